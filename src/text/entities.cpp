@@ -31,7 +31,7 @@ qsizetype decodeOne(QStringView s, qsizetype at, QString &out)
 {
     const qsizetype semi = s.indexOf(u';', at + 1);
     // A reference is short; this also keeps a stray "&" from making the pass quadratic.
-    if (semi < 0 || semi - at > 12)
+    if (semi < 0 || semi - at > 32)
         return 0;
     const QStringView body = s.sliced(at + 1, semi - at - 1);
     if (body.isEmpty())

@@ -1,0 +1,202 @@
+#include "statstable.h"
+
+#include "text/numberformat.h"
+
+#include <QCollator>
+#include <QCollatorSortKey>
+
+#include <algorithm>
+#include <limits>
+#include <numeric>
+#include <vector>
+
+namespace {
+
+struct ColumnInfo
+{
+    const char16_t *header;
+    int widthTwips;
+    bool numeric;
+};
+
+constexpr ColumnInfo kColumns[StatsTable::ColumnCount] = {
+    {u"Seq", 500, true},          {u"Title", 3000, false},      {u"Page", 500, true},
+    {u"Item", 500, false},        {u"Saleable", 3000, false},   {u"Sales", 1000, true},
+    {u"Sales%", 1000, true},      {u"Comments", 1000, true},    {u"Comments%", 1500, true},
+    {u"Favourtings", 1000, true}, {u"Favourtings%", 1500, true}, {u"Views", 1000, true},
+};
+
+bool validColumn(int column)
+{
+    return column >= 0 && column < StatsTable::ColumnCount;
+}
+
+} // namespace
+
+StatsTable::StatsTable(QObject *parent)
+    : QAbstractTableModel(parent)
+{
+}
+
+QString StatsTable::headerText(int column)
+{
+    return validColumn(column) ? QString::fromUtf16(kColumns[column].header) : QString();
+}
+
+int StatsTable::columnWidthTwips(int column)
+{
+    return validColumn(column) ? kColumns[column].widthTwips : 0;
+}
+
+bool StatsTable::isNumericColumn(int column)
+{
+    return validColumn(column) && kColumns[column].numeric;
+}
+
+int StatsTable::rowCount(const QModelIndex &parent) const
+{
+    // Qt's views count rows in int; a table beyond that is not shown whole, but nothing overflows.
+    return parent.isValid() ? 0 : int(std::min<qsizetype>(m_rows.size(), std::numeric_limits<int>::max()));
+}
+
+int StatsTable::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant StatsTable::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    if (role == Qt::DisplayRole || (role == Qt::ToolTipRole && index.column() == Title))
+        return m_rows.at(index.row()).at(index.column());
+    return {};
+}
+
+QVariant StatsTable::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && validColumn(section))
+        return headerText(section);
+    return {};
+}
+
+qsizetype StatsTable::appendRow(const QString &seq)
+{
+    const qsizetype at = m_rows.size();
+    beginInsertRows({}, int(at), int(at));
+    Row r;
+    r[Seq] = seq;
+    m_rows.append(std::move(r));
+    endInsertRows();
+    return at;
+}
+
+QString StatsTable::cell(qsizetype row, int column) const
+{
+    if (row < 0 || row >= m_rows.size() || !validColumn(column))
+        return {};
+    return m_rows.at(row).at(column);
+}
+
+void StatsTable::setCell(qsizetype row, int column, const QString &text)
+{
+    if (row < 0 || row >= m_rows.size() || !validColumn(column))
+        return;
+    QString &c = m_rows[row][column];
+    if (c == text)
+        return;
+    c = text;
+    const QModelIndex i = index(int(row), column);
+    emit dataChanged(i, i, {Qt::DisplayRole});
+}
+
+void StatsTable::removeRowAt(qsizetype row)
+{
+    if (row < 0 || row >= m_rows.size())
+        return;
+    beginRemoveRows({}, int(row), int(row));
+    m_rows.removeAt(row);
+    endRemoveRows();
+}
+
+void StatsTable::clear()
+{
+    if (m_rows.isEmpty())
+        return;
+    beginResetModel();
+    m_rows.clear();
+    endResetModel();
+}
+
+void StatsTable::replaceRows(QList<Row> rows)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+void StatsTable::SortByColumn(int column)
+{
+    if (!validColumn(column))
+        return;
+    m_sorted = false;
+    m_sortKey = column;
+    m_sortOrder = m_sortOrder == Ascending ? Descending : Ascending;
+    m_sorted = true;
+    sort(column, m_sortOrder == Ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+void StatsTable::sort(int column, Qt::SortOrder order)
+{
+    if (!validColumn(column))
+        return;
+    const qsizetype n = m_rows.size();
+    std::vector<qsizetype> perm(static_cast<size_t>(n));
+    std::iota(perm.begin(), perm.end(), qsizetype(0));
+    const bool descending = order == Qt::DescendingOrder;
+
+    // Keys are computed once per row, not once per comparison: sorting 100,000 rows stays quick.
+    if (isNumericColumn(column)) {
+        std::vector<double> keys(static_cast<size_t>(n));
+        for (qsizetype i = 0; i < n; ++i)
+            keys[size_t(i)] = text::leadingNumber(m_rows.at(i).at(column));
+        std::stable_sort(perm.begin(), perm.end(), [&](qsizetype a, qsizetype b) {
+            return descending ? keys[size_t(b)] < keys[size_t(a)] : keys[size_t(a)] < keys[size_t(b)];
+        });
+    } else {
+        // The C locale collates by code point, which neither ignores case nor reads numbers; a session
+        // without a language set gets the neutral English order instead.
+        QLocale locale;
+        if (locale.language() == QLocale::C)
+            locale = QLocale(QLocale::English);
+        QCollator collator(locale);
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        collator.setNumericMode(true);
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(static_cast<size_t>(n));
+        for (qsizetype i = 0; i < n; ++i)
+            keys.push_back(collator.sortKey(m_rows.at(i).at(column)));
+        std::stable_sort(perm.begin(), perm.end(), [&](qsizetype a, qsizetype b) {
+            return descending ? keys[size_t(b)].compare(keys[size_t(a)]) < 0
+                              : keys[size_t(a)].compare(keys[size_t(b)]) < 0;
+        });
+    }
+
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    QList<Row> sorted;
+    sorted.reserve(n);
+    std::vector<int> newPosition(static_cast<size_t>(n));
+    for (qsizetype i = 0; i < n; ++i) {
+        sorted.append(std::move(m_rows[perm[size_t(i)]]));
+        newPosition[size_t(perm[size_t(i)])] = int(i);
+    }
+    m_rows = std::move(sorted);
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex &i : before)
+        after.append(index(newPosition[size_t(i.row())], i.column()));
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    emit sortedBy(column, order);
+}

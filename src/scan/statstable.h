@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QString>
+
+#include <array>
+
+// The statistics table: one row per work of a scan, twelve columns, every cell a display text.
+// It is the one store of results: the listing reader writes the cells, the finishing pass, the CSV
+// writer and the download list read them back as text.
+class StatsTable : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    enum Column {
+        Seq = 0,
+        Title,
+        Page,
+        Item,
+        Saleable,
+        Sales,
+        SalesPercent,
+        Comments,
+        CommentsPercent,
+        Favourtings,
+        FavourtingsPercent,
+        Views,
+        ColumnCount
+    };
+    using Row = std::array<QString, ColumnCount>;
+
+    // The sort direction as the table keeps it: 0 ascending, 1 descending.
+    enum SortDirection { Ascending = 0, Descending = 1 };
+
+    explicit StatsTable(QObject *parent = nullptr);
+
+    static QString headerText(int column);
+    static int columnWidthTwips(int column);
+    // Columns whose cells hold numbers (counts, page, ratios) and so sort by value.
+    static bool isNumericColumn(int column);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+    qsizetype rows() const { return m_rows.size(); }
+    // Appends a row whose "Seq" cell is `seq`; the other cells are empty. Returns its 0-based index.
+    qsizetype appendRow(const QString &seq);
+    // A cell's text; a cell nobody wrote, or one outside the table, reads as empty.
+    QString cell(qsizetype row, int column) const;
+    void setCell(qsizetype row, int column, const QString &text);
+    const Row &row(qsizetype row) const { return m_rows.at(row); }
+    void removeRowAt(qsizetype row);
+    void clear();
+
+    // Replaces the whole content in one step (the finishing pass rewrites every row at once).
+    void replaceRows(QList<Row> rows);
+    const QList<Row> &allRows() const { return m_rows; }
+
+    // One header click: reverses the one direction of the whole table and sorts by `column`.
+    void SortByColumn(int column);
+    int SortOrder() const { return m_sortOrder; }
+    void setSortOrder(int order) { m_sortOrder = order; }
+    int SortKey() const { return m_sortKey; }
+    bool Sorted() const { return m_sorted; }
+
+signals:
+    // After every sort, so a view can show the column and direction.
+    void sortedBy(int column, Qt::SortOrder order);
+
+private:
+    QList<Row> m_rows;
+    bool m_sorted = false;
+    int m_sortKey = Seq;
+    int m_sortOrder = Descending; // so the first click sorts ascending
+};

@@ -1,0 +1,189 @@
+#include "scan/statstable.h"
+
+#include <QAbstractItemModelTester>
+#include <QPersistentModelIndex>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Rows given as (Seq, Title, Sales%, Views); the other cells stay empty.
+void fill(StatsTable &t, const QList<QStringList> &rows)
+{
+    for (const QStringList &r : rows) {
+        const qsizetype i = t.appendRow(r[0]);
+        t.setCell(i, StatsTable::Title, r[1]);
+        t.setCell(i, StatsTable::SalesPercent, r[2]);
+        t.setCell(i, StatsTable::Views, r[3]);
+    }
+}
+
+QStringList seqs(const StatsTable &t)
+{
+    QStringList out;
+    for (qsizetype r = 0; r < t.rows(); ++r)
+        out << t.cell(r, StatsTable::Seq);
+    return out;
+}
+
+const QList<QStringList> kRows = {
+    {u"00001"_s, u"banana"_s, u"9.00%"_s, u"9999"_s},
+    {u"00002"_s, u"Apple"_s, u"12.50%"_s, u"10000"_s},
+    {u"00003"_s, u"apple 10"_s, u"0.50%"_s, u"0250"_s},
+    {u"00004"_s, u"apple 9"_s, QString(), u"0000"_s},
+};
+
+} // namespace
+
+class TestStatsTable : public QObject
+{
+    Q_OBJECT
+private slots:
+    void columns();
+    void cellsOutsideAreEmpty();
+    void sorting_data();
+    void sorting();
+    void directionToggles();
+    void stableForEqualKeys();
+    void sortKeepsPersistentIndexes();
+    void appendAfterSortGoesLast();
+    void emptyTableClick();
+};
+
+void TestStatsTable::columns()
+{
+    StatsTable t;
+    QAbstractItemModelTester tester(&t, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const QStringList headers = {u"Seq"_s,         u"Title"_s,        u"Page"_s,     u"Item"_s,
+                                 u"Saleable"_s,    u"Sales"_s,        u"Sales%"_s,   u"Comments"_s,
+                                 u"Comments%"_s,   u"Favourtings"_s,  u"Favourtings%"_s, u"Views"_s};
+    const QList<int> widths = {500, 3000, 500, 500, 3000, 1000, 1000, 1000, 1500, 1000, 1500, 1000};
+    QCOMPARE(t.columnCount(), 12);
+    for (int c = 0; c < 12; ++c) {
+        QCOMPARE(t.headerData(c, Qt::Horizontal).toString(), headers[c]);
+        QCOMPARE(StatsTable::columnWidthTwips(c), widths[c]);
+    }
+    fill(t, {{u"00001"_s, u"A"_s, QString(), u"0001"_s}});
+    t.removeRowAt(0);
+    t.clear();
+}
+
+void TestStatsTable::cellsOutsideAreEmpty()
+{
+    StatsTable t;
+    fill(t, {{u"00001"_s, u"A"_s, QString(), u"0001"_s}});
+    QCOMPARE(t.cell(0, StatsTable::Comments), QString());
+    QCOMPARE(t.cell(5, StatsTable::Title), QString());
+    QCOMPARE(t.cell(0, 12), QString());
+    QCOMPARE(t.cell(-1, 0), QString());
+    t.setCell(9, 1, u"ignored"_s);
+    t.removeRowAt(9);
+    QCOMPARE(t.rows(), qsizetype(1));
+}
+
+void TestStatsTable::sorting_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QStringList>("ascendingSeq");
+
+    // Counts and ratios by value: 12.50% after 9.00%, 10000 after 9999, an empty cell counts 0.
+    QTest::newRow("views") << int(StatsTable::Views) << QStringList{u"00004"_s, u"00003"_s, u"00001"_s, u"00002"_s};
+    QTest::newRow("sales%") << int(StatsTable::SalesPercent)
+                            << QStringList{u"00004"_s, u"00003"_s, u"00001"_s, u"00002"_s};
+    // Text by the user's collation: letter case aside, digits by value ("apple 9" before "apple 10").
+    QTest::newRow("title") << int(StatsTable::Title) << QStringList{u"00002"_s, u"00004"_s, u"00003"_s, u"00001"_s};
+    QTest::newRow("seq") << int(StatsTable::Seq) << QStringList{u"00001"_s, u"00002"_s, u"00003"_s, u"00004"_s};
+}
+
+void TestStatsTable::sorting()
+{
+    QFETCH(int, column);
+    QFETCH(QStringList, ascendingSeq);
+    StatsTable t;
+    QAbstractItemModelTester tester(&t, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    fill(t, kRows);
+    QSignalSpy spy(&t, &StatsTable::sortedBy);
+    t.setSortOrder(StatsTable::Descending); // as a scan leaves it
+    t.SortByColumn(column);
+    QCOMPARE(t.SortOrder(), int(StatsTable::Ascending));
+    QCOMPARE(t.SortKey(), column);
+    QVERIFY(t.Sorted());
+    QCOMPARE(seqs(t), ascendingSeq);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(1).value<Qt::SortOrder>(), Qt::AscendingOrder);
+
+    t.SortByColumn(column);
+    std::reverse(ascendingSeq.begin(), ascendingSeq.end());
+    QCOMPARE(seqs(t), ascendingSeq);
+}
+
+void TestStatsTable::directionToggles()
+{
+    // One direction for the whole table: every click reverses it, whichever column is clicked.
+    StatsTable t;
+    fill(t, kRows);
+    t.setSortOrder(StatsTable::Descending);
+    t.SortByColumn(StatsTable::Views);
+    QCOMPARE(seqs(t), (QStringList{u"00004"_s, u"00003"_s, u"00001"_s, u"00002"_s}));
+    t.SortByColumn(StatsTable::Views);
+    QCOMPARE(seqs(t), (QStringList{u"00002"_s, u"00001"_s, u"00003"_s, u"00004"_s}));
+    t.SortByColumn(StatsTable::Title);
+    QCOMPARE(t.SortOrder(), int(StatsTable::Ascending));
+    QCOMPARE(seqs(t), (QStringList{u"00002"_s, u"00004"_s, u"00003"_s, u"00001"_s}));
+    t.SortByColumn(StatsTable::Seq);
+    QCOMPARE(seqs(t), (QStringList{u"00004"_s, u"00003"_s, u"00002"_s, u"00001"_s}));
+}
+
+void TestStatsTable::stableForEqualKeys()
+{
+    StatsTable t;
+    fill(t, {
+                {u"00001"_s, u"x"_s, u"1.00%"_s, u"0005"_s},
+                {u"00002"_s, u"X"_s, u"2.00%"_s, u"0001"_s},
+                {u"00003"_s, u"x"_s, u"3.00%"_s, u"0005"_s},
+                {u"00004"_s, u"x"_s, u"4.00%"_s, u"0001"_s},
+            });
+    t.SortByColumn(StatsTable::Views); // ascending
+    QCOMPARE(seqs(t), (QStringList{u"00002"_s, u"00004"_s, u"00001"_s, u"00003"_s}));
+    t.SortByColumn(StatsTable::Views); // descending: equal keys keep their order from the last sort
+    QCOMPARE(seqs(t), (QStringList{u"00001"_s, u"00003"_s, u"00002"_s, u"00004"_s}));
+    t.SortByColumn(StatsTable::Title); // all equal but for case: nothing moves
+    QCOMPARE(seqs(t), (QStringList{u"00001"_s, u"00003"_s, u"00002"_s, u"00004"_s}));
+}
+
+void TestStatsTable::sortKeepsPersistentIndexes()
+{
+    // A selected row stays selected on the same work after a sort.
+    StatsTable t;
+    QAbstractItemModelTester tester(&t, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    fill(t, kRows);
+    const QPersistentModelIndex banana = t.index(0, StatsTable::Title);
+    t.SortByColumn(StatsTable::Title);
+    QCOMPARE(banana.row(), 3);
+    QCOMPARE(banana.data().toString(), u"banana"_s);
+}
+
+void TestStatsTable::appendAfterSortGoesLast()
+{
+    StatsTable t;
+    fill(t, kRows);
+    t.SortByColumn(StatsTable::Views);
+    fill(t, {{u"00005"_s, u"aaa"_s, QString(), u"0000"_s}});
+    QCOMPARE(t.cell(t.rows() - 1, StatsTable::Seq), u"00005"_s);
+}
+
+void TestStatsTable::emptyTableClick()
+{
+    StatsTable t;
+    QAbstractItemModelTester tester(&t, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    t.SortByColumn(StatsTable::Title);
+    QCOMPARE(t.rows(), qsizetype(0));
+    QCOMPARE(t.SortKey(), int(StatsTable::Title));
+    t.SortByColumn(99); // no such column: nothing changes
+    QCOMPARE(t.SortKey(), int(StatsTable::Title));
+}
+
+QTEST_GUILESS_MAIN(TestStatsTable)
+#include "tst_statstable.moc"
