@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+
+// How a load of a browser pane ended.
+struct LoadResult
+{
+    bool ok = false;
+    int httpStatus = 0;  // 0 when the load got no HTTP answer
+    QString errorText;   // readable reason when !ok: "timed out", "Internal Server Error (500)", ...
+    QString address;     // the address that was loaded (after redirects)
+};
+Q_DECLARE_METATYPE(LoadResult)
+
+// A browser pane as the controllers see it: load an address, read the loaded page's body markup,
+// hear when a load is complete.
+//
+// Exactly one documentComplete() follows each navigate() that no newer navigate() cuts short, also
+// for a load that fails; a load that is cut short completes never. Loads the user starts in the pane
+// complete too. When documentComplete() is emitted, bodyMarkup() already holds that page's markup.
+class Browser : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    virtual void navigate(const QString &address) = 0;
+    // The body markup of the last completed page: CR LF line breaks, simple attribute values unquoted.
+    virtual QString bodyMarkup() const = 0;
+
+signals:
+    void documentComplete(const LoadResult &result);
+};
