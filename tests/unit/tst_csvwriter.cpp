@@ -1,0 +1,338 @@
+#include "outputs/csvwriter.h"
+#include "scan/statstable.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <optional>
+#include <sys/resource.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Lets files grow to `bytes` only, for as long as it lives; a write beyond fails with EFBIG instead
+// of ending the process with SIGXFSZ. Root is not stopped by permissions, but by this.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = m_old;
+        lowered.rlim_cur = std::min(bytes, m_old.rlim_max);
+        m_active = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    bool active() const { return m_active; }
+
+private:
+    rlimit m_old {};
+    void (*m_oldHandler)(int) = SIG_DFL;
+    bool m_active = false;
+};
+
+struct Parsed
+{
+    QList<QStringList> records;
+    QString error; // empty when the bytes are valid
+};
+
+// A strict RFC 4180 reader for what the tool writes: UTF-8 without a byte-order mark, every field in
+// double quotes with inner quotes doubled, fields separated by one comma, CR LF after every record.
+// Anything else (a bare field, a lone quote, text after a closing quote, a missing final CR LF) is an
+// error with its offset.
+Parsed parseStrictCsv(const QByteArray &bytes)
+{
+    Parsed out;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        out.error = u"byte-order mark"_s;
+        return out;
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString s = decoder(bytes);
+    if (decoder.hasError()) {
+        out.error = u"not UTF-8"_s;
+        return out;
+    }
+    qsizetype i = 0;
+    const auto fail = [&](const QString &what) {
+        out.error = what + u" at "_s + QString::number(i);
+        return out;
+    };
+    while (i < s.size()) {
+        QStringList record;
+        for (;;) {
+            if (s[i] != u'"')
+                return fail(u"field without an opening quote"_s);
+            ++i;
+            QString field;
+            for (;;) {
+                if (i >= s.size())
+                    return fail(u"field without a closing quote"_s);
+                if (s[i] == u'"') {
+                    if (i + 1 < s.size() && s[i + 1] == u'"') {
+                        field += u'"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                field += s[i++];
+            }
+            record << field;
+            if (i < s.size() && s[i] == u',') {
+                ++i;
+                if (i >= s.size())
+                    return fail(u"comma at the end"_s);
+                continue;
+            }
+            if (i + 1 < s.size() && s[i] == u'\r' && s[i + 1] == u'\n') {
+                i += 2;
+                break;
+            }
+            return fail(u"no comma or CR LF after a field"_s);
+        }
+        out.records << record;
+    }
+    return out;
+}
+
+QStringList headerTexts()
+{
+    QStringList h;
+    for (int c = 0; c < StatsTable::ColumnCount; ++c)
+        h << StatsTable::headerText(c);
+    return h;
+}
+
+QByteArray written(const StatsTable &table)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    CsvWriter writer;
+    if (!writer.write(table, &buffer))
+        return "write failed: " + writer.errorString().toUtf8();
+    return buffer.data();
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool putFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// A table of `rows` ordinary works, the sort of content a finished scan holds.
+void fillWorks(StatsTable &table, int rows)
+{
+    for (int r = 0; r < rows; ++r) {
+        const qsizetype at = table.appendRow(u"%1"_s.arg(r + 1, 5, 10, QChar(u'0')));
+        table.setCell(at, StatsTable::Title, u"Work number %1, with a longer title"_s.arg(r + 1));
+        table.setCell(at, StatsTable::Page, u"001"_s);
+        table.setCell(at, StatsTable::Item, u"https://market.example/works/%1/edit"_s.arg(r + 1));
+        table.setCell(at, StatsTable::Views, u"%1"_s.arg(r * 7, 5, 10, QChar(u'0')));
+    }
+}
+
+} // namespace
+
+class TestCsvWriter : public QObject
+{
+    Q_OBJECT
+private slots:
+    void emptyTable();
+    void fieldsSurvive_data();
+    void fieldsSurvive();
+    void rowsInSortedOrder_data();
+    void rowsInSortedOrder();
+    void fileReplaced();
+    void failedWrite_data();
+    void failedWrite();
+};
+
+void TestCsvWriter::emptyTable()
+{
+    StatsTable table;
+    QCOMPARE(written(table),
+             QByteArray("\"Seq\",\"Title\",\"Page\",\"Item\",\"Saleable\",\"Sales\",\"Sales%\",\"Comments\","
+                        "\"Comments%\",\"Favourtings\",\"Favourtings%\",\"Views\"\r\n"));
+}
+
+void TestCsvWriter::fieldsSurvive_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("saleable");
+
+    QTest::newRow("plain text") << u"Rain"_s << u"Available"_s;
+    QTest::newRow("empty cells") << QString() << QString();
+    QTest::newRow("comma") << u"Salt, pepper"_s << u"a,b,,c"_s;
+    QTest::newRow("double quotes inside") << u"Say \"hi\", then go"_s << u"\"quoted\""_s;
+    QTest::newRow("only quotes") << u"\""_s << u"\"\"\""_s;
+    QTest::newRow("line feed") << u"first\nsecond"_s << u"\n"_s;
+    QTest::newRow("CR LF") << u"first\r\nsecond\r\n"_s << u"\r\n\"x\",\r\n"_s;
+    QTest::newRow("lone CR") << u"first\rsecond"_s << u"\r"_s;
+    QTest::newRow("spaces kept") << u"  padded  "_s << u" "_s;
+    QTest::newRow("letters beyond ASCII") << u"Caf\u00e9 \u96e8 \U0001F600"_s << u"\u00a0nbsp"_s;
+}
+
+void TestCsvWriter::fieldsSurvive()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, saleable);
+
+    StatsTable table;
+    table.appendRow(u"00001"_s);
+    table.setCell(0, StatsTable::Title, title);
+    table.setCell(0, StatsTable::Saleable, saleable);
+    table.setCell(0, StatsTable::Views, u"00012"_s);
+    fillWorks(table, 1); // a second, ordinary row after the one under test
+
+    const Parsed parsed = parseStrictCsv(written(table));
+    QVERIFY2(parsed.error.isEmpty(), qPrintable(parsed.error));
+    QCOMPARE(parsed.records.size(), 3);
+    QCOMPARE(parsed.records.at(0), headerTexts());
+    for (int r = 0; r < 2; ++r) {
+        QCOMPARE(parsed.records.at(r + 1).size(), int(StatsTable::ColumnCount));
+        for (int c = 0; c < StatsTable::ColumnCount; ++c)
+            QCOMPARE(parsed.records.at(r + 1).at(c), table.cell(r, c));
+    }
+}
+
+void TestCsvWriter::rowsInSortedOrder_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("clicks");
+    QTest::addColumn<QStringList>("seqs");
+
+    // Rows as read: 1 "pear" 10 views, 2 "apple" 9 views, 3 "fig" 100 views.
+    QTest::newRow("as read") << int(StatsTable::Title) << 0 << QStringList{u"1"_s, u"2"_s, u"3"_s};
+    QTest::newRow("by title, ascending") << int(StatsTable::Title) << 1 << QStringList{u"2"_s, u"3"_s, u"1"_s};
+    QTest::newRow("by title, descending") << int(StatsTable::Title) << 2 << QStringList{u"1"_s, u"3"_s, u"2"_s};
+    QTest::newRow("by views, ascending") << int(StatsTable::Views) << 1 << QStringList{u"2"_s, u"1"_s, u"3"_s};
+}
+
+void TestCsvWriter::rowsInSortedOrder()
+{
+    QFETCH(int, column);
+    QFETCH(int, clicks);
+    QFETCH(QStringList, seqs);
+
+    StatsTable table;
+    const QStringList titles{u"pear"_s, u"apple"_s, u"fig"_s};
+    const QStringList views{u"10"_s, u"9"_s, u"100"_s};
+    for (int r = 0; r < 3; ++r) {
+        table.appendRow(QString::number(r + 1));
+        table.setCell(r, StatsTable::Title, titles.at(r));
+        table.setCell(r, StatsTable::Views, views.at(r));
+    }
+    for (int i = 0; i < clicks; ++i)
+        table.SortByColumn(column);
+
+    const Parsed parsed = parseStrictCsv(written(table));
+    QVERIFY2(parsed.error.isEmpty(), qPrintable(parsed.error));
+    QCOMPARE(parsed.records.size(), 4);
+    QStringList got;
+    for (int r = 1; r < parsed.records.size(); ++r) {
+        got << parsed.records.at(r).at(StatsTable::Seq);
+        // Each line is still one row: its title belongs to its number.
+        QCOMPARE(parsed.records.at(r).at(StatsTable::Title), titles.at(got.last().toInt() - 1));
+    }
+    QCOMPARE(got, seqs);
+}
+
+void TestCsvWriter::fileReplaced()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(u"stats.csv"_s);
+    QVERIFY(putFile(path, QByteArray(100000, 'x')));
+
+    StatsTable table;
+    fillWorks(table, 2);
+    CsvWriter writer;
+    QVERIFY2(writer.write(table, path), qPrintable(writer.errorString()));
+    QVERIFY(writer.errorString().isEmpty());
+    QCOMPARE(readAll(path), written(table));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"stats.csv"_s});
+}
+
+enum class Failure { FolderIsAFile, FileTooLarge, DeviceNotOpen };
+
+void TestCsvWriter::failedWrite_data()
+{
+    QTest::addColumn<Failure>("failure");
+    QTest::addColumn<int>("rows");
+
+    QTest::newRow("folder below a regular file") << Failure::FolderIsAFile << 10;
+    // A small file is refused only when it is finally handed to the disk, a large one while its rows
+    // are still being written.
+    QTest::newRow("disk refuses more bytes, small file") << Failure::FileTooLarge << 50;
+    QTest::newRow("disk refuses more bytes, large file") << Failure::FileTooLarge << 2000;
+    QTest::newRow("device not open") << Failure::DeviceNotOpen << 10;
+}
+
+void TestCsvWriter::failedWrite()
+{
+    QFETCH(Failure, failure);
+    QFETCH(int, rows);
+
+    StatsTable table;
+    fillWorks(table, rows);
+    CsvWriter writer;
+
+    if (failure == Failure::DeviceNotOpen) {
+        QBuffer buffer;
+        QVERIFY(!writer.write(table, &buffer));
+        QVERIFY(!writer.errorString().isEmpty());
+        QVERIFY(buffer.data().isEmpty());
+        return;
+    }
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray old = "\"Seq\"\r\n\"an earlier export\"\r\n";
+    QVERIFY(putFile(dir.filePath(u"stats.csv"_s), old));
+    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+    QString path;
+    bool ok = true;
+    if (failure == Failure::FolderIsAFile) {
+        path = dir.filePath(u"stats.csv/new.csv"_s);
+        ok = writer.write(table, path);
+    } else {
+        path = dir.filePath(u"stats.csv"_s);
+        QVERIFY(written(table).size() > 4096);
+        FileSizeLimit limit(4096);
+        QVERIFY(limit.active());
+        ok = writer.write(table, path);
+    }
+
+    QVERIFY(!ok);
+    QVERIFY(!writer.errorString().isEmpty());
+    QCOMPARE(readAll(dir.filePath(u"stats.csv"_s)), old);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+
+    // The same writer succeeds afterwards and forgets the old reason.
+    QVERIFY(writer.write(table, dir.filePath(u"stats.csv"_s)));
+    QVERIFY(writer.errorString().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestCsvWriter)
+#include "tst_csvwriter.moc"
