@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// The four lists of works of an account.
+enum class Category { Art, Clothing, Calendars, Writing };
+
+// The word of a category's address: "art", "clothing", "calendars", "writing".
+QString pathWord(Category category);
+std::optional<Category> categoryFromPathWord(const QString &word);

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "browser/browser.h"
+#include "category.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class LineList;
+class StatsTable;
+
+// Why a scan ended before its last page.
+struct ScanStop
+{
+    enum Kind {
+        LoadFailed,   // network error, HTTP error status, time-out
+        NotAListing,  // the page has no statistics block: a sign-in or error page
+    };
+    Kind kind = LoadFailed;
+    QString address;  // the page that stopped the scan
+    QString reason;   // the browser's reason for a failed load
+    qsizetype page = 0;
+    qsizetype worksRead = 0;
+
+    // The message for the person at the window: what happened and what to do.
+    QString message() const;
+};
+Q_DECLARE_METATYPE(ScanStop)
+
+// Walks every listing page of one category in the main browser pane, reads each into the stats table
+// and finishes the table after the last. Event-driven: START asks for the first page and every
+// documentComplete of the pane carries the scan on; nothing here waits.
+class ScanController : public QObject
+{
+    Q_OBJECT
+public:
+    ScanController(Browser *WebBrowser1, StatsTable *table, LineList *lineList, QObject *parent = nullptr);
+
+    void setSiteRoot(const QString &siteRoot) { m_siteRoot = siteRoot; }
+    QString siteRoot() const { return m_siteRoot; }
+    // Read when they are needed: the category at START and while reading, the box at the finishing pass.
+    void setCategory(Category category) { m_category = category; }
+    Category category() const { return m_category; }
+    void setIncludePrivate(bool include) { m_includePrivate = include; }
+    bool includePrivate() const { return m_includePrivate; }
+
+    bool Scanning() const { return m_scanning; }
+    qsizetype WorkCount() const { return m_workCount; }
+    qsizetype PageCount() const { return m_pageCount; }
+
+    // The address of a category's first listing page.
+    QString startAddress(Category category) const;
+
+public slots:
+    // START: begins a scan from the first page, also while one is running.
+    void cmdGO();
+
+signals:
+    void captionChanged(const QString &caption);
+    void busyChanged(bool busy);
+    // The totals as the page read last writes them; a total the page lacks is not sent.
+    void totalNumberChanged(const QString &text);
+    void totalPublicChanged(const QString &text);
+    void totalPrivateChanged(const QString &text);
+    void totalViewsChanged(const QString &text);
+    // After each page: pages read, works read, and the pages to expect (0 while unknown).
+    void progress(qsizetype pages, qsizetype works, qsizetype expectedPages);
+    // The table is finished: the window shows it.
+    void showStats();
+    void finished();
+    void stopped(const ScanStop &stop);
+
+private:
+    void InitializeStuff();
+    void ReadStatsPage(const LoadResult &result);
+    void stopScan(ScanStop stop);
+    void finishScan();
+    void setBusy(bool busy);
+    void requestPage(const QString &address);
+
+    QPointer<Browser> m_browser;
+    QPointer<StatsTable> m_table;
+    QPointer<LineList> m_lineList;
+    QString m_siteRoot;
+    Category m_category = Category::Art;
+    bool m_includePrivate = false;
+
+    bool m_scanning = false;
+    bool m_busy = false;
+    qsizetype m_workCount = 0;
+    qsizetype m_pageCount = 0;
+    qsizetype m_expectedPages = 0;
+    QString m_requested;    // the address of the page the scan asked for last
+    quint64 m_step = 0;     // a START, a page read or a stop makes every pending continuation stale
+};

@@ -1,0 +1,297 @@
+#include "scan/linelist.h"
+#include "scan/scancontroller.h"
+#include "scan/statstable.h"
+#include "scriptedbrowser.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kRoot = u"http://market.test"_s;
+
+// A listing page with `works` works named "<prefix> 1" ..., and a next link when `next` is not empty.
+QString listing(int works, const QString &prefix, const QString &next = {}, const QString &total = u"7"_s)
+{
+    QString page = u"<div id=stats>"_s + total + u" total, 5 public, 2 private, 99 views</div>\r\n<tbody>\r\n"_s;
+    for (int i = 1; i <= works; ++i) {
+        page += u"<li class=title><a href=\"/works/"_s + prefix + QString::number(i) + u"/edit\">"_s + prefix
+            + u" "_s + QString::number(i) + u"</a>\r\n<li class=created_at>Available\r\n<li>1 sale\r\n"_s
+            + u"<li>4 views </li></ul></td>\r\n"_s;
+    }
+    if (!next.isEmpty())
+        page += u"<li class=next><a href=\""_s + next + u"\">Next</a></li>\r\n"_s;
+    return page;
+}
+
+struct Rig
+{
+    ScriptedBrowser browser;
+    StatsTable table;
+    LineList lines;
+    ScanController scan{&browser, &table, &lines};
+    QSignalSpy captions{&scan, &ScanController::captionChanged};
+    QSignalSpy busy{&scan, &ScanController::busyChanged};
+    QSignalSpy showStats{&scan, &ScanController::showStats};
+    QSignalSpy finished{&scan, &ScanController::finished};
+    QSignalSpy stopped{&scan, &ScanController::stopped};
+
+    Rig() { scan.setSiteRoot(kRoot); }
+
+    QStringList captionTexts() const
+    {
+        QStringList out;
+        for (const QList<QVariant> &args : captions)
+            out << args.at(0).toString();
+        return out;
+    }
+    QStringList column(int c) const
+    {
+        QStringList out;
+        for (qsizetype r = 0; r < table.rows(); ++r)
+            out << table.cell(r, c);
+        return out;
+    }
+    // Completes the pending load and lets the controller's continuation run.
+    void completeAndSettle()
+    {
+        browser.complete();
+        QCoreApplication::sendPostedEvents();
+        QTest::qWait(0);
+    }
+};
+
+} // namespace
+
+class TestScanController : public QObject
+{
+    Q_OBJECT
+private slots:
+    void startAddresses_data();
+    void startAddresses();
+    void onePage();
+    void threePages();
+    void loadsOutsideAScanIgnored();
+    void secondStartMidScan();
+    void startDuringTidyingUp();
+    void failures_data();
+    void failures();
+    void userLoadDuringScanIsReadOnce();
+};
+
+void TestScanController::startAddresses_data()
+{
+    QTest::addColumn<int>("category");
+    QTest::addColumn<QString>("address");
+    QTest::newRow("art") << int(Category::Art) << kRoot + u"/mybubble/art"_s;
+    QTest::newRow("clothing") << int(Category::Clothing) << kRoot + u"/mybubble/clothing"_s;
+    QTest::newRow("calendars") << int(Category::Calendars) << kRoot + u"/mybubble/calendars"_s;
+    QTest::newRow("writing") << int(Category::Writing) << kRoot + u"/mybubble/writing"_s;
+}
+
+void TestScanController::startAddresses()
+{
+    QFETCH(int, category);
+    QFETCH(QString, address);
+    Rig rig;
+    rig.scan.setCategory(Category(category));
+    rig.scan.cmdGO();
+    QCOMPARE(rig.browser.navigations, QStringList{address});
+    QVERIFY(rig.scan.Scanning());
+}
+
+void TestScanController::onePage()
+{
+    Rig rig;
+    rig.browser.setPage(kRoot + u"/mybubble/art"_s, listing(2, u"A"_s));
+    QSignalSpy progress(&rig.scan, &ScanController::progress);
+    rig.scan.cmdGO();
+    QCOMPARE(rig.busy.count(), 1);
+    rig.completeAndSettle();
+
+    QCOMPARE(rig.captionTexts(), (QStringList{u"Tallywick Ruzuvavez - Please wait ..."_s,
+                                              u"Tallywick Stats - Tidying Up"_s, u"Tallywick Stats - Done"_s}));
+    QVERIFY(!rig.scan.Scanning());
+    QCOMPARE(rig.showStats.count(), 1);
+    QCOMPARE(rig.finished.count(), 1);
+    QCOMPARE(rig.stopped.count(), 0);
+    QCOMPARE(rig.busy.count(), 2);
+    QCOMPARE(rig.busy.at(1).at(0).toBool(), false);
+    QCOMPARE(rig.column(StatsTable::Seq), (QStringList{u"00001"_s, u"00002"_s}));
+    QCOMPARE(rig.column(StatsTable::SalesPercent), (QStringList{u"25.00%"_s, u"25.00%"_s}));
+    QCOMPARE(rig.lines.lines().first(), u"<tbody>"_s);
+    QCOMPARE(progress.count(), 1);
+    QCOMPARE(progress.at(0).at(2).value<qsizetype>(), qsizetype(1));
+}
+
+void TestScanController::threePages()
+{
+    Rig rig;
+    rig.browser.setPage(kRoot + u"/mybubble/art"_s, listing(3, u"A"_s, u"/mybubble/art?page=2"_s));
+    rig.browser.setPage(kRoot + u"/mybubble/art?page=2"_s, listing(3, u"B"_s, u"/mybubble/art?page=3"_s));
+    rig.browser.setPage(kRoot + u"/mybubble/art?page=3"_s, listing(1, u"C"_s));
+    QSignalSpy progress(&rig.scan, &ScanController::progress);
+    QSignalSpy totals(&rig.scan, &ScanController::totalNumberChanged);
+    rig.scan.cmdGO();
+    for (int i = 0; i < 3; ++i)
+        rig.completeAndSettle();
+
+    QCOMPARE(rig.browser.navigations,
+             (QStringList{kRoot + u"/mybubble/art"_s, kRoot + u"/mybubble/art?page=2"_s,
+                          kRoot + u"/mybubble/art?page=3"_s}));
+    QCOMPARE(rig.captionTexts(),
+             (QStringList{u"Tallywick Ruzuvavez - Please wait ..."_s,
+                          u"Tallywick Stats - Getting /mybubble/art?page=2"_s,
+                          u"Tallywick Stats - Getting /mybubble/art?page=3"_s, u"Tallywick Stats - Tidying Up"_s,
+                          u"Tallywick Stats - Done"_s}));
+    QCOMPARE(rig.column(StatsTable::Page),
+             (QStringList{u"001"_s, u"001"_s, u"001"_s, u"002"_s, u"002"_s, u"002"_s, u"003"_s}));
+    QCOMPARE(rig.column(StatsTable::Seq).last(), u"00007"_s);
+    QCOMPARE(rig.scan.PageCount(), qsizetype(3));
+    QCOMPARE(rig.scan.WorkCount(), qsizetype(7));
+    QCOMPARE(totals.count(), 3);
+    // 7 works at 3 a page: three pages to expect, known from the first.
+    QCOMPARE(progress.count(), 3);
+    for (const QList<QVariant> &p : progress)
+        QCOMPARE(p.at(2).value<qsizetype>(), qsizetype(3));
+    QCOMPARE(rig.busy.count(), 2);
+}
+
+void TestScanController::loadsOutsideAScanIgnored()
+{
+    Rig rig;
+    rig.browser.setPage(kRoot + u"/mybubble"_s, listing(2, u"Home"_s));
+    rig.browser.setPage(kRoot + u"/mybubble/art"_s, listing(1, u"A"_s));
+    rig.browser.userLoad(kRoot + u"/mybubble"_s); // the start-up page
+    QCOMPARE(rig.table.rows(), qsizetype(0));
+    QCOMPARE(rig.captions.count(), 0);
+
+    rig.scan.cmdGO();
+    rig.completeAndSettle();
+    QCOMPARE(rig.table.rows(), qsizetype(1));
+    rig.browser.userLoad(kRoot + u"/mybubble"_s); // the user browses after the scan
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(rig.table.rows(), qsizetype(1));
+    QCOMPARE(rig.captionTexts().last(), u"Tallywick Stats - Done"_s);
+    QCOMPARE(rig.browser.navigations.size(), 1);
+}
+
+void TestScanController::secondStartMidScan()
+{
+    Rig rig;
+    rig.browser.setPage(kRoot + u"/mybubble/art"_s, listing(2, u"A"_s, u"/mybubble/art?page=2"_s));
+    rig.browser.setPage(kRoot + u"/mybubble/art?page=2"_s, listing(1, u"B"_s));
+    rig.scan.cmdGO();
+    rig.completeAndSettle(); // page 1 read, page 2 asked for
+    QCOMPARE(rig.browser.pendingAddress(), kRoot + u"/mybubble/art?page=2"_s);
+    rig.table.SortByColumn(StatsTable::Title);
+
+    rig.scan.cmdGO(); // cuts page 2 short and begins again
+    QCOMPARE(rig.table.rows(), qsizetype(0));
+    QCOMPARE(rig.table.SortOrder(), int(StatsTable::Descending));
+    QCOMPARE(rig.browser.pendingAddress(), kRoot + u"/mybubble/art"_s);
+    rig.completeAndSettle();
+    rig.completeAndSettle();
+    QCOMPARE(rig.column(StatsTable::Seq), (QStringList{u"00001"_s, u"00002"_s, u"00003"_s}));
+    QCOMPARE(rig.column(StatsTable::Page), (QStringList{u"001"_s, u"001"_s, u"002"_s}));
+    QCOMPARE(rig.finished.count(), 1);
+    // The hourglass went on once and off once over both scans.
+    QCOMPARE(rig.busy.count(), 2);
+}
+
+void TestScanController::startDuringTidyingUp()
+{
+    // START pressed after the last page was read but before the finishing pass ran.
+    Rig rig;
+    rig.browser.setPage(kRoot + u"/mybubble/art"_s, listing(1, u"A"_s));
+    rig.scan.cmdGO();
+    rig.browser.complete(); // read; the finishing pass waits for the event loop
+    QCOMPARE(rig.captionTexts().last(), u"Tallywick Stats - Tidying Up"_s);
+    rig.scan.cmdGO();
+    QCoreApplication::sendPostedEvents();
+    QTest::qWait(0);
+    QCOMPARE(rig.finished.count(), 0); // the old scan's pass never runs on the new scan's table
+    QVERIFY(rig.scan.Scanning());
+    rig.completeAndSettle();
+    QCOMPARE(rig.finished.count(), 1);
+    QCOMPARE(rig.table.rows(), qsizetype(1));
+}
+
+void TestScanController::failures_data()
+{
+    QTest::addColumn<ScriptedBrowser::Page>("second");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("messageHas");
+
+    QTest::newRow("HTTP 500") << ScriptedBrowser::Page{u"<h1>Oops</h1>"_s, false, 500, u"HTTP 500 Internal Server Error"_s}
+                              << int(ScanStop::LoadFailed) << u"HTTP 500 Internal Server Error"_s
+                              << u"could not be loaded (HTTP 500 Internal Server Error)"_s;
+    QTest::newRow("network error") << ScriptedBrowser::Page{QString(), false, 0, u"Connection closed"_s}
+                                   << int(ScanStop::LoadFailed) << u"Connection closed"_s
+                                   << u"could not be loaded (Connection closed)"_s;
+    QTest::newRow("time-out") << ScriptedBrowser::Page{QString(), false, 0, u"timed out"_s}
+                              << int(ScanStop::LoadFailed) << u"timed out"_s << u"(timed out)"_s;
+    QTest::newRow("sign-in page") << ScriptedBrowser::Page{u"<form><tbody>\r\n<li class=title><a href=\"/x\">X</a>\r\n"_s, true, 200, QString()}
+                                  << int(ScanStop::NotAListing) << QString() << u"sign in again on the \"RedBubble\" tab"_s;
+}
+
+void TestScanController::failures()
+{
+    QFETCH(ScriptedBrowser::Page, second);
+    QFETCH(int, kind);
+    QFETCH(QString, reason);
+    QFETCH(QString, messageHas);
+
+    Rig rig;
+    rig.browser.setPage(kRoot + u"/mybubble/art"_s, listing(2, u"A"_s, u"/mybubble/art?page=2"_s));
+    rig.browser.setPage(kRoot + u"/mybubble/art?page=2"_s, second);
+    rig.scan.cmdGO();
+    rig.completeAndSettle();
+    rig.completeAndSettle();
+
+    QVERIFY(!rig.scan.Scanning());
+    QCOMPARE(rig.finished.count(), 0);
+    QCOMPARE(rig.stopped.count(), 1);
+    const ScanStop stop = rig.stopped.at(0).at(0).value<ScanStop>();
+    QCOMPARE(int(stop.kind), kind);
+    QCOMPARE(stop.address, kRoot + u"/mybubble/art?page=2"_s);
+    QCOMPARE(stop.reason, reason);
+    QCOMPARE(stop.page, qsizetype(2));
+    QCOMPARE(stop.worksRead, qsizetype(2));
+    QVERIFY2(stop.message().contains(messageHas), qPrintable(stop.message()));
+    QVERIFY(stop.message().contains(kRoot + u"/mybubble/art?page=2"_s));
+    QVERIFY(stop.message().contains(u"The table holds the 2 works read before it."_s));
+    QCOMPARE(rig.captionTexts().last(), u"Tallywick Stats - Stopped"_s);
+    QCOMPARE(rig.showStats.count(), 1);
+    QCOMPARE(rig.busy.count(), 2);
+    // The rows read before the failure are finished, and nothing of the failed page was added.
+    QCOMPARE(rig.column(StatsTable::Title), (QStringList{u"A 1"_s, u"A 2"_s}));
+    QCOMPARE(rig.column(StatsTable::SalesPercent), (QStringList{u"25.00%"_s, u"25.00%"_s}));
+    QCOMPARE(rig.browser.navigations.size(), 2);
+}
+
+void TestScanController::userLoadDuringScanIsReadOnce()
+{
+    // A page the user opens in the pane between two pages of a scan is read as a listing page, and the
+    // scan goes on from its next link, not from the old one as well.
+    Rig rig;
+    rig.browser.setPage(kRoot + u"/mybubble/art"_s, listing(1, u"A"_s, u"/mybubble/art?page=2"_s));
+    rig.browser.setPage(kRoot + u"/mybubble/clothing"_s, listing(1, u"U"_s, u"/mybubble/clothing?page=2"_s));
+    rig.browser.setPage(kRoot + u"/mybubble/clothing?page=2"_s, listing(1, u"V"_s));
+    rig.scan.cmdGO();
+    rig.browser.complete();                              // page 1 read; its continuation is pending
+    rig.browser.userLoad(kRoot + u"/mybubble/clothing"_s); // arrives before it runs
+    QCoreApplication::sendPostedEvents();
+    QTest::qWait(0);
+    QCOMPARE(rig.browser.navigations,
+             (QStringList{kRoot + u"/mybubble/art"_s, kRoot + u"/mybubble/clothing?page=2"_s}));
+    rig.completeAndSettle();
+    QCOMPARE(rig.column(StatsTable::Title), (QStringList{u"A 1"_s, u"U 1"_s, u"V 1"_s}));
+    QCOMPARE(rig.finished.count(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestScanController)
+#include "tst_scancontroller.moc"
