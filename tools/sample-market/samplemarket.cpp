@@ -1,0 +1,293 @@
+#include "samplemarket.h"
+
+#include "httpfront.h"
+
+#include <QHttpServerRequest>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrlQuery>
+
+using namespace Qt::StringLiterals;
+
+namespace samplemarket {
+
+struct SampleMarket::Answer
+{
+    int status = 200; // 0: close without an answer
+    QByteArray contentType = "text/html; charset=utf-8";
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+};
+
+namespace {
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 302: return "Found";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 408: return "Request Timeout";
+    case 410: return "Gone";
+    case 429: return "Too Many Requests";
+    case 500: return "Internal Server Error";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    case 504: return "Gateway Timeout";
+    default: return "Error";
+    }
+}
+
+QByteArray methodName(QHttpServerRequest::Method method)
+{
+    switch (method) {
+    case QHttpServerRequest::Method::Get: return "GET";
+    case QHttpServerRequest::Method::Head: return "HEAD";
+    case QHttpServerRequest::Method::Post: return "POST";
+    case QHttpServerRequest::Method::Put: return "PUT";
+    case QHttpServerRequest::Method::Delete: return "DELETE";
+    default: return "OTHER";
+    }
+}
+
+QByteArray cookieValue(const QByteArray &header, const QByteArray &name)
+{
+    for (const QByteArray &part : header.split(';')) {
+        const QByteArray pair = part.trimmed();
+        const qsizetype eq = pair.indexOf('=');
+        if (eq > 0 && pair.first(eq).trimmed() == name)
+            return pair.sliced(eq + 1).trimmed();
+    }
+    return {};
+}
+
+// A form body as browsers send it; QUrlQuery leaves '+' alone, so it is made a space first.
+QUrlQuery formFields(const QByteArray &body)
+{
+    QString text = QString::fromUtf8(body);
+    text.replace(u'+', u"%20"_s);
+    return QUrlQuery(text);
+}
+
+// The page number of a listing address; anything that is not a page number means the first page.
+int pageNumber(const QString &text)
+{
+    bool ok = false;
+    const int page = text.toInt(&ok);
+    return ok && page >= 1 ? page : 1;
+}
+
+bool faultHits(const QString &faultCategory, int faultPage, const QString &category, int page)
+{
+    return !faultCategory.isEmpty() && faultCategory == category && (faultPage == 0 || faultPage == page);
+}
+
+} // namespace
+
+SampleMarket::SampleMarket(const Settings &settings, QObject *parent)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_account(Account::generate(settings.seed, settings.worksPerCategory, settings.worksPerPage))
+    , m_tokens(quint64(settings.seed) ^ 0x5E5510A5C0FFEEULL)
+{
+    m_front = new HttpFront([this](const QHttpServerRequest &request,
+                                   QTcpSocket *socket) { handleRequest(request, socket); },
+                            this);
+}
+
+SampleMarket::~SampleMarket() = default;
+
+bool SampleMarket::listen(quint16 port)
+{
+    if (m_tcp) {
+        m_error = u"The sample market is already listening on port %1"_s.arg(m_tcp->serverPort());
+        return false;
+    }
+    auto *tcp = new QTcpServer(this);
+    if (!tcp->listen(QHostAddress::LocalHost, port)) {
+        m_error = tcp->errorString();
+        delete tcp;
+        return false;
+    }
+    m_tcp = tcp;
+    m_front->bind(tcp);
+    m_error.clear();
+    return true;
+}
+
+quint16 SampleMarket::port() const
+{
+    return m_tcp ? m_tcp->serverPort() : 0;
+}
+
+QUrl SampleMarket::siteRoot() const
+{
+    return QUrl(siteRootText());
+}
+
+QString SampleMarket::siteRootText() const
+{
+    return u"http://127.0.0.1:"_s % QString::number(port());
+}
+
+void SampleMarket::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    const QString path = request.url().path(QUrl::FullyDecoded);
+    const Answer a = answer(request, path);
+    const bool head = request.method() == QHttpServerRequest::Method::Head;
+    const bool closeAfter = a.status == 0 || request.value("connection").compare("close", Qt::CaseInsensitive) == 0;
+
+    QByteArray bytes;
+    if (a.status != 0) {
+        bytes = "HTTP/1.1 " + QByteArray::number(a.status) + ' ' + reasonPhrase(a.status) + "\r\n";
+        bytes += "Content-Type: " + a.contentType + "\r\n";
+        bytes += "Content-Length: " + QByteArray::number(a.body.size()) + "\r\n";
+        bytes += "Cache-Control: no-store\r\n";
+        for (const auto &[name, value] : a.headers)
+            bytes += name + ": " + value + "\r\n";
+        if (closeAfter)
+            bytes += "Connection: close\r\n";
+        bytes += "\r\n";
+        if (!head)
+            bytes += a.body;
+    }
+    Q_EMIT answered(QString::fromLatin1(methodName(request.method())), path, a.status);
+
+    const auto deliver = [bytes, closeAfter](QTcpSocket *s) {
+        if (!bytes.isEmpty())
+            s->write(bytes);
+        if (closeAfter)
+            s->disconnectFromHost();
+    };
+    const int delay = m_settings.faults.delayMs;
+    if (delay <= 0) {
+        deliver(socket);
+        return;
+    }
+    // The client may give up and its socket go away before the time is up.
+    QTimer::singleShot(delay, this, [guard = QPointer<QTcpSocket>(socket), deliver] {
+        if (guard && guard->state() == QAbstractSocket::ConnectedState)
+            deliver(guard.data());
+    });
+}
+
+SampleMarket::Answer SampleMarket::answer(const QHttpServerRequest &request, const QString &path)
+{
+    static const QRegularExpression thumbPattern(u"^/thumbs/(\\d{1,18})\\.png$"_s);
+    static const QRegularExpression listingPattern(u"^/mybubble/([^/]+)$"_s);
+    static const QRegularExpression workPattern(u"^/works/(\\d{1,18})-([^/]+?)(/edit)?$"_s);
+
+    const auto notFound = [] { return Answer{404, "text/html; charset=utf-8", {}, notFoundPage()}; };
+    const auto toSignIn = [] {
+        return Answer{302, "text/html; charset=utf-8", {{"Location", "/signin"}},
+                      "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Sign in</title></head>"
+                      "<body><p><a href=\"/signin\">Sign in</a></p></body></html>"};
+    };
+
+    if (path == u"/")
+        return {200, "text/html; charset=utf-8", {}, homePage()};
+    if (path == u"/signin")
+        return signIn(request);
+    if (const auto m = thumbPattern.match(path); m.hasMatch()) {
+        if (!m_account.work(m.captured(1).toLongLong()))
+            return notFound();
+        return {200, "image/png", {}, thumbnailPng()};
+    }
+
+    const bool accountPage = path == u"/mybubble" || path.startsWith(u"/mybubble/") || path.startsWith(u"/works/");
+    if (!accountPage)
+        return notFound();
+    const bool signedIn = hasSession(request.value("cookie"));
+
+    if (const auto m = workPattern.match(path); m.hasMatch()) {
+        const bool edit = !m.captured(3).isEmpty();
+        if (edit && !signedIn)
+            return toSignIn();
+        const std::optional<Work> w = m_account.work(m.captured(1).toLongLong());
+        if (!w || w->slug != m.captured(2))
+            return notFound();
+        return {200, "text/html; charset=utf-8", {}, edit ? editPage(*w) : publicPage(*w)};
+    }
+    if (path.startsWith(u"/works/"))
+        return notFound();
+
+    if (!signedIn)
+        return toSignIn();
+    if (path == u"/mybubble" || path == u"/mybubble/")
+        return {200, "text/html; charset=utf-8", {}, accountHomePage()};
+    if (const auto m = listingPattern.match(path); m.hasMatch())
+        return listing(m.captured(1), request.query().queryItemValue(u"page"_s));
+    return notFound();
+}
+
+SampleMarket::Answer SampleMarket::signIn(const QHttpServerRequest &request)
+{
+    const QString &user = m_settings.user;
+    const QString &password = m_settings.password;
+    if (request.method() != QHttpServerRequest::Method::Post)
+        return {200, "text/html; charset=utf-8", {}, signInPage(user, password, false)};
+
+    const QUrlQuery form = formFields(request.body());
+    const QString typedUser = form.queryItemValue(u"user"_s, QUrl::FullyDecoded);
+    const QString typedPassword = form.queryItemValue(u"password"_s, QUrl::FullyDecoded);
+    if (typedUser != user || typedPassword != password)
+        return {200, "text/html; charset=utf-8", {}, signInPage(user, password, true, typedUser)};
+
+    const QByteArray token = newSessionToken();
+    m_sessions.insert(token, 0);
+    QByteArray cookie = "session=" + token + "; Path=/; HttpOnly";
+    const QString remember = form.queryItemValue(u"remember_me"_s, QUrl::FullyDecoded);
+    if (form.hasQueryItem(u"remember_me"_s) && !remember.isEmpty() && remember != u"0")
+        cookie += "; Max-Age=" + QByteArray::number(kRememberMeSeconds);
+    return {302, "text/html; charset=utf-8", {{"Set-Cookie", cookie}, {"Location", "/mybubble"}},
+            "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Your account</title></head>"
+            "<body><p><a href=\"/mybubble\">Your account</a></p></body></html>"};
+}
+
+SampleMarket::Answer SampleMarket::listing(const QString &category, const QString &pageText)
+{
+    if (!categories().contains(category))
+        return {404, "text/html; charset=utf-8", {}, notFoundPage()};
+    const int page = pageNumber(pageText);
+    const Faults &f = m_settings.faults;
+    if (f.failStatus != 0 && faultHits(f.failCategory, f.failPage, category, page))
+        return {f.failStatus, "text/html; charset=utf-8", {}, errorPage(f.failStatus, reasonPhrase(f.failStatus))};
+    if (faultHits(f.closeCategory, f.closePage, category, page))
+        return {0, {}, {}, {}};
+    if (page > m_account.pageCount(category))
+        return {404, "text/html; charset=utf-8", {}, notFoundPage()};
+    return {200, "text/html; charset=utf-8", {}, listingPage(m_account, category, page)};
+}
+
+// Each account page asked for with a session counts against its allowance.
+bool SampleMarket::hasSession(const QByteArray &cookieHeader)
+{
+    if (m_settings.faults.openMode)
+        return true;
+    const QByteArray token = cookieValue(cookieHeader, "session");
+    const auto it = m_sessions.find(token);
+    if (token.isEmpty() || it == m_sessions.end())
+        return false;
+    const int limit = m_settings.faults.sessionExpiresAfterPages;
+    if (limit > 0 && *it >= limit) {
+        m_sessions.erase(it);
+        return false;
+    }
+    ++*it;
+    return true;
+}
+
+QByteArray SampleMarket::newSessionToken()
+{
+    return QByteArray::number(m_tokens.next(), 16).rightJustified(16, '0') + '-'
+           + QByteArray::number(++m_tokenCount);
+}
+
+} // namespace samplemarket

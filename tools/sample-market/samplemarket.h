@@ -1,0 +1,91 @@
+#pragma once
+
+#include "account.h"
+#include "pages.h"
+#include "splitmix.h"
+
+#include <QHash>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+QT_BEGIN_NAMESPACE
+class QHttpServerRequest;
+class QTcpServer;
+class QTcpSocket;
+QT_END_NAMESPACE
+
+namespace samplemarket {
+
+class HttpFront;
+
+// Ways for the site to misbehave, each off by default. They may be changed while the server runs.
+struct Faults
+{
+    // That listing page answers failStatus (400..599) with a small HTML page; page 0: every page of it.
+    QString failCategory;
+    int failPage = 0;
+    int failStatus = 0;
+    int delayMs = 0; // every answer (and every closing) comes this much later
+    // That listing page closes the connection without an answer; page 0: every page of it.
+    QString closeCategory;
+    int closePage = 0;
+    // A session is good for this many account pages (/mybubble..., /works...); the next one signs it out.
+    int sessionExpiresAfterPages = 0;
+    bool openMode = false; // every page without a sign-in
+};
+
+struct Settings
+{
+    quint32 seed = 1;
+    QMap<QString, int> worksPerCategory = defaultWorksPerCategory(); // a category left out has no works
+    int worksPerPage = 25;
+    QString user = QStringLiteral("demo");
+    QString password = QStringLiteral("demo");
+    Faults faults;
+};
+
+// The site: the account of `Settings` served over HTTP on 127.0.0.1.
+class SampleMarket : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kRememberMeSeconds = 30 * 24 * 60 * 60;
+
+    explicit SampleMarket(const Settings &settings = {}, QObject *parent = nullptr);
+    ~SampleMarket() override;
+
+    bool listen(quint16 port = 0); // 127.0.0.1 only; port 0 picks a free one; false: see errorString()
+    quint16 port() const;          // 0 until listening
+    QUrl siteRoot() const;         // http://127.0.0.1:PORT
+    QString siteRootText() const;  // "http://127.0.0.1:PORT"
+    const Account &account() const { return m_account; }
+    Faults &faults() { return m_settings.faults; }
+    const Settings &settings() const { return m_settings; }
+    QString errorString() const { return m_error; }
+
+Q_SIGNALS:
+    // After each request has been decided on; status 0: the connection is closed without an answer.
+    void answered(const QString &method, const QString &path, int status);
+
+private:
+    struct Answer;
+    void handleRequest(const QHttpServerRequest &request, QTcpSocket *socket);
+    Answer answer(const QHttpServerRequest &request, const QString &path);
+    Answer signIn(const QHttpServerRequest &request);
+    Answer listing(const QString &category, const QString &pageText);
+    bool hasSession(const QByteArray &cookieHeader);
+    QByteArray newSessionToken();
+
+    Settings m_settings;
+    Account m_account;
+    HttpFront *m_front = nullptr;
+    QTcpServer *m_tcp = nullptr;
+    QString m_error;
+    QHash<QByteArray, int> m_sessions; // token -> account pages served with it
+    SplitMix64 m_tokens;
+    quint64 m_tokenCount = 0;
+};
+
+} // namespace samplemarket
