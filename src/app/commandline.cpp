@@ -1,0 +1,102 @@
+#include "commandline.h"
+
+#include <QCommandLineParser>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+QString defaultSiteRoot()
+{
+    return u"https://www.redbubble.com"_s;
+}
+
+std::optional<QString> normalizedSiteRoot(const QString &text, QString *error)
+{
+    auto refuse = [&](const QString &why) -> std::optional<QString> {
+        if (error)
+            *error = u"--site-root \"%1\": %2"_s.arg(text, why);
+        return std::nullopt;
+    };
+    const QUrl url(text.trimmed(), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || scheme.isEmpty() || url.host().isEmpty())
+        return refuse(u"give the scheme and the host, like https://www.redbubble.com"_s);
+    if (scheme != u"http" && scheme != u"https")
+        return refuse(u"only http and https addresses can be scanned"_s);
+    if (!url.userInfo().isEmpty())
+        return refuse(u"a user name or password does not belong in the address; sign in inside the tool"_s);
+    if (!url.path().isEmpty() && url.path() != u"/")
+        return refuse(u"give only the scheme and the host, without a path (\"%1\")"_s.arg(url.path()));
+    if (url.hasQuery() || url.hasFragment())
+        return refuse(u"give only the scheme and the host, without \"?\" or \"#\" parts"_s);
+    return scheme + u"://"_s + url.authority(QUrl::FullyEncoded);
+}
+
+CommandLine parseCommandLine(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        u"Reads the statistics of your works on the marketplace into one table.\n"
+        "Without options it opens the window; with --scan it collects one category unattended."_s);
+    const QCommandLineOption help({u"h"_s, u"help"_s}, u"Show this help."_s);
+    const QCommandLineOption version({u"v"_s, u"version"_s}, u"Show the version."_s);
+    const QCommandLineOption siteRoot(u"site-root"_s, u"The marketplace's address (default %1)."_s.arg(defaultSiteRoot()),
+                                      u"URL"_s);
+    const QCommandLineOption demo(u"demo"_s, u"Open the window against a sample market on this computer."_s);
+    const QCommandLineOption scan(u"scan"_s, u"Scan one category without the window: art, clothing, calendars or writing."_s,
+                                  u"category"_s);
+    const QCommandLineOption includePrivate(u"include-private"_s, u"With --scan: keep the private works."_s);
+    const QCommandLineOption exportFile(u"export"_s, u"With --scan: the CSV file to write."_s, u"FILE"_s);
+    parser.addOptions({help, version, siteRoot, demo, scan, includePrivate, exportFile});
+
+    CommandLine cl;
+    cl.SiteRoot = defaultSiteRoot();
+    cl.usage = parser.helpText();
+    auto fail = [&](const QString &why) {
+        cl.mode = CommandLine::Mode::Error;
+        cl.error = why;
+        return cl;
+    };
+
+    if (!parser.parse(arguments))
+        return fail(parser.errorText());
+    if (!parser.positionalArguments().isEmpty())
+        return fail(u"unexpected argument \"%1\""_s.arg(parser.positionalArguments().first()));
+    if (parser.isSet(help)) {
+        cl.mode = CommandLine::Mode::Help;
+        return cl;
+    }
+    if (parser.isSet(version)) {
+        cl.mode = CommandLine::Mode::Version;
+        return cl;
+    }
+    if (parser.isSet(siteRoot)) {
+        QString why;
+        const std::optional<QString> root = normalizedSiteRoot(parser.value(siteRoot), &why);
+        if (!root)
+            return fail(why);
+        cl.SiteRoot = *root;
+    }
+    if (parser.isSet(demo)) {
+        if (parser.isSet(siteRoot) || parser.isSet(scan))
+            return fail(u"--demo runs on its own sample market: leave out --site-root and --scan"_s);
+        cl.mode = CommandLine::Mode::Demo;
+        return cl;
+    }
+    if (!parser.isSet(scan)) {
+        if (parser.isSet(exportFile) || parser.isSet(includePrivate))
+            return fail(u"--export and --include-private belong to --scan"_s);
+        cl.mode = CommandLine::Mode::Window;
+        return cl;
+    }
+    const std::optional<Category> category = categoryFromPathWord(parser.value(scan).toLower());
+    if (!category)
+        return fail(u"--scan \"%1\": choose art, clothing, calendars or writing"_s.arg(parser.value(scan)));
+    if (!parser.isSet(exportFile) || parser.value(exportFile).isEmpty())
+        return fail(u"--scan needs --export FILE: the CSV file to write"_s);
+    cl.mode = CommandLine::Mode::Batch;
+    cl.scan = *category;
+    cl.includePrivate = parser.isSet(includePrivate);
+    cl.exportPath = parser.value(exportFile);
+    return cl;
+}

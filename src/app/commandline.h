@@ -1,0 +1,30 @@
+#pragma once
+
+#include "scan/category.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// What the program was asked to do on its command line.
+struct CommandLine
+{
+    enum class Mode { Window, Demo, Batch, Help, Version, Error };
+    Mode mode = Mode::Window;
+    QString SiteRoot;            // scheme and host, no trailing "/"
+    Category scan = Category::Art;
+    bool includePrivate = false;
+    QString exportPath;
+    QString error;               // Mode::Error: what is wrong, one line
+    QString usage;               // the help text
+};
+
+QString defaultSiteRoot();
+
+// "https://host[:port]" from what the user typed: scheme and host, a trailing "/" dropped. Anything
+// else (a path, a query, a user name, no scheme) is refused with the reason in `error`.
+std::optional<QString> normalizedSiteRoot(const QString &text, QString *error = nullptr);
+
+// Parses the program's arguments (the first is the program's name).
+CommandLine parseCommandLine(const QStringList &arguments);

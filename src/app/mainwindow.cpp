@@ -1,0 +1,341 @@
+#include "mainwindow.h"
+
+#include "browser/browser.h"
+#include "scan/linelist.h"
+#include "scan/scancontroller.h"
+#include "scan/statstable.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListView>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kTitle = u"Tallywick Stats"_s;
+
+} // namespace
+
+MainWindow::MainWindow(const QString &SiteRoot, const Panes &panes, QWidget *parent)
+    : QMainWindow(parent)
+    , m_siteRoot(SiteRoot)
+    , m_panes(panes)
+{
+    setObjectName(u"Form1"_s);
+    setWindowTitle(kTitle);
+    m_table = new StatsTable(this);
+    m_lineList = new LineList(this);
+    m_scan = new ScanController(m_panes.WebBrowser1, m_table, m_lineList, this);
+    m_scan->setSiteRoot(m_siteRoot);
+
+    SSTab1 = new QTabWidget(this);
+    SSTab1->setObjectName(u"SSTab1"_s);
+    SSTab1->setDocumentMode(true);
+    SSTab1->addTab(makeRedBubbleTab(), u"RedBubble"_s);
+    SSTab1->addTab(makeStatsTab(), u"Stats"_s);
+    SSTab1->addTab(makeEditsTab(), u"Edits"_s);
+    SSTab1->addTab(makeDebuggingTab(), u"Debugging"_s);
+    SSTab1->addTab(makeDownloadTab(), u"Download"_s);
+    setCentralWidget(SSTab1);
+    connect(SSTab1, &QTabWidget::currentChanged, this, &MainWindow::SSTab1_Click);
+
+    m_statusText = new QLabel(this);
+    m_statusNote = new QLabel(this);
+    m_progress = new QProgressBar(this);
+    m_progress->setMaximumWidth(twipsToPixels(3000));
+    m_progress->setVisible(false);
+    statusBar()->addWidget(m_statusText, 1);
+    statusBar()->addPermanentWidget(m_progress);
+    statusBar()->addPermanentWidget(m_statusNote);
+
+    connect(m_scan, &ScanController::captionChanged, this, &QWidget::setWindowTitle);
+    connect(m_scan, &ScanController::busyChanged, this, &MainWindow::handleBusy);
+    connect(m_scan, &ScanController::totalNumberChanged, lblTotalNumber, &QLabel::setText);
+    connect(m_scan, &ScanController::totalPublicChanged, lblTotalPublic, &QLabel::setText);
+    connect(m_scan, &ScanController::totalPrivateChanged, lblTotalPrivate, &QLabel::setText);
+    connect(m_scan, &ScanController::totalViewsChanged, lblTotalViews, &QLabel::setText);
+    connect(m_scan, &ScanController::progress, this, &MainWindow::handleProgress);
+    connect(m_scan, &ScanController::showStats, this, [this] { SSTab1->setCurrentIndex(1); });
+    connect(m_scan, &ScanController::finished, this, [this] {
+        m_statusText->setText(u"Done: %1 works in the table"_s.arg(m_table->rows()));
+    });
+    connect(m_scan, &ScanController::stopped, this, &MainWindow::handleStopped);
+    connect(cmdGO, &QPushButton::clicked, m_scan, &ScanController::cmdGO);
+    connect(chkIncludePrivate, &QCheckBox::toggled, m_scan, &ScanController::setIncludePrivate);
+    connect(m_categories, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        if (checked)
+            m_scan->setCategory(Category(id));
+    });
+
+    // One direction for the whole table, reversed on every header click.
+    QHeaderView *header = lvMonitor->header();
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(false);
+    connect(header, &QHeaderView::sectionClicked, m_table, &StatsTable::SortByColumn);
+    connect(m_table, &StatsTable::sortedBy, this, [header](int column, Qt::SortOrder order) {
+        header->setSortIndicatorShown(true);
+        header->setSortIndicator(column, order);
+    });
+}
+
+MainWindow::~MainWindow()
+{
+    if (m_busy)
+        QApplication::restoreOverrideCursor();
+}
+
+QString MainWindow::versionCaption()
+{
+    // Major, ".", then minor and revision with no separator between them: 1.0.4 is V1.04.
+    return u"Tallywick Stats V%1.%2%3"_s.arg(TALLYWICK_VERSION_MAJOR)
+        .arg(TALLYWICK_VERSION_MINOR)
+        .arg(TALLYWICK_VERSION_PATCH);
+}
+
+int MainWindow::twipsToPixels(int twips) const
+{
+    const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
+    const qreal dpi = s ? s->logicalDotsPerInchX() : 96.0;
+    return qRound(twips * dpi / 1440.0);
+}
+
+void MainWindow::startUp()
+{
+    SSTab1->setCurrentIndex(0);
+    setWindowTitle(versionCaption());
+    m_statusText->setText(u"Sign in to your account below, choose a category and press START."_s);
+    m_panes.WebBrowser1->navigate(m_siteRoot + u"/mybubble"_s);
+}
+
+void MainWindow::setStatusNote(const QString &note)
+{
+    m_statusNote->setText(note);
+}
+
+QPushButton *MainWindow::button(const QString &name, const QString &caption, int widthTwips, int heightTwips)
+{
+    auto *b = new QPushButton(caption);
+    b->setObjectName(name);
+    b->setMinimumSize(twipsToPixels(widthTwips), twipsToPixels(heightTwips));
+    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return b;
+}
+
+QLabel *MainWindow::totalsLabel(const QString &name, int widthTwips)
+{
+    auto *l = new QLabel(u"tbd"_s);
+    l->setObjectName(name);
+    l->setFrameStyle(QFrame::Box | QFrame::Plain);
+    l->setMinimumWidth(twipsToPixels(widthTwips));
+    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return l;
+}
+
+QWidget *MainWindow::makeRedBubbleTab()
+{
+    auto *tab = new QWidget;
+    cmdGO = button(u"cmdGO"_s, u"START"_s, 2295, 375);
+    chkIncludePrivate = new QCheckBox(u"Include Private Works"_s);
+    chkIncludePrivate->setObjectName(u"chkIncludePrivate"_s);
+    optArt = new QRadioButton(u"Art"_s);
+    optArt->setObjectName(u"optArt"_s);
+    optClothing = new QRadioButton(u"Clothing"_s);
+    optClothing->setObjectName(u"optClothing"_s);
+    optCalendar = new QRadioButton(u"Calendars"_s);
+    optCalendar->setObjectName(u"optCalendar"_s);
+    optWriting = new QRadioButton(u"Writing"_s);
+    optWriting->setObjectName(u"optWriting"_s);
+    m_categories = new QButtonGroup(tab);
+    m_categories->addButton(optArt, int(Category::Art));
+    m_categories->addButton(optClothing, int(Category::Clothing));
+    m_categories->addButton(optCalendar, int(Category::Calendars));
+    m_categories->addButton(optWriting, int(Category::Writing));
+    optArt->setChecked(true);
+
+    auto *row = new QHBoxLayout;
+    row->addWidget(cmdGO);
+    row->addSpacing(twipsToPixels(225));
+    row->addWidget(chkIncludePrivate);
+    row->addSpacing(twipsToPixels(105));
+    for (QRadioButton *o : {optArt, optClothing, optCalendar, optWriting})
+        row->addWidget(o);
+    row->addStretch(1);
+
+    auto *v = new QVBoxLayout(tab);
+    v->addLayout(row);
+    v->addWidget(m_panes.view1, 1);
+    return tab;
+}
+
+QWidget *MainWindow::makeStatsTab()
+{
+    auto *tab = new QWidget;
+    auto caption = [](const QString &name, const QString &text) {
+        auto *l = new QLabel(text);
+        l->setObjectName(name);
+        return l;
+    };
+    lblTotalNumber = totalsLabel(u"lblTotalNumber"_s, 1335);
+    lblTotalViews = totalsLabel(u"lblTotalViews"_s, 2415);
+    lblTotalPublic = totalsLabel(u"lblTotalPublic"_s, 1575);
+    lblTotalPrivate = totalsLabel(u"lblTotalPrivate"_s, 1575);
+    auto *totals = new QHBoxLayout;
+    totals->addWidget(caption(u"Label1"_s, u"Total Number"_s));
+    totals->addWidget(lblTotalNumber);
+    totals->addSpacing(twipsToPixels(465));
+    totals->addWidget(caption(u"lblTotalViewsx"_s, u"Total Views"_s));
+    totals->addWidget(lblTotalViews);
+    totals->addSpacing(twipsToPixels(945));
+    totals->addWidget(caption(u"Label2"_s, u"Total Public"_s));
+    totals->addWidget(lblTotalPublic);
+    totals->addSpacing(twipsToPixels(345));
+    totals->addWidget(caption(u"Label3"_s, u"Total Private"_s));
+    totals->addWidget(lblTotalPrivate);
+    totals->addStretch(1);
+
+    cmdEditImage = button(u"cmdEditImage"_s, u"Edit Item"_s, 1215, 375);
+    cmdEditPage = button(u"cmdEditPage"_s, u"Edit Page"_s, 1215, 375);
+    cmdExport = button(u"cmdExport"_s, u"Export"_s, 1215, 375);
+    for (QPushButton *b : {cmdEditImage, cmdEditPage, cmdExport}) {
+        b->setEnabled(false);
+        b->setToolTip(u"Not available in this version yet."_s);
+    }
+    auto *buttons = new QHBoxLayout;
+    buttons->addSpacing(twipsToPixels(1200));
+    buttons->addWidget(cmdEditImage);
+    buttons->addSpacing(twipsToPixels(2025));
+    buttons->addWidget(cmdEditPage);
+    buttons->addStretch(1);
+    buttons->addWidget(cmdExport);
+
+    lvMonitor = new QTreeView;
+    lvMonitor->setObjectName(u"lvMonitor"_s);
+    lvMonitor->setModel(m_table);
+    lvMonitor->setRootIsDecorated(false);
+    lvMonitor->setUniformRowHeights(true); // keeps a table of many thousand rows quick
+    lvMonitor->setAllColumnsShowFocus(true);
+    lvMonitor->setAlternatingRowColors(true);
+    lvMonitor->setSelectionMode(QAbstractItemView::SingleSelection);
+    lvMonitor->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lvMonitor->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvMonitor->header()->setStretchLastSection(false);
+    for (int c = 0; c < StatsTable::ColumnCount; ++c)
+        lvMonitor->header()->resizeSection(c, twipsToPixels(StatsTable::columnWidthTwips(c)));
+
+    auto *v = new QVBoxLayout(tab);
+    v->addLayout(totals);
+    v->addLayout(buttons);
+    v->addWidget(lvMonitor, 1);
+    return tab;
+}
+
+QWidget *MainWindow::makeEditsTab()
+{
+    auto *tab = new QWidget;
+    auto *v = new QVBoxLayout(tab);
+    v->addWidget(m_panes.view2, 1);
+    return tab;
+}
+
+QWidget *MainWindow::makeDebuggingTab()
+{
+    auto *tab = new QWidget;
+    lvList = new QTreeView;
+    lvList->setObjectName(u"lvList"_s);
+    lvList->setModel(m_lineList);
+    lvList->setRootIsDecorated(false);
+    lvList->setUniformRowHeights(true);
+    lvList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvList->header()->setSectionsClickable(false);
+    lvList->header()->resizeSection(0, twipsToPixels(1440));
+    auto *v = new QVBoxLayout(tab);
+    v->addWidget(lvList, 1);
+    return tab;
+}
+
+QWidget *MainWindow::makeDownloadTab()
+{
+    auto *tab = new QWidget;
+    cmdSelectAll = button(u"cmdSelectAll"_s, u"Select All"_s, 1215, 375);
+    cmdDeselectAll = button(u"cmdDeselectAll"_s, u"Deselect All"_s, 1095, 375);
+    cmdDOWNLOAD = button(u"cmdDOWNLOAD"_s, u"DOWNLOAD"_s, 1095, 375);
+    for (QPushButton *b : {cmdSelectAll, cmdDeselectAll, cmdDOWNLOAD}) {
+        b->setEnabled(false);
+        b->setToolTip(u"Not available in this version yet."_s);
+    }
+    auto *row = new QHBoxLayout;
+    row->addWidget(cmdSelectAll);
+    row->addSpacing(twipsToPixels(3705));
+    row->addWidget(cmdDeselectAll);
+    row->addStretch(1);
+    row->addWidget(cmdDOWNLOAD);
+    lstDownload = new QListView;
+    lstDownload->setObjectName(u"lstDownload"_s);
+    auto *v = new QVBoxLayout(tab);
+    v->addLayout(row);
+    v->addWidget(lstDownload, 1);
+    return tab;
+}
+
+void MainWindow::SSTab1_Click(int index)
+{
+    if (index == 1)
+        lvMonitor->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::handleBusy(bool busy)
+{
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    m_progress->setVisible(false); // until a first page tells how many pages to expect
+    if (busy) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        m_statusText->setText(u"Reading the first page ..."_s);
+    } else {
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+void MainWindow::handleProgress(qsizetype pages, qsizetype works, qsizetype expectedPages)
+{
+    m_statusText->setText(u"Page %1 \u00b7 %2 works read"_s.arg(pages).arg(works));
+    if (expectedPages > 0) {
+        m_progress->setRange(0, int(std::min<qsizetype>(expectedPages, std::numeric_limits<int>::max())));
+        m_progress->setValue(int(std::min<qsizetype>(pages, std::numeric_limits<int>::max())));
+        m_progress->setVisible(m_busy);
+    }
+}
+
+void MainWindow::handleStopped(const ScanStop &stop)
+{
+    m_statusText->setText(u"Stopped at page %1: %2 works in the table"_s.arg(stop.page).arg(m_table->rows()));
+    showMessage(stop.message());
+}
+
+void MainWindow::showMessage(const QString &text)
+{
+    // open(), not exec(): the window goes on handling its events while the message stands.
+    auto *box = new QMessageBox(QMessageBox::Warning, kTitle, text, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    m_lastMessage = box;
+    QTimer::singleShot(0, box, [box] { box->open(); });
+}

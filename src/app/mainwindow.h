@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+
+class Browser;
+class LineList;
+class QButtonGroup;
+class QCheckBox;
+class QLabel;
+class QListView;
+class QMessageBox;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QTreeView;
+class ScanController;
+class StatsTable;
+struct ScanStop;
+
+// The one window: five tabs, the two browser panes, the stats table, and the scan behind START.
+// The panes are made by the caller (they need the browser profile) and placed here.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    struct Panes
+    {
+        Browser *WebBrowser1 = nullptr;
+        QWidget *view1 = nullptr;
+        Browser *WebBrowser2 = nullptr;
+        QWidget *view2 = nullptr;
+    };
+
+    MainWindow(const QString &SiteRoot, const Panes &panes, QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // Start-up: the first tab, the caption with the version, the account's home page in the main pane.
+    void startUp();
+
+    // Sets the status bar's permanent note (the demo shows its sign-in values there).
+    void setStatusNote(const QString &note);
+
+    static QString versionCaption();
+    int twipsToPixels(int twips) const;
+
+    StatsTable *stats() const { return m_table; }
+    LineList *lineList() const { return m_lineList; }
+    ScanController *scanController() const { return m_scan; }
+    QMessageBox *lastMessage() const { return m_lastMessage; }
+
+private:
+    QWidget *makeRedBubbleTab();
+    QWidget *makeStatsTab();
+    QWidget *makeEditsTab();
+    QWidget *makeDebuggingTab();
+    QWidget *makeDownloadTab();
+    QLabel *totalsLabel(const QString &name, int widthTwips);
+    QPushButton *button(const QString &name, const QString &caption, int widthTwips, int heightTwips);
+    void SSTab1_Click(int index);
+    void handleBusy(bool busy);
+    void handleProgress(qsizetype pages, qsizetype works, qsizetype expectedPages);
+    void handleStopped(const ScanStop &stop);
+    void showMessage(const QString &text);
+
+    QString m_siteRoot;
+    Panes m_panes;
+    StatsTable *m_table = nullptr;
+    LineList *m_lineList = nullptr;
+    ScanController *m_scan = nullptr;
+
+    QTabWidget *SSTab1 = nullptr;
+    QPushButton *cmdGO = nullptr;
+    QCheckBox *chkIncludePrivate = nullptr;
+    QButtonGroup *m_categories = nullptr;
+    QRadioButton *optArt = nullptr;
+    QRadioButton *optClothing = nullptr;
+    QRadioButton *optCalendar = nullptr;
+    QRadioButton *optWriting = nullptr;
+    QLabel *lblTotalNumber = nullptr;
+    QLabel *lblTotalViews = nullptr;
+    QLabel *lblTotalPublic = nullptr;
+    QLabel *lblTotalPrivate = nullptr;
+    QPushButton *cmdEditImage = nullptr;
+    QPushButton *cmdEditPage = nullptr;
+    QPushButton *cmdExport = nullptr;
+    QTreeView *lvMonitor = nullptr;
+    QTreeView *lvList = nullptr;
+    QPushButton *cmdSelectAll = nullptr;
+    QPushButton *cmdDeselectAll = nullptr;
+    QPushButton *cmdDOWNLOAD = nullptr;
+    QListView *lstDownload = nullptr;
+    QLabel *m_statusText = nullptr;
+    QLabel *m_statusNote = nullptr;
+    QProgressBar *m_progress = nullptr;
+    QPointer<QMessageBox> m_lastMessage;
+    bool m_busy = false;
+};
