@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPointer>
 
 class Browser;
@@ -9,7 +10,7 @@ class QButtonGroup;
 class QCheckBox;
 class QLabel;
 class QListView;
-class QMessageBox;
+
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
