@@ -43,8 +43,8 @@ bool LineSink::handOver()
     return true;
 }
 
-bool save(const QString &path, const std::function<bool(QIODevice &device, QString &error)> &fill,
-          QString &error)
+bool save(
+    const QString &path, const std::function<bool(QIODevice &device, QString &error)> &fill, QString &error)
 {
     QSaveFile file(path);
     // Unbuffered: every refused write reaches us with its reason. With the device's own buffer, a

@@ -38,7 +38,7 @@ private:
 
 // Writes the file at `path` through `fill` and replaces any file of that name only when every byte
 // has been written. On failure returns false with a reason a person can read in `error`.
-bool save(const QString &path, const std::function<bool(QIODevice &device, QString &error)> &fill,
-          QString &error);
+bool save(
+    const QString &path, const std::function<bool(QIODevice &device, QString &error)> &fill, QString &error);
 
 } // namespace textfile

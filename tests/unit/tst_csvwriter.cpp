@@ -171,8 +171,8 @@ void TestCsvWriter::emptyTable()
 {
     StatsTable table;
     QCOMPARE(written(table),
-             QByteArray("\"Seq\",\"Title\",\"Page\",\"Item\",\"Saleable\",\"Sales\",\"Sales%\",\"Comments\","
-                        "\"Comments%\",\"Favourtings\",\"Favourtings%\",\"Views\"\r\n"));
+        QByteArray("\"Seq\",\"Title\",\"Page\",\"Item\",\"Saleable\",\"Sales\",\"Sales%\",\"Comments\","
+                   "\"Comments%\",\"Favourtings\",\"Favourtings%\",\"Views\"\r\n"));
 }
 
 void TestCsvWriter::fieldsSurvive_data()
@@ -222,10 +222,13 @@ void TestCsvWriter::rowsInSortedOrder_data()
     QTest::addColumn<QStringList>("seqs");
 
     // Rows as read: 1 "pear" 10 views, 2 "apple" 9 views, 3 "fig" 100 views.
-    QTest::newRow("as read") << int(StatsTable::Title) << 0 << QStringList{u"1"_s, u"2"_s, u"3"_s};
-    QTest::newRow("by title, ascending") << int(StatsTable::Title) << 1 << QStringList{u"2"_s, u"3"_s, u"1"_s};
-    QTest::newRow("by title, descending") << int(StatsTable::Title) << 2 << QStringList{u"1"_s, u"3"_s, u"2"_s};
-    QTest::newRow("by views, ascending") << int(StatsTable::Views) << 1 << QStringList{u"2"_s, u"1"_s, u"3"_s};
+    QTest::newRow("as read") << int(StatsTable::Title) << 0 << QStringList {u"1"_s, u"2"_s, u"3"_s};
+    QTest::newRow("by title, ascending")
+        << int(StatsTable::Title) << 1 << QStringList {u"2"_s, u"3"_s, u"1"_s};
+    QTest::newRow("by title, descending")
+        << int(StatsTable::Title) << 2 << QStringList {u"1"_s, u"3"_s, u"2"_s};
+    QTest::newRow("by views, ascending")
+        << int(StatsTable::Views) << 1 << QStringList {u"2"_s, u"1"_s, u"3"_s};
 }
 
 void TestCsvWriter::rowsInSortedOrder()
@@ -235,8 +238,8 @@ void TestCsvWriter::rowsInSortedOrder()
     QFETCH(QStringList, seqs);
 
     StatsTable table;
-    const QStringList titles{u"pear"_s, u"apple"_s, u"fig"_s};
-    const QStringList views{u"10"_s, u"9"_s, u"100"_s};
+    const QStringList titles {u"pear"_s, u"apple"_s, u"fig"_s};
+    const QStringList views {u"10"_s, u"9"_s, u"100"_s};
     for (int r = 0; r < 3; ++r) {
         table.appendRow(QString::number(r + 1));
         table.setCell(r, StatsTable::Title, titles.at(r));
@@ -270,7 +273,7 @@ void TestCsvWriter::fileReplaced()
     QVERIFY2(writer.write(table, path), qPrintable(writer.errorString()));
     QVERIFY(writer.errorString().isEmpty());
     QCOMPARE(readAll(path), written(table));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"stats.csv"_s});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList {u"stats.csv"_s});
 }
 
 enum class Failure { FolderIsAFile, FileTooLarge, DeviceNotOpen };
@@ -309,7 +312,8 @@ void TestCsvWriter::failedWrite()
     QVERIFY(dir.isValid());
     const QByteArray old = "\"Seq\"\r\n\"an earlier export\"\r\n";
     QVERIFY(putFile(dir.filePath(u"stats.csv"_s), old));
-    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QStringList before
+        = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 
     QString path;
     bool ok = true;

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+#include <QStringView>
+
+// Names and places of the work text files.
+
+// The longest file name the usual Linux file systems take, in bytes.
+inline constexpr qsizetype kMaxFileNameBytes = 255;
+
+// The title made fit for a file name: '"' "DQ", "'" "QT", "&" "AMP", "?" "QM", "*" "AST", ":" "COL",
+// in that order; then "/" "SL" and "\" "BSL" so the file stays in its folder, and NUL removed. A lone
+// surrogate, which has no UTF-8 form, becomes U+FFFD.
+QString fileTitle(QStringView title);
+
+// The file name for a work titled `title`: its file title, shortened at a character boundary where
+// needed, then " (2)", " (3)", ... while the name is in `taken`, then ".txt"; never longer than
+// kMaxFileNameBytes bytes of UTF-8.
+QString workTextFileName(QStringView title, const QSet<QString> &taken);
+
+// The Downloads folder inside `programFolder`, ending in "/".
+QString downloadsFolderFor(const QString &programFolder);
+// The Downloads folder inside the folder that holds the program.
+QString defaultDownloadsFolder();
+
+// The path of the file `fileName` directly inside `downloadsFolder`.
+QString workTextPath(const QString &downloadsFolder, const QString &fileName);
