@@ -1,0 +1,76 @@
+#pragma once
+
+#include "browser/browser.h"
+
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <chrono>
+
+class QVariant;
+class QWebEngineLoadingInfo;
+class QWebEnginePage;
+class QWebEngineProfile;
+class QWebEngineView;
+
+// A browser pane on QtWebEngine. The site is shown in view(), which the window places in its layout;
+// the user browses and signs in there. Every load, one asked for with navigate() or one the user starts
+// in the page, ends with one documentComplete() once the page's body markup has been read. A load that
+// a newer one cuts short (a navigate(), a link followed, a page that moves on by itself) before its
+// documentComplete() never completes.
+//
+// Lifetime: the page uses `profile`, which must outlive this object. Delete every browser on a profile
+// (this deletes its page), then the profile, before the QApplication goes; see webengineenvironment.h.
+class WebEngineBrowser : public Browser
+{
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds kDefaultLoadTimeLimit{60000};
+    static constexpr std::chrono::milliseconds kDefaultReadTimeLimit{10000};
+
+    explicit WebEngineBrowser(QWebEngineProfile *profile, QObject *parent = nullptr);
+    ~WebEngineBrowser() override;
+
+    // The view that shows the page. Made without a parent: whoever puts it in a layout owns it from then
+    // on; a view that nobody took is deleted with this object.
+    QWebEngineView *view() const;
+    QWebEnginePage *page() const { return m_page; }
+
+    // Loads an absolute address ("http://host/path"); returns at once.
+    void navigate(const QString &address) override;
+    QString bodyMarkup() const override { return m_bodyMarkup; }
+
+    // A load that has not ended after this time completes with "timed out" and is stopped.
+    void setLoadTimeLimit(std::chrono::milliseconds limit) { m_loadTimeLimit = limit; }
+    std::chrono::milliseconds loadTimeLimit() const { return m_loadTimeLimit; }
+    // A loaded page whose markup has not arrived after this time completes with "the page could not be read".
+    void setReadTimeLimit(std::chrono::milliseconds limit) { m_readTimeLimit = limit; }
+    std::chrono::milliseconds readTimeLimit() const { return m_readTimeLimit; }
+
+private:
+    enum class State {
+        Idle,    // no load, or the last one completed
+        Loading, // a load is under way
+        Reading, // loaded; waiting for its markup
+    };
+
+    void beginLoad(const QString &address);
+    void handleLoadingChanged(const QWebEngineLoadingInfo &info);
+    void handleMarkup(quint64 load, const QVariant &answer);
+    void handleLoadTimeout();
+    void handleReadTimeout();
+    void complete(const LoadResult &result, const QString &markup);
+
+    QPointer<QWebEngineView> m_view;
+    QWebEnginePage *m_page = nullptr;
+    State m_state = State::Idle;
+    quint64 m_load = 0; // the current load; answers tagged with an older one are dropped
+    QString m_address;   // the current load's address, as asked for
+    LoadResult m_loaded; // how the load being read ended
+    QString m_bodyMarkup;
+    QTimer m_loadTimer;
+    QTimer m_readTimer;
+    std::chrono::milliseconds m_loadTimeLimit = kDefaultLoadTimeLimit;
+    std::chrono::milliseconds m_readTimeLimit = kDefaultReadTimeLimit;
+};
