@@ -32,7 +32,8 @@ const char16_t *const kTestTitles[] = {
     u"Less <than> Three",
     u"The Very Long Journey of the Little Paper Boat Down the River, Past the Old Mill, Under the Seven "
     u"Stone Bridges, Through the Sleeping Town and the Noisy Market, Beyond the Lighthouse on the Cliff, "
-    u"Across the Grey and Restless Sea, All the Way to the Harbour Where the Fishermen Mend Their Nets",
+    u"Across the Grey and Restless Sea, All the Way to the Harbour Where the Fishermen Mend Their Nets and Tell "
+    u"Stories of Storms Long Past",
     u"\u590f\u306e\u591c",
     u"Fish &amp; Chips",
 };
@@ -232,9 +233,10 @@ QString slugFromTitle(const QString &title)
         }
     }
     if (slug.size() > kMaxSlugLength) {
-        slug.truncate(kMaxSlugLength);
-        while (slug.endsWith(u'-'))
-            slug.chop(1);
+        // Cut at the end of a word when there is one to cut at.
+        const qsizetype wordEnd = slug.at(kMaxSlugLength) == u'-' ? kMaxSlugLength
+                                                                 : slug.lastIndexOf(u'-', kMaxSlugLength - 1);
+        slug.truncate(wordEnd > 0 ? wordEnd : kMaxSlugLength);
     }
     return slug.isEmpty() ? u"work"_s : slug;
 }
