@@ -11,12 +11,11 @@ namespace {
 constexpr qint64 kFirstId = 1001;
 constexpr qsizetype kMaxSlugLength = 60;
 
-const char16_t *const kAdjectives[] = {u"Quiet",  u"Golden",   u"Rusty",  u"Velvet", u"Midnight", u"Crimson",
-                                       u"Lonely", u"Electric", u"Paper",  u"Silver", u"Wild",     u"Gentle",
-                                       u"Broken", u"Hidden",   u"Northern", u"Salty"};
-const char16_t *const kNouns[] = {u"Harbour", u"Fox",    u"Lanterns", u"Garden",     u"Tide",  u"Orchard",
-                                  u"Kite",    u"Meadow", u"Owl",      u"Lighthouse", u"River", u"Teapot",
-                                  u"Skyline", u"Forest", u"Comet",    u"Bicycle"};
+const char16_t *const kAdjectives[]
+    = {u"Quiet", u"Golden", u"Rusty", u"Velvet", u"Midnight", u"Crimson", u"Lonely", u"Electric", u"Paper",
+        u"Silver", u"Wild", u"Gentle", u"Broken", u"Hidden", u"Northern", u"Salty"};
+const char16_t *const kNouns[] = {u"Harbour", u"Fox", u"Lanterns", u"Garden", u"Tide", u"Orchard", u"Kite",
+    u"Meadow", u"Owl", u"Lighthouse", u"River", u"Teapot", u"Skyline", u"Forest", u"Comet", u"Bicycle"};
 
 // Titles that put the reader to the test: markup characters, punctuation, letters beyond ASCII, a very
 // long one, one without any ASCII letter (its address word falls back), a literal character reference,
@@ -32,7 +31,8 @@ const char16_t *const kTestTitles[] = {
     u"Less <than> Three",
     u"The Very Long Journey of the Little Paper Boat Down the River, Past the Old Mill, Under the Seven "
     u"Stone Bridges, Through the Sleeping Town and the Noisy Market, Beyond the Lighthouse on the Cliff, "
-    u"Across the Grey and Restless Sea, All the Way to the Harbour Where the Fishermen Mend Their Nets and Tell "
+    u"Across the Grey and Restless Sea, All the Way to the Harbour Where the Fishermen Mend Their Nets and "
+    u"Tell "
     u"Stories of Storms Long Past",
     u"\u590f\u306e\u591c",
     u"Fish &amp; Chips",
@@ -40,11 +40,10 @@ const char16_t *const kTestTitles[] = {
 
 // Counts that a reader must get right: singular words, zero, comma grouping, five digits.
 enum class Shape { Singular, Zero, Large, Boundary, Private, NoViewsLine, Thousand };
-const Shape kShapes[] = {Shape::Singular,  Shape::Zero,        Shape::Large,   Shape::Boundary,
-                         Shape::Private,   Shape::NoViewsLine, Shape::Thousand};
+const Shape kShapes[] = {Shape::Singular, Shape::Zero, Shape::Large, Shape::Boundary, Shape::Private,
+    Shape::NoViewsLine, Shape::Thousand};
 
-template<typename T, std::size_t N>
-QString pick(SplitMix64 &rng, T (&pool)[N])
+template<typename T, std::size_t N> QString pick(SplitMix64 &rng, T (&pool)[N])
 {
     return QString::fromUtf16(pool[rng.between(0, N - 1)]);
 }
@@ -57,27 +56,38 @@ QString randomTitle(SplitMix64 &rng, const QString &category)
         return noun % u" Calendar " % QString::number(rng.between(2009, 2013));
     if (category == u"writing") {
         switch (rng.between(0, 2)) {
-        case 0: return u"Ode to a "_s % adjective % u' ' % noun;
-        case 1: return u"Letter from the "_s % noun;
-        default: return adjective % u" Verses";
+        case 0:
+            return u"Ode to a "_s % adjective % u' ' % noun;
+        case 1:
+            return u"Letter from the "_s % noun;
+        default:
+            return adjective % u" Verses";
         }
     }
     switch (rng.between(0, 3)) {
-    case 0: return adjective % u' ' % noun;
-    case 1: return u"The "_s % adjective % u' ' % noun;
-    case 2: return noun % u" at Dusk";
-    default: return u"Sunset over the "_s % noun;
+    case 0:
+        return adjective % u' ' % noun;
+    case 1:
+        return u"The "_s % adjective % u' ' % noun;
+    case 2:
+        return noun % u" at Dusk";
+    default:
+        return u"Sunset over the "_s % noun;
     }
 }
 
 QString randomDescription(SplitMix64 &rng)
 {
     switch (rng.between(0, 5)) {
-    case 0: return {};
-    case 1: return u"Made with love & care <3"_s;
-    case 2: return u"A \"na\u00efve\" sketch, drawn on the train."_s;
+    case 0:
+        return {};
+    case 1:
+        return u"Made with love & care <3"_s;
+    case 2:
+        return u"A \"na\u00efve\" sketch, drawn on the train."_s;
     default:
-        return u"A "_s % pick(rng, kAdjectives).toLower() % u" study of a " % pick(rng, kNouns).toLower() % u'.';
+        return u"A "_s % pick(rng, kAdjectives).toLower() % u" study of a " % pick(rng, kNouns).toLower()
+            % u'.';
     }
 }
 
@@ -91,13 +101,19 @@ QString randomBody(SplitMix64 &rng)
         const qint64 count = rng.between(2, 4);
         for (qint64 l = 0; l < count; ++l) {
             switch (rng.between(0, 7)) {
-            case 0: lines.append(u"Tea & toast, and a \"quiet\" morning"_s); break;
-            case 1: lines.append(u"Is 3 < 4? Yes, and 5 > 4."_s); break;
-            case 2: lines.append(u"Caf\u00e9 cr\u00e8me, s'il vous pla\u00eet"_s); break;
+            case 0:
+                lines.append(u"Tea & toast, and a \"quiet\" morning"_s);
+                break;
+            case 1:
+                lines.append(u"Is 3 < 4? Yes, and 5 > 4."_s);
+                break;
+            case 2:
+                lines.append(u"Caf\u00e9 cr\u00e8me, s'il vous pla\u00eet"_s);
+                break;
             default:
-                lines.append(u"The "_s % pick(rng, kNouns).toLower() % u" is " % pick(rng, kAdjectives).toLower()
-                             % u", the " % pick(rng, kNouns).toLower() % u" is "
-                             % pick(rng, kAdjectives).toLower());
+                lines.append(u"The "_s % pick(rng, kNouns).toLower() % u" is "
+                    % pick(rng, kAdjectives).toLower() % u", the " % pick(rng, kNouns).toLower() % u" is "
+                    % pick(rng, kAdjectives).toLower());
             }
         }
     }
@@ -163,7 +179,9 @@ void applyShape(Shape shape, Work &w)
         w.availability.clear();
         w.unpublished = writing;
         break;
-    case Shape::NoViewsLine: w.hasViewsLine = false; break;
+    case Shape::NoViewsLine:
+        w.hasViewsLine = false;
+        break;
     case Shape::Thousand:
         w.sales = 999;
         w.comments = 1000;
@@ -234,8 +252,8 @@ QString slugFromTitle(const QString &title)
     }
     if (slug.size() > kMaxSlugLength) {
         // Cut at the end of a word when there is one to cut at.
-        const qsizetype wordEnd = slug.at(kMaxSlugLength) == u'-' ? kMaxSlugLength
-                                                                 : slug.lastIndexOf(u'-', kMaxSlugLength - 1);
+        const qsizetype wordEnd
+            = slug.at(kMaxSlugLength) == u'-' ? kMaxSlugLength : slug.lastIndexOf(u'-', kMaxSlugLength - 1);
         slug.truncate(wordEnd > 0 ? wordEnd : kMaxSlugLength);
     }
     return slug.isEmpty() ? u"work"_s : slug;

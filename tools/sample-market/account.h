@@ -18,24 +18,24 @@ QMap<QString, int> defaultWorksPerCategory();
 
 struct Work
 {
-    qint64 id = 0;        // unique over the whole account
-    QString slug;         // lower-case ASCII words joined by '-', from the title; never empty
-    QString title;        // plain text, unescaped
-    QString category;     // "art", "clothing", "calendars" or "writing"
-    int page = 1;         // the listing page it stands on, from 1
+    qint64 id = 0; // unique over the whole account
+    QString slug; // lower-case ASCII words joined by '-', from the title; never empty
+    QString title; // plain text, unescaped
+    QString category; // "art", "clothing", "calendars" or "writing"
+    int page = 1; // the listing page it stands on, from 1
     QString availability; // text of the created_at item; empty for a private work and for any writing
     bool unpublished = false; // writing only: the title line carries the "(unpublished)" marker
     qint64 sales = 0, comments = 0, favoritings = 0, views = 0;
-    bool hasViewsLine = true;   // false: the row has no views item (and views is 0)
+    bool hasViewsLine = true; // false: the row has no views item (and views is 0)
     bool commentsAsLink = true; // false: a plain "N comments" item, never for exactly one comment
-    QString body;               // edit page text; several lines for writing, empty otherwise
-    QString description;        // edit page text, may be empty
+    QString body; // edit page text; several lines for writing, empty otherwise
+    QString description; // edit page text, may be empty
 
     // Not public: an unpublished piece of writing, or another work without availability.
     bool isPrivate() const;
-    QString editPath() const;   // "/works/<id>-<slug>/edit"
+    QString editPath() const; // "/works/<id>-<slug>/edit"
     QString publicPath() const; // "/works/<id>-<slug>"
-    QString thumbPath() const;  // "/thumbs/<id>.png"
+    QString thumbPath() const; // "/thumbs/<id>.png"
 };
 
 // What the stats block above each listing page of a category says.

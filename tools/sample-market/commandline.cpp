@@ -33,7 +33,7 @@ QString categoryError(const QString &option, const QString &text)
 
 // Reads one option into `target`; false with `error` set when its value is wrong.
 bool readNumber(const QCommandLineParser &parser, const QString &option, qint64 low, qint64 high,
-                QString &error, const std::function<void(qint64)> &target)
+    QString &error, const std::function<void(qint64)> &target)
 {
     if (!parser.isSet(option))
         return true;
@@ -53,7 +53,8 @@ bool readWorksPerCategory(const QString &text, QMap<QString, int> &works, QStrin
         const QStringList pair = item.split(u'=');
         const QString category = pair.constFirst().trimmed();
         if (pair.size() != 2 || category.isEmpty()) {
-            error = u"--works-per-category: expected CATEGORY=COUNT items separated by commas, got \"%1\""_s.arg(text);
+            error = u"--works-per-category: expected CATEGORY=COUNT items separated by commas, got \"%1\""_s
+                        .arg(text);
             return false;
         }
         if (!categories().contains(category)) {
@@ -72,7 +73,7 @@ bool readWorksPerCategory(const QString &text, QMap<QString, int> &works, QStrin
 
 // "CATEGORY:PAGE" or "CATEGORY:PAGE:STATUS"; page 0 stands for every page.
 bool readPageFault(const QString &option, const QString &text, bool withStatus, QString &category, int &page,
-                   int *status, QString &error)
+    int *status, QString &error)
 {
     const QStringList parts = text.split(u':');
     if (parts.size() != (withStatus ? 3 : 2)) {
@@ -115,15 +116,15 @@ CommandLine parseCommandLine(const QStringList &arguments)
         {u"port"_s, u"Port to listen on; 0 picks a free one (default 0)."_s, u"N"_s},
         {u"seed"_s, u"Seed of the generated account (default 1)."_s, u"S"_s},
         {u"works-per-category"_s, u"Works per category, e.g. art=60,clothing=30,calendars=8,writing=40."_s,
-         u"LIST"_s},
+            u"LIST"_s},
         {u"works-per-page"_s, u"Works per listing page (default 25)."_s, u"N"_s},
         {u"user"_s, u"User name that signs in (default demo)."_s, u"U"_s},
         {u"password"_s, u"Password that signs in (default demo)."_s, u"P"_s},
         {u"fail-status"_s, u"That listing page answers with STATUS (400-599); PAGE 0: every page."_s,
-         u"CATEGORY:PAGE:STATUS"_s},
+            u"CATEGORY:PAGE:STATUS"_s},
         {u"delay-ms"_s, u"Delay every answer by N milliseconds."_s, u"N"_s},
         {u"close"_s, u"That listing page closes the connection without an answer; PAGE 0: every page."_s,
-         u"CATEGORY:PAGE"_s},
+            u"CATEGORY:PAGE"_s},
         {u"session-expires-after"_s, u"A session is good for N account pages; 0: for ever."_s, u"N"_s},
         {u"open"_s, u"Serve every page without a sign-in."_s},
         {u"log"_s, u"Write one line per answer to standard error."_s},
@@ -154,11 +155,12 @@ CommandLine parseCommandLine(const QStringList &arguments)
     QString &error = result.error;
     const bool numbersRead
         = readNumber(parser, u"port"_s, 0, 65535, error, [&](qint64 n) { o.port = quint16(n); })
-          && readNumber(parser, u"seed"_s, 0, 0xFFFFFFFFLL, error, [&](qint64 n) { s.seed = quint32(n); })
-          && readNumber(parser, u"works-per-page"_s, 1, 10000, error, [&](qint64 n) { s.worksPerPage = int(n); })
-          && readNumber(parser, u"delay-ms"_s, 0, 3600000, error, [&](qint64 n) { f.delayMs = int(n); })
-          && readNumber(parser, u"session-expires-after"_s, 0, 1000000, error,
-                        [&](qint64 n) { f.sessionExpiresAfterPages = int(n); });
+        && readNumber(parser, u"seed"_s, 0, 0xFFFFFFFFLL, error, [&](qint64 n) { s.seed = quint32(n); })
+        && readNumber(
+            parser, u"works-per-page"_s, 1, 10000, error, [&](qint64 n) { s.worksPerPage = int(n); })
+        && readNumber(parser, u"delay-ms"_s, 0, 3600000, error, [&](qint64 n) { f.delayMs = int(n); })
+        && readNumber(parser, u"session-expires-after"_s, 0, 1000000, error,
+            [&](qint64 n) { f.sessionExpiresAfterPages = int(n); });
     if (!numbersRead)
         return result;
     if (parser.isSet(u"works-per-category"_s)
@@ -166,13 +168,14 @@ CommandLine parseCommandLine(const QStringList &arguments)
         return result;
     if (parser.isSet(u"fail-status"_s)
         && !readPageFault(u"fail-status"_s, parser.value(u"fail-status"_s), true, f.failCategory, f.failPage,
-                          &f.failStatus, error))
+            &f.failStatus, error))
         return result;
     if (parser.isSet(u"close"_s)
-        && !readPageFault(u"close"_s, parser.value(u"close"_s), false, f.closeCategory, f.closePage, nullptr,
-                          error))
+        && !readPageFault(
+            u"close"_s, parser.value(u"close"_s), false, f.closeCategory, f.closePage, nullptr, error))
         return result;
-    for (const auto &[option, target] : {std::pair{u"user"_s, &s.user}, std::pair{u"password"_s, &s.password}}) {
+    for (const auto &[option, target] :
+        {std::pair {u"user"_s, &s.user}, std::pair {u"password"_s, &s.password}}) {
         if (!parser.isSet(option))
             continue;
         if (parser.value(option).isEmpty()) {

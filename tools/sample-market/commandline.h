@@ -19,7 +19,7 @@ struct ProgramOptions
 struct CommandLine
 {
     std::optional<ProgramOptions> options; // empty when the arguments were wrong or help was asked for
-    QString error;                         // what was wrong with them
+    QString error; // what was wrong with them
     bool helpRequested = false;
     bool versionRequested = false;
     QString helpText;

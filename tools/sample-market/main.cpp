@@ -13,7 +13,8 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(u"sample-market"_s);
     QCoreApplication::setApplicationVersion(QStringLiteral(SAMPLE_MARKET_VERSION));
 
-    const samplemarket::CommandLine commandLine = samplemarket::parseCommandLine(QCoreApplication::arguments());
+    const samplemarket::CommandLine commandLine
+        = samplemarket::parseCommandLine(QCoreApplication::arguments());
     if (commandLine.helpRequested) {
         std::fputs(qPrintable(commandLine.helpText), stdout);
         return 0;
@@ -23,7 +24,8 @@ int main(int argc, char *argv[])
         return 0;
     }
     if (!commandLine.options) {
-        std::fprintf(stderr, "sample-market: %s\nTry 'sample-market --help'.\n", qPrintable(commandLine.error));
+        std::fprintf(
+            stderr, "sample-market: %s\nTry 'sample-market --help'.\n", qPrintable(commandLine.error));
         return 2;
     }
 
@@ -31,13 +33,13 @@ int main(int argc, char *argv[])
     samplemarket::SampleMarket market(options.settings);
     if (options.log) {
         QObject::connect(&market, &samplemarket::SampleMarket::answered, &market,
-                         [](const QString &method, const QString &path, int status) {
-                             std::fprintf(stderr, "%s %s %d\n", qPrintable(method), qPrintable(path), status);
-                         });
+            [](const QString &method, const QString &path, int status) {
+                std::fprintf(stderr, "%s %s %d\n", qPrintable(method), qPrintable(path), status);
+            });
     }
     if (!market.listen(options.port)) {
         std::fprintf(stderr, "sample-market: cannot listen on 127.0.0.1:%u: %s\n", unsigned(options.port),
-                     qPrintable(market.errorString()));
+            qPrintable(market.errorString()));
         return 1;
     }
     // Whoever started us waits for this line before the first request.

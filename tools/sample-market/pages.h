@@ -28,8 +28,8 @@ QByteArray publicPage(const Work &work);
 QByteArray homePage();
 QByteArray accountHomePage();
 // The sign-in form; `typedUser` fills the user name box again after a failed try.
-QByteArray signInPage(const QString &demoUser, const QString &demoPassword, bool failed,
-                      const QString &typedUser = {});
+QByteArray signInPage(
+    const QString &demoUser, const QString &demoPassword, bool failed, const QString &typedUser = {});
 QByteArray notFoundPage();
 QByteArray errorPage(int status, const QByteArray &reason);
 

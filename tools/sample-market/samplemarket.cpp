@@ -27,33 +27,54 @@ namespace {
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 302: return "Found";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 408: return "Request Timeout";
-    case 410: return "Gone";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    case 504: return "Gateway Timeout";
-    default: return "Error";
+    case 200:
+        return "OK";
+    case 302:
+        return "Found";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 408:
+        return "Request Timeout";
+    case 410:
+        return "Gone";
+    case 429:
+        return "Too Many Requests";
+    case 500:
+        return "Internal Server Error";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    case 504:
+        return "Gateway Timeout";
+    default:
+        return "Error";
     }
 }
 
 QByteArray methodName(QHttpServerRequest::Method method)
 {
     switch (method) {
-    case QHttpServerRequest::Method::Get: return "GET";
-    case QHttpServerRequest::Method::Head: return "HEAD";
-    case QHttpServerRequest::Method::Post: return "POST";
-    case QHttpServerRequest::Method::Put: return "PUT";
-    case QHttpServerRequest::Method::Delete: return "DELETE";
-    default: return "OTHER";
+    case QHttpServerRequest::Method::Get:
+        return "GET";
+    case QHttpServerRequest::Method::Head:
+        return "HEAD";
+    case QHttpServerRequest::Method::Post:
+        return "POST";
+    case QHttpServerRequest::Method::Put:
+        return "PUT";
+    case QHttpServerRequest::Method::Delete:
+        return "DELETE";
+    default:
+        return "OTHER";
     }
 }
 
@@ -97,9 +118,9 @@ SampleMarket::SampleMarket(const Settings &settings, QObject *parent)
     , m_account(Account::generate(settings.seed, settings.worksPerCategory, settings.worksPerPage))
     , m_tokens(quint64(settings.seed) ^ 0x5E5510A5C0FFEEULL)
 {
-    m_front = new HttpFront([this](const QHttpServerRequest &request,
-                                   QTcpSocket *socket) { handleRequest(request, socket); },
-                            this);
+    m_front = new HttpFront(
+        [this](const QHttpServerRequest &request, QTcpSocket *socket) { handleRequest(request, socket); },
+        this);
 }
 
 SampleMarket::~SampleMarket() = default;
@@ -142,7 +163,8 @@ void SampleMarket::handleRequest(const QHttpServerRequest &request, QTcpSocket *
     const QString path = request.url().path(QUrl::FullyDecoded);
     const Answer a = answer(request, path);
     const bool head = request.method() == QHttpServerRequest::Method::Head;
-    const bool closeAfter = a.status == 0 || request.value("connection").compare("close", Qt::CaseInsensitive) == 0;
+    const bool closeAfter
+        = a.status == 0 || request.value("connection").compare("close", Qt::CaseInsensitive) == 0;
 
     QByteArray bytes;
     if (a.status != 0) {
@@ -184,11 +206,11 @@ SampleMarket::Answer SampleMarket::answer(const QHttpServerRequest &request, con
     static const QRegularExpression listingPattern(u"^/mybubble/([^/]+)$"_s);
     static const QRegularExpression workPattern(u"^/works/(\\d{1,18})-([^/]+?)(/edit)?$"_s);
 
-    const auto notFound = [] { return Answer{404, "text/html; charset=utf-8", {}, notFoundPage()}; };
+    const auto notFound = [] { return Answer {404, "text/html; charset=utf-8", {}, notFoundPage()}; };
     const auto toSignIn = [] {
-        return Answer{302, "text/html; charset=utf-8", {{"Location", "/signin"}},
-                      "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Sign in</title></head>"
-                      "<body><p><a href=\"/signin\">Sign in</a></p></body></html>"};
+        return Answer {302, "text/html; charset=utf-8", {{"Location", "/signin"}},
+            "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Sign in</title></head>"
+            "<body><p><a href=\"/signin\">Sign in</a></p></body></html>"};
     };
 
     if (path == u"/")
@@ -201,7 +223,8 @@ SampleMarket::Answer SampleMarket::answer(const QHttpServerRequest &request, con
         return {200, "image/png", {}, thumbnailPng()};
     }
 
-    const bool accountPage = path == u"/mybubble" || path.startsWith(u"/mybubble/") || path.startsWith(u"/works/");
+    const bool accountPage
+        = path == u"/mybubble" || path.startsWith(u"/mybubble/") || path.startsWith(u"/works/");
     if (!accountPage)
         return notFound();
     const bool signedIn = hasSession(request.value("cookie"));
@@ -247,8 +270,8 @@ SampleMarket::Answer SampleMarket::signIn(const QHttpServerRequest &request)
     if (form.hasQueryItem(u"remember_me"_s) && !remember.isEmpty() && remember != u"0")
         cookie += "; Max-Age=" + QByteArray::number(kRememberMeSeconds);
     return {302, "text/html; charset=utf-8", {{"Set-Cookie", cookie}, {"Location", "/mybubble"}},
-            "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Your account</title></head>"
-            "<body><p><a href=\"/mybubble\">Your account</a></p></body></html>"};
+        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Your account</title></head>"
+        "<body><p><a href=\"/mybubble\">Your account</a></p></body></html>"};
 }
 
 SampleMarket::Answer SampleMarket::listing(const QString &category, const QString &pageText)
@@ -258,7 +281,8 @@ SampleMarket::Answer SampleMarket::listing(const QString &category, const QStrin
     const int page = pageNumber(pageText);
     const Faults &f = m_settings.faults;
     if (f.failStatus != 0 && faultHits(f.failCategory, f.failPage, category, page))
-        return {f.failStatus, "text/html; charset=utf-8", {}, errorPage(f.failStatus, reasonPhrase(f.failStatus))};
+        return {f.failStatus, "text/html; charset=utf-8", {},
+            errorPage(f.failStatus, reasonPhrase(f.failStatus))};
     if (faultHits(f.closeCategory, f.closePage, category, page))
         return {0, {}, {}, {}};
     if (page > m_account.pageCount(category))
@@ -287,7 +311,7 @@ bool SampleMarket::hasSession(const QByteArray &cookieHeader)
 QByteArray SampleMarket::newSessionToken()
 {
     return QByteArray::number(m_tokens.next(), 16).rightJustified(16, '0') + '-'
-           + QByteArray::number(++m_tokenCount);
+        + QByteArray::number(++m_tokenCount);
 }
 
 } // namespace samplemarket

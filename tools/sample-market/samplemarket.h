@@ -57,9 +57,9 @@ public:
     ~SampleMarket() override;
 
     bool listen(quint16 port = 0); // 127.0.0.1 only; port 0 picks a free one; false: see errorString()
-    quint16 port() const;          // 0 until listening
-    QUrl siteRoot() const;         // http://127.0.0.1:PORT
-    QString siteRootText() const;  // "http://127.0.0.1:PORT"
+    quint16 port() const; // 0 until listening
+    QUrl siteRoot() const; // http://127.0.0.1:PORT
+    QString siteRootText() const; // "http://127.0.0.1:PORT"
     const Account &account() const { return m_account; }
     Faults &faults() { return m_settings.faults; }
     const Settings &settings() const { return m_settings; }

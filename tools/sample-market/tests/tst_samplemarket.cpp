@@ -76,7 +76,10 @@ QNetworkRequest request(const QUrl &url, const QByteArray &cookie)
 
 QString unescape(QString s)
 {
-    return s.replace(u"&lt;"_s, u"<"_s).replace(u"&gt;"_s, u">"_s).replace(u"&quot;"_s, u"\""_s).replace(u"&amp;"_s, u"&"_s);
+    return s.replace(u"&lt;"_s, u"<"_s)
+        .replace(u"&gt;"_s, u">"_s)
+        .replace(u"&quot;"_s, u"\""_s)
+        .replace(u"&amp;"_s, u"&"_s);
 }
 
 // A count as the site writes it, read back; -1 when its digits are not grouped by threes.
@@ -121,13 +124,16 @@ ListingPage readListing(const QByteArray &html)
         ++i;
         return m.hasMatch();
     };
-    const auto singularAgrees = [](qint64 n, const QString &word, const QString &one) { return (n == 1) == (word == one); };
+    const auto singularAgrees
+        = [](qint64 n, const QString &word, const QString &one) { return (n == 1) == (word == one); };
     QRegularExpressionMatch m;
     if (i < 0)
         return fail(u"no <body>"_s);
     while (i < lines.size() && !line().startsWith(u"<div id=\"stats\">"))
         ++i;
-    if (!expect(u"<div id=\"stats\">([\\d,]+) total, ([\\d,]+) public, ([\\d,]+) private, ([\\d,]+) views</div>"_s, m))
+    if (!expect(
+            u"<div id=\"stats\">([\\d,]+) total, ([\\d,]+) public, ([\\d,]+) private, ([\\d,]+) views</div>"_s,
+            m))
         return fail(u"stats block"_s);
     page.total = readCount(m.captured(1));
     page.publicCount = readCount(m.captured(2));
@@ -145,7 +151,7 @@ ListingPage readListing(const QByteArray &html)
             return fail(u"details cell"_s);
         if (!expect(u"<li class=\"title\"><a href=\"([^\"]+)\">([^<>]*)</a>"
                     u"( <span class=\"publication_state\">\\(unpublished\\)</span>)?"_s,
-                    m))
+                m))
             return fail(u"title line"_s);
         r.editPath = unescape(m.captured(1));
         r.title = unescape(m.captured(2));
@@ -158,7 +164,8 @@ ListingPage readListing(const QByteArray &html)
             return fail(u"sales line"_s);
         r.sales = readCount(m.captured(1));
         if (!expect(u"</li>"_s, m)
-            || !expect(u"<li>(?:<a href=\"([^\"]+)#comments\">([\\d,]+) (comments?)</a>|([\\d,]+) comments)"_s, m))
+            || !expect(
+                u"<li>(?:<a href=\"([^\"]+)#comments\">([\\d,]+) (comments?)</a>|([\\d,]+) comments)"_s, m))
             return fail(u"comments line"_s);
         r.commentsAsLink = m.hasCaptured(2);
         if (r.commentsAsLink) {
@@ -205,8 +212,9 @@ ListingPage readListing(const QByteArray &html)
 
 QString textareaText(const QByteArray &html, const QString &id)
 {
-    const QRegularExpression pattern(u"<textarea id=\""_s % id % u"\" name=\"[^\"]+\" rows=\"\\d+\" cols=\"80\">(.*?)</textarea>",
-                                     QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpression pattern(
+        u"<textarea id=\""_s % id % u"\" name=\"[^\"]+\" rows=\"\\d+\" cols=\"80\">(.*?)</textarea>",
+        QRegularExpression::DotMatchesEverythingOption);
     const QRegularExpressionMatch m = pattern.match(QString::fromUtf8(html));
     return m.hasMatch() ? m.captured(1) : u"<no textarea>"_s;
 }
@@ -335,7 +343,8 @@ Reply TestSampleMarket::post(const QString &path, const QByteArray &form)
 QByteArray TestSampleMarket::signedIn(bool rememberMe)
 {
     const Settings &s = m_market->settings();
-    QByteArray form = "user=" + QUrl::toPercentEncoding(s.user) + "&password=" + QUrl::toPercentEncoding(s.password);
+    QByteArray form
+        = "user=" + QUrl::toPercentEncoding(s.user) + "&password=" + QUrl::toPercentEncoding(s.password);
     if (rememberMe)
         form += "&remember_me=1";
     const Reply r = post(u"/signin"_s, form);
@@ -422,15 +431,19 @@ void TestSampleMarket::accountInvariants_data()
     QTest::newRow("defaults") << 1u << defaultWorksPerCategory() << 25 << 25;
     QTest::newRow("another seed") << 987654321u << defaultWorksPerCategory() << 25 << 25;
     QTest::newRow("largest seed") << 0xFFFFFFFFu << defaultWorksPerCategory() << 25 << 25;
-    QTest::newRow("no works") << 1u << CountMap{} << 25 << 25;
-    QTest::newRow("one work each")
-        << 5u << CountMap{{u"art"_s, 1}, {u"clothing"_s, 1}, {u"calendars"_s, 1}, {u"writing"_s, 1}} << 25 << 25;
-    QTest::newRow("page boundaries")
-        << 3u << CountMap{{u"art"_s, 25}, {u"clothing"_s, 26}, {u"calendars"_s, 50}, {u"writing"_s, 51}} << 25 << 25;
-    QTest::newRow("one per page") << 9u << CountMap{{u"art"_s, 7}, {u"writing"_s, 3}} << 1 << 1;
-    QTest::newRow("page size below one") << 9u << CountMap{{u"art"_s, 4}} << 0 << 1;
-    QTest::newRow("negative count") << 9u << CountMap{{u"art"_s, -4}, {u"writing"_s, 2}} << 25 << 25;
-    QTest::newRow("large") << 11u << CountMap{{u"art"_s, 3000}, {u"writing"_s, 700}} << 100 << 100;
+    QTest::newRow("no works") << 1u << CountMap {} << 25 << 25;
+    QTest::newRow("one work each") << 5u
+                                   << CountMap {{u"art"_s, 1}, {u"clothing"_s, 1}, {u"calendars"_s, 1},
+                                          {u"writing"_s, 1}}
+                                   << 25 << 25;
+    QTest::newRow("page boundaries") << 3u
+                                     << CountMap {{u"art"_s, 25}, {u"clothing"_s, 26}, {u"calendars"_s, 50},
+                                            {u"writing"_s, 51}}
+                                     << 25 << 25;
+    QTest::newRow("one per page") << 9u << CountMap {{u"art"_s, 7}, {u"writing"_s, 3}} << 1 << 1;
+    QTest::newRow("page size below one") << 9u << CountMap {{u"art"_s, 4}} << 0 << 1;
+    QTest::newRow("negative count") << 9u << CountMap {{u"art"_s, -4}, {u"writing"_s, 2}} << 25 << 25;
+    QTest::newRow("large") << 11u << CountMap {{u"art"_s, 3000}, {u"writing"_s, 700}} << 100 << 100;
 }
 
 void TestSampleMarket::accountInvariants()
@@ -448,7 +461,8 @@ void TestSampleMarket::accountInvariants()
         const QList<Work> list = account.works(category);
         const int expectedCount = qMax(0, works.value(category));
         QCOMPARE(list.size(), expectedCount);
-        QCOMPARE(account.pageCount(category), qMax(1, (expectedCount + expectedPerPage - 1) / expectedPerPage));
+        QCOMPARE(
+            account.pageCount(category), qMax(1, (expectedCount + expectedPerPage - 1) / expectedPerPage));
         Totals sum;
         for (qsizetype i = 0; i < list.size(); ++i) {
             const Work &w = list.at(i);
@@ -506,12 +520,16 @@ void TestSampleMarket::defaultAccountHoldsTheHardCases()
 {
     const Account account = Account::generate(Settings().seed, Settings().worksPerCategory);
     const QList<Work> all = allWorks(account);
-    const auto any = [&](const std::function<bool(const Work &)> &p) { return std::any_of(all.cbegin(), all.cend(), p); };
+    const auto any = [&](const std::function<bool(const Work &)> &p) {
+        return std::any_of(all.cbegin(), all.cend(), p);
+    };
 
-    for (const QString &needle : {u"&"_s, u"'"_s, u"\""_s, u":"_s, u"?"_s, u"*"_s, u"/"_s, u"\\"_s, u"<"_s, u">"_s, u"&amp;"_s})
+    for (const QString &needle :
+        {u"&"_s, u"'"_s, u"\""_s, u":"_s, u"?"_s, u"*"_s, u"/"_s, u"\\"_s, u"<"_s, u">"_s, u"&amp;"_s})
         QVERIFY2(any([&](const Work &w) { return w.title.contains(needle); }), qPrintable(needle));
     QVERIFY(any([](const Work &w) {
-        return std::any_of(w.title.cbegin(), w.title.cend(), [](QChar c) { return c.unicode() > 0x7f && c.isLetter(); });
+        return std::any_of(
+            w.title.cbegin(), w.title.cend(), [](QChar c) { return c.unicode() > 0x7f && c.isLetter(); });
     }));
     QVERIFY(any([](const Work &w) { return w.title.size() > 300; }));
     QVERIFY(any([](const Work &w) { return w.slug == u"work"; }));
@@ -525,20 +543,25 @@ void TestSampleMarket::defaultAccountHoldsTheHardCases()
         QVERIFY2(twice, qPrintable(category));
     }
     for (const qint64 n : {0LL, 1LL, 9999LL, 10000LL, 40000LL}) {
-        QVERIFY2(any([n](const Work &w) { return w.sales == n || w.comments == n || w.favoritings == n || w.views == n; }),
-                 qPrintable(QString::number(n)));
+        QVERIFY2(any([n](const Work &w) {
+            return w.sales == n || w.comments == n || w.favoritings == n || w.views == n;
+        }),
+            qPrintable(QString::number(n)));
     }
-    QVERIFY(any([](const Work &w) { return w.sales == 1; }) && any([](const Work &w) { return w.sales > 1; }));
+    QVERIFY(
+        any([](const Work &w) { return w.sales == 1; }) && any([](const Work &w) { return w.sales > 1; }));
     QVERIFY(any([](const Work &w) { return w.views == 1 && w.hasViewsLine; }));
     QVERIFY(any([](const Work &w) { return w.comments == 1; }));
-    QVERIFY(any([](const Work &w) { return w.commentsAsLink; }) && any([](const Work &w) { return !w.commentsAsLink; }));
+    QVERIFY(any([](const Work &w) { return w.commentsAsLink; })
+        && any([](const Work &w) { return !w.commentsAsLink; }));
     QVERIFY(any([](const Work &w) { return !w.hasViewsLine; }));
     QVERIFY(any([](const Work &w) { return w.category != u"writing" && w.isPrivate(); }));
     QVERIFY(any([](const Work &w) { return w.unpublished; }));
     QVERIFY(any([](const Work &w) { return w.category == u"writing" && !w.unpublished; }));
     QVERIFY(any([](const Work &w) { return w.availability == u"Available on 1 product"; }));
     QVERIFY(any([](const Work &w) { return w.body.contains(u'&') || w.body.contains(u'<'); }));
-    QVERIFY(any([](const Work &w) { return w.description.isEmpty(); }) && any([](const Work &w) { return !w.description.isEmpty(); }));
+    QVERIFY(any([](const Work &w) { return w.description.isEmpty(); })
+        && any([](const Work &w) { return !w.description.isEmpty(); }));
     for (const QString &category : categories())
         QVERIFY2(account.pageCount(category) > 1 || category == u"calendars", qPrintable(category));
 }
@@ -575,8 +598,8 @@ void TestSampleMarket::signInForm()
     QCOMPARE(r.status, 200);
     QCOMPARE(r.contentType, "text/html; charset=utf-8"_ba);
     for (const QByteArray &piece : {"name=\"user\""_ba, "name=\"password\""_ba, "type=\"password\""_ba,
-                                    "name=\"remember_me\" type=\"checkbox\""_ba, "action=\"/signin\" method=\"post\""_ba,
-                                    "<code>ann &lt;a&gt;</code>"_ba, "<code>p&amp;ss</code>"_ba, "Remember me"_ba})
+             "name=\"remember_me\" type=\"checkbox\""_ba, "action=\"/signin\" method=\"post\""_ba,
+             "<code>ann &lt;a&gt;</code>"_ba, "<code>p&amp;ss</code>"_ba, "Remember me"_ba})
         QVERIFY2(r.body.contains(piece), piece.constData());
     QVERIFY(!r.body.contains("Wrong user name or password"));
     QVERIFY(r.body.startsWith("<!DOCTYPE html>\n"));
@@ -590,11 +613,13 @@ void TestSampleMarket::signIn_data()
     QTest::addColumn<QByteArray>("form");
     QTest::addColumn<bool>("accepted");
     QTest::newRow("right") << u"demo"_s << u"demo"_s << "user=demo&password=demo"_ba << true;
-    QTest::newRow("fields in another order") << u"demo"_s << u"demo"_s << "password=demo&user=demo"_ba << true;
+    QTest::newRow("fields in another order")
+        << u"demo"_s << u"demo"_s << "password=demo&user=demo"_ba << true;
     QTest::newRow("plus is a space, %2B a plus")
         << u"the artist"_s << u"a+b c"_s << "user=the+artist&password=a%2Bb+c"_ba << true;
     QTest::newRow("plus is not a plus") << u"demo"_s << u"a+b"_s << "user=demo&password=a+b"_ba << false;
-    QTest::newRow("UTF-8") << u"J\u00fcrgen"_s << u"\u00e9t\u00e9"_s << "user=J%C3%BCrgen&password=%C3%A9t%C3%A9"_ba << true;
+    QTest::newRow("UTF-8") << u"J\u00fcrgen"_s << u"\u00e9t\u00e9"_s
+                           << "user=J%C3%BCrgen&password=%C3%A9t%C3%A9"_ba << true;
     QTest::newRow("wrong password") << u"demo"_s << u"demo"_s << "user=demo&password=dem"_ba << false;
     QTest::newRow("trailing space") << u"demo"_s << u"demo"_s << "user=demo&password=demo+"_ba << false;
     QTest::newRow("wrong user") << u"demo"_s << u"demo"_s << "user=Demo&password=demo"_ba << false;
@@ -701,11 +726,14 @@ void TestSampleMarket::publicPages_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QByteArray>("contentType");
     QTest::addColumn<QByteArray>("contains");
-    QTest::newRow("home") << u"/"_s << "text/html; charset=utf-8"_ba << "<a href=\"/signin\">"_ba;
-    QTest::newRow("sign-in form") << u"/signin"_s << "text/html; charset=utf-8"_ba << "<form"_ba;
+    QTest::newRow("home") << u"/"_s << "text/html; charset=utf-8"_ba
+                          << "<a href=\"/signin\">"_ba;
+    QTest::newRow("sign-in form") << u"/signin"_s << "text/html; charset=utf-8"_ba
+                                  << "<form"_ba;
     QTest::newRow("public work page") << u"/works/1001-tom-jerrys-day-out"_s << "text/html; charset=utf-8"_ba
                                       << "<h1>Tom &amp; Jerry's \"Day\" Out</h1>"_ba;
-    QTest::newRow("thumbnail") << u"/thumbs/1001.png"_s << "image/png"_ba << "\x89PNG\r\n"_ba;
+    QTest::newRow("thumbnail") << u"/thumbs/1001.png"_s << "image/png"_ba
+                               << "\x89PNG\r\n"_ba;
 }
 
 void TestSampleMarket::publicPages()
@@ -852,7 +880,8 @@ void TestSampleMarket::editPage()
     QVERIFY(start());
     const QByteArray cookie = signedIn();
     const QList<Work> works = m_market->account().works(category);
-    const auto it = std::find_if(works.cbegin(), works.cend(), [&](const Work &w) { return w.title.contains(titleContains); });
+    const auto it = std::find_if(
+        works.cbegin(), works.cend(), [&](const Work &w) { return w.title.contains(titleContains); });
     QVERIFY(it != works.cend());
     const Work &w = *it;
 
@@ -861,11 +890,12 @@ void TestSampleMarket::editPage()
     QCOMPARE(r.body, samplemarket::editPage(w));
     const QString html = QString::fromUtf8(r.body);
     QVERIFY2(html.contains(u"<h1>Edit your work: <span>"_s % escapeText(w.title) % u"</span></h1>\n"),
-             qPrintable(html));
+        qPrintable(html));
     const QString body = textareaText(r.body, u"work_body"_s);
     const QString description = textareaText(r.body, u"work_description"_s);
     QVERIFY(html.contains(u"<textarea id=\"work_body\" name=\"work[body]\" rows=\"20\" cols=\"80\">"_s));
-    QVERIFY(html.contains(u"<textarea id=\"work_description\" name=\"work[description]\" rows=\"5\" cols=\"80\">"_s));
+    QVERIFY(html.contains(
+        u"<textarea id=\"work_description\" name=\"work[description]\" rows=\"5\" cols=\"80\">"_s));
     QVERIFY(!body.contains(u'<') && !body.contains(u'>'));
     QCOMPARE(unescape(body), w.body);
     QCOMPARE(unescape(description), w.description);
@@ -879,7 +909,7 @@ void TestSampleMarket::sameSeedGivesIdenticalBytes()
     QVERIFY(a.listen());
     QVERIFY(b.listen());
 
-    QStringList paths{u"/"_s, u"/signin"_s, u"/mybubble"_s, u"/nothing"_s};
+    QStringList paths {u"/"_s, u"/signin"_s, u"/mybubble"_s, u"/nothing"_s};
     for (const QString &category : categories()) {
         for (int p = 1; p <= a.account().pageCount(category); ++p)
             paths.append(listingPath(category, p));
@@ -887,7 +917,7 @@ void TestSampleMarket::sameSeedGivesIdenticalBytes()
         paths << w.editPath() << w.publicPath();
     }
     std::array<QByteArray, 2> cookies;
-    std::array<SampleMarket *, 2> markets{&a, &b};
+    std::array<SampleMarket *, 2> markets {&a, &b};
     for (int i = 0; i < 2; ++i) {
         QNetworkRequest req = request(QUrl(markets[i]->siteRootText() + u"/signin"), {});
         req.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded"_ba);
@@ -912,16 +942,19 @@ void TestSampleMarket::failStatus_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QStringList>("failing");
     QTest::addColumn<QStringList>("healthy");
-    QTest::newRow("art page 2, 500") << u"art"_s << 2 << 500 << QStringList{u"/mybubble/art?page=2"_s}
-                                     << QStringList{u"/mybubble/art"_s, u"/mybubble/art?page=3"_s, u"/mybubble/clothing?page=2"_s};
+    QTest::newRow("art page 2, 500") << u"art"_s << 2 << 500 << QStringList {u"/mybubble/art?page=2"_s}
+                                     << QStringList {u"/mybubble/art"_s, u"/mybubble/art?page=3"_s,
+                                            u"/mybubble/clothing?page=2"_s};
     QTest::newRow("every clothing page, 503")
-        << u"clothing"_s << 0 << 503 << QStringList{u"/mybubble/clothing"_s, u"/mybubble/clothing?page=2"_s}
-        << QStringList{u"/mybubble/art"_s, u"/mybubble"_s};
+        << u"clothing"_s << 0 << 503 << QStringList {u"/mybubble/clothing"_s, u"/mybubble/clothing?page=2"_s}
+        << QStringList {u"/mybubble/art"_s, u"/mybubble"_s};
     QTest::newRow("a bad page number is page 1")
-        << u"writing"_s << 1 << 429 << QStringList{u"/mybubble/writing?page=x"_s, u"/mybubble/writing?page=0"_s}
-        << QStringList{u"/mybubble/writing?page=2"_s};
+        << u"writing"_s << 1 << 429
+        << QStringList {u"/mybubble/writing?page=x"_s, u"/mybubble/writing?page=0"_s}
+        << QStringList {u"/mybubble/writing?page=2"_s};
     QTest::newRow("a status without a known reason")
-        << u"calendars"_s << 1 << 599 << QStringList{u"/mybubble/calendars"_s} << QStringList{u"/mybubble/art"_s};
+        << u"calendars"_s << 1 << 599 << QStringList {u"/mybubble/calendars"_s}
+        << QStringList {u"/mybubble/art"_s};
 }
 
 void TestSampleMarket::failStatus()
@@ -1026,8 +1059,8 @@ void TestSampleMarket::sessionExpires()
     QVERIFY(start());
     m_market->faults().sessionExpiresAfterPages = pages;
     const QByteArray cookie = signedIn();
-    const QStringList walk{u"/mybubble"_s, u"/mybubble/art"_s, u"/mybubble/art?page=2"_s,
-                           m_market->account().works(u"art"_s).constFirst().editPath()};
+    const QStringList walk {u"/mybubble"_s, u"/mybubble/art"_s, u"/mybubble/art?page=2"_s,
+        m_market->account().works(u"art"_s).constFirst().editPath()};
     for (int i = 0; i < pages; ++i) {
         QCOMPARE(get(walk.at(i % walk.size()), cookie).status, 200);
         QCOMPARE(get(u"/"_s, cookie).status, 200); // pages outside the account do not count
@@ -1048,7 +1081,8 @@ void TestSampleMarket::openMode()
     QVERIFY(start());
     m_market->faults().openMode = true;
     const Work w = m_market->account().works(u"writing"_s).constFirst();
-    for (const QString &path : {u"/mybubble"_s, u"/mybubble/art?page=2"_s, u"/mybubble/writing"_s, w.editPath()}) {
+    for (const QString &path :
+        {u"/mybubble"_s, u"/mybubble/art?page=2"_s, u"/mybubble/writing"_s, w.editPath()}) {
         const Reply r = get(path);
         QCOMPARE(r.status, 200);
         QVERIFY(!r.body.isEmpty());
@@ -1069,13 +1103,14 @@ void TestSampleMarket::bindsLoopbackOnly()
         QTcpSocket socket;
         socket.connectToHost(address, m_market->port());
         QSignalSpy done(&socket, &QTcpSocket::stateChanged);
-        while (socket.state() != QAbstractSocket::ConnectedState && socket.state() != QAbstractSocket::UnconnectedState)
+        while (socket.state() != QAbstractSocket::ConnectedState
+            && socket.state() != QAbstractSocket::UnconnectedState)
             if (!done.wait(kWaitMs))
                 break;
         return socket.state() == QAbstractSocket::ConnectedState;
     };
     QVERIFY(connects(QHostAddress(QHostAddress::LocalHost)));
-    QList<QHostAddress> others{QHostAddress(QHostAddress::LocalHostIPv6)};
+    QList<QHostAddress> others {QHostAddress(QHostAddress::LocalHostIPv6)};
     for (const QHostAddress &a : QNetworkInterface::allAddresses()) {
         if (!a.isLoopback() && a.scopeId().isEmpty())
             others.append(a);
@@ -1105,12 +1140,12 @@ void TestSampleMarket::commandLine_data()
     QTest::addColumn<Settings>("settings");
     QTest::addColumn<int>("port");
 
-    QTest::newRow("nothing") << QStringList{} << Settings() << 0;
+    QTest::newRow("nothing") << QStringList {} << Settings() << 0;
     Settings counts;
     counts.worksPerCategory[u"art"_s] = 5;
     counts.worksPerCategory[u"writing"_s] = 0;
     QTest::newRow("counts given keep the others")
-        << QStringList{u"--works-per-category"_s, u"art=5, writing=0"_s} << counts << 0;
+        << QStringList {u"--works-per-category"_s, u"art=5, writing=0"_s} << counts << 0;
     Settings all;
     all.seed = 4294967295u;
     all.worksPerPage = 10;
@@ -1124,13 +1159,11 @@ void TestSampleMarket::commandLine_data()
     all.faults.closePage = 0;
     all.faults.sessionExpiresAfterPages = 7;
     all.faults.openMode = true;
-    QTest::newRow("every option")
-        << QStringList{u"--port"_s,        u"8123"_s,          u"--seed"_s,           u"4294967295"_s,
-                       u"--works-per-page"_s, u"10"_s,         u"--user"_s,           u"ann"_s,
-                       u"--password"_s,    u"secret word"_s,   u"--fail-status"_s,    u"art:2:503"_s,
-                       u"--delay-ms"_s,    u"250"_s,           u"--close"_s,          u"writing:0"_s,
-                       u"--session-expires-after"_s, u"7"_s,   u"--open"_s}
-        << all << 8123;
+    QTest::newRow("every option") << QStringList {u"--port"_s, u"8123"_s, u"--seed"_s, u"4294967295"_s,
+        u"--works-per-page"_s, u"10"_s, u"--user"_s, u"ann"_s, u"--password"_s, u"secret word"_s,
+        u"--fail-status"_s, u"art:2:503"_s, u"--delay-ms"_s, u"250"_s, u"--close"_s, u"writing:0"_s,
+        u"--session-expires-after"_s, u"7"_s, u"--open"_s}
+                                  << all << 8123;
 }
 
 void TestSampleMarket::commandLine()
@@ -1138,7 +1171,7 @@ void TestSampleMarket::commandLine()
     QFETCH(QStringList, arguments);
     QFETCH(Settings, settings);
     QFETCH(int, port);
-    const CommandLine c = parseCommandLine(QStringList{u"sample-market"_s} + arguments);
+    const CommandLine c = parseCommandLine(QStringList {u"sample-market"_s} + arguments);
     QVERIFY2(c.options, qPrintable(c.error));
     const Settings &s = c.options->settings;
     QCOMPARE(c.options->port, quint16(port));
@@ -1161,8 +1194,8 @@ void TestSampleMarket::programListensAndServes()
 {
     QProcess program;
     program.start(QStringLiteral(SAMPLE_MARKET_PROGRAM),
-                  {u"--port"_s, u"0"_s, u"--seed"_s, u"3"_s, u"--works-per-category"_s, u"art=30"_s,
-                   u"--works-per-page"_s, u"20"_s, u"--open"_s});
+        {u"--port"_s, u"0"_s, u"--seed"_s, u"3"_s, u"--works-per-category"_s, u"art=30"_s,
+            u"--works-per-page"_s, u"20"_s, u"--open"_s});
     QVERIFY2(program.waitForStarted(kWaitMs), qPrintable(program.errorString()));
     QByteArray out;
     while (!out.contains('\n') && program.waitForReadyRead(kWaitMs))
@@ -1186,31 +1219,31 @@ void TestSampleMarket::programListensAndServes()
 void TestSampleMarket::programRejectsBadOptions_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("port not a number") << QStringList{u"--port"_s, u"x"_s};
-    QTest::newRow("port too large") << QStringList{u"--port"_s, u"70000"_s};
-    QTest::newRow("negative seed") << QStringList{u"--seed"_s, u"-1"_s};
-    QTest::newRow("count not a number") << QStringList{u"--works-per-category"_s, u"art=x"_s};
-    QTest::newRow("unknown category") << QStringList{u"--works-per-category"_s, u"sculpture=3"_s};
-    QTest::newRow("count without category") << QStringList{u"--works-per-category"_s, u"art"_s};
-    QTest::newRow("empty count item") << QStringList{u"--works-per-category"_s, u"art=3,"_s};
-    QTest::newRow("no works per page") << QStringList{u"--works-per-page"_s, u"0"_s};
-    QTest::newRow("fail status without status") << QStringList{u"--fail-status"_s, u"art:1"_s};
-    QTest::newRow("fail status not an error") << QStringList{u"--fail-status"_s, u"art:1:200"_s};
-    QTest::newRow("fail status, unknown category") << QStringList{u"--fail-status"_s, u"sculpture:1:500"_s};
-    QTest::newRow("close without page") << QStringList{u"--close"_s, u"art"_s};
-    QTest::newRow("close, bad page") << QStringList{u"--close"_s, u"art:-1"_s};
-    QTest::newRow("negative delay") << QStringList{u"--delay-ms"_s, u"-5"_s};
-    QTest::newRow("negative expiry") << QStringList{u"--session-expires-after"_s, u"-1"_s};
-    QTest::newRow("empty user") << QStringList{u"--user"_s, QString()};
-    QTest::newRow("unknown option") << QStringList{u"--bogus"_s};
-    QTest::newRow("value missing") << QStringList{u"--port"_s};
-    QTest::newRow("positional argument") << QStringList{u"art"_s};
+    QTest::newRow("port not a number") << QStringList {u"--port"_s, u"x"_s};
+    QTest::newRow("port too large") << QStringList {u"--port"_s, u"70000"_s};
+    QTest::newRow("negative seed") << QStringList {u"--seed"_s, u"-1"_s};
+    QTest::newRow("count not a number") << QStringList {u"--works-per-category"_s, u"art=x"_s};
+    QTest::newRow("unknown category") << QStringList {u"--works-per-category"_s, u"sculpture=3"_s};
+    QTest::newRow("count without category") << QStringList {u"--works-per-category"_s, u"art"_s};
+    QTest::newRow("empty count item") << QStringList {u"--works-per-category"_s, u"art=3,"_s};
+    QTest::newRow("no works per page") << QStringList {u"--works-per-page"_s, u"0"_s};
+    QTest::newRow("fail status without status") << QStringList {u"--fail-status"_s, u"art:1"_s};
+    QTest::newRow("fail status not an error") << QStringList {u"--fail-status"_s, u"art:1:200"_s};
+    QTest::newRow("fail status, unknown category") << QStringList {u"--fail-status"_s, u"sculpture:1:500"_s};
+    QTest::newRow("close without page") << QStringList {u"--close"_s, u"art"_s};
+    QTest::newRow("close, bad page") << QStringList {u"--close"_s, u"art:-1"_s};
+    QTest::newRow("negative delay") << QStringList {u"--delay-ms"_s, u"-5"_s};
+    QTest::newRow("negative expiry") << QStringList {u"--session-expires-after"_s, u"-1"_s};
+    QTest::newRow("empty user") << QStringList {u"--user"_s, QString()};
+    QTest::newRow("unknown option") << QStringList {u"--bogus"_s};
+    QTest::newRow("value missing") << QStringList {u"--port"_s};
+    QTest::newRow("positional argument") << QStringList {u"art"_s};
 }
 
 void TestSampleMarket::programRejectsBadOptions()
 {
     QFETCH(QStringList, arguments);
-    const CommandLine c = parseCommandLine(QStringList{u"sample-market"_s} + arguments);
+    const CommandLine c = parseCommandLine(QStringList {u"sample-market"_s} + arguments);
     QVERIFY(!c.options);
     QVERIFY(!c.error.isEmpty());
 
