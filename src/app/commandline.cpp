@@ -51,7 +51,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
 
     CommandLine cl;
     cl.SiteRoot = defaultSiteRoot();
-    cl.usage = parser.helpText();
+    cl.usage = parser.helpText().replace(u"<executable_name>"_s, u"tallywick"_s);
     auto fail = [&](const QString &why) {
         cl.mode = CommandLine::Mode::Error;
         cl.error = why;

@@ -1,0 +1,118 @@
+#include "app/batchrun.h"
+#include "app/commandline.h"
+#include "app/mainwindow.h"
+#include "browser/webenginebrowser.h"
+#include "browser/webengineenvironment.h"
+#include "samplemarket.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+#include <cstdio>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void print(std::FILE *to, const QString &text)
+{
+    std::fputs(qPrintable(text), to);
+    std::fflush(to);
+}
+
+bool hasDisplay()
+{
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY")
+        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+int runWindow(const CommandLine &cl, QWebEngineProfile *profile)
+{
+    std::unique_ptr<samplemarket::SampleMarket> market;
+    QString siteRoot = cl.SiteRoot;
+    if (cl.mode == CommandLine::Mode::Demo) {
+        market = std::make_unique<samplemarket::SampleMarket>();
+        if (!market->listen(0)) {
+            print(stderr, u"tallywick: the sample market could not start: %1\n"_s.arg(market->errorString()));
+            return 1;
+        }
+        siteRoot = market->siteRootText();
+    }
+    WebEngineBrowser WebBrowser1(profile);
+    WebEngineBrowser WebBrowser2(profile);
+    int rc = 0;
+    {
+        MainWindow window(siteRoot, {&WebBrowser1, WebBrowser1.view(), &WebBrowser2, WebBrowser2.view()});
+        if (market) {
+            const samplemarket::Settings s = market->settings();
+            window.setStatusNote(u"Sample market at %1 \u2014 sign in with user name \"%2\", password \"%3\""_s.arg(
+                siteRoot, s.user, s.password));
+        }
+        window.showMaximized();
+        window.startUp();
+        rc = QApplication::exec();
+    }
+    return rc;
+}
+
+int runBatch(const CommandLine &cl, QWebEngineProfile *profile)
+{
+    WebEngineBrowser browser(profile);
+    BatchRun run(cl, &browser);
+    QObject::connect(&run, &BatchRun::exitRequested, qApp, &QCoreApplication::exit, Qt::QueuedConnection);
+    QTimer::singleShot(0, &run, &BatchRun::start);
+    return QApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine cl = parseCommandLine(arguments);
+    switch (cl.mode) {
+    case CommandLine::Mode::Help:
+        print(stdout, cl.usage);
+        return 0;
+    case CommandLine::Mode::Version:
+        print(stdout, u"tallywick %1\n"_s.arg(QStringLiteral(TALLYWICK_VERSION_TEXT)));
+        return 0;
+    case CommandLine::Mode::Error:
+        print(stderr, u"tallywick: %1\n\n%2"_s.arg(cl.error, cl.usage));
+        return 2;
+    case CommandLine::Mode::Batch:
+        // Unattended: no window is shown, so no display is needed.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        break;
+    case CommandLine::Mode::Window:
+    case CommandLine::Mode::Demo:
+        if (!hasDisplay()) {
+            print(stderr, u"tallywick: no display found (DISPLAY is not set).\n"
+                          "Start it from your desktop, or under a virtual display: xvfb-run -a tallywick --demo\n"
+                          "To collect figures without a window, use --scan (see --help).\n"_s);
+            return 1;
+        }
+        break;
+    }
+
+    // The engine's start-up report is for its own developers, not for the person at the tool.
+    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+        qputenv("QT_LOGGING_RULES", "qt.webenginecontext.info=false");
+    prepareWebEngineEnvironment(argc, argv);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(u"tallywick"_s);
+    QApplication::setApplicationVersion(QStringLiteral(TALLYWICK_VERSION_TEXT));
+
+    // Both panes share one persistent profile; it goes after them, so its cookies reach the disk.
+    QWebEngineProfile *profile = createPersistentProfile();
+    const int rc = cl.mode == CommandLine::Mode::Batch ? runBatch(cl, profile) : runWindow(cl, profile);
+    delete profile;
+    return rc;
+}
