@@ -58,6 +58,14 @@ int runWindow(const CommandLine &cl, QWebEngineProfile *profile)
     return rc;
 }
 
+// Batch mode's standard error is its report: progress lines and at most one reason. The engine's
+// notes and warnings would bury it.
+void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        print(stderr, message + u'\n');
+}
+
 int runBatch(const CommandLine &cl, QWebEngineProfile *profile)
 {
     WebEngineBrowser browser(profile);
@@ -89,6 +97,7 @@ int main(int argc, char **argv)
         // Unattended: no window is shown, so no display is needed.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
+        qInstallMessageHandler(quietMessages);
         break;
     case CommandLine::Mode::Window:
     case CommandLine::Mode::Demo:
