@@ -47,9 +47,7 @@ int runWindow(const CommandLine &cl, QWebEngineProfile *profile)
     {
         MainWindow window(siteRoot, {&WebBrowser1, WebBrowser1.view(), &WebBrowser2, WebBrowser2.view()});
         if (market) {
-            const samplemarket::Settings s = market->settings();
-            window.setStatusNote(u"Sample market at %1 \u2014 sign in with user name \"%2\", password \"%3\""_s.arg(
-                siteRoot, s.user, s.password));
+            window.setStatusNote(MainWindow::demoNote(siteRoot, market->settings().user, market->settings().password));
         }
         window.showMaximized();
         window.startUp();

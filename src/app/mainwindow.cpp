@@ -23,6 +23,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -107,6 +108,12 @@ QString MainWindow::versionCaption()
     return u"Tallywick Stats V%1.%2%3"_s.arg(TALLYWICK_VERSION_MAJOR)
         .arg(TALLYWICK_VERSION_MINOR)
         .arg(TALLYWICK_VERSION_PATCH);
+}
+
+QString MainWindow::demoNote(const QString &siteRoot, const QString &user, const QString &password)
+{
+    return u"Sample market at %1 \u2014 sign in with user name \"%2\" and password \"%3\""_s.arg(siteRoot, user,
+                                                                                                 password);
 }
 
 int MainWindow::twipsToPixels(int twips) const
@@ -236,8 +243,14 @@ QWidget *MainWindow::makeStatsTab()
     lvMonitor->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvMonitor->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvMonitor->header()->setStretchLastSection(false);
-    for (int c = 0; c < StatsTable::ColumnCount; ++c)
-        lvMonitor->header()->resizeSection(c, twipsToPixels(StatsTable::columnWidthTwips(c)));
+    // The designed widths, but never narrower than the header's text or a five-digit number in this font.
+    const int fiveDigits = lvMonitor->fontMetrics().horizontalAdvance(u"000000"_s) + 8;
+    for (int c = 0; c < StatsTable::ColumnCount; ++c) {
+        int width = std::max(twipsToPixels(StatsTable::columnWidthTwips(c)), lvMonitor->header()->sectionSizeHint(c));
+        if (StatsTable::isNumericColumn(c))
+            width = std::max(width, fiveDigits);
+        lvMonitor->header()->resizeSection(c, width);
+    }
 
     auto *v = new QVBoxLayout(tab);
     v->addLayout(totals);

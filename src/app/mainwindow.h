@@ -44,6 +44,8 @@ public:
     void setStatusNote(const QString &note);
 
     static QString versionCaption();
+    // The status bar's note in the demo: where the sample market is and how to sign in to it.
+    static QString demoNote(const QString &siteRoot, const QString &user, const QString &password);
     int twipsToPixels(int twips) const;
 
     StatsTable *stats() const { return m_table; }

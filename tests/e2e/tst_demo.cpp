@@ -1,0 +1,101 @@
+// The demo as a newcomer sees it, in a real window on an X display (run under Xvfb): the sample market,
+// a sign-in in the pane, START, the finished table. Writes the picture to $TALLYWICK_SCREENSHOT when set
+// (tools/make-screenshot uses it for the README).
+
+#include "app/mainwindow.h"
+#include "browser/webenginebrowser.h"
+#include "browser/webengineenvironment.h"
+#include "samplemarket.h"
+#include "scan/scancontroller.h"
+#include "scan/statstable.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+using namespace Qt::StringLiterals;
+
+class TestDemo : public QObject
+{
+    Q_OBJECT
+private slots:
+    void windowShowsTheTabsAndTheTable();
+};
+
+void TestDemo::windowShowsTheTabsAndTheTable()
+{
+    QCOMPARE(QGuiApplication::platformName(), u"xcb"_s);
+    QTemporaryDir dir;
+    samplemarket::SampleMarket market;
+    QVERIFY(market.listen(0));
+    const QString root = market.siteRootText();
+    QWebEngineProfile *profile = createPersistentProfile(dir.filePath(u"profile"_s));
+    {
+        WebEngineBrowser b1(profile);
+        WebEngineBrowser b2(profile);
+        MainWindow window(root, MainWindow::Panes{&b1, b1.view(), &b2, b2.view()});
+        window.setStatusNote(MainWindow::demoNote(root, market.settings().user, market.settings().password));
+        QSignalSpy loads(&b1, &Browser::documentComplete);
+        // A virtual display has no window manager to maximise the window: give it the screen.
+        window.setGeometry(window.screen()->availableGeometry());
+        window.showMaximized();
+        window.startUp();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(loads.count() == 1, 20000);
+
+        auto *tabs = window.findChild<QTabWidget *>(u"SSTab1"_s);
+        QVERIFY(tabs && tabs->isVisible());
+        const QStringList captions = {u"RedBubble"_s, u"Stats"_s, u"Edits"_s, u"Debugging"_s, u"Download"_s};
+        QCOMPARE(tabs->count(), int(captions.size()));
+        for (int i = 0; i < tabs->count(); ++i) {
+            QCOMPARE(tabs->tabText(i), captions[i]);
+            QVERIFY(!tabs->tabBar()->tabRect(i).isEmpty());
+        }
+
+        b1.page()->runJavaScript(u"document.getElementById('user').value = 'demo';"
+                                 "document.getElementById('password').value = 'demo';"
+                                 "document.getElementById('remember_me').checked = true;"
+                                 "document.getElementById('signin').submit();"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(loads.count() == 2, 20000);
+        QSignalSpy finished(window.scanController(), &ScanController::finished);
+        window.findChild<QPushButton *>(u"cmdGO"_s)->click();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
+        QCOMPARE(tabs->currentIndex(), 1);
+        QVERIFY(window.stats()->rows() > 0);
+
+        QTest::qWait(300); // let the window paint the finished table
+        const QImage shot = window.grab().toImage();
+        QVERIFY(!shot.isNull());
+        QCOMPARE(shot.size(), window.size() * window.devicePixelRatio());
+        // The picture shows something: a blank window would be a single colour.
+        const QRgb corner = shot.pixel(shot.width() / 2, shot.height() / 2);
+        bool varied = false;
+        for (int y = 0; y < shot.height() && !varied; y += 7)
+            varied = shot.pixel(shot.width() / 3, y) != corner;
+        QVERIFY(varied);
+        const QString out = qEnvironmentVariable("TALLYWICK_SCREENSHOT");
+        if (!out.isEmpty())
+            QVERIFY2(shot.save(out, "PNG"), qPrintable(out));
+    }
+    delete profile;
+}
+
+int main(int argc, char **argv)
+{
+    prepareWebEngineEnvironment(argc, argv);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    TestDemo test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_demo.moc"
