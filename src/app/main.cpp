@@ -6,6 +6,8 @@
 #include "samplemarket.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QLoggingCategory>
 #include <QTimer>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -108,14 +110,16 @@ int main(int argc, char **argv)
         break;
     }
 
-    // The engine's start-up report is for its own developers, not for the person at the tool.
-    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
-        qputenv("QT_LOGGING_RULES", "qt.webenginecontext.info=false");
     prepareWebEngineEnvironment(argc, argv);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    // The engine's start-up report is for its own developers, not for the person at the tool
+    // (QT_LOGGING_RULES still overrides this).
+    QLoggingCategory::setFilterRules(u"qt.webenginecontext.info=false"_s);
     QApplication::setApplicationName(u"tallywick"_s);
     QApplication::setApplicationVersion(QStringLiteral(TALLYWICK_VERSION_TEXT));
+    QApplication::setDesktopFileName(u"tallywick"_s);
+    QApplication::setWindowIcon(QIcon::fromTheme(u"tallywick"_s));
 
     // Both panes share one persistent profile; it goes after them, so its cookies reach the disk.
     QWebEngineProfile *profile = createPersistentProfile();
