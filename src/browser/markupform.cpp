@@ -20,7 +20,8 @@ bool isSimpleValue(QStringView value)
         return false;
     for (const QChar c : value) {
         const char16_t u = c.unicode();
-        const bool simple = isAsciiLetter(c) || (u >= u'0' && u <= u'9') || u == u'-' || u == u'_' || u == u'.';
+        const bool simple
+            = isAsciiLetter(c) || (u >= u'0' && u <= u'9') || u == u'-' || u == u'_' || u == u'.';
         if (!simple)
             return false;
     }
@@ -45,8 +46,8 @@ bool equalsAsciiCi(QStringView s, QStringView lower)
 // Elements whose text the browser writes out literally: a '<' in it is no tag.
 bool isRawText(QStringView name)
 {
-    static constexpr QStringView kRawText[] = {u"script", u"style",    u"xmp",      u"iframe",
-                                               u"noembed", u"noframes", u"noscript", u"plaintext"};
+    static constexpr QStringView kRawText[]
+        = {u"script", u"style", u"xmp", u"iframe", u"noembed", u"noframes", u"noscript", u"plaintext"};
     for (const QStringView raw : kRawText) {
         if (equalsAsciiCi(name, raw))
             return true;
@@ -77,7 +78,11 @@ QString crLfLineBreaks(QStringView s)
 class Tags
 {
 public:
-    explicit Tags(QStringView s) : m_s(s) { m_out.reserve(s.size()); }
+    explicit Tags(QStringView s)
+        : m_s(s)
+    {
+        m_out.reserve(s.size());
+    }
 
     QString run()
     {

@@ -25,10 +25,18 @@ QString httpErrorText(int status)
         QStringView phrase;
     };
     static constexpr Reason kReasons[] = {
-        {400, u"Bad Request"},         {401, u"Unauthorized"},          {403, u"Forbidden"},
-        {404, u"Not Found"},           {405, u"Method Not Allowed"},    {408, u"Request Timeout"},
-        {410, u"Gone"},                {429, u"Too Many Requests"},     {500, u"Internal Server Error"},
-        {501, u"Not Implemented"},     {502, u"Bad Gateway"},           {503, u"Service Unavailable"},
+        {400, u"Bad Request"},
+        {401, u"Unauthorized"},
+        {403, u"Forbidden"},
+        {404, u"Not Found"},
+        {405, u"Method Not Allowed"},
+        {408, u"Request Timeout"},
+        {410, u"Gone"},
+        {429, u"Too Many Requests"},
+        {500, u"Internal Server Error"},
+        {501, u"Not Implemented"},
+        {502, u"Bad Gateway"},
+        {503, u"Service Unavailable"},
         {504, u"Gateway Timeout"},
     };
     const QString text = u"HTTP "_s + QString::number(status);
@@ -39,10 +47,40 @@ QString httpErrorText(int status)
     return text;
 }
 
+// Chromium names network errors by code ("net::ERR_EMPTY_RESPONSE"); the common ones get words too.
+QString networkErrorText(const QString &code)
+{
+    struct Words
+    {
+        QStringView code;
+        QStringView words;
+    };
+    static constexpr Words kWords[] = {
+        {u"net::ERR_EMPTY_RESPONSE", u"the server closed the connection without an answer"},
+        {u"net::ERR_CONNECTION_CLOSED", u"the server closed the connection"},
+        {u"net::ERR_CONNECTION_RESET", u"the connection was reset"},
+        {u"net::ERR_CONNECTION_REFUSED", u"the connection was refused"},
+        {u"net::ERR_CONNECTION_TIMED_OUT", u"the connection timed out"},
+        {u"net::ERR_TIMED_OUT", u"the connection timed out"},
+        {u"net::ERR_NAME_NOT_RESOLVED", u"the server's name was not found"},
+        {u"net::ERR_INTERNET_DISCONNECTED", u"there is no network connection"},
+        {u"net::ERR_ADDRESS_UNREACHABLE", u"the server cannot be reached"},
+    };
+    if (code.isEmpty())
+        return u"the page could not be loaded"_s;
+    for (const Words &w : kWords) {
+        if (w.code == code)
+            return w.words + u" ("_s + code + u')';
+    }
+    return code;
+}
+
 } // namespace
 
 WebEngineBrowser::WebEngineBrowser(QWebEngineProfile *profile, QObject *parent)
-    : Browser(parent), m_view(new QWebEngineView), m_page(new QWebEnginePage(profile, this))
+    : Browser(parent)
+    , m_view(new QWebEngineView)
+    , m_page(new QWebEnginePage(profile, this))
 {
     m_view->setPage(m_page);
     m_loadTimer.setSingleShot(true);
@@ -78,7 +116,7 @@ void WebEngineBrowser::navigate(const QString &address)
         const quint64 load = m_load;
         QTimer::singleShot(0, this, [this, load, address] {
             if (load == m_load)
-                complete(LoadResult{false, 0, u"not a valid address"_s, address}, QString());
+                complete(LoadResult {false, 0, u"not a valid address"_s, address}, QString());
         });
         return;
     }
@@ -102,7 +140,12 @@ void WebEngineBrowser::handleLoadingChanged(const QWebEngineLoadingInfo &info)
             beginLoad(info.url().toString());
         return;
     }
-    // The end of a load that already completed (stopped after its time limit) or was cut short.
+    // The stop after a time limit ends its load later, often after the next load has begun.
+    if (info.status() == QWebEngineLoadingInfo::LoadStoppedStatus && m_stopPending) {
+        m_stopPending = false;
+        return;
+    }
+    // The end of a load that already completed or was cut short.
     if (m_state != State::Loading)
         return;
     m_loadTimer.stop();
@@ -118,7 +161,7 @@ void WebEngineBrowser::handleLoadingChanged(const QWebEngineLoadingInfo &info)
     else if (info.status() == QWebEngineLoadingInfo::LoadStoppedStatus)
         result.errorText = u"stopped"_s;
     else
-        result.errorText = info.errorString().isEmpty() ? u"the page could not be loaded"_s : info.errorString();
+        result.errorText = networkErrorText(info.errorString());
 
     // A failed load still shows a page (the server's error page or the browser's): read it too.
     m_loaded = result;
@@ -127,10 +170,10 @@ void WebEngineBrowser::handleLoadingChanged(const QWebEngineLoadingInfo &info)
     const QPointer<WebEngineBrowser> self(this);
     const quint64 load = m_load;
     m_page->runJavaScript(kBodyMarkupScript.toString(), QWebEngineScript::ApplicationWorld,
-                          [self, load](const QVariant &answer) {
-                              if (self)
-                                  self->handleMarkup(load, answer);
-                          });
+        [self, load](const QVariant &answer) {
+            if (self)
+                self->handleMarkup(load, answer);
+        });
 }
 
 void WebEngineBrowser::handleMarkup(quint64 load, const QVariant &answer)
@@ -140,7 +183,7 @@ void WebEngineBrowser::handleMarkup(quint64 load, const QVariant &answer)
         return;
     // No string: the script failed or the page went away.
     if (answer.typeId() != QMetaType::QString) {
-        handleReadTimeout();
+        completeUnread();
         return;
     }
     complete(m_loaded, markupForm(answer.toString()));
@@ -150,17 +193,23 @@ void WebEngineBrowser::handleLoadTimeout()
 {
     if (m_state != State::Loading)
         return;
-    // Completed before stopping: the end the stop brings belongs to no load.
+    // The end the stop brings belongs to no load.
     m_state = State::Idle;
-    const LoadResult result{false, 0, u"timed out"_s, m_address};
+    m_stopPending = true;
+    const LoadResult result {false, 0, u"timed out"_s, m_address};
     m_page->triggerAction(QWebEnginePage::Stop);
     complete(result, QString());
 }
 
 void WebEngineBrowser::handleReadTimeout()
 {
-    if (m_state != State::Reading)
-        return;
+    // A renderer that died or moved on to another site answers never.
+    if (m_state == State::Reading)
+        completeUnread();
+}
+
+void WebEngineBrowser::completeUnread()
+{
     LoadResult result = m_loaded;
     if (result.ok) {
         result.ok = false;

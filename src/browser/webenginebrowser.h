@@ -26,8 +26,8 @@ class WebEngineBrowser : public Browser
 {
     Q_OBJECT
 public:
-    static constexpr std::chrono::milliseconds kDefaultLoadTimeLimit{60000};
-    static constexpr std::chrono::milliseconds kDefaultReadTimeLimit{10000};
+    static constexpr std::chrono::milliseconds kDefaultLoadTimeLimit {60000};
+    static constexpr std::chrono::milliseconds kDefaultReadTimeLimit {10000};
 
     explicit WebEngineBrowser(QWebEngineProfile *profile, QObject *parent = nullptr);
     ~WebEngineBrowser() override;
@@ -50,7 +50,7 @@ public:
 
 private:
     enum class State {
-        Idle,    // no load, or the last one completed
+        Idle, // no load, or the last one completed
         Loading, // a load is under way
         Reading, // loaded; waiting for its markup
     };
@@ -60,13 +60,15 @@ private:
     void handleMarkup(quint64 load, const QVariant &answer);
     void handleLoadTimeout();
     void handleReadTimeout();
+    void completeUnread();
     void complete(const LoadResult &result, const QString &markup);
 
     QPointer<QWebEngineView> m_view;
     QWebEnginePage *m_page = nullptr;
     State m_state = State::Idle;
     quint64 m_load = 0; // the current load; answers tagged with an older one are dropped
-    QString m_address;   // the current load's address, as asked for
+    bool m_stopPending = false; // a load stopped after its time limit has not reported its end yet
+    QString m_address; // the current load's address, as asked for
     LoadResult m_loaded; // how the load being read ended
     QString m_bodyMarkup;
     QTimer m_loadTimer;

@@ -1,11 +1,11 @@
 #include "browser/webenginebrowser.h"
 #include "browser/webengineenvironment.h"
 
+#include <QDir>
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QHttpServerResponse>
-#include <QDir>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -17,8 +17,11 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
+#include <csignal>
 #include <memory>
 #include <vector>
+
+#include <sys/types.h>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -34,7 +37,7 @@ const bool kEnvironmentPrepared = [] {
 QByteArray page(const QByteArray &body)
 {
     return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>t</title></head><body>" + body
-           + "</body></html>";
+        + "</body></html>";
 }
 
 // A small site on loopback with every kind of answer a pane has to deal with.
@@ -45,23 +48,24 @@ public:
     {
         m_server.route(u"/page/<arg>"_s, [](const QString &name) {
             return QHttpServerResponse("text/html",
-                                       page("\n<p id=\"name\">" + name.toUtf8() + "</p>\n"
-                                            "<a id=\"next\" href=\"/page/clicked\">next</a>\n"));
+                page("\n<p id=\"name\">" + name.toUtf8()
+                    + "</p>\n"
+                      "<a id=\"next\" href=\"/page/clicked\">next</a>\n"));
         });
         m_server.route(u"/form"_s, [] {
             return QHttpServerResponse("text/html",
-                                       page("\n<div id=\"stats\" class=\"a b\">\r\n"
-                                            "<a href=\"/works/1/edit\" class=\"title\">Sun &amp; Sea</a>\r"
-                                            "<img alt=\"\" src=\"x.png\" title=\"a&gt;b\">\n"
-                                            "</div>\n<script>var s = \"<li class='x'>\" + (1 < 2);</script>\n"));
+                page("\n<div id=\"stats\" class=\"a b\">\r\n"
+                     "<a href=\"/works/1/edit\" class=\"title\">Sun &amp; Sea</a>\r"
+                     "<img alt=\"\" src=\"x.png\" title=\"a&gt;b\">\n"
+                     "</div>\n<script>var s = \"<li class='x'>\" + (1 < 2);</script>\n"));
         });
         m_server.route(u"/missing"_s, [] {
-            return QHttpServerResponse("text/html", page("<p id=\"error\">Not here</p>"),
-                                       QHttpServerResponse::StatusCode::NotFound);
+            return QHttpServerResponse(
+                "text/html", page("<p id=\"error\">Not here</p>"), QHttpServerResponse::StatusCode::NotFound);
         });
         m_server.route(u"/broken"_s, [] {
             return QHttpServerResponse("text/html", page("<p id=\"error\">Broken</p>"),
-                                       QHttpServerResponse::StatusCode::InternalServerError);
+                QHttpServerResponse::StatusCode::InternalServerError);
         });
         m_server.route(u"/redirect"_s, [] {
             QHttpServerResponse response(QHttpServerResponse::StatusCode::Found);
@@ -73,7 +77,8 @@ public:
         });
         m_server.route(u"/slow"_s, [this](const QHttpServerRequest &, QHttpServerResponder &&responder) {
             QTcpSocket *socket = responder.socket();
-            m_held.push_back(std::make_unique<Held>(Held{QPointer<QTcpSocket>(socket), std::move(responder)}));
+            m_held.push_back(
+                std::make_unique<Held>(Held {QPointer<QTcpSocket>(socket), std::move(responder)}));
         });
         m_server.route(u"/set-cookie"_s, [] {
             QHttpServerResponse response("text/html", page("<p id=\"set\">set</p>"));
@@ -81,7 +86,8 @@ public:
             return response;
         });
         m_server.route(u"/show-cookie"_s, [](const QHttpServerRequest &request) {
-            return QHttpServerResponse("text/html", page("<p id=\"cookie\">" + request.value("cookie") + "</p>"));
+            return QHttpServerResponse(
+                "text/html", page("<p id=\"cookie\">" + request.value("cookie") + "</p>"));
         });
         m_port = m_server.listen(QHostAddress::LocalHost, 0);
     }
@@ -159,6 +165,7 @@ private slots:
     void redirectGivesFinalAddress();
     void markupForm();
     void timeOut();
+    void unreadPage();
     void newerNavigateCutsShort();
     void linkFollowedInPage();
     void deletedDuringLoad();
@@ -228,14 +235,18 @@ void TestWebEngineBrowser::failedLoads_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("httpStatus");
-    QTest::addColumn<QString>("errorText"); // empty: any readable reason
-    QTest::addColumn<QString>("markup");    // what the shown page's markup holds
+    QTest::addColumn<QString>("errorText");
+    QTest::addColumn<QString>("markup"); // what the shown page's markup holds
 
-    QTest::newRow("not found") << u"/missing"_s << 404 << u"HTTP 404 Not Found"_s << u"<p id=error>Not here</p>"_s;
+    QTest::newRow("not found") << u"/missing"_s << 404 << u"HTTP 404 Not Found"_s
+                               << u"<p id=error>Not here</p>"_s;
     QTest::newRow("server error") << u"/broken"_s << 500 << u"HTTP 500 Internal Server Error"_s
                                   << u"<p id=error>Broken</p>"_s;
-    QTest::newRow("connection closed") << u"/closed"_s << 0 << QString() << QString();
-    QTest::newRow("nothing listening") << u"refused"_s << 0 << QString() << QString();
+    QTest::newRow("connection closed")
+        << u"/closed"_s << 0
+        << u"the server closed the connection without an answer (net::ERR_EMPTY_RESPONSE)"_s << QString();
+    QTest::newRow("nothing listening")
+        << u"refused"_s << 0 << u"the connection was refused (net::ERR_CONNECTION_REFUSED)"_s << QString();
     QTest::newRow("not an address") << u"invalid"_s << 0 << u"not a valid address"_s << QString();
 }
 
@@ -259,10 +270,7 @@ void TestWebEngineBrowser::failedLoads()
     const LoadResult result = resultAt(*m_spy, 0);
     QVERIFY(!result.ok);
     QCOMPARE(result.httpStatus, httpStatus);
-    if (errorText.isEmpty())
-        QVERIFY2(!result.errorText.isEmpty(), "a failed load names its reason");
-    else
-        QCOMPARE(result.errorText, errorText);
+    QCOMPARE(result.errorText, errorText);
     QCOMPARE(result.address, address);
     if (!markup.isEmpty())
         QVERIFY2(m_browser->bodyMarkup().contains(markup), qPrintable(m_browser->bodyMarkup()));
@@ -294,9 +302,11 @@ void TestWebEngineBrowser::markupForm()
     QVERIFY2(markup.endsWith(u"</body>"_s), qPrintable(markup));
     QVERIFY2(hasOnlyCrLfBreaks(markup), qPrintable(markup));
     QVERIFY2(markup.contains(u"\r\n<div id=stats class=\"a b\">\r\n"_s), qPrintable(markup));
-    QVERIFY2(markup.contains(u"<a href=\"/works/1/edit\" class=title>Sun &amp; Sea</a>\r\n"_s), qPrintable(markup));
+    QVERIFY2(markup.contains(u"<a href=\"/works/1/edit\" class=title>Sun &amp; Sea</a>\r\n"_s),
+        qPrintable(markup));
     QVERIFY2(markup.contains(u"<img alt=\"\" src=x.png title=\"a>b\">"_s), qPrintable(markup));
-    QVERIFY2(markup.contains(u"<script>var s = \"<li class='x'>\" + (1 < 2);</script>"_s), qPrintable(markup));
+    QVERIFY2(
+        markup.contains(u"<script>var s = \"<li class='x'>\" + (1 < 2);</script>"_s), qPrintable(markup));
 }
 
 void TestWebEngineBrowser::timeOut()
@@ -304,25 +314,60 @@ void TestWebEngineBrowser::timeOut()
     m_browser->setLoadTimeLimit(1500ms);
     // Carries on from inside the completion, as a scan does: the stopped load must not complete the next one.
     const QString after = m_site->address(u"/page/after-timeout"_s);
-    connect(m_browser.get(), &Browser::documentComplete, m_browser.get(), [this, after](const LoadResult &r) {
-        if (r.errorText == u"timed out")
+    QString markupAtTimeOut = u"not read"_s;
+    connect(m_browser.get(), &Browser::documentComplete, m_browser.get(),
+        [this, after, &markupAtTimeOut](const LoadResult &r) {
+            if (r.errorText != u"timed out")
+                return;
+            markupAtTimeOut = m_browser->bodyMarkup();
             m_browser->navigate(after);
-    });
+        });
 
+    m_browser->navigate(m_site->address(u"/page/before"_s));
+    QTRY_COMPARE(m_spy->count(), 1);
     m_browser->navigate(m_site->address(u"/slow"_s));
-    QTRY_COMPARE_WITH_TIMEOUT(m_spy->count(), 1, 30000);
-    const LoadResult result = resultAt(*m_spy, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_spy->count(), 3, 30000);
+    const LoadResult result = resultAt(*m_spy, 1);
     QVERIFY(!result.ok);
     QCOMPARE(result.httpStatus, 0);
     QCOMPARE(result.errorText, u"timed out"_s);
     QCOMPARE(result.address, m_site->address(u"/slow"_s));
-    QCOMPARE(m_browser->bodyMarkup(), QString());
+    QCOMPARE(markupAtTimeOut, QString()); // nothing of an earlier page
 
-    QTRY_COMPARE(m_spy->count(), 2);
-    const LoadResult next = resultAt(*m_spy, 1);
+    const LoadResult next = resultAt(*m_spy, 2);
     QVERIFY2(next.ok, qPrintable(next.errorText));
     QCOMPARE(next.address, after);
     QVERIFY(m_browser->bodyMarkup().contains(u"after-timeout"_s));
+}
+
+void TestWebEngineBrowser::unreadPage()
+{
+    m_browser->navigate(m_site->address(u"/page/before"_s));
+    QTRY_COMPARE(m_spy->count(), 1);
+
+    // The page's renderer dies the moment its load ends, before the pane can ask it for the markup.
+    m_browser->setReadTimeLimit(1000ms);
+    QWebEnginePage *page = m_browser->page();
+    const auto killer = connect(page, &QWebEnginePage::loadFinished, page, [page] {
+        if (page->renderProcessPid() > 0)
+            ::kill(pid_t(page->renderProcessPid()), SIGKILL);
+    });
+    m_browser->navigate(m_site->address(u"/page/gone"_s));
+    QTRY_COMPARE(m_spy->count(), 2);
+    disconnect(killer);
+    const LoadResult result = resultAt(*m_spy, 1);
+    QVERIFY(!result.ok);
+    QCOMPARE(result.httpStatus, 200);
+    QCOMPARE(result.errorText, u"the page could not be read"_s);
+    QCOMPARE(result.address, m_site->address(u"/page/gone"_s));
+    QCOMPARE(m_browser->bodyMarkup(), QString());
+
+    // A new renderer serves the next load.
+    m_browser->setReadTimeLimit(WebEngineBrowser::kDefaultReadTimeLimit);
+    m_browser->navigate(m_site->address(u"/page/after"_s));
+    QTRY_COMPARE(m_spy->count(), 3);
+    QVERIFY(resultAt(*m_spy, 2).ok);
+    QVERIFY(m_browser->bodyMarkup().contains(u"<p id=name>after</p>"_s));
 }
 
 void TestWebEngineBrowser::newerNavigateCutsShort()
@@ -349,8 +394,8 @@ void TestWebEngineBrowser::linkFollowedInPage()
 {
     m_browser->navigate(m_site->address(u"/page/links"_s));
     QTRY_COMPARE(m_spy->count(), 1);
-    m_browser->page()->runJavaScript(u"document.getElementById('next').click()"_s,
-                                     QWebEngineScript::MainWorld);
+    m_browser->page()->runJavaScript(
+        u"document.getElementById('next').click()"_s, QWebEngineScript::MainWorld);
     QTRY_COMPARE(m_spy->count(), 2);
     const LoadResult result = resultAt(*m_spy, 1);
     QVERIFY(result.ok);

@@ -53,7 +53,8 @@ void TestMarkupForm::lineBreaks_data()
     QTest::newRow("between tags") << u"<ul>\n<li>1</li>\n</ul>"_s << u"<ul>\r\n<li>1</li>\r\n</ul>"_s;
     QTest::newRow("inside a tag") << u"<div\nid=\"x\">"_s << u"<div\r\nid=x>"_s;
     QTest::newRow("inside a value") << u"<p title=\"a\nb\">"_s << u"<p title=\"a\r\nb\">"_s;
-    QTest::newRow("inside a script") << u"<script>a();\nb();</script>"_s << u"<script>a();\r\nb();</script>"_s;
+    QTest::newRow("inside a script") << u"<script>a();\nb();</script>"_s
+                                     << u"<script>a();\r\nb();</script>"_s;
     QTest::newRow("inside a comment") << u"<!--a\rb-->"_s << u"<!--a\r\nb-->"_s;
 }
 
@@ -75,19 +76,23 @@ void TestMarkupForm::attributeValues_data()
     QTest::newRow("address keeps quotes")
         << u"<a href=\"https://example.com/x\">"_s << u"<a href=\"https://example.com/x\">"_s;
     QTest::newRow("space keeps quotes") << u"<p class=\"a b\">"_s << u"<p class=\"a b\">"_s;
-    QTest::newRow("non-ASCII letter keeps quotes") << u"<p title=\"caf\u00e9\">"_s << u"<p title=\"caf\u00e9\">"_s;
+    QTest::newRow("non-ASCII letter keeps quotes")
+        << u"<p title=\"caf\u00e9\">"_s << u"<p title=\"caf\u00e9\">"_s;
     QTest::newRow("empty value keeps quotes") << u"<img alt=\"\">"_s << u"<img alt=\"\">"_s;
     QTest::newRow("boolean attribute as serialized") << u"<p hidden=\"\">"_s << u"<p hidden=\"\">"_s;
     QTest::newRow("attribute without value") << u"<input disabled id=\"q\">"_s << u"<input disabled id=q>"_s;
-    QTest::newRow("ampersand entity") << u"<a title=\"Tom &amp; Jerry\">"_s << u"<a title=\"Tom &amp; Jerry\">"_s;
+    QTest::newRow("ampersand entity")
+        << u"<a title=\"Tom &amp; Jerry\">"_s << u"<a title=\"Tom &amp; Jerry\">"_s;
     QTest::newRow("entity without spaces") << u"<a id=\"a&amp;b\">"_s << u"<a id=\"a&amp;b\">"_s;
     QTest::newRow("quote entity") << u"<a title=\"say &quot;hi&quot;\" id=\"x\">"_s
                                   << u"<a title=\"say &quot;hi&quot;\" id=x>"_s;
     QTest::newRow("nbsp entity") << u"<span title=\"&nbsp;\">"_s << u"<span title=\"&nbsp;\">"_s;
-    QTest::newRow("gt inside a value") << u"<a title=\"a>b\" id=\"x\">y</a>"_s << u"<a title=\"a>b\" id=x>y</a>"_s;
+    QTest::newRow("gt inside a value")
+        << u"<a title=\"a>b\" id=\"x\">y</a>"_s << u"<a title=\"a>b\" id=x>y</a>"_s;
     QTest::newRow("tag inside a value") << u"<a title=\"<div id=&quot;q&quot;>\" id=\"x\">"_s
                                         << u"<a title=\"<div id=&quot;q&quot;>\" id=x>"_s;
-    QTest::newRow("upper-case names") << u"<DIV ID=\"Stats\" CLASS=\"A B\">"_s << u"<DIV ID=Stats CLASS=\"A B\">"_s;
+    QTest::newRow("upper-case names")
+        << u"<DIV ID=\"Stats\" CLASS=\"A B\">"_s << u"<DIV ID=Stats CLASS=\"A B\">"_s;
     QTest::newRow("value case kept") << u"<li class=\"TiTle\">"_s << u"<li class=TiTle>"_s;
     QTest::newRow("single quotes simple") << u"<div id='x'>"_s << u"<div id=x>"_s;
     QTest::newRow("single quotes around double") << u"<p title='a \"b\"'>"_s << u"<p title='a \"b\"'>"_s;
@@ -99,10 +104,10 @@ void TestMarkupForm::attributeValues_data()
     QTest::newRow("end tag") << u"<b id=\"a\">x</b>"_s << u"<b id=a>x</b>"_s;
     QTest::newRow("text with quotes untouched")
         << u"<p>He said \"x=\"y\"\" &amp; left</p>"_s << u"<p>He said \"x=\"y\"\" &amp; left</p>"_s;
-    QTest::newRow("gt inside a comment") << u"<!-- a > b <i id=\"x\"> --><i id=\"y\">"_s
-                                         << u"<!-- a > b <i id=\"x\"> --><i id=y>"_s;
-    QTest::newRow("comment untouched") << u"<!-- <div id=\"x\"> --><i id=\"y\">"_s
-                                       << u"<!-- <div id=\"x\"> --><i id=y>"_s;
+    QTest::newRow("gt inside a comment")
+        << u"<!-- a > b <i id=\"x\"> --><i id=\"y\">"_s << u"<!-- a > b <i id=\"x\"> --><i id=y>"_s;
+    QTest::newRow("comment untouched")
+        << u"<!-- <div id=\"x\"> --><i id=\"y\">"_s << u"<!-- <div id=\"x\"> --><i id=y>"_s;
 }
 
 void TestMarkupForm::attributeValues()
@@ -113,22 +118,21 @@ void TestMarkupForm::attributeValues()
 void TestMarkupForm::rawText_data()
 {
     addColumns();
-    QTest::newRow("script text")
-        << u"<script>if (a<b) s = '<div id=\"y\">';</script><i id=\"z\">"_s
-        << u"<script>if (a<b) s = '<div id=\"y\">';</script><i id=z>"_s;
+    QTest::newRow("script text") << u"<script>if (a<b) s = '<div id=\"y\">';</script><i id=\"z\">"_s
+                                 << u"<script>if (a<b) s = '<div id=\"y\">';</script><i id=z>"_s;
     QTest::newRow("script attributes")
         << u"<script id=\"s1\" src=\"/a.js\"></script>"_s << u"<script id=s1 src=\"/a.js\"></script>"_s;
     QTest::newRow("style text") << u"<style>a[title=\"x\"] > b {}</style><b class=\"c\">"_s
                                 << u"<style>a[title=\"x\"] > b {}</style><b class=c>"_s;
-    QTest::newRow("upper-case script") << u"<SCRIPT>a<b id=\"c\"></Script><i id=\"d\">"_s
-                                       << u"<SCRIPT>a<b id=\"c\"></Script><i id=d>"_s;
+    QTest::newRow("upper-case script")
+        << u"<SCRIPT>a<b id=\"c\"></Script><i id=\"d\">"_s << u"<SCRIPT>a<b id=\"c\"></Script><i id=d>"_s;
     QTest::newRow("end tag with a longer name is text")
         << u"<script>\"</scripts><b id=\"x\">\"</script><i id=\"y\">"_s
         << u"<script>\"</scripts><b id=\"x\">\"</script><i id=y>"_s;
     QTest::newRow("end tag of another raw element is text")
         << u"<style></script><b id=\"x\"></style>"_s << u"<style></script><b id=\"x\"></style>"_s;
-    QTest::newRow("end tag followed by a space") << u"<script>x</script ><i id=\"y\">"_s
-                                                 << u"<script>x</script ><i id=y>"_s;
+    QTest::newRow("end tag followed by a space")
+        << u"<script>x</script ><i id=\"y\">"_s << u"<script>x</script ><i id=y>"_s;
     QTest::newRow("script never ended") << u"<script><b id=\"x\">"_s << u"<script><b id=\"x\">"_s;
     QTest::newRow("script tag never closed") << u"<script id=\"a\""_s << u"<script id=a"_s;
     QTest::newRow("noscript text") << u"<noscript><img src=\"x\"></noscript>"_s
@@ -162,8 +166,8 @@ void TestMarkupForm::brokenMarkup_data()
     QTest::newRow("quote never closed") << u"<div id=\"x"_s << u"<div id=\"x"_s;
     QTest::newRow("quote never closed swallows the rest")
         << u"<div id=\"a\" title=\"b><i id=c>"_s << u"<div id=a title=\"b><i id=c>"_s;
-    QTest::newRow("quote closing late") << u"<div id=\"a\" title=\"b><i id=\"c\">"_s
-                                        << u"<div id=a title=\"b><i id=\"c\">"_s;
+    QTest::newRow("quote closing late")
+        << u"<div id=\"a\" title=\"b><i id=\"c\">"_s << u"<div id=a title=\"b><i id=\"c\">"_s;
     QTest::newRow("tag never closed") << u"<div id=\"x\""_s << u"<div id=x"_s;
     QTest::newRow("comment never closed") << u"<!-- <b id=\"x\">"_s << u"<!-- <b id=\"x\">"_s;
     QTest::newRow("bogus comment") << u"<!x <b id=\"q\"><i id=\"y\">"_s << u"<!x <b id=\"q\"><i id=y>"_s;
@@ -200,15 +204,14 @@ void TestMarkupForm::largeInputs_data()
     addColumns();
     const qsizetype n = 200000;
     QTest::newRow("many lt") << QString(n, u'<') << QString(n, u'<');
-    QTest::newRow("many end tags in a script")
-        << (u"<script>"_s + u"</"_s.repeated(n) + u"</script>"_s)
-        << (u"<script>"_s + u"</"_s.repeated(n) + u"</script>"_s);
+    QTest::newRow("many end tags in a script") << (u"<script>"_s + u"</"_s.repeated(n) + u"</script>"_s)
+                                               << (u"<script>"_s + u"</"_s.repeated(n) + u"</script>"_s);
     QTest::newRow("many unclosed comments") << u"<!--"_s.repeated(n) << u"<!--"_s.repeated(n);
     QTest::newRow("many bogus comments") << u"<!"_s.repeated(n) << u"<!"_s.repeated(n);
     QTest::newRow("many attributes") << (u"<p"_s + u" a=\"b\""_s.repeated(n) + u">"_s)
                                      << (u"<p"_s + u" a=b"_s.repeated(n) + u">"_s);
-    QTest::newRow("many quotes never closed") << (u"<p a=\""_s + u"<p a="_s.repeated(n))
-                                              << (u"<p a=\""_s + u"<p a="_s.repeated(n));
+    QTest::newRow("many quotes never closed")
+        << (u"<p a=\""_s + u"<p a="_s.repeated(n)) << (u"<p a=\""_s + u"<p a="_s.repeated(n));
     QTest::newRow("many line breaks") << QString(n, u'\r') << u"\r\n"_s.repeated(n);
 }
 
