@@ -32,6 +32,15 @@ namespace {
 
 const QString kTitle = u"Tallywick Stats"_s;
 
+// Buttons whose actions come with a later version: in place, but plainly not working yet.
+void notYetAvailable(std::initializer_list<QPushButton *> buttons)
+{
+    for (QPushButton *b : buttons) {
+        b->setEnabled(false);
+        b->setToolTip(u"Not available in this version yet."_s);
+    }
+}
+
 } // namespace
 
 MainWindow::MainWindow(const QString &SiteRoot, const Panes &panes, QWidget *parent)
@@ -220,10 +229,7 @@ QWidget *MainWindow::makeStatsTab()
     cmdEditImage = button(u"cmdEditImage"_s, u"Edit Item"_s, 1215, 375);
     cmdEditPage = button(u"cmdEditPage"_s, u"Edit Page"_s, 1215, 375);
     cmdExport = button(u"cmdExport"_s, u"Export"_s, 1215, 375);
-    for (QPushButton *b : {cmdEditImage, cmdEditPage, cmdExport}) {
-        b->setEnabled(false);
-        b->setToolTip(u"Not available in this version yet."_s);
-    }
+    notYetAvailable({cmdEditImage, cmdEditPage, cmdExport});
     auto *buttons = new QHBoxLayout;
     buttons->addSpacing(twipsToPixels(1200));
     buttons->addWidget(cmdEditImage);
@@ -289,10 +295,7 @@ QWidget *MainWindow::makeDownloadTab()
     cmdSelectAll = button(u"cmdSelectAll"_s, u"Select All"_s, 1215, 375);
     cmdDeselectAll = button(u"cmdDeselectAll"_s, u"Deselect All"_s, 1095, 375);
     cmdDOWNLOAD = button(u"cmdDOWNLOAD"_s, u"DOWNLOAD"_s, 1095, 375);
-    for (QPushButton *b : {cmdSelectAll, cmdDeselectAll, cmdDOWNLOAD}) {
-        b->setEnabled(false);
-        b->setToolTip(u"Not available in this version yet."_s);
-    }
+    notYetAvailable({cmdSelectAll, cmdDeselectAll, cmdDOWNLOAD});
     auto *row = new QHBoxLayout;
     row->addWidget(cmdSelectAll);
     row->addSpacing(twipsToPixels(3705));

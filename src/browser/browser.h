@@ -9,7 +9,7 @@ struct LoadResult
 {
     bool ok = false;
     int httpStatus = 0;  // 0 when the load got no HTTP answer
-    QString errorText;   // readable reason when !ok: "timed out", "Internal Server Error (500)", ...
+    QString errorText;   // readable reason when !ok: "timed out", "HTTP 500 Internal Server Error", ...
     QString address;     // the address that was loaded (after redirects)
 };
 Q_DECLARE_METATYPE(LoadResult)
@@ -17,9 +17,9 @@ Q_DECLARE_METATYPE(LoadResult)
 // A browser pane as the controllers see it: load an address, read the loaded page's body markup,
 // hear when a load is complete.
 //
-// Exactly one documentComplete() follows each navigate() that no newer navigate() cuts short, also
-// for a load that fails; a load that is cut short completes never. Loads the user starts in the pane
-// complete too. When documentComplete() is emitted, bodyMarkup() already holds that page's markup.
+// Exactly one documentComplete() follows each load that no newer load cuts short, also for a load
+// that fails; a load that is cut short (by a navigate(), a link the user follows, a page that moves on
+// by itself) completes never. Loads the user starts in the pane complete too. When documentComplete() is emitted, bodyMarkup() already holds that page's markup.
 class Browser : public QObject
 {
     Q_OBJECT
