@@ -75,7 +75,10 @@ void ScanController::ReadStatsPage(const LoadResult &result)
         return;
     ++m_step; // a continuation still pending from the page before is stale now
     ++m_pageCount;
-    const QString address = result.address.isEmpty() ? m_requested : result.address;
+    // Name the listing page the scan asked for, not where a sign-in redirect took it; a page read while
+    // no request of the scan is outstanding goes by its own address.
+    const QString address = m_requested.isEmpty() ? result.address : m_requested;
+    m_requested.clear();
     if (!result.ok) {
         stopScan({ScanStop::LoadFailed, address, result.errorText, m_pageCount});
         return;

@@ -91,6 +91,6 @@ private:
     qsizetype m_workCount = 0;
     qsizetype m_pageCount = 0;
     qsizetype m_expectedPages = 0;
-    QString m_requested;    // the address of the page the scan asked for last
+    QString m_requested;    // the page the scan asked for and has not read yet
     quint64 m_step = 0;     // a START, a page read or a stop makes every pending continuation stale
 };

@@ -296,6 +296,7 @@ void TestWindow::expiredSession()
     QList<QStringList> expected = expectedRows(m_market->account(), u"art"_s, m_root, false);
     expected.removeIf([](const QStringList &r) { return r[StatsTable::Page].toInt() >= 3; });
     QCOMPARE(tableRows(*m_window->stats()), expected);
+    QCOMPARE(stop.address, m_root + u"/mybubble/art?page=3"_s); // the page asked for, not the sign-in page
     QTRY_VERIFY(m_window->lastMessage() && m_window->lastMessage()->isVisible());
     QVERIFY(m_window->lastMessage()->text().contains(u"sign in again on the \"RedBubble\" tab"_s));
     m_window->lastMessage()->accept();
