@@ -2,6 +2,7 @@
 #include "scan/finishing.h"
 #include "scan/listingreader.h"
 #include "scan/statstable.h"
+#include "text/entities.h"
 
 #include <benchmark/benchmark.h>
 
@@ -54,6 +55,16 @@ void BM_ReadListingPage(benchmark::State &state)
     state.counters["page_chars"] = double(page.size());
 }
 BENCHMARK(BM_ReadListingPage)->Arg(25)->Arg(3000)->Unit(benchmark::kMillisecond);
+
+// Stray "&" without a ";" after them: each one may look only a few characters ahead.
+void BM_DecodeStrayAmpersands(benchmark::State &state)
+{
+    const QString strays = QString(qsizetype(state.range(0)), u'&') + u"&amp;"_s;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(text::decodeCharacterReferences(strays));
+    state.SetBytesProcessed(state.iterations() * strays.size() * 2);
+}
+BENCHMARK(BM_DecodeStrayAmpersands)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
 void BM_FinishTable(benchmark::State &state)
 {

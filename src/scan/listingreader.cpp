@@ -119,6 +119,7 @@ void LineReader::titleLine(QStringView line)
         kept = text::first(line, u - 1);
     }
     const QStringView title = text::afterLastGt(text::first(kept, kept.size() - 4));
+    const bool quoted = line.count(u'"') >= 2;
     const QStringView path = text::betweenFirstTwoQuotes(line);
 
     const qsizetype row = m_table.appendRow(text::zeroPadded(m_workCount, 5));
@@ -126,7 +127,7 @@ void LineReader::titleLine(QStringView line)
     m_table.setCell(row, StatsTable::Page, text::zeroPadded(m_context.PageCount, 3));
     // Without a quoted address there is no address: the site root alone would name the wrong page.
     m_table.setCell(row, StatsTable::Item,
-                    path.isEmpty() ? QString() : m_context.SiteRoot + text::decodeCharacterReferences(path));
+                    quoted ? m_context.SiteRoot + text::decodeCharacterReferences(path) : QString());
     for (int c : {StatsTable::Sales, StatsTable::Comments, StatsTable::Favourtings, StatsTable::Views})
         m_table.setCell(row, c, u"0000"_s);
 }

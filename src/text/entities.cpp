@@ -1,5 +1,7 @@
 #include "entities.h"
 
+#include <algorithm>
+
 namespace text {
 
 namespace {
@@ -29,10 +31,13 @@ int hexValue(QChar c)
 // returns the length of the reference; returns 0 when it is not one we decode.
 qsizetype decodeOne(QStringView s, qsizetype at, QString &out)
 {
-    const qsizetype semi = s.indexOf(u';', at + 1);
-    // A reference is short; this also keeps a stray "&" from making the pass quadratic.
-    if (semi < 0 || semi - at > 32)
+    // A reference is short: the ";" is looked for near the "&" only, so a text full of stray "&"
+    // still decodes in one pass.
+    const qsizetype window = std::min<qsizetype>(33, s.size() - at - 1);
+    const qsizetype rel = s.sliced(at + 1, window).indexOf(u';');
+    if (rel < 0)
         return 0;
+    const qsizetype semi = at + 1 + rel;
     const QStringView body = s.sliced(at + 1, semi - at - 1);
     if (body.isEmpty())
         return 0;

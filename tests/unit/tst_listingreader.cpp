@@ -278,6 +278,8 @@ void TestListingReader::shapes_data()
         << QStringList{u"Caf\u00e9 <3>"_s} << QStringList{kRoot + u"/w/3?a=1&b=2"_s};
     QTest::newRow("title without quotes") << pageOf({u"<li class=title>Bare</a>"_s}) << QStringList{u"Bare"_s}
                                           << QStringList{QString()};
+    QTest::newRow("empty quoted address") << pageOf({u"<li class=title><a href=\"\">Root</a>"_s})
+                                          << QStringList{u"Root"_s} << QStringList{kRoot};
     QTest::newRow("short title line") << pageOf({u"<li class=title>"_s}) << QStringList{u"<li class=ti"_s}
                                       << QStringList{QString()};
     QTest::newRow("count before any row") << pageOf({u"<li>3 sales"_s, u"<li class=created_at>x"_s})
