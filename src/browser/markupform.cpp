@@ -1,5 +1,7 @@
 #include "markupform.h"
 
+#include "text/textops.h"
+
 namespace {
 
 bool isSpace(QChar c)
@@ -28,28 +30,13 @@ bool isSimpleValue(QStringView value)
     return true;
 }
 
-// Element names compare in ASCII only, as the browser lower-cases them: "ſcript" is not a script.
-bool equalsAsciiCi(QStringView s, QStringView lower)
-{
-    if (s.size() != lower.size())
-        return false;
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        char16_t u = s[i].unicode();
-        if (u >= u'A' && u <= u'Z')
-            u = char16_t(u + (u'a' - u'A'));
-        if (u != lower[i].unicode())
-            return false;
-    }
-    return true;
-}
-
 // Elements whose text the browser writes out literally: a '<' in it is no tag.
 bool isRawText(QStringView name)
 {
     static constexpr QStringView kRawText[]
         = {u"script", u"style", u"xmp", u"iframe", u"noembed", u"noframes", u"noscript", u"plaintext"};
     for (const QStringView raw : kRawText) {
-        if (equalsAsciiCi(name, raw))
+        if (text::equalsCi(name, raw))
             return true;
     }
     return false;
@@ -201,11 +188,11 @@ private:
     void rawText(QStringView name)
     {
         const qsizetype n = m_s.size();
-        if (equalsAsciiCi(name, u"plaintext")) {
+        if (text::equalsCi(name, u"plaintext")) {
             copyTo(n);
             return;
         }
-        const QString lower = asciiLowerName(name);
+        const QString lower = text::asciiLower(name);
         qsizetype from = m_at;
         for (;;) {
             const qsizetype p = m_s.indexOf(u"</", from);
@@ -214,7 +201,7 @@ private:
                 return;
             }
             const qsizetype nameEnd = p + 2 + name.size();
-            if (nameEnd <= n && equalsAsciiCi(m_s.sliced(p + 2, name.size()), lower)) {
+            if (nameEnd <= n && text::equalsCi(m_s.sliced(p + 2, name.size()), lower)) {
                 if (nameEnd == n || isSpace(m_s[nameEnd]) || m_s[nameEnd] == u'/' || m_s[nameEnd] == u'>') {
                     copyTo(p);
                     return;
@@ -222,16 +209,6 @@ private:
             }
             from = p + 2;
         }
-    }
-
-    static QString asciiLowerName(QStringView name)
-    {
-        QString lower = name.toString();
-        for (QChar &c : lower) {
-            if (c >= u'A' && c <= u'Z')
-                c = QChar(char16_t(c.unicode() + (u'a' - u'A')));
-        }
-        return lower;
     }
 
     QStringView m_s;

@@ -52,7 +52,6 @@ public:
     // A cell's text; a cell nobody wrote, or one outside the table, reads as empty.
     QString cell(qsizetype row, int column) const;
     void setCell(qsizetype row, int column, const QString &text);
-    const Row &row(qsizetype row) const { return m_rows.at(row); }
     void removeRowAt(qsizetype row);
     void clear();
 

@@ -92,8 +92,10 @@ QStringView betweenFirstTwoQuotes(QStringView s)
     return s.sliced(a + 1, b - a - 1);
 }
 
-static bool equalsCi(QStringView s, QStringView lowerMarker)
+bool equalsCi(QStringView s, QStringView lowerMarker)
 {
+    if (s.size() != lowerMarker.size())
+        return false;
     for (qsizetype i = 0; i < s.size(); ++i) {
         if (asciiLowerChar(s[i].unicode()) != lowerMarker[i].unicode())
             return false;

@@ -34,7 +34,8 @@ QStringView afterLastGt(QStringView s);
 // The text between the first and the second double quote; empty when there are fewer than two.
 QStringView betweenFirstTwoQuotes(QStringView s);
 
-// ASCII case-insensitive prefix / suffix tests against a lower-case marker.
+// ASCII case-insensitive equality, prefix and suffix tests against a lower-case marker.
+bool equalsCi(QStringView s, QStringView lowerMarker);
 bool startsWithCi(QStringView s, QStringView lowerMarker);
 bool endsWithCi(QStringView s, QStringView lowerMarker);
 

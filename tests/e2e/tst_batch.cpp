@@ -3,7 +3,7 @@
 
 #include "app/mainwindow.h"
 #include "browser/webenginebrowser.h"
-#include "browser/webengineenvironment.h"
+#include "e2esupport.h"
 #include "expectedrows.h"
 #include "samplemarket.h"
 
@@ -83,10 +83,7 @@ void TestBatch::initTestCase()
         window.show();
         b1.navigate(m_root + u"/signin"_s);
         QTRY_VERIFY_WITH_TIMEOUT(loads.count() == 1, 20000);
-        b1.page()->runJavaScript(u"document.getElementById('user').value = 'demo';"
-                                 "document.getElementById('password').value = 'demo';"
-                                 "document.getElementById('remember_me').checked = true;"
-                                 "document.getElementById('signin').submit();"_s);
+        b1.page()->runJavaScript(signInScript(true));
         QTRY_VERIFY_WITH_TIMEOUT(loads.count() == 2, 20000);
         QVERIFY(loads.last().at(0).value<LoadResult>().address.endsWith(u"/mybubble"_s));
     }
@@ -193,13 +190,6 @@ void TestBatch::badArguments()
     QVERIFY(r.err.contains(u"Usage: tallywick [options]"_s));
 }
 
-int main(int argc, char **argv)
-{
-    prepareWebEngineEnvironment(argc, argv);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    TestBatch test;
-    return QTest::qExec(&test, argc, argv);
-}
+TALLYWICK_WEBENGINE_TEST_MAIN(TestBatch)
 
 #include "tst_batch.moc"

@@ -4,7 +4,7 @@
 
 #include "app/mainwindow.h"
 #include "browser/webenginebrowser.h"
-#include "browser/webengineenvironment.h"
+#include "e2esupport.h"
 #include "samplemarket.h"
 #include "scan/scancontroller.h"
 #include "scan/statstable.h"
@@ -61,10 +61,7 @@ void TestDemo::windowShowsTheTabsAndTheTable()
             QVERIFY(!tabs->tabBar()->tabRect(i).isEmpty());
         }
 
-        b1.page()->runJavaScript(u"document.getElementById('user').value = 'demo';"
-                                 "document.getElementById('password').value = 'demo';"
-                                 "document.getElementById('remember_me').checked = true;"
-                                 "document.getElementById('signin').submit();"_s);
+        b1.page()->runJavaScript(signInScript(true));
         QTRY_VERIFY_WITH_TIMEOUT(loads.count() == 2, 20000);
         QSignalSpy finished(window.scanController(), &ScanController::finished);
         window.findChild<QPushButton *>(u"cmdGO"_s)->click();
@@ -89,13 +86,6 @@ void TestDemo::windowShowsTheTabsAndTheTable()
     delete profile;
 }
 
-int main(int argc, char **argv)
-{
-    prepareWebEngineEnvironment(argc, argv);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    TestDemo test;
-    return QTest::qExec(&test, argc, argv);
-}
+TALLYWICK_WEBENGINE_TEST_MAIN(TestDemo)
 
 #include "tst_demo.moc"

@@ -3,7 +3,7 @@
 
 #include "app/mainwindow.h"
 #include "browser/webenginebrowser.h"
-#include "browser/webengineenvironment.h"
+#include "e2esupport.h"
 #include "expectedrows.h"
 #include "samplemarket.h"
 #include "scan/scancontroller.h"
@@ -126,12 +126,7 @@ void TestWindow::signIn(bool rememberMe)
     QTRY_VERIFY_WITH_TIMEOUT(m_loads->count() > 0, kScanTimeout);
     QCOMPARE(endOfAddress(m_loads->last().at(0).value<LoadResult>().address), u"/signin"_s);
     m_loads->clear();
-    // As a person would: type into the fields, tick the box, send the form.
-    const QString js = u"document.getElementById('user').value = 'demo';"
-                       "document.getElementById('password').value = 'demo';"
-                       "document.getElementById('remember_me').checked = %1;"
-                       "document.getElementById('signin').submit();"_s.arg(rememberMe ? u"true"_s : u"false"_s);
-    m_b1->page()->runJavaScript(js);
+    m_b1->page()->runJavaScript(signInScript(rememberMe));
     QTRY_VERIFY_WITH_TIMEOUT(m_loads->count() > 0, kScanTimeout);
     const LoadResult last = m_loads->last().at(0).value<LoadResult>();
     QVERIFY2(last.ok, qPrintable(last.errorText));
@@ -313,13 +308,6 @@ void TestWindow::restartStaysSignedIn()
     QCOMPARE(endOfAddress(first.address), u"/mybubble"_s);
 }
 
-int main(int argc, char **argv)
-{
-    prepareWebEngineEnvironment(argc, argv);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    TestWindow test;
-    return QTest::qExec(&test, argc, argv);
-}
+TALLYWICK_WEBENGINE_TEST_MAIN(TestWindow)
 
 #include "tst_window.moc"

@@ -29,7 +29,6 @@ public:
     }
     QString bodyMarkup() const override { return m_markup; }
 
-    bool hasPendingLoad() const { return !m_pending.isEmpty(); }
     QString pendingAddress() const { return m_pending; }
 
     // Completes the pending load; an address without a page answers like a server's 404.
