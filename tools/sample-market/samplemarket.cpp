@@ -236,6 +236,8 @@ SampleMarket::Answer SampleMarket::answer(const QHttpServerRequest &request, con
         const std::optional<Work> w = m_account.work(m.captured(1).toLongLong());
         if (!w || w->slug != m.captured(2))
             return notFound();
+        if (edit && m_settings.faults.failEditWork != 0 && w->id == m_settings.faults.failEditWork)
+            return {500, "text/html; charset=utf-8", {}, errorPage(500, reasonPhrase(500))};
         return {200, "text/html; charset=utf-8", {}, edit ? editPage(*w) : publicPage(*w)};
     }
     if (path.startsWith(u"/works/"))

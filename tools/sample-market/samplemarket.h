@@ -34,6 +34,8 @@ struct Faults
     // A session is good for this many account pages (/mybubble..., /works...); the next one signs it out.
     int sessionExpiresAfterPages = 0;
     bool openMode = false; // every page without a sign-in
+    // The edit page of the work with this id answers 500 (0: none does).
+    qint64 failEditWork = 0;
 };
 
 struct Settings

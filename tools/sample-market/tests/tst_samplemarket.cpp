@@ -283,6 +283,7 @@ private Q_SLOTS:
     void sessionExpires_data();
     void sessionExpires();
     void openMode();
+    void failedEditPage();
 
     void bindsLoopbackOnly();
     void listenFailure();
@@ -1090,6 +1091,17 @@ void TestSampleMarket::openMode()
     QCOMPARE(get(u"/mybubble/art?page=9"_s).status, 404);
     m_market->faults().openMode = false;
     QCOMPARE(get(u"/mybubble"_s).status, 302);
+}
+
+void TestSampleMarket::failedEditPage()
+{
+    QVERIFY(start());
+    const QByteArray cookie = signedIn();
+    const QList<Work> works = m_market->account().works(u"writing"_s);
+    m_market->faults().failEditWork = works.at(1).id;
+    QCOMPARE(get(works.at(1).editPath(), cookie).status, 500);
+    QCOMPARE(get(works.at(1).publicPath(), cookie).status, 200); // only the edit page fails
+    QCOMPARE(get(works.at(0).editPath(), cookie).status, 200);
 }
 
 void TestSampleMarket::bindsLoopbackOnly()
