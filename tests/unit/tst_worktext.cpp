@@ -12,7 +12,6 @@
 
 #include "filesizelimit.h"
 
-
 using namespace Qt::StringLiterals;
 
 namespace {
