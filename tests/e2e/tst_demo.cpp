@@ -62,7 +62,7 @@ void TestDemo::windowShowsTheTabsAndTheTable()
     {
         WebEngineBrowser b1(profile);
         WebEngineBrowser b2(profile);
-        MainWindow window(root, MainWindow::Panes{&b1, b1.view(), &b2, b2.view()});
+        MainWindow window(root, MainWindow::Panes {&b1, b1.view(), &b2, b2.view()});
         window.setStatusNote(MainWindow::demoNote(root, market.settings().user, market.settings().password));
         QSignalSpy loads(&b1, &Browser::documentComplete);
         // A virtual display has no window manager to maximise the window: give it the screen.

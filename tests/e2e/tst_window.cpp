@@ -65,6 +65,7 @@ private slots:
     void exportThroughTheDialog();
     void exportFailureKeepsTheOldFile();
     void editItemAndEditPage();
+    void newWindowLinksOpenInThePane();
     void scanArtWithPrivate();
     void scanWriting();
     void downloadTexts();
@@ -391,6 +392,30 @@ void TestWindow::editItemAndEditPage()
     QCOMPARE(loaded.address, m_root + u"/mybubble/calendars?page=001"_s);
     QVERIFY(loaded.ok);
     control<QRadioButton>(u"optArt"_s)->click();
+}
+
+void TestWindow::newWindowLinksOpenInThePane()
+{
+    auto *tabs = control<QTabWidget>(u"SSTab1"_s);
+    tabs->setCurrentIndex(2);
+    QSignalSpy loads2(m_b2.get(), &Browser::documentComplete);
+    // One link over the whole page, so a click anywhere follows it.
+    const QString html = u"<html><body style='margin:0'><a id=l target=_blank href='%1/' "
+                         "style='display:block;width:100vw;height:100vh'>the market</a>"
+                         "<script>window.open('%1/signin')</script></body></html>"_s.arg(m_root);
+    m_b2->page()->setHtml(html, QUrl(m_root + u"/start"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(loads2.count(), 1, kScanTimeout);
+    QTest::qWait(300); // a window the page opens by itself would have begun to load by now
+    QCOMPARE(loads2.count(), 1);
+
+    QWidget *surface = m_b2->view()->focusProxy();
+    QVERIFY(surface);
+    QTest::mouseClick(surface, Qt::LeftButton, {}, surface->rect().center());
+    QTRY_COMPARE_WITH_TIMEOUT(loads2.count(), 2, kScanTimeout);
+    const LoadResult opened = loads2.last().at(0).value<LoadResult>();
+    QVERIFY2(opened.ok, qPrintable(opened.errorText));
+    QCOMPARE(opened.address, m_root + u"/"_s);
+    tabs->setCurrentIndex(1);
 }
 
 void TestWindow::scanArtWithPrivate()
