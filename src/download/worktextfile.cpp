@@ -108,7 +108,7 @@ QString downloadsFolderFor(const QString &programFolder)
 QString chooseDownloadsFolder(const QString &programFolder, const QString &userDownloads)
 {
     const QString inProgramFolder = downloadsFolderFor(programFolder);
-    const QFileInfo there(inProgramFolder);
+    const QFileInfo there(inProgramFolder.chopped(1)); // "name/" of a file does not exist as a file
     const QFileInfo parent(programFolder);
     const bool usable = there.exists() ? there.isDir() && there.isWritable() : parent.isDir() && parent.isWritable();
     if (usable)
