@@ -112,6 +112,12 @@ std::optional<QDateTime> dateInFileName(const QString &fileName)
     return std::nullopt;
 }
 
+// A cell nobody wrote is a null text; the file keeps it as the empty text it reads as.
+QString cellValue(const QString &cell)
+{
+    return cell.isNull() ? QString(u""_s) : cell;
+}
+
 bool isDiskFull(const QSqlError &error)
 {
     return error.nativeErrorCode() == u"13" || error.databaseText().contains(u"full"_s, Qt::CaseInsensitive);
@@ -336,6 +342,8 @@ SaveResult HistoryStore::saveRows(Category category, const QDateTime &takenAt,
     const auto fail = [&](const QSqlError &error) {
         QSqlQuery(db).exec(u"ROLLBACK"_s);
         result.ok = false;
+        result.scan.id = 0;
+        result.scan.number = 0;
         result.errorString
             = u"The scan was not saved to the history %1: %2. Scans saved before are kept. %3"_s.arg(m_path,
                 error.text(),
@@ -432,7 +440,7 @@ SaveResult HistoryStore::saveRows(Category category, const QDateTime &takenAt,
         if (known != workIds.cend()) {
             workId = *known;
         } else {
-            addWork.bindValue(0, p.address);
+            addWork.bindValue(0, cellValue(p.address));
             if (!addWork.exec())
                 return fail(addWork.lastError());
             workId = addWork.lastInsertId().toLongLong();
@@ -441,20 +449,20 @@ SaveResult HistoryStore::saveRows(Category category, const QDateTime &takenAt,
         addReading.bindValue(0, info.id);
         addReading.bindValue(1, i);
         addReading.bindValue(2, workId);
-        addReading.bindValue(3, r[StatsTable::Seq]);
-        addReading.bindValue(4, r[StatsTable::Title]);
-        addReading.bindValue(5, r[StatsTable::Page]);
-        addReading.bindValue(6, r[StatsTable::Item]);
-        addReading.bindValue(7, r[StatsTable::Saleable]);
+        addReading.bindValue(3, cellValue(r[StatsTable::Seq]));
+        addReading.bindValue(4, cellValue(r[StatsTable::Title]));
+        addReading.bindValue(5, cellValue(r[StatsTable::Page]));
+        addReading.bindValue(6, cellValue(r[StatsTable::Item]));
+        addReading.bindValue(7, cellValue(r[StatsTable::Saleable]));
         addReading.bindValue(8, int(p.isPrivate));
         addReading.bindValue(9, p.sales);
-        addReading.bindValue(10, r[StatsTable::Sales]);
+        addReading.bindValue(10, cellValue(r[StatsTable::Sales]));
         addReading.bindValue(11, p.comments);
-        addReading.bindValue(12, r[StatsTable::Comments]);
+        addReading.bindValue(12, cellValue(r[StatsTable::Comments]));
         addReading.bindValue(13, p.favourites);
-        addReading.bindValue(14, r[StatsTable::Favourtings]);
+        addReading.bindValue(14, cellValue(r[StatsTable::Favourtings]));
         addReading.bindValue(15, p.views);
-        addReading.bindValue(16, r[StatsTable::Views]);
+        addReading.bindValue(16, cellValue(r[StatsTable::Views]));
         if (!addReading.exec())
             return fail(addReading.lastError());
     }
