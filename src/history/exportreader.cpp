@@ -146,9 +146,8 @@ ExportContents readExport(const QByteArray &bytes)
         // A line feed byte never stands inside a UTF-8 sequence: the lines can be checked one by one.
         const QList<QByteArray> lines = body.split('\n');
         for (qsizetype l = 0; l < lines.size(); ++l) {
-            QStringDecoder probe(QStringDecoder::Utf8);
-            (void)probe(lines.at(l));
-            if (probe.hasError()) {
+            // Valid UTF-8 comes back unchanged; anything else was replaced on the way.
+            if (QString::fromUtf8(lines.at(l)).toUtf8() != lines.at(l)) {
                 out.errorLine = l + 1;
                 break;
             }
