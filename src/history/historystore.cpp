@@ -427,44 +427,64 @@ SaveResult HistoryStore::saveRows(Category category, const QDateTime &takenAt,
     }
     QSqlQuery addWork(db);
     addWork.prepare(u"INSERT INTO works (address) VALUES (?)"_s);
-    QSqlQuery addReading(db);
-    addReading.prepare(
-        u"INSERT INTO readings (scan_id, position, work_id, seq, title, page, item, saleable, "
-        "private, sales, sales_text, comments, comments_text, favourites, favourites_text, views, "
-        "views_text) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        const StatsTable::Row &r = rows.at(i);
-        const Prepared &p = prepared.at(i);
-        auto known = workIds.constFind(p.address);
-        qint64 workId = 0;
-        if (known != workIds.cend()) {
-            workId = *known;
-        } else {
-            addWork.bindValue(0, cellValue(p.address));
-            if (!addWork.exec())
-                return fail(addWork.lastError());
-            workId = addWork.lastInsertId().toLongLong();
-            workIds.insert(p.address, workId);
+    // Readings go in by batches: one statement for many rows costs far less than one a row.
+    constexpr qsizetype kBatch = 64;
+    constexpr int kFields = 17;
+    const auto insertSql = [](qsizetype rowsInBatch) {
+        QString sql
+            = u"INSERT INTO readings (scan_id, position, work_id, seq, title, page, item, saleable, "
+              "private, sales, sales_text, comments, comments_text, favourites, favourites_text, views, "
+              "views_text) VALUES "_s;
+        for (qsizetype i = 0; i < rowsInBatch; ++i)
+            sql += i == 0 ? u"(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"_s
+                          : u",(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"_s;
+        return sql;
+    };
+    QSqlQuery fullBatch(db);
+    if (rows.size() >= kBatch)
+        fullBatch.prepare(insertSql(kBatch));
+    for (qsizetype from = 0; from < rows.size(); from += kBatch) {
+        const qsizetype count = qMin(kBatch, rows.size() - from);
+        QSqlQuery lastBatch(db);
+        QSqlQuery &insert = count == kBatch ? fullBatch : lastBatch;
+        if (count != kBatch)
+            insert.prepare(insertSql(count));
+        for (qsizetype k = 0; k < count; ++k) {
+            const qsizetype i = from + k;
+            const StatsTable::Row &r = rows.at(i);
+            const Prepared &p = prepared.at(i);
+            auto known = workIds.constFind(p.address);
+            qint64 workId = 0;
+            if (known != workIds.cend()) {
+                workId = *known;
+            } else {
+                addWork.bindValue(0, cellValue(p.address));
+                if (!addWork.exec())
+                    return fail(addWork.lastError());
+                workId = addWork.lastInsertId().toLongLong();
+                workIds.insert(p.address, workId);
+            }
+            const int b = int(k) * kFields;
+            insert.bindValue(b + 0, info.id);
+            insert.bindValue(b + 1, i);
+            insert.bindValue(b + 2, workId);
+            insert.bindValue(b + 3, cellValue(r[StatsTable::Seq]));
+            insert.bindValue(b + 4, cellValue(r[StatsTable::Title]));
+            insert.bindValue(b + 5, cellValue(r[StatsTable::Page]));
+            insert.bindValue(b + 6, cellValue(r[StatsTable::Item]));
+            insert.bindValue(b + 7, cellValue(r[StatsTable::Saleable]));
+            insert.bindValue(b + 8, int(p.isPrivate));
+            insert.bindValue(b + 9, p.sales);
+            insert.bindValue(b + 10, cellValue(r[StatsTable::Sales]));
+            insert.bindValue(b + 11, p.comments);
+            insert.bindValue(b + 12, cellValue(r[StatsTable::Comments]));
+            insert.bindValue(b + 13, p.favourites);
+            insert.bindValue(b + 14, cellValue(r[StatsTable::Favourtings]));
+            insert.bindValue(b + 15, p.views);
+            insert.bindValue(b + 16, cellValue(r[StatsTable::Views]));
         }
-        addReading.bindValue(0, info.id);
-        addReading.bindValue(1, i);
-        addReading.bindValue(2, workId);
-        addReading.bindValue(3, cellValue(r[StatsTable::Seq]));
-        addReading.bindValue(4, cellValue(r[StatsTable::Title]));
-        addReading.bindValue(5, cellValue(r[StatsTable::Page]));
-        addReading.bindValue(6, cellValue(r[StatsTable::Item]));
-        addReading.bindValue(7, cellValue(r[StatsTable::Saleable]));
-        addReading.bindValue(8, int(p.isPrivate));
-        addReading.bindValue(9, p.sales);
-        addReading.bindValue(10, cellValue(r[StatsTable::Sales]));
-        addReading.bindValue(11, p.comments);
-        addReading.bindValue(12, cellValue(r[StatsTable::Comments]));
-        addReading.bindValue(13, p.favourites);
-        addReading.bindValue(14, cellValue(r[StatsTable::Favourtings]));
-        addReading.bindValue(15, p.views);
-        addReading.bindValue(16, cellValue(r[StatsTable::Views]));
-        if (!addReading.exec())
-            return fail(addReading.lastError());
+        if (!insert.exec())
+            return fail(insert.lastError());
     }
     if (!q.exec(u"COMMIT"_s))
         return fail(q.lastError());
@@ -547,6 +567,8 @@ QList<WorkReading> HistoryStore::readings(qint64 scanId) const
     q.addBindValue(scanId);
     if (!q.exec())
         return out;
+    if (const std::optional<ScanInfo> s = scan(scanId))
+        out.reserve(s->works(true));
     while (q.next()) {
         WorkReading r;
         r.address = q.value(0).toString();
