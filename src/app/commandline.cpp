@@ -52,7 +52,22 @@ CommandLine parseCommandLine(const QStringList &arguments)
         u"With --scan writing: save the title, description and text of every work "
         "into DIR, one file a work (--export is then optional)."_s,
         u"DIR"_s);
-    parser.addOptions({help, version, siteRoot, demo, scan, includePrivate, exportFile, saveTexts});
+    const QCommandLineOption historyFile(u"history"_s,
+        u"The history file that keeps every finished scan (default %1)."_s.arg(
+            u"~/.local/share/tallywick/history.sqlite"_s),
+        u"FILE"_s);
+    const QCommandLineOption noHistory(u"no-history"_s, u"Keep this run out of the history."_s);
+    const QCommandLineOption changes(u"changes"_s,
+        u"With --scan: write what changed since the previous saved scan of the "
+        "category, as CSV."_s,
+        u"FILE"_s);
+    const QCommandLineOption importCsv(u"import-csv"_s,
+        u"Take earlier CSV exports of the category (given after the options) into "
+        "the history, one scan a file."_s,
+        u"category"_s);
+    parser.addOptions({help, version, siteRoot, demo, scan, includePrivate, exportFile, saveTexts,
+        historyFile, noHistory, changes, importCsv});
+    parser.addPositionalArgument(u"FILE"_s, u"With --import-csv: the exported CSV files."_s, u"[FILE...]"_s);
 
     CommandLine cl;
     cl.SiteRoot = defaultSiteRoot();
@@ -65,7 +80,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
 
     if (!parser.parse(arguments))
         return fail(parser.errorText());
-    if (!parser.positionalArguments().isEmpty())
+    if (!parser.positionalArguments().isEmpty() && !parser.isSet(importCsv))
         return fail(u"unexpected argument \"%1\""_s.arg(parser.positionalArguments().first()));
     if (parser.isSet(help)) {
         cl.mode = CommandLine::Mode::Help;
@@ -73,6 +88,37 @@ CommandLine parseCommandLine(const QStringList &arguments)
     }
     if (parser.isSet(version)) {
         cl.mode = CommandLine::Mode::Version;
+        return cl;
+    }
+    for (const QCommandLineOption &once :
+        {siteRoot, scan, exportFile, saveTexts, historyFile, changes, importCsv}) {
+        if (parser.values(once).size() > 1)
+            return fail(u"--%1 is given more than once"_s.arg(once.names().constFirst()));
+    }
+    if (parser.isSet(noHistory)
+        && (parser.isSet(historyFile) || parser.isSet(changes) || parser.isSet(importCsv)))
+        return fail(
+            u"--no-history keeps the history out of this run: leave out --history, --changes and --import-csv"_s);
+    cl.noHistory = parser.isSet(noHistory);
+    if (parser.isSet(historyFile)) {
+        if (parser.value(historyFile).isEmpty())
+            return fail(u"--history needs the history file"_s);
+        cl.historyPath = parser.value(historyFile);
+    }
+    if (parser.isSet(importCsv)) {
+        if (parser.isSet(scan) || parser.isSet(demo) || parser.isSet(exportFile) || parser.isSet(saveTexts)
+            || parser.isSet(changes))
+            return fail(
+                u"--import-csv runs on its own: leave out --scan, --demo, --export, --save-texts and --changes"_s);
+        const std::optional<Category> category = categoryFromPathWord(parser.value(importCsv).toLower());
+        if (!category)
+            return fail(u"--import-csv \"%1\": choose art, clothing, calendars or writing"_s.arg(
+                parser.value(importCsv)));
+        if (parser.positionalArguments().isEmpty())
+            return fail(u"--import-csv needs the CSV files to import after the options"_s);
+        cl.mode = CommandLine::Mode::Import;
+        cl.importCategory = *category;
+        cl.importFiles = parser.positionalArguments();
         return cl;
     }
     if (parser.isSet(siteRoot)) {
@@ -89,8 +135,9 @@ CommandLine parseCommandLine(const QStringList &arguments)
         return cl;
     }
     if (!parser.isSet(scan)) {
-        if (parser.isSet(exportFile) || parser.isSet(includePrivate) || parser.isSet(saveTexts))
-            return fail(u"--export, --save-texts and --include-private belong to --scan"_s);
+        if (parser.isSet(exportFile) || parser.isSet(includePrivate) || parser.isSet(saveTexts)
+            || parser.isSet(changes))
+            return fail(u"--export, --save-texts, --changes and --include-private belong to --scan"_s);
         cl.mode = CommandLine::Mode::Window;
         return cl;
     }
@@ -107,13 +154,16 @@ CommandLine parseCommandLine(const QStringList &arguments)
             return fail(u"--save-texts \"%1\" is a file, not a folder"_s.arg(parser.value(saveTexts)));
         if (parser.isSet(exportFile) && parser.value(exportFile).isEmpty())
             return fail(u"--export needs the CSV file to write"_s);
-    } else if (!parser.isSet(exportFile) || parser.value(exportFile).isEmpty()) {
+    } else if (!parser.isSet(changes) && (!parser.isSet(exportFile) || parser.value(exportFile).isEmpty())) {
         return fail(u"--scan needs --export FILE: the CSV file to write"_s);
     }
+    if (parser.isSet(changes) && parser.value(changes).isEmpty())
+        return fail(u"--changes needs the CSV file to write"_s);
     cl.mode = CommandLine::Mode::Batch;
     cl.scan = *category;
     cl.includePrivate = parser.isSet(includePrivate);
     cl.exportPath = parser.value(exportFile);
     cl.saveTextsFolder = parser.value(saveTexts);
+    cl.changesPath = parser.value(changes);
     return cl;
 }

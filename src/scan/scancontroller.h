@@ -2,24 +2,24 @@
 
 #include "browser/browser.h"
 #include "category.h"
+#include "statstable.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
 class LineList;
-class StatsTable;
 
 // Why a scan ended before its last page.
 struct ScanStop
 {
     enum Kind {
-        LoadFailed,   // network error, HTTP error status, time-out
-        NotAListing,  // the page has no statistics block: a sign-in or error page
+        LoadFailed, // network error, HTTP error status, time-out
+        NotAListing, // the page has no statistics block: a sign-in or error page
     };
     Kind kind = LoadFailed;
-    QString address;  // the page that stopped the scan
-    QString reason;   // the browser's reason for a failed load
+    QString address; // the page that stopped the scan
+    QString reason; // the browser's reason for a failed load
     qsizetype page = 0;
     qsizetype worksRead = 0;
 
@@ -66,6 +66,8 @@ signals:
     void totalViewsChanged(const QString &text);
     // After each page: pages read, works read, and the pages to expect (0 while unknown).
     void progress(qsizetype pages, qsizetype works, qsizetype expectedPages);
+    // The last page is read: every work the scan read, private ones included, before the finishing pass.
+    void lastPageRead(const QList<StatsTable::Row> &everyWorkRead);
     // The table is finished: the window shows it.
     void showStats();
     void finished();
@@ -91,6 +93,6 @@ private:
     qsizetype m_workCount = 0;
     qsizetype m_pageCount = 0;
     qsizetype m_expectedPages = 0;
-    QString m_requested;    // the page the scan asked for and has not read yet
-    quint64 m_step = 0;     // a START, a page read or a stop makes every pending continuation stale
+    QString m_requested; // the page the scan asked for and has not read yet
+    quint64 m_step = 0; // a START, a page read or a stop makes every pending continuation stale
 };

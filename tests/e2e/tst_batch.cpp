@@ -4,6 +4,7 @@
 #include "app/mainwindow.h"
 #include "browser/webenginebrowser.h"
 #include "e2esupport.h"
+#include "expectedchanges.h"
 #include "expectedrows.h"
 #include "expectedtexts.h"
 #include "samplemarket.h"
@@ -29,6 +30,45 @@ struct Run
     QString err;
 };
 
+// A strict reading of the CSV the tool writes: quoted fields, inner quotes doubled, CR LF after each line.
+QList<QStringList> readCsv(const QByteArray &bytes)
+{
+    const QString text = QString::fromUtf8(bytes);
+    QList<QStringList> lines;
+    QStringList fields;
+    QString field;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (text[i] != u'"')
+            return {};
+        ++i;
+        field.clear();
+        while (i < text.size()) {
+            if (text[i] == u'"') {
+                if (i + 1 < text.size() && text[i + 1] == u'"') {
+                    field += u'"';
+                    i += 2;
+                    continue;
+                }
+                ++i;
+                break;
+            }
+            field += text[i++];
+        }
+        fields << field;
+        if (text.mid(i, 1) == u",") {
+            ++i;
+        } else if (text.mid(i, 2) == u"\r\n") {
+            i += 2;
+            lines << fields;
+            fields.clear();
+        } else {
+            return {};
+        }
+    }
+    return lines;
+}
+
 QByteArray csvOf(const QList<QStringList> &rows)
 {
     auto line = [](const QStringList &fields) -> QString {
@@ -38,7 +78,7 @@ QByteArray csvOf(const QList<QStringList> &rows)
         return quoted.join(u',') + u"\r\n"_s;
     };
     QString text = line({u"Seq"_s, u"Title"_s, u"Page"_s, u"Item"_s, u"Saleable"_s, u"Sales"_s, u"Sales%"_s,
-                         u"Comments"_s, u"Comments%"_s, u"Favourtings"_s, u"Favourtings%"_s, u"Views"_s});
+        u"Comments"_s, u"Comments%"_s, u"Favourtings"_s, u"Favourtings%"_s, u"Views"_s});
     for (const QStringList &r : rows)
         text += line(r);
     return text.toUtf8();
@@ -56,6 +96,8 @@ private slots:
     void failedPage();
     void unwritableExport();
     void saveTexts();
+    void changesSinceThePreviousScan();
+    void importEarlierExports();
     void saveTextsWithAFailingPage();
     void badArguments_data();
     void badArguments();
@@ -77,12 +119,12 @@ void TestBatch::initTestCase()
 
     // Sign in once through the window, "Remember me" ticked, in the profile the program uses by default
     // for this data folder; then close everything cleanly so the cookie reaches the disk.
-    QWebEngineProfile *profile =
-        createPersistentProfile(m_dir.filePath(u"data/tallywick/QtWebEngine/tallywick"_s));
+    QWebEngineProfile *profile
+        = createPersistentProfile(m_dir.filePath(u"data/tallywick/QtWebEngine/tallywick"_s));
     {
         WebEngineBrowser b1(profile);
         WebEngineBrowser b2(profile);
-        MainWindow window(m_root, MainWindow::Panes{&b1, b1.view(), &b2, b2.view()});
+        MainWindow window(m_root, MainWindow::Panes {&b1, b1.view(), &b2, b2.view()});
         QSignalSpy loads(&b1, &Browser::documentComplete);
         window.show();
         b1.navigate(m_root + u"/signin"_s);
@@ -110,7 +152,8 @@ Run TestBatch::run(const QStringList &args, const QString &dataHome)
         p.kill();
         p.waitForFinished();
     }
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromLocal8Bit(p.readAllStandardError())};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+        QString::fromLocal8Bit(p.readAllStandardError())};
 }
 
 void TestBatch::scanWritesTheCsv()
@@ -126,7 +169,8 @@ void TestBatch::scanWritesTheCsv()
     QCOMPARE(lines.first(), u"page 1: 25 works"_s);
     QCOMPARE(lines.filter(u"page "_s).size(), m_market->account().pageCount(u"art"_s));
 
-    const Run all = run({u"--scan"_s, u"writing"_s, u"--include-private"_s, u"--export"_s, out, u"--site-root"_s, m_root});
+    const Run all = run(
+        {u"--scan"_s, u"writing"_s, u"--include-private"_s, u"--export"_s, out, u"--site-root"_s, m_root});
     QVERIFY2(all.exitCode == 0, qPrintable(all.err));
     f.close(); // the file was replaced, not rewritten: open the new one
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -135,11 +179,12 @@ void TestBatch::scanWritesTheCsv()
 
 void TestBatch::notSignedIn()
 {
-    const Run r = run({u"--scan"_s, u"art"_s, u"--export"_s, m_dir.filePath(u"x.csv"_s), u"--site-root"_s, m_root},
-                      m_dir.filePath(u"nobody"_s));
+    const Run r
+        = run({u"--scan"_s, u"art"_s, u"--export"_s, m_dir.filePath(u"x.csv"_s), u"--site-root"_s, m_root},
+            m_dir.filePath(u"nobody"_s));
     QCOMPARE(r.exitCode, 1);
     QCOMPARE(r.err.trimmed(),
-             u"tallywick: not signed in: start tallywick, sign in with Remember me ticked, then run this again"_s);
+        u"tallywick: not signed in: start tallywick, sign in with Remember me ticked, then run this again"_s);
     QVERIFY(!QFile::exists(m_dir.filePath(u"x.csv"_s)));
 }
 
@@ -149,12 +194,14 @@ void TestBatch::failedPage()
     m_market->faults().failPage = 2;
     m_market->faults().failStatus = 500;
     auto reset = qScopeGuard([&] { m_market->faults() = samplemarket::Faults(); });
-    const Run r = run({u"--scan"_s, u"art"_s, u"--export"_s, m_dir.filePath(u"y.csv"_s), u"--site-root"_s, m_root});
+    const Run r
+        = run({u"--scan"_s, u"art"_s, u"--export"_s, m_dir.filePath(u"y.csv"_s), u"--site-root"_s, m_root});
     QCOMPARE(r.exitCode, 1);
     const QStringList lines = r.err.split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 2); // page 1's progress, then the reason
-    QVERIFY2(lines.last().startsWith(u"tallywick: page 2 could not be loaded: "_s + m_root + u"/mybubble/art?page=2"_s),
-             qPrintable(lines.last()));
+    QVERIFY2(lines.last().startsWith(
+                 u"tallywick: page 2 could not be loaded: "_s + m_root + u"/mybubble/art?page=2"_s),
+        qPrintable(lines.last()));
     QVERIFY2(lines.last().contains(u"500"_s), qPrintable(lines.last()));
 }
 
@@ -174,8 +221,8 @@ void TestBatch::saveTexts()
 {
     const QString folder = m_dir.filePath(u"texts"_s);
     const QString out = m_dir.filePath(u"writing.csv"_s);
-    const Run r = run({u"--scan"_s, u"writing"_s, u"--include-private"_s, u"--save-texts"_s, folder, u"--export"_s,
-                       out, u"--site-root"_s, m_root});
+    const Run r = run({u"--scan"_s, u"writing"_s, u"--include-private"_s, u"--save-texts"_s, folder,
+        u"--export"_s, out, u"--site-root"_s, m_root});
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
 
     // The table's order is the read order: the list is every row of it, as Select All leaves it.
@@ -204,7 +251,7 @@ void TestBatch::saveTexts()
     const Run textsOnly = run({u"--scan"_s, u"writing"_s, u"--save-texts"_s, only, u"--site-root"_s, m_root});
     QVERIFY2(textsOnly.exitCode == 0, qPrintable(textsOnly.err));
     QCOMPARE(QDir(only).entryList(QDir::Files).size(),
-             expectedRows(m_market->account(), u"writing"_s, m_root, false).size());
+        expectedRows(m_market->account(), u"writing"_s, m_root, false).size());
 }
 
 void TestBatch::saveTextsWithAFailingPage()
@@ -214,29 +261,105 @@ void TestBatch::saveTextsWithAFailingPage()
     auto reset = qScopeGuard([&] { m_market->faults() = samplemarket::Faults(); });
     const QString folder = m_dir.filePath(u"texts-failing"_s);
     const Run r = run({u"--scan"_s, u"writing"_s, u"--include-private"_s, u"--save-texts"_s, folder,
-                       u"--site-root"_s, m_root});
+        u"--site-root"_s, m_root});
     QCOMPARE(r.exitCode, 1);
     const QString last = r.err.split(u'\n', Qt::SkipEmptyParts).last();
     QVERIFY2(last.startsWith(u"tallywick: 1 of %1 texts could not be saved; the first: "_s.arg(works.size())),
-             qPrintable(last));
+        qPrintable(last));
     QVERIFY2(last.contains(m_root + works.at(2).editPath()) && last.contains(u"500"_s), qPrintable(last));
     QCOMPARE(QDir(folder).entryList(QDir::Files).size(), works.size() - 1); // the run went on
+}
+
+void TestBatch::changesSinceThePreviousScan()
+{
+    const QString historyFile = m_dir.filePath(u"changes/history.sqlite"_s);
+    const QString changes = m_dir.filePath(u"changes/art-changes.csv"_s);
+    QDir().mkpath(m_dir.filePath(u"changes"_s));
+    const QStringList scanArt {u"--scan"_s, u"art"_s, u"--history"_s, historyFile, u"--site-root"_s, m_root};
+
+    // The first scan has nothing to be compared with.
+    Run r = run(scanArt + QStringList {u"--changes"_s, changes});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(u"Saved to history (scan 1 of Art)"_s), qPrintable(r.err));
+    const QString last = r.err.split(u'\n', Qt::SkipEmptyParts).last();
+    QVERIFY2(last.startsWith(u"tallywick: no changes written: "_s), qPrintable(last));
+    QVERIFY(!QFile::exists(changes));
+
+    const samplemarket::Account before = m_market->account();
+    m_market->setDay(1);
+    auto reset = qScopeGuard([&] { m_market->setDay(0); });
+    r = run(scanArt + QStringList {u"--changes"_s, changes});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QVERIFY2(r.err.contains(u"Saved to history (scan 2 of Art)"_s), qPrintable(r.err));
+
+    QFile f(changes);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QList<QStringList> lines = readCsv(f.readAll());
+    QVERIFY(!lines.isEmpty());
+    QCOMPARE(lines.takeFirst(),
+        (QStringList {u"Title"_s, u"Sales"_s, u"\u0394 Sales"_s, u"Comments"_s, u"\u0394 Comments"_s,
+            u"Favourites"_s, u"\u0394 Favourites"_s, u"Views"_s, u"\u0394 Views"_s, u"Views per day"_s,
+            u"State"_s}));
+    QList<QStringList> written;
+    for (QStringList line : lines) {
+        line.removeAt(9); // views per day: the time between the runs is not the market's
+        written << line;
+    }
+    QList<QStringList> expected = expectedChanges(before, m_market->account(), u"art"_s, m_root).values();
+    std::sort(written.begin(), written.end());
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(written, expected);
+}
+
+void TestBatch::importEarlierExports()
+{
+    const QString folder = m_dir.filePath(u"imports"_s);
+    QDir().mkpath(folder);
+    const QString historyFile = folder + u"/history.sqlite"_s;
+    const QString export1 = folder + u"/art-2026-01-05.csv"_s;
+    QFile out(export1);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(csvOf(expectedRows(m_market->account(), u"art"_s, m_root, true)));
+    out.close();
+    const QString junk = folder + u"/notes.csv"_s;
+    QFile j(junk);
+    QVERIFY(j.open(QIODevice::WriteOnly));
+    j.write("shopping list\r\n");
+    j.close();
+
+    Run r = run({u"--import-csv"_s, u"art"_s, export1, u"--history"_s, historyFile});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QVERIFY2(r.err.contains(u"art-2026-01-05.csv: imported as scan 1 of Art"_s), qPrintable(r.err));
+    r = run({u"--import-csv"_s, u"art"_s, export1, junk, u"--history"_s, historyFile});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(u"already imported"_s), qPrintable(r.err));
+    QVERIFY2(r.err.contains(u"notes.csv"_s), qPrintable(r.err));
+    r = run({u"--import-csv"_s, u"mugs"_s, export1});
+    QCOMPARE(r.exitCode, 2);
 }
 
 void TestBatch::badArguments_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("errorHas");
-    QTest::newRow("unknown option") << QStringList{u"--frobnicate"_s} << u"frobnicate"_s;
-    QTest::newRow("scan without export") << QStringList{u"--scan"_s, u"art"_s} << u"--export"_s;
-    QTest::newRow("unknown category") << QStringList{u"--scan"_s, u"mugs"_s, u"--export"_s, u"x"_s} << u"mugs"_s;
-    QTest::newRow("texts of art") << QStringList{u"--scan"_s, u"art"_s, u"--save-texts"_s, u"x"_s}
+    QTest::newRow("unknown option") << QStringList {u"--frobnicate"_s} << u"frobnicate"_s;
+    QTest::newRow("scan without export") << QStringList {u"--scan"_s, u"art"_s} << u"--export"_s;
+    QTest::newRow("unknown category")
+        << QStringList {u"--scan"_s, u"mugs"_s, u"--export"_s, u"x"_s} << u"mugs"_s;
+    QTest::newRow("texts of art") << QStringList {u"--scan"_s, u"art"_s, u"--save-texts"_s, u"x"_s}
                                   << u"--scan writing"_s;
+    QTest::newRow("changes without history") << QStringList {u"--scan"_s, u"art"_s, u"--changes"_s,
+        u"c.csv"_s, u"--no-history"_s} << u"--no-history"_s;
+    QTest::newRow("import without files") << QStringList {u"--import-csv"_s, u"art"_s} << u"CSV files"_s;
+    QTest::newRow("scan twice") << QStringList {u"--scan"_s, u"art"_s, u"--scan"_s, u"writing"_s,
+        u"--export"_s, u"x.csv"_s}
+                                << u"more than once"_s;
     QTest::newRow("site root with a path")
-        << QStringList{u"--site-root"_s, u"https://www.redbubble.com/people"_s} << u"without a path"_s;
-    QTest::newRow("site root with a query") << QStringList{u"--site-root"_s, u"https://a.example/?q=1"_s} << u"\"?\""_s;
-    QTest::newRow("site root without scheme") << QStringList{u"--site-root"_s, u"www.redbubble.com"_s}
-                                              << u"scheme and the host"_s;
+        << QStringList {u"--site-root"_s, u"https://www.redbubble.com/people"_s} << u"without a path"_s;
+    QTest::newRow("site root with a query")
+        << QStringList {u"--site-root"_s, u"https://a.example/?q=1"_s} << u"\"?\""_s;
+    QTest::newRow("site root without scheme")
+        << QStringList {u"--site-root"_s, u"www.redbubble.com"_s} << u"scheme and the host"_s;
 }
 
 void TestBatch::badArguments()
