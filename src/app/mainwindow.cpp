@@ -249,6 +249,7 @@ QLabel *MainWindow::totalsLabel(const QString &name, int widthTwips)
 {
     auto *l = new QLabel(u"tbd"_s);
     l->setObjectName(name);
+    l->setTextFormat(Qt::PlainText); // the totals are page text
     l->setFrameStyle(QFrame::Box | QFrame::Plain);
     l->setMinimumWidth(twipsToPixels(widthTwips));
     l->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -33,6 +33,11 @@ bool validColumn(int column)
 
 } // namespace
 
+QString plainTooltip(const QString &text)
+{
+    return text.isEmpty() ? text : QStringLiteral("<qt>") + text.toHtmlEscaped() + QStringLiteral("</qt>");
+}
+
 StatsTable::StatsTable(QObject *parent)
     : QAbstractTableModel(parent)
 {
@@ -68,8 +73,11 @@ QVariant StatsTable::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    if (role == Qt::DisplayRole || (role == Qt::ToolTipRole && index.column() == Title))
+    if (role == Qt::DisplayRole)
         return m_rows.at(index.row()).at(index.column());
+    // A tooltip that looks like markup is shown as rich text: a title from a page is escaped first.
+    if (role == Qt::ToolTipRole && index.column() == Title)
+        return plainTooltip(m_rows.at(index.row()).at(Title));
     return {};
 }
 

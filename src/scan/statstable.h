@@ -6,6 +6,9 @@
 
 #include <array>
 
+// A text from a page as a tooltip shows it: escaped, so it is never taken for markup.
+QString plainTooltip(const QString &text);
+
 // The statistics table: one row per work of a scan, twelve columns, every cell a display text.
 // It is the one store of results: the listing reader writes the cells, the finishing pass, the CSV
 // writer and the download list read them back as text.
