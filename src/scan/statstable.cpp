@@ -91,6 +91,19 @@ qsizetype StatsTable::appendRow(const QString &seq)
     return at;
 }
 
+void StatsTable::appendRows(QList<Row> rows)
+{
+    if (rows.isEmpty())
+        return;
+    const qsizetype at = m_rows.size();
+    beginInsertRows({}, int(at), int(at + rows.size() - 1));
+    if (m_rows.isEmpty())
+        m_rows = std::move(rows);
+    else
+        m_rows.append(std::move(rows));
+    endInsertRows();
+}
+
 QString StatsTable::cell(qsizetype row, int column) const
 {
     if (row < 0 || row >= m_rows.size() || !validColumn(column))
