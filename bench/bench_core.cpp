@@ -52,7 +52,7 @@ const QList<StatsTable::Row> &readOrderRows(int works)
     auto it = cache.find(works);
     if (it == cache.end()) {
         StatsTable table;
-        benchpages::readScan(benchpages::listingPages(works), table);
+        benchpages::readScan(benchpages::scanPages(works), table);
         it = cache.emplace(works, table.allRows()).first;
     }
     return it->second;
@@ -214,7 +214,7 @@ BENCHMARK(BM_Sort)
 
 void BM_FillModelWithView(benchmark::State &state)
 {
-    const QStringList pages = benchpages::listingPages(int(state.range(0)));
+    const QStringList pages = benchpages::scanPages(int(state.range(0)));
     qsizetype rows = 0;
     for (auto _ : state) {
         state.PauseTiming();

@@ -38,6 +38,20 @@ inline QStringList listingPages(int works, const QString &category = QStringLite
     return pages;
 }
 
+// The pages of a scan of `works` works: a larger scan repeats the pages of a 10,000-work account (the
+// market builds each page in time proportional to the whole account, so 100,000 would take minutes).
+inline QStringList scanPages(int works)
+{
+    constexpr int kBlock = 10000;
+    if (works <= kBlock)
+        return listingPages(works);
+    const QStringList block = listingPages(kBlock);
+    QStringList pages;
+    for (int done = 0; done < works; done += kBlock)
+        pages += done + kBlock <= works ? block : listingPages(works - done);
+    return pages;
+}
+
 // Reads the pages as one scan does, one after the other, into `table`.
 inline void readScan(const QStringList &pages, StatsTable &table, bool writing = false)
 {
