@@ -210,6 +210,23 @@ BENCHMARK(BM_Sort)
     ->Args({100000, StatsTable::Title})
     ->Unit(benchmark::kMillisecond);
 
+// Titles that never repeat, as in an account whose works all have their own: one key per row.
+void BM_SortDistinctTitles(benchmark::State &state)
+{
+    QList<StatsTable::Row> source = detachedCopy(finishedRows(int(state.range(0))));
+    for (qsizetype i = 0; i < source.size(); ++i)
+        source[i][StatsTable::Title] += u' ' + QString::number((i * 7919) % source.size());
+    StatsTable table;
+    for (auto _ : state) {
+        state.PauseTiming();
+        table.replaceRows(detachedCopy(source));
+        state.ResumeTiming();
+        table.sort(StatsTable::Title, Qt::AscendingOrder);
+    }
+    state.SetItemsProcessed(state.iterations() * source.size());
+}
+BENCHMARK(BM_SortDistinctTitles)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 // --- Filling the model with a view attached -----------------------------------------------------------
 
 void BM_FillModelWithView(benchmark::State &state)
