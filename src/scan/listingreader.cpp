@@ -215,6 +215,12 @@ ListingPage readListingPage(QStringView markup, const ListingContext &context, q
     }
 
     const qsizetype p = text::findCi(pageText, kStatsMarker);
+    if (p == 0 && copy.isNull() && markup.contains(u'\n')) {
+        // Without the marker the reading starts at a fixed position, counted in the page without its
+        // line feeds: only the copy has that position.
+        copy = withoutLineFeeds(markup);
+        pageText = copy;
+    }
     page.hadStatsMarker = p != 0;
     const QStringView working = text::from(pageText, p + kStatsMarker.size());
 

@@ -338,6 +338,13 @@ void TestListingReader::viewsAndCopyReadAlike_data()
     QTest::addColumn<QString>("markup");
     for (const char *name : {"three-works.html", "page1-of-2.html", "page2-of-2.html"})
         QTest::newRow(name) << fixture(QString::fromLatin1(name));
+    // Found by fuzz_listingreader: without the stats marker the reading starts at a fixed position,
+    // and a line feed before it moved that position in the views into the page.
+    QFile found(QStringLiteral(TALLYWICK_FIXTURES "/fuzz/listingreader-no-stats-marker.bin"));
+    if (!found.open(QIODevice::ReadOnly))
+        qFatal("missing fixture listingreader-no-stats-marker.bin");
+    QTest::newRow("fuzz: no stats marker") << QString::fromUtf8(found.readAll().mid(1)); // byte 0: settings
+    QTest::newRow("no stats marker, a line feed in front") << u"ab\r\ncd 5 total, 6 public, 7 private, 8 views</div>\r\n<tbody>\r\n"_s;
     QTest::newRow("totals across lines") << u"<div id=stats>1,2\r\n34 total,\r\n 5 public, 6 private, 7 views</div>\r\n<tbody>\r\n"
                                             "<li class=title><a href=\"/w\">T</a>\r\n</li>\r\n<li>3 sales\r\n"_s;
 }
