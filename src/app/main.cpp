@@ -10,6 +10,7 @@
 #include <QLoggingCategory>
 #include <QTimer>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 #include <cstdio>
@@ -69,6 +70,9 @@ void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &me
 int runBatch(const CommandLine &cl, QWebEngineProfile *profile)
 {
     WebEngineBrowser browser(profile);
+    // Batch mode reads pages and never shows them: no thumbnails (most of a page's load). The window's
+    // panes keep showing pages as the site made them.
+    browser.view()->settings()->setAttribute(QWebEngineSettings::AutoLoadImages, false);
     BatchRun run(cl, &browser);
     QObject::connect(&run, &BatchRun::exitRequested, qApp, &QCoreApplication::exit, Qt::QueuedConnection);
     QTimer::singleShot(0, &run, &BatchRun::start);
