@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 #include <cstdio>
@@ -120,6 +121,9 @@ int runBatch(const CommandLine &cl, QWebEngineProfile *profile)
 {
     const std::unique_ptr<history::HistoryStore> store = openHistory(cl);
     WebEngineBrowser browser(profile);
+    // Batch mode reads pages and never shows them: no thumbnails (most of a page's load). The window's
+    // panes keep showing pages as the site made them.
+    browser.view()->settings()->setAttribute(QWebEngineSettings::AutoLoadImages, false);
     BatchRun run(cl, &browser, store.get());
     QObject::connect(&run, &BatchRun::exitRequested, qApp, &QCoreApplication::exit, Qt::QueuedConnection);
     QTimer::singleShot(0, &run, &BatchRun::start);
