@@ -33,8 +33,41 @@ std::optional<QString> normalizedSiteRoot(const QString &text, QString *error)
     return scheme + u"://"_s + url.authority(QUrl::FullyEncoded);
 }
 
-CommandLine parseCommandLine(const QStringList &arguments)
+QStringList withoutQtOptions(const QStringList &arguments)
 {
+    // What QGuiApplication and QApplication take on Linux, with a value or without.
+    static const QStringList withValue
+        = {u"platform"_s, u"platformpluginpath"_s, u"platformtheme"_s, u"plugin"_s, u"qwindowgeometry"_s,
+            u"geometry"_s, u"qwindowicon"_s, u"icon"_s, u"qwindowtitle"_s, u"title"_s, u"session"_s,
+            u"display"_s, u"name"_s, u"visual"_s, u"style"_s, u"stylesheet"_s, u"qmljsdebugger"_s};
+    static const QStringList alone = {u"reverse"_s, u"widgetcount"_s, u"nograb"_s, u"dograb"_s, u"sync"_s};
+    QStringList kept;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &arg = arguments[i];
+        if (i == 0 || !arg.startsWith(u'-') || arg == u"--") {
+            kept << arg;
+            continue;
+        }
+        QString name = arg.mid(arg.startsWith(u"--") ? 2 : 1);
+        const qsizetype eq = name.indexOf(u'=');
+        const bool valueAttached = eq >= 0;
+        if (valueAttached)
+            name.truncate(eq);
+        if (withValue.contains(name)) {
+            if (!valueAttached)
+                ++i; // its value
+            continue;
+        }
+        if (alone.contains(name) && !valueAttached)
+            continue;
+        kept << arg;
+    }
+    return kept;
+}
+
+CommandLine parseCommandLine(const QStringList &allArguments)
+{
+    const QStringList arguments = withoutQtOptions(allArguments);
     QCommandLineParser parser;
     parser.setApplicationDescription(
         u"Reads the statistics of your works on the marketplace into one table.\n"

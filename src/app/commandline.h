@@ -32,5 +32,9 @@ QString defaultSiteRoot();
 // else (a path, a query, a user name, no scheme) is refused with the reason in `error`.
 std::optional<QString> normalizedSiteRoot(const QString &text, QString *error = nullptr);
 
-// Parses the program's arguments (the first is the program's name).
+// The program's arguments without the options that Qt itself takes (-platform NAME, -style NAME,
+// -geometry WxH+X+Y, -reverse, ...), which QApplication reads from the same command line.
+QStringList withoutQtOptions(const QStringList &arguments);
+
+// Parses the program's arguments (the first is the program's name); Qt's own options are passed over.
 CommandLine parseCommandLine(const QStringList &arguments);

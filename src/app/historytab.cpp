@@ -258,8 +258,11 @@ void HistoryTab::showChart()
 void HistoryTab::showSelectedWork()
 {
     m_chart->removeAllSeries();
-    for (QAbstractAxis *axis : m_chart->axes())
+    // A removed axis is handed back, not deleted.
+    for (QAbstractAxis *axis : m_chart->axes()) {
         m_chart->removeAxis(axis);
+        delete axis;
+    }
     if (m_scanInfos.isEmpty())
         return;
     const bool withPrivate = m_includePrivate->isChecked();

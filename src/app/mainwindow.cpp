@@ -63,8 +63,8 @@ const QString kSelectAnItem = u"Please select an item from the list"_s;
 
 } // namespace
 
-MainWindow::MainWindow(const QString &SiteRoot, const Panes &panes, history::HistoryStore *history,
-                       QWidget *parent)
+MainWindow::MainWindow(
+    const QString &SiteRoot, const Panes &panes, history::HistoryStore *history, QWidget *parent)
     : QMainWindow(parent)
     , m_siteRoot(SiteRoot)
     , m_panes(panes)
@@ -136,6 +136,8 @@ MainWindow::MainWindow(const QString &SiteRoot, const Panes &panes, history::His
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(false);
     connect(header, &QHeaderView::sectionClicked, m_table, &StatsTable::SortByColumn);
+    // START puts the rows in read order and resets the direction: no column is sorted any more.
+    connect(cmdGO, &QPushButton::clicked, header, [header] { header->setSortIndicatorShown(false); });
 
     connect(cmdExport, &QPushButton::clicked, this, &MainWindow::cmdExport_Click);
     connect(cmdEditImage, &QPushButton::clicked, this, &MainWindow::cmdEditImage_Click);
@@ -599,12 +601,12 @@ void MainWindow::saveToHistory(const QList<StatsTable::Row> &everyWorkRead)
         return;
     }
     const Category category = m_scan->category();
-    const history::SaveResult saved = m_history->saveScan(category, m_scanClock(), everyWorkRead,
-                                                          m_scan->includePrivate());
+    const history::SaveResult saved
+        = m_history->saveScan(category, m_scanClock(), everyWorkRead, m_scan->includePrivate());
     if (!saved.ok) {
         m_historyNote = u"Not saved to history."_s;
         showMessage(u"The scan could not be saved to the history: "_s + saved.errorString
-                    + u"\n\nThe table is complete; you can still export it."_s);
+            + u"\n\nThe table is complete; you can still export it."_s);
         return;
     }
     m_historyNote = saved.message();

@@ -429,8 +429,10 @@ void TestWindow::newWindowLinksOpenInThePane()
 void TestWindow::scanArtWithPrivate()
 {
     QSignalSpy finished(m_window->scanController(), &ScanController::finished);
+    QVERIFY(control<QTreeView>(u"lvMonitor"_s)->header()->isSortIndicatorShown()); // sorted by Views above
     pressStart(Category::Art, true);
     QCOMPARE(m_window->stats()->rows(), qsizetype(0)); // START empties the table at once
+    QVERIFY(!control<QTreeView>(u"lvMonitor"_s)->header()->isSortIndicatorShown());
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kScanTimeout);
     QCOMPARE(tableRows(*m_window->stats()), expectedRows(m_market->account(), u"art"_s, m_root, true));
     QCOMPARE(m_window->stats()->rows(), qsizetype(m_market->account().works(u"art"_s).size()));

@@ -91,6 +91,12 @@ void TestCommandLine::modes_data()
     QTest::newRow("texts into a file")
         << QStringList {u"--scan"_s, u"writing"_s, u"--save-texts"_s, u"/dev/null"_s} << int(M::Error) << def
         << QString();
+    QTest::newRow("Qt's own options") << QStringList {u"-platform"_s, u"offscreen"_s, u"-style=fusion"_s,
+        u"--geometry"_s, u"800x600+0+0"_s, u"-reverse"_s}
+                                      << int(M::Window) << def << QString();
+    QTest::newRow("Qt's options around a scan")
+        << QStringList {u"--scan"_s, u"art"_s, u"-platform"_s, u"offscreen"_s, u"--export"_s, u"/tmp/a.csv"_s}
+        << int(M::Batch) << def << u"/tmp/a.csv"_s;
     QTest::newRow("demo with site root") << QStringList {u"--demo"_s, u"--site-root"_s, u"http://a.b"_s}
                                          << int(M::Error) << u"http://a.b"_s << QString();
 }
