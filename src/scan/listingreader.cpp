@@ -127,7 +127,7 @@ void LineReader::titleLine(QStringView line)
     m_table.setCell(row, StatsTable::Page, text::zeroPadded(m_context.PageCount, 3));
     // Without a quoted address there is no address: the site root alone would name the wrong page.
     m_table.setCell(row, StatsTable::Item,
-                    quoted ? m_context.SiteRoot + text::decodeCharacterReferences(path) : QString());
+        quoted ? m_context.SiteRoot + text::decodeCharacterReferences(path) : QString());
     for (int c : {StatsTable::Sales, StatsTable::Comments, StatsTable::Favourtings, StatsTable::Views})
         m_table.setCell(row, c, u"0000"_s);
 }
@@ -156,8 +156,19 @@ void LineReader::count(int column, QStringView countText)
 
 } // namespace
 
-ListingPage readListingPage(QStringView markup, const ListingContext &context, qsizetype &WorkCount,
-                            StatsTable &table)
+bool isListingPage(QStringView markup)
+{
+    return text::findCi(markup, kStatsMarker) != 0;
+}
+
+bool holdsPasswordField(QStringView markup)
+{
+    // The markup form leaves a simple value unquoted; a page served otherwise may still quote it.
+    return text::findCi(markup, u"type=password") != 0 || text::findCi(markup, u"type=\"password\"") != 0;
+}
+
+ListingPage readListingPage(
+    QStringView markup, const ListingContext &context, qsizetype &WorkCount, StatsTable &table)
 {
     ListingPage page;
     const QString pageText = withoutLineFeeds(markup);

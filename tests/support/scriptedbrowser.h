@@ -17,6 +17,8 @@ public:
         bool ok = true;
         int httpStatus = 200;
         QString errorText;
+        QString title {};
+        QString contentType {};
     };
 
     void setPage(const QString &address, const Page &page) { m_pages.insert(address, page); }
@@ -54,7 +56,7 @@ private:
         const auto it = m_pages.constFind(address);
         const Page page = it != m_pages.cend() ? *it : Page{QStringLiteral("<p>Not found</p>"), false, 404, QStringLiteral("HTTP 404")};
         m_markup = page.markup;
-        emit documentComplete(LoadResult{page.ok, page.httpStatus, page.errorText, address});
+        emit documentComplete(LoadResult{page.ok, page.httpStatus, page.errorText, address, page.title, page.contentType});
     }
 
     QHash<QString, Page> m_pages;
