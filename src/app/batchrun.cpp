@@ -1,10 +1,12 @@
 #include "batchrun.h"
 
+#include "download/downloadlist.h"
+#include "download/downloadrun.h"
 #include "outputs/csvwriter.h"
 #include "scan/scancontroller.h"
 #include "scan/statstable.h"
 
-#include <QTextStream>
+#include <QFileInfo>
 
 #include <cstdio>
 
@@ -34,6 +36,20 @@ BatchRun::BatchRun(const CommandLine &commandLine, Browser *browser, QObject *pa
     });
     connect(m_scan, &ScanController::finished, this, &BatchRun::handleFinished);
     connect(m_scan, &ScanController::stopped, this, &BatchRun::handleStopped);
+
+    // The texts are read in the same pane once the scan is over: there is nobody to answer a message,
+    // so a work without an address is counted as not saved and the run goes on.
+    m_texts = new DownloadList(this);
+    m_download = new DownloadRun(browser, m_texts, this);
+    m_download->setSiteRoot(m_commandLine.SiteRoot);
+    m_download->setDownloadsFolder(m_commandLine.saveTextsFolder);
+    m_download->setEmptyItemEndsRun(false);
+    connect(m_download, &DownloadRun::itemDone, this,
+        [](qsizetype number, qsizetype of, bool saved, const QString &fileOrError) {
+            printError(u"text %1 of %2: %3"_s.arg(number).arg(of).arg(
+                saved ? QFileInfo(fileOrError).fileName() : u"not saved: "_s + fileOrError));
+        });
+    connect(m_download, &DownloadRun::finished, this, &BatchRun::handleTextsSaved);
 }
 
 void BatchRun::start()
@@ -58,13 +74,39 @@ QString BatchRun::stopLine(const ScanStop &stop)
 
 void BatchRun::handleFinished()
 {
-    CsvWriter writer;
-    if (!writer.write(*m_table, m_commandLine.exportPath)) {
-        fail(u"tallywick: could not write %1: %2; choose another file or folder"_s.arg(m_commandLine.exportPath,
-                                                                                        writer.errorString()));
+    if (!m_commandLine.exportPath.isEmpty()) {
+        CsvWriter writer;
+        if (!writer.write(*m_table, m_commandLine.exportPath)) {
+            fail(u"tallywick: could not write %1: %2; choose another file or folder"_s.arg(
+                m_commandLine.exportPath, writer.errorString()));
+            return;
+        }
+        printError(u"wrote %1 works to %2"_s.arg(m_table->rows()).arg(m_commandLine.exportPath));
+    }
+    if (!m_commandLine.saveTextsFolder.isEmpty()) {
+        saveTexts();
         return;
     }
-    printError(u"wrote %1 works to %2"_s.arg(m_table->rows()).arg(m_commandLine.exportPath));
+    emit exitRequested(0);
+}
+
+void BatchRun::saveTexts()
+{
+    // Every work of the table, in table order: Select All, then DOWNLOAD.
+    m_texts->refill(*m_table, true);
+    m_texts->setAllTicked(true);
+    m_download->start();
+}
+
+void BatchRun::handleTextsSaved(const DownloadOutcome &outcome)
+{
+    if (outcome.notSaved() > 0) {
+        fail(u"tallywick: %1 of %2 texts could not be saved; the first: %3"_s.arg(outcome.notSaved())
+                 .arg(outcome.taken)
+                 .arg(outcome.firstError));
+        return;
+    }
+    printError(u"saved %1 texts in %2"_s.arg(outcome.saved).arg(outcome.folder));
     emit exitRequested(0);
 }
 

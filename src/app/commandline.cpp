@@ -1,6 +1,7 @@
 #include "commandline.h"
 
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
@@ -40,14 +41,18 @@ CommandLine parseCommandLine(const QStringList &arguments)
         "Without options it opens the window; with --scan it collects one category unattended."_s);
     const QCommandLineOption help({u"h"_s, u"help"_s}, u"Show this help."_s);
     const QCommandLineOption version({u"v"_s, u"version"_s}, u"Show the version."_s);
-    const QCommandLineOption siteRoot(u"site-root"_s, u"The marketplace's address (default %1)."_s.arg(defaultSiteRoot()),
-                                      u"URL"_s);
+    const QCommandLineOption siteRoot(
+        u"site-root"_s, u"The marketplace's address (default %1)."_s.arg(defaultSiteRoot()), u"URL"_s);
     const QCommandLineOption demo(u"demo"_s, u"Open the window against a sample market on this computer."_s);
-    const QCommandLineOption scan(u"scan"_s, u"Scan one category without the window: art, clothing, calendars or writing."_s,
-                                  u"category"_s);
+    const QCommandLineOption scan(u"scan"_s,
+        u"Scan one category without the window: art, clothing, calendars or writing."_s, u"category"_s);
     const QCommandLineOption includePrivate(u"include-private"_s, u"With --scan: keep the private works."_s);
     const QCommandLineOption exportFile(u"export"_s, u"With --scan: the CSV file to write."_s, u"FILE"_s);
-    parser.addOptions({help, version, siteRoot, demo, scan, includePrivate, exportFile});
+    const QCommandLineOption saveTexts(u"save-texts"_s,
+        u"With --scan writing: save the title, description and text of every work "
+        "into DIR, one file a work (--export is then optional)."_s,
+        u"DIR"_s);
+    parser.addOptions({help, version, siteRoot, demo, scan, includePrivate, exportFile, saveTexts});
 
     CommandLine cl;
     cl.SiteRoot = defaultSiteRoot();
@@ -84,19 +89,31 @@ CommandLine parseCommandLine(const QStringList &arguments)
         return cl;
     }
     if (!parser.isSet(scan)) {
-        if (parser.isSet(exportFile) || parser.isSet(includePrivate))
-            return fail(u"--export and --include-private belong to --scan"_s);
+        if (parser.isSet(exportFile) || parser.isSet(includePrivate) || parser.isSet(saveTexts))
+            return fail(u"--export, --save-texts and --include-private belong to --scan"_s);
         cl.mode = CommandLine::Mode::Window;
         return cl;
     }
     const std::optional<Category> category = categoryFromPathWord(parser.value(scan).toLower());
     if (!category)
         return fail(u"--scan \"%1\": choose art, clothing, calendars or writing"_s.arg(parser.value(scan)));
-    if (!parser.isSet(exportFile) || parser.value(exportFile).isEmpty())
+    if (parser.isSet(saveTexts)) {
+        if (*category != Category::Writing)
+            return fail(u"--save-texts saves the texts of written works: use it with --scan writing"_s);
+        if (parser.value(saveTexts).isEmpty())
+            return fail(u"--save-texts needs the folder to save the texts in"_s);
+        const QFileInfo folder(parser.value(saveTexts));
+        if (folder.exists() && !folder.isDir())
+            return fail(u"--save-texts \"%1\" is a file, not a folder"_s.arg(parser.value(saveTexts)));
+        if (parser.isSet(exportFile) && parser.value(exportFile).isEmpty())
+            return fail(u"--export needs the CSV file to write"_s);
+    } else if (!parser.isSet(exportFile) || parser.value(exportFile).isEmpty()) {
         return fail(u"--scan needs --export FILE: the CSV file to write"_s);
+    }
     cl.mode = CommandLine::Mode::Batch;
     cl.scan = *category;
     cl.includePrivate = parser.isSet(includePrivate);
     cl.exportPath = parser.value(exportFile);
+    cl.saveTextsFolder = parser.value(saveTexts);
     return cl;
 }

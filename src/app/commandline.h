@@ -12,12 +12,13 @@ struct CommandLine
 {
     enum class Mode { Window, Demo, Batch, Help, Version, Error };
     Mode mode = Mode::Window;
-    QString SiteRoot;            // scheme and host, no trailing "/"
+    QString SiteRoot; // scheme and host, no trailing "/"
     Category scan = Category::Art;
     bool includePrivate = false;
-    QString exportPath;
-    QString error;               // Mode::Error: what is wrong, one line
-    QString usage;               // the help text
+    QString exportPath; // empty: no CSV (only with saveTextsFolder)
+    QString saveTextsFolder; // with a Writing scan: where the work texts go
+    QString error; // Mode::Error: what is wrong, one line
+    QString usage; // the help text
 };
 
 QString defaultSiteRoot();

@@ -1,6 +1,12 @@
 #include "mainwindow.h"
 
 #include "browser/browser.h"
+#include "browser/siteaddress.h"
+#include "download/downloadlist.h"
+#include "download/downloadrun.h"
+#include "download/worktextfile.h"
+#include "outputs/csvwriter.h"
+#include "outputs/workpages.h"
 #include "scan/linelist.h"
 #include "scan/scancontroller.h"
 #include "scan/statstable.h"
@@ -8,6 +14,10 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -17,10 +27,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeView>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -32,14 +44,7 @@ namespace {
 
 const QString kTitle = u"Tallywick Stats"_s;
 
-// Buttons whose actions come with a later version: in place, but plainly not working yet.
-void notYetAvailable(std::initializer_list<QPushButton *> buttons)
-{
-    for (QPushButton *b : buttons) {
-        b->setEnabled(false);
-        b->setToolTip(u"Not available in this version yet."_s);
-    }
-}
+const QString kSelectAnItem = u"Please select an item from the list"_s;
 
 } // namespace
 
@@ -54,6 +59,11 @@ MainWindow::MainWindow(const QString &SiteRoot, const Panes &panes, QWidget *par
     m_lineList = new LineList(this);
     m_scan = new ScanController(m_panes.WebBrowser1, m_table, m_lineList, this);
     m_scan->setSiteRoot(m_siteRoot);
+    m_downloads = new DownloadList(this);
+    m_download = new DownloadRun(m_panes.WebBrowser2, m_downloads, this);
+    m_download->setSiteRoot(m_siteRoot);
+    m_download->setDownloadsFolder(defaultDownloadsFolder());
+    m_exportFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 
     SSTab1 = new QTabWidget(this);
     SSTab1->setObjectName(u"SSTab1"_s);
@@ -67,6 +77,8 @@ MainWindow::MainWindow(const QString &SiteRoot, const Panes &panes, QWidget *par
     connect(SSTab1, &QTabWidget::currentChanged, this, &MainWindow::SSTab1_Click);
 
     m_statusText = new QLabel(this);
+    m_statusText->setObjectName(u"lblStatus"_s);
+    m_statusText->setTextFormat(Qt::PlainText); // it shows addresses from pages
     m_statusNote = new QLabel(this);
     m_progress = new QProgressBar(this);
     m_progress->setMaximumWidth(twipsToPixels(3000));
@@ -83,9 +95,8 @@ MainWindow::MainWindow(const QString &SiteRoot, const Panes &panes, QWidget *par
     connect(m_scan, &ScanController::totalViewsChanged, lblTotalViews, &QLabel::setText);
     connect(m_scan, &ScanController::progress, this, &MainWindow::handleProgress);
     connect(m_scan, &ScanController::showStats, this, [this] { SSTab1->setCurrentIndex(1); });
-    connect(m_scan, &ScanController::finished, this, [this] {
-        m_statusText->setText(u"Done: %1 works in the table"_s.arg(m_table->rows()));
-    });
+    connect(m_scan, &ScanController::finished, this,
+        [this] { m_statusText->setText(u"Done: %1 works in the table"_s.arg(m_table->rows())); });
     connect(m_scan, &ScanController::stopped, this, &MainWindow::handleStopped);
     connect(cmdGO, &QPushButton::clicked, m_scan, &ScanController::cmdGO);
     connect(chkIncludePrivate, &QCheckBox::toggled, m_scan, &ScanController::setIncludePrivate);
@@ -99,6 +110,18 @@ MainWindow::MainWindow(const QString &SiteRoot, const Panes &panes, QWidget *par
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(false);
     connect(header, &QHeaderView::sectionClicked, m_table, &StatsTable::SortByColumn);
+
+    connect(cmdExport, &QPushButton::clicked, this, &MainWindow::cmdExport_Click);
+    connect(cmdEditImage, &QPushButton::clicked, this, &MainWindow::cmdEditImage_Click);
+    connect(cmdEditPage, &QPushButton::clicked, this, &MainWindow::cmdEditPage_Click);
+    connect(cmdSelectAll, &QPushButton::clicked, m_downloads, [this] { m_downloads->setAllTicked(true); });
+    connect(cmdDeselectAll, &QPushButton::clicked, m_downloads, [this] { m_downloads->setAllTicked(false); });
+    connect(cmdDOWNLOAD, &QPushButton::clicked, this, &MainWindow::cmdDOWNLOAD_Click);
+    connect(cmdOpenFolder, &QPushButton::clicked, this, &MainWindow::cmdOpenFolder_Click);
+    connect(m_download, &DownloadRun::runningChanged, this, &MainWindow::handleDownloadRunning);
+    connect(m_download, &DownloadRun::saving, this, &MainWindow::handleSaving);
+    connect(m_download, &DownloadRun::finished, this, &MainWindow::handleDownloadFinished);
+    lblDownloadsFolder->setText(u"The texts are saved in "_s + QDir::toNativeSeparators(downloadsFolder()));
     connect(m_table, &StatsTable::sortedBy, this, [header](int column, Qt::SortOrder order) {
         header->setSortIndicatorShown(true);
         header->setSortIndicator(column, order);
@@ -107,7 +130,9 @@ MainWindow::MainWindow(const QString &SiteRoot, const Panes &panes, QWidget *par
 
 MainWindow::~MainWindow()
 {
-    if (m_busy)
+    // The window can go while a scan, a run or an export's message holds the busy pointer.
+    int held = m_exportCursors + int(m_busy) + int(m_downloadCursor);
+    while (held-- > 0)
         QApplication::restoreOverrideCursor();
 }
 
@@ -121,8 +146,8 @@ QString MainWindow::versionCaption()
 
 QString MainWindow::demoNote(const QString &siteRoot, const QString &user, const QString &password)
 {
-    return u"Sample market at %1 \u2014 sign in with user name \"%2\" and password \"%3\""_s.arg(siteRoot, user,
-                                                                                                 password);
+    return u"Sample market at %1 \u2014 sign in with user name \"%2\" and password \"%3\""_s.arg(
+        siteRoot, user, password);
 }
 
 int MainWindow::twipsToPixels(int twips) const
@@ -143,6 +168,17 @@ void MainWindow::startUp()
 void MainWindow::setStatusNote(const QString &note)
 {
     m_statusNote->setText(note);
+}
+
+void MainWindow::setDownloadsFolder(const QString &folder)
+{
+    m_download->setDownloadsFolder(folder);
+    lblDownloadsFolder->setText(u"The texts are saved in "_s + QDir::toNativeSeparators(folder));
+}
+
+QString MainWindow::downloadsFolder() const
+{
+    return m_download->downloadsFolder();
 }
 
 QPushButton *MainWindow::button(const QString &name, const QString &caption, int widthTwips, int heightTwips)
@@ -229,7 +265,6 @@ QWidget *MainWindow::makeStatsTab()
     cmdEditImage = button(u"cmdEditImage"_s, u"Edit Item"_s, 1215, 375);
     cmdEditPage = button(u"cmdEditPage"_s, u"Edit Page"_s, 1215, 375);
     cmdExport = button(u"cmdExport"_s, u"Export"_s, 1215, 375);
-    notYetAvailable({cmdEditImage, cmdEditPage, cmdExport});
     auto *buttons = new QHBoxLayout;
     buttons->addSpacing(twipsToPixels(1200));
     buttons->addWidget(cmdEditImage);
@@ -252,7 +287,8 @@ QWidget *MainWindow::makeStatsTab()
     // The designed widths, but never narrower than the header's text or a five-digit number in this font.
     const int fiveDigits = lvMonitor->fontMetrics().horizontalAdvance(u"000000"_s) + 8;
     for (int c = 0; c < StatsTable::ColumnCount; ++c) {
-        int width = std::max(twipsToPixels(StatsTable::columnWidthTwips(c)), lvMonitor->header()->sectionSizeHint(c));
+        int width = std::max(
+            twipsToPixels(StatsTable::columnWidthTwips(c)), lvMonitor->header()->sectionSizeHint(c));
         if (StatsTable::isNumericColumn(c))
             width = std::max(width, fiveDigits);
         lvMonitor->header()->resizeSection(c, width);
@@ -295,7 +331,6 @@ QWidget *MainWindow::makeDownloadTab()
     cmdSelectAll = button(u"cmdSelectAll"_s, u"Select All"_s, 1215, 375);
     cmdDeselectAll = button(u"cmdDeselectAll"_s, u"Deselect All"_s, 1095, 375);
     cmdDOWNLOAD = button(u"cmdDOWNLOAD"_s, u"DOWNLOAD"_s, 1095, 375);
-    notYetAvailable({cmdSelectAll, cmdDeselectAll, cmdDOWNLOAD});
     auto *row = new QHBoxLayout;
     row->addWidget(cmdSelectAll);
     row->addSpacing(twipsToPixels(3705));
@@ -304,9 +339,24 @@ QWidget *MainWindow::makeDownloadTab()
     row->addWidget(cmdDOWNLOAD);
     lstDownload = new QListView;
     lstDownload->setObjectName(u"lstDownload"_s);
+    lstDownload->setModel(m_downloads);
+    lstDownload->setUniformItemSizes(true);
+    lstDownload->setEditTriggers(QAbstractItemView::NoEditTriggers);
+
+    lblDownloadsFolder = new QLabel;
+    lblDownloadsFolder->setObjectName(u"lblDownloadsFolder"_s);
+    lblDownloadsFolder->setTextFormat(Qt::PlainText);
+    lblDownloadsFolder->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    cmdOpenFolder = new QPushButton(u"Open Folder"_s);
+    cmdOpenFolder->setObjectName(u"cmdOpenFolder"_s);
+    auto *folderRow = new QHBoxLayout;
+    folderRow->addWidget(lblDownloadsFolder, 1);
+    folderRow->addWidget(cmdOpenFolder);
+
     auto *v = new QVBoxLayout(tab);
     v->addLayout(row);
     v->addWidget(lstDownload, 1);
+    v->addLayout(folderRow);
     return tab;
 }
 
@@ -314,6 +364,149 @@ void MainWindow::SSTab1_Click(int index)
 {
     if (index == 1)
         lvMonitor->setFocus(Qt::OtherFocusReason);
+    // A run reads the list it started with: the list stays as it is until the run ends.
+    if (index == 4 && !m_download->isRunning()) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        m_downloads->refill(*m_table, optWriting->isChecked());
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+void MainWindow::openSaveDialog(
+    QWidget *parent, const QString &folder, std::function<void(const QString &)> chosen)
+{
+    auto *dialog = new QFileDialog(parent, u"Export data to"_s, folder, u"Comma Separated Values (*.csv)"_s);
+    dialog->setObjectName(u"CommonDialog1"_s);
+    dialog->setAcceptMode(QFileDialog::AcceptSave); // asks before it replaces a file
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setDefaultSuffix(u"csv"_s);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QFileDialog::fileSelected, parent, [chosen](const QString &path) { chosen(path); });
+    dialog->open();
+}
+
+void MainWindow::cmdExport_Click()
+{
+    m_savePathDialog(this, m_exportFolder, [this](const QString &path) { exportTo(path); });
+}
+
+void MainWindow::exportTo(QString path)
+{
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += u".csv"_s;
+    m_exportFolder = QFileInfo(path).absolutePath();
+
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    ++m_exportCursors;
+    CsvWriter writer;
+    QMessageBox *box = writer.write(*m_table, path)
+        ? showMessage(u"Exported to "_s + path, QMessageBox::Information)
+        : showMessage(u"Could not export to "_s + path + u"\n\n"_s + writer.errorString()
+            + u"\n\nChoose another folder or name and export again."_s);
+    // The pointer stays busy until the message is closed.
+    connect(box, &QMessageBox::finished, this, [this] {
+        if (m_exportCursors > 0) {
+            --m_exportCursors;
+            QApplication::restoreOverrideCursor();
+        }
+    });
+}
+
+QString MainWindow::selectedCell(int column) const
+{
+    const QModelIndexList rows = lvMonitor->selectionModel()->selectedRows();
+    return rows.isEmpty() ? QString() : m_table->cell(rows.first().row(), column);
+}
+
+void MainWindow::cmdEditImage_Click()
+{
+    const QString item = selectedCell(StatsTable::Item);
+    if (item.isEmpty()) {
+        showMessage(kSelectAnItem, QMessageBox::Information);
+        return;
+    }
+    const SiteAddress address = resolveOnSite(m_siteRoot, item);
+    if (!address.ok()) {
+        showMessage(u"The work's edit page was not opened: "_s + address.errorString);
+        return;
+    }
+    m_panes.WebBrowser2->navigate(address.address);
+    SSTab1->setCurrentIndex(2);
+}
+
+void MainWindow::cmdEditPage_Click()
+{
+    const QString page = selectedCell(StatsTable::Page);
+    if (page.isEmpty()) {
+        showMessage(kSelectAnItem, QMessageBox::Information);
+        return;
+    }
+    // The category selected now, which need not be the one the table was read from.
+    const QString listing = listingPageAddress(m_siteRoot, Category(m_categories->checkedId()), page);
+    const SiteAddress address = resolveOnSite(m_siteRoot, listing);
+    if (!address.ok()) {
+        showMessage(u"The listing page was not opened: "_s + address.errorString);
+        return;
+    }
+    // Into the second pane, so a scan under way in the first is never disturbed.
+    m_panes.WebBrowser2->navigate(address.address);
+    SSTab1->setCurrentIndex(2);
+}
+
+void MainWindow::cmdDOWNLOAD_Click()
+{
+    if (m_download->isRunning())
+        m_download->stop();
+    else
+        m_download->start();
+}
+
+void MainWindow::cmdOpenFolder_Click()
+{
+    const QString folder = downloadsFolder();
+    if (!QDir().mkpath(folder)) {
+        showMessage(u"The folder "_s + folder + u" could not be created. Check that you may write there."_s);
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+        showMessage(u"No file manager could open "_s + folder + u". Open it from your desktop instead."_s);
+}
+
+void MainWindow::handleDownloadRunning(bool running)
+{
+    // The run uses the second pane and reads the list: nothing else may load there or change the table.
+    cmdDOWNLOAD->setText(running ? u"STOP"_s : u"DOWNLOAD"_s);
+    cmdGO->setEnabled(!running);
+    cmdEditImage->setEnabled(!running);
+    cmdEditPage->setEnabled(!running);
+    if (running == m_downloadCursor)
+        return;
+    m_downloadCursor = running;
+    if (running) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        m_statusText->setText(u"Saving the ticked works ..."_s);
+        m_progress->setVisible(false);
+    } else {
+        QApplication::restoreOverrideCursor();
+        m_progress->setVisible(false);
+    }
+}
+
+void MainWindow::handleSaving(qsizetype number, qsizetype of, const QString &address)
+{
+    m_statusText->setText(u"Saving %1 of %2: %3"_s.arg(number).arg(of).arg(address));
+    m_progress->setRange(0, int(std::min<qsizetype>(of, std::numeric_limits<int>::max())));
+    m_progress->setValue(int(std::min<qsizetype>(number - 1, std::numeric_limits<int>::max())));
+    m_progress->setVisible(true);
+}
+
+void MainWindow::handleDownloadFinished(const DownloadOutcome &outcome)
+{
+    m_statusText->setText(outcome.summary());
+    const bool allWell = outcome.kind == DownloadOutcome::Done && outcome.notSaved() == 0;
+    showMessage(outcome.message(), allWell ? QMessageBox::Information : QMessageBox::Warning);
 }
 
 void MainWindow::handleBusy(bool busy)
@@ -346,12 +539,14 @@ void MainWindow::handleStopped(const ScanStop &stop)
     showMessage(stop.message());
 }
 
-void MainWindow::showMessage(const QString &text)
+QMessageBox *MainWindow::showMessage(const QString &text, QMessageBox::Icon icon)
 {
     // open(), not exec(): the window goes on handling its events while the message stands.
-    auto *box = new QMessageBox(QMessageBox::Warning, kTitle, text, QMessageBox::Ok, this);
+    auto *box = new QMessageBox(icon, kTitle, text, QMessageBox::Ok, this);
+    box->setTextFormat(Qt::PlainText); // messages carry addresses and reasons from pages
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     m_lastMessage = box;
     QTimer::singleShot(0, box, [box] { box->open(); });
+    return box;
 }

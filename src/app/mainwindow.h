@@ -4,7 +4,11 @@
 #include <QMessageBox>
 #include <QPointer>
 
+#include <functional>
+
 class Browser;
+class DownloadList;
+class DownloadRun;
 class LineList;
 class QButtonGroup;
 class QCheckBox;
@@ -18,6 +22,7 @@ class QTabWidget;
 class QTreeView;
 class ScanController;
 class StatsTable;
+struct DownloadOutcome;
 struct ScanStop;
 
 // The one window: five tabs, the two browser panes, the stats table, and the scan behind START.
@@ -34,6 +39,11 @@ public:
         QWidget *view2 = nullptr;
     };
 
+    // Asks where to export: opens a save dialog in `folder` and calls `chosen` with the path picked; a
+    // cancelled dialog calls nothing. Tests put their own answer here.
+    using SavePathDialog = std::function<void(
+        QWidget *parent, const QString &folder, std::function<void(const QString &)> chosen)>;
+
     MainWindow(const QString &SiteRoot, const Panes &panes, QWidget *parent = nullptr);
     ~MainWindow() override;
 
@@ -42,6 +52,13 @@ public:
 
     // Sets the status bar's permanent note (the demo shows its sign-in values there).
     void setStatusNote(const QString &note);
+    // Where the download run writes the work texts.
+    void setDownloadsFolder(const QString &folder);
+    QString downloadsFolder() const;
+    void setSavePathDialog(SavePathDialog dialog) { m_savePathDialog = std::move(dialog); }
+    // The save dialog the export shows unless a test replaced it.
+    static void openSaveDialog(
+        QWidget *parent, const QString &folder, std::function<void(const QString &)> chosen);
 
     static QString versionCaption();
     // The status bar's note in the demo: where the sample market is and how to sign in to it.
@@ -51,6 +68,8 @@ public:
     StatsTable *stats() const { return m_table; }
     LineList *lineList() const { return m_lineList; }
     ScanController *scanController() const { return m_scan; }
+    DownloadList *downloadList() const { return m_downloads; }
+    DownloadRun *downloadRun() const { return m_download; }
     QMessageBox *lastMessage() const { return m_lastMessage; }
 
 private:
@@ -62,16 +81,30 @@ private:
     QLabel *totalsLabel(const QString &name, int widthTwips);
     QPushButton *button(const QString &name, const QString &caption, int widthTwips, int heightTwips);
     void SSTab1_Click(int index);
+    void cmdExport_Click();
+    void exportTo(QString path);
+    void cmdEditImage_Click();
+    void cmdEditPage_Click();
+    void cmdDOWNLOAD_Click();
+    void cmdOpenFolder_Click();
+    QString selectedCell(int column) const;
+    void handleDownloadRunning(bool running);
+    void handleSaving(qsizetype number, qsizetype of, const QString &address);
+    void handleDownloadFinished(const DownloadOutcome &outcome);
     void handleBusy(bool busy);
     void handleProgress(qsizetype pages, qsizetype works, qsizetype expectedPages);
     void handleStopped(const ScanStop &stop);
-    void showMessage(const QString &text);
+    QMessageBox *showMessage(const QString &text, QMessageBox::Icon icon = QMessageBox::Warning);
 
     QString m_siteRoot;
     Panes m_panes;
     StatsTable *m_table = nullptr;
     LineList *m_lineList = nullptr;
     ScanController *m_scan = nullptr;
+    DownloadList *m_downloads = nullptr;
+    DownloadRun *m_download = nullptr;
+    SavePathDialog m_savePathDialog = &MainWindow::openSaveDialog;
+    QString m_exportFolder; // the folder of the last export of this run
 
     QTabWidget *SSTab1 = nullptr;
     QPushButton *cmdGO = nullptr;
@@ -94,9 +127,14 @@ private:
     QPushButton *cmdDeselectAll = nullptr;
     QPushButton *cmdDOWNLOAD = nullptr;
     QListView *lstDownload = nullptr;
+    QLabel *lblDownloadsFolder = nullptr;
+    QPushButton *cmdOpenFolder = nullptr;
     QLabel *m_statusText = nullptr;
     QLabel *m_statusNote = nullptr;
     QProgressBar *m_progress = nullptr;
     QPointer<QMessageBox> m_lastMessage;
     bool m_busy = false;
+    // Busy pointers held by an export whose message stands, and by a download run.
+    int m_exportCursors = 0;
+    bool m_downloadCursor = false;
 };

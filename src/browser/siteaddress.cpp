@@ -44,10 +44,12 @@ SiteAddress resolveOnSite(const QString &siteRoot, QStringView link)
     const QUrl root(siteRoot);
     const QUrl resolved = root.resolved(QUrl(cleaned, QUrl::TolerantMode));
     const bool sameSite = root.isValid() && resolved.isValid() && !resolved.host().isEmpty()
-        && resolved.scheme() == root.scheme() && resolved.host() == root.host() && portOf(resolved) == portOf(root);
+        && resolved.scheme() == root.scheme() && resolved.host() == root.host()
+        && portOf(resolved) == portOf(root);
     if (!sameSite) {
         return {QString(),
-                u"\"%1\" leads away from %2; only pages of that site are opened"_s.arg(link.toString(), siteRoot)};
+            u"\"%1\" leads away from %2; only pages of that site are opened"_s.arg(
+                link.toString(), siteRoot)};
     }
     // A path on the site is joined as it stands, so the address is exactly the one the page gave.
     if (cleaned.startsWith(u'/') && !cleaned.startsWith(u"//"))

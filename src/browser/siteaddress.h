@@ -6,7 +6,7 @@
 // An address the program is about to load, made from a link a page gave (a next link, an "Item" cell).
 struct SiteAddress
 {
-    QString address;     // absolute; empty when refused
+    QString address; // absolute; empty when refused
     QString errorString; // why it is refused; empty when it may be loaded
 
     bool ok() const { return errorString.isEmpty(); }

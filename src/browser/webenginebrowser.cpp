@@ -5,6 +5,7 @@
 #include <QUrl>
 #include <QVariant>
 #include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -160,6 +161,12 @@ WebEngineBrowser::WebEngineBrowser(QWebEngineProfile *profile, QObject *parent)
     connect(&m_loadTimer, &QTimer::timeout, this, &WebEngineBrowser::handleLoadTimeout);
     connect(&m_readTimer, &QTimer::timeout, this, &WebEngineBrowser::handleReadTimeout);
     connect(m_page, &QWebEnginePage::loadingChanged, this, &WebEngineBrowser::handleLoadingChanged);
+    // A pane has no windows of its own: a link the user opens "in a new window" opens right here. A page
+    // that opens windows by itself is not followed.
+    connect(m_page, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest &request) {
+        if (request.isUserInitiated())
+            m_page->load(request.requestedUrl());
+    });
 }
 
 WebEngineBrowser::~WebEngineBrowser()

@@ -1,6 +1,9 @@
 #include "worktextfile.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
 
@@ -102,9 +105,24 @@ QString downloadsFolderFor(const QString &programFolder)
     return folder + u"Downloads/"_s;
 }
 
+QString chooseDownloadsFolder(const QString &programFolder, const QString &userDownloads)
+{
+    const QString inProgramFolder = downloadsFolderFor(programFolder);
+    const QFileInfo there(inProgramFolder.chopped(1)); // "name/" of a file does not exist as a file
+    const QFileInfo parent(programFolder);
+    const bool usable = there.exists() ? there.isDir() && there.isWritable() : parent.isDir() && parent.isWritable();
+    if (usable)
+        return inProgramFolder;
+    QString folder = userDownloads.isEmpty() ? QDir::homePath() : userDownloads;
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    return folder + u"Tallywick Stats/"_s;
+}
+
 QString defaultDownloadsFolder()
 {
-    return downloadsFolderFor(QCoreApplication::applicationDirPath());
+    return chooseDownloadsFolder(QCoreApplication::applicationDirPath(),
+                                 QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
 }
 
 QString workTextPath(const QString &downloadsFolder, const QString &fileName)

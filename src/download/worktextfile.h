@@ -21,7 +21,11 @@ QString workTextFileName(QStringView title, const QSet<QString> &taken);
 
 // The Downloads folder inside `programFolder`, ending in "/".
 QString downloadsFolderFor(const QString &programFolder);
-// The Downloads folder inside the folder that holds the program.
+// Where the work texts go: the Downloads folder inside `programFolder` when the user can create it or
+// write in it there (a copy run from where it was built); otherwise a "Tallywick Stats" folder inside
+// `userDownloads`, since an installed program's folder belongs to the system. Ends in "/".
+QString chooseDownloadsFolder(const QString &programFolder, const QString &userDownloads);
+// The same for the folder that holds this program and the user's download folder.
 QString defaultDownloadsFolder();
 
 // The path of the file `fileName` directly inside `downloadsFolder`.

@@ -5,9 +5,11 @@
 #include "browser/webenginebrowser.h"
 #include "e2esupport.h"
 #include "expectedrows.h"
+#include "expectedtexts.h"
 #include "samplemarket.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -53,6 +55,8 @@ private slots:
     void notSignedIn();
     void failedPage();
     void unwritableExport();
+    void saveTexts();
+    void saveTextsWithAFailingPage();
     void badArguments_data();
     void badArguments();
 
@@ -166,6 +170,59 @@ void TestBatch::unwritableExport()
     QVERIFY2(last.startsWith(u"tallywick: could not write "_s + out), qPrintable(last));
 }
 
+void TestBatch::saveTexts()
+{
+    const QString folder = m_dir.filePath(u"texts"_s);
+    const QString out = m_dir.filePath(u"writing.csv"_s);
+    const Run r = run({u"--scan"_s, u"writing"_s, u"--include-private"_s, u"--save-texts"_s, folder, u"--export"_s,
+                       out, u"--site-root"_s, m_root});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+
+    // The table's order is the read order: the list is every row of it, as Select All leaves it.
+    const QList<QStringList> rows = expectedRows(m_market->account(), u"writing"_s, m_root, true);
+    QStringList items;
+    for (const QStringList &row : rows)
+        items << row[StatsTable::Item];
+    const QList<QPair<QString, QByteArray>> expected = expectedWorkTexts(m_market->account(), items);
+    QCOMPARE(expected.size(), rows.size());
+    QStringList names;
+    for (const auto &[name, bytes] : expected) {
+        names << name;
+        QFile f(folder + u'/' + name);
+        QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(name));
+        QCOMPARE(f.readAll(), bytes);
+    }
+    const QStringList progress = r.err.split(u'\n', Qt::SkipEmptyParts).filter(u"text "_s);
+    QCOMPARE(progress.size(), expected.size());
+    QCOMPARE(progress.first(), u"text 1 of %1: %2"_s.arg(expected.size()).arg(expected.first().first));
+    names.sort();
+    QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name), names);
+    QVERIFY(QFile::exists(out));
+
+    // Without --export only the texts are written.
+    const QString only = m_dir.filePath(u"texts-only"_s);
+    const Run textsOnly = run({u"--scan"_s, u"writing"_s, u"--save-texts"_s, only, u"--site-root"_s, m_root});
+    QVERIFY2(textsOnly.exitCode == 0, qPrintable(textsOnly.err));
+    QCOMPARE(QDir(only).entryList(QDir::Files).size(),
+             expectedRows(m_market->account(), u"writing"_s, m_root, false).size());
+}
+
+void TestBatch::saveTextsWithAFailingPage()
+{
+    const QList<samplemarket::Work> works = m_market->account().works(u"writing"_s);
+    m_market->faults().failEditWork = works.at(2).id;
+    auto reset = qScopeGuard([&] { m_market->faults() = samplemarket::Faults(); });
+    const QString folder = m_dir.filePath(u"texts-failing"_s);
+    const Run r = run({u"--scan"_s, u"writing"_s, u"--include-private"_s, u"--save-texts"_s, folder,
+                       u"--site-root"_s, m_root});
+    QCOMPARE(r.exitCode, 1);
+    const QString last = r.err.split(u'\n', Qt::SkipEmptyParts).last();
+    QVERIFY2(last.startsWith(u"tallywick: 1 of %1 texts could not be saved; the first: "_s.arg(works.size())),
+             qPrintable(last));
+    QVERIFY2(last.contains(m_root + works.at(2).editPath()) && last.contains(u"500"_s), qPrintable(last));
+    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), works.size() - 1); // the run went on
+}
+
 void TestBatch::badArguments_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -173,6 +230,8 @@ void TestBatch::badArguments_data()
     QTest::newRow("unknown option") << QStringList{u"--frobnicate"_s} << u"frobnicate"_s;
     QTest::newRow("scan without export") << QStringList{u"--scan"_s, u"art"_s} << u"--export"_s;
     QTest::newRow("unknown category") << QStringList{u"--scan"_s, u"mugs"_s, u"--export"_s, u"x"_s} << u"mugs"_s;
+    QTest::newRow("texts of art") << QStringList{u"--scan"_s, u"art"_s, u"--save-texts"_s, u"x"_s}
+                                  << u"--scan writing"_s;
     QTest::newRow("site root with a path")
         << QStringList{u"--site-root"_s, u"https://www.redbubble.com/people"_s} << u"without a path"_s;
     QTest::newRow("site root with a query") << QStringList{u"--site-root"_s, u"https://a.example/?q=1"_s} << u"\"?\""_s;

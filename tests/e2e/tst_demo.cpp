@@ -1,9 +1,12 @@
 // The demo as a newcomer sees it, in a real window on an X display (run under Xvfb): the sample market,
-// a sign-in in the pane, START, the finished table. Writes the picture to $TALLYWICK_SCREENSHOT when set
-// (tools/make-screenshot uses it for the README).
+// a sign-in in the pane, START, the finished table, then a Writing scan and its texts downloaded. Writes
+// the pictures to $TALLYWICK_SCREENSHOT and beside it ("-download.png") when set (tools/make-screenshot
+// uses it for the README).
 
 #include "app/mainwindow.h"
 #include "browser/webenginebrowser.h"
+#include "download/downloadlist.h"
+#include "download/downloadrun.h"
 #include "e2esupport.h"
 #include "samplemarket.h"
 #include "scan/scancontroller.h"
@@ -11,7 +14,9 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -23,6 +28,21 @@
 #include <QWebEngineView>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// A picture that shows something: a blank window would be a single colour.
+bool showsSomething(const QImage &shot)
+{
+    const QRgb middle = shot.pixel(shot.width() / 2, shot.height() / 2);
+    for (int y = 0; y < shot.height(); y += 7) {
+        if (shot.pixel(shot.width() / 3, y) != middle)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 class TestDemo : public QObject
 {
@@ -42,7 +62,7 @@ void TestDemo::windowShowsTheTabsAndTheTable()
     {
         WebEngineBrowser b1(profile);
         WebEngineBrowser b2(profile);
-        MainWindow window(root, MainWindow::Panes{&b1, b1.view(), &b2, b2.view()});
+        MainWindow window(root, MainWindow::Panes {&b1, b1.view(), &b2, b2.view()});
         window.setStatusNote(MainWindow::demoNote(root, market.settings().user, market.settings().password));
         QSignalSpy loads(&b1, &Browser::documentComplete);
         // A virtual display has no window manager to maximise the window: give it the screen.
@@ -73,15 +93,41 @@ void TestDemo::windowShowsTheTabsAndTheTable()
         const QImage shot = window.grab().toImage();
         QVERIFY(!shot.isNull());
         QCOMPARE(shot.size(), window.size() * window.devicePixelRatio());
-        // The picture shows something: a blank window would be a single colour.
-        const QRgb corner = shot.pixel(shot.width() / 2, shot.height() / 2);
-        bool varied = false;
-        for (int y = 0; y < shot.height() && !varied; y += 7)
-            varied = shot.pixel(shot.width() / 3, y) != corner;
-        QVERIFY(varied);
+        QVERIFY(showsSomething(shot));
         const QString out = qEnvironmentVariable("TALLYWICK_SCREENSHOT");
         if (!out.isEmpty())
             QVERIFY2(shot.save(out, "PNG"), qPrintable(out));
+
+        // Writing, then the Download tab: Select All, DOWNLOAD, and the list after the run.
+        window.setDownloadsFolder(dir.filePath(u"Downloads/"_s));
+        tabs->setCurrentIndex(0);
+        window.findChild<QRadioButton *>(u"optWriting"_s)->click();
+        window.findChild<QPushButton *>(u"cmdGO"_s)->click();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 30000);
+        tabs->setCurrentIndex(4);
+        QVERIFY(window.downloadList()->count() > 0);
+        window.findChild<QPushButton *>(u"cmdSelectAll"_s)->click();
+        // Leave the last few ticked, as a user who saves some works now and the rest later would.
+        const qsizetype keep = 3;
+        for (qsizetype i = window.downloadList()->count() - keep; i < window.downloadList()->count(); ++i)
+            window.downloadList()->setTicked(i, false);
+        QSignalSpy saved(window.downloadRun(), &DownloadRun::finished);
+        window.findChild<QPushButton *>(u"cmdDOWNLOAD"_s)->click();
+        QTRY_COMPARE_WITH_TIMEOUT(saved.count(), 1, 60000);
+        QTRY_VERIFY(window.lastMessage() && window.lastMessage()->isVisible());
+        QCOMPARE(window.lastMessage()->text(), u"Done"_s);
+        window.lastMessage()->accept();
+        QTRY_VERIFY(!window.lastMessage());
+        for (qsizetype i = window.downloadList()->count() - keep; i < window.downloadList()->count(); ++i)
+            window.downloadList()->setTicked(i, true);
+        QTest::qWait(300);
+        const QImage downloadShot = window.grab().toImage();
+        QVERIFY(showsSomething(downloadShot));
+        if (!out.isEmpty()) {
+            QString second = out;
+            second.replace(u".png"_s, u"-download.png"_s);
+            QVERIFY2(downloadShot.save(second, "PNG"), qPrintable(second));
+        }
     }
     delete profile;
 }

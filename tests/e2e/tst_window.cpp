@@ -3,19 +3,29 @@
 
 #include "app/mainwindow.h"
 #include "browser/webenginebrowser.h"
+#include "download/downloadlist.h"
+#include "download/downloadrun.h"
 #include "e2esupport.h"
 #include "expectedrows.h"
+#include "expectedtexts.h"
+#include "filesizelimit.h"
+#include "outputs/csvwriter.h"
 #include "samplemarket.h"
 #include "scan/scancontroller.h"
 #include "scan/statstable.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -51,8 +61,15 @@ private slots:
     void signInThroughTheForm();
     void scanArt();
     void headerClickSorts();
+    void exportAsShown();
+    void exportThroughTheDialog();
+    void exportFailureKeepsTheOldFile();
+    void editItemAndEditPage();
+    void newWindowLinksOpenInThePane();
     void scanArtWithPrivate();
     void scanWriting();
+    void downloadTexts();
+    void downloadListOnlyForWriting();
     void failures_data();
     void failures();
     void expiredSession();
@@ -63,6 +80,10 @@ private:
     void closeWindow();
     void signIn(bool rememberMe);
     void pressStart(Category category, bool includePrivate);
+    QByteArray csvOfTable() const;
+    QString exportWith(const QString &path);
+    void selectRow(int row);
+    QString closeMessage();
     template<typename T> T *control(const QString &name) const
     {
         T *c = m_window->findChild<T *>(name);
@@ -100,8 +121,8 @@ void TestWindow::openWindow()
     m_profile = createPersistentProfile(m_dir.filePath(u"profile"_s));
     m_b1 = std::make_unique<WebEngineBrowser>(m_profile);
     m_b2 = std::make_unique<WebEngineBrowser>(m_profile);
-    m_window = std::make_unique<MainWindow>(m_root, MainWindow::Panes{m_b1.get(), m_b1->view(), m_b2.get(),
-                                                                      m_b2->view()});
+    m_window = std::make_unique<MainWindow>(
+        m_root, MainWindow::Panes {m_b1.get(), m_b1->view(), m_b2.get(), m_b2->view()});
     m_loads = std::make_unique<QSignalSpy>(m_b1.get(), &Browser::documentComplete);
     m_window->resize(1200, 800);
     m_window->show();
@@ -139,6 +160,49 @@ void TestWindow::pressStart(Category category, bool includePrivate)
     control<QRadioButton>(names[int(category)])->click();
     control<QCheckBox>(u"chkIncludePrivate"_s)->setChecked(includePrivate);
     control<QPushButton>(u"cmdGO"_s)->click();
+}
+
+QByteArray TestWindow::csvOfTable() const
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    CsvWriter().write(*m_window->stats(), &buffer);
+    return buffer.data();
+}
+
+// Presses Export and answers the save dialog with `path`; returns the message then shown.
+QString TestWindow::exportWith(const QString &path)
+{
+    m_window->setSavePathDialog(
+        [&](QWidget *, const QString &, std::function<void(const QString &)> chosen) { chosen(path); });
+    control<QPushButton>(u"cmdExport"_s)->click();
+    m_window->setSavePathDialog(&MainWindow::openSaveDialog);
+    return closeMessage();
+}
+
+void TestWindow::selectRow(int row)
+{
+    auto *view = control<QTreeView>(u"lvMonitor"_s);
+    view->selectionModel()->clearSelection();
+    if (row >= 0)
+        view->selectionModel()->select(
+            view->model()->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+// Waits for the message the window shows, closes it and returns its text.
+QString TestWindow::closeMessage()
+{
+    if (!QTest::qWaitFor(
+            [this] { return m_window->lastMessage() && m_window->lastMessage()->isVisible(); }, 10000))
+        return u"(no message)"_s;
+    QMessageBox *box = m_window->lastMessage();
+    const QString text = box->text();
+    if (box->windowTitle() != u"Tallywick Stats")
+        return u"(wrong title) "_s + box->windowTitle();
+    box->accept();
+    if (!QTest::qWaitFor([this] { return !m_window->lastMessage(); }, 5000))
+        return u"(message not closed) "_s + text;
+    return text;
 }
 
 void TestWindow::startUpLandsOnSignIn()
@@ -183,13 +247,175 @@ void TestWindow::headerClickSorts()
 {
     auto *view = control<QTreeView>(u"lvMonitor"_s);
     QHeaderView *header = view->header();
-    const int x = header->sectionViewportPosition(StatsTable::Views) + header->sectionSize(StatsTable::Views) / 2;
+    const int x
+        = header->sectionViewportPosition(StatsTable::Views) + header->sectionSize(StatsTable::Views) / 2;
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
     QCOMPARE(header->sortIndicatorSection(), int(StatsTable::Views));
     QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder); // the first click after a scan
     const StatsTable &t = *m_window->stats();
     for (qsizetype r = 1; r < t.rows(); ++r)
         QVERIFY(t.cell(r - 1, StatsTable::Views).toLongLong() <= t.cell(r, StatsTable::Views).toLongLong());
+}
+
+void TestWindow::exportAsShown()
+{
+    // The table as sorted by Views a moment ago, every row.
+    const QString path = m_dir.filePath(u"as-shown.csv"_s);
+    QFile::remove(path);
+    QString folderOffered;
+    m_window->setSavePathDialog(
+        [&](QWidget *, const QString &folder, std::function<void(const QString &)> chosen) {
+            folderOffered = folder;
+            chosen(path);
+        });
+    control<QPushButton>(u"cmdExport"_s)->click();
+    m_window->setSavePathDialog(&MainWindow::openSaveDialog);
+    QCOMPARE(
+        folderOffered, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)); // the first time
+    QVERIFY(QApplication::overrideCursor()); // busy until the message is closed
+    QCOMPARE(closeMessage(), u"Exported to "_s + path);
+    QVERIFY(!QApplication::overrideCursor());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray written = f.readAll();
+    QCOMPARE(written, csvOfTable());
+    QVERIFY(written.count("\r\n") == m_window->stats()->rows() + 1);
+    const StatsTable &t = *m_window->stats();
+    QVERIFY(
+        t.cell(0, StatsTable::Views).toLongLong() <= t.cell(t.rows() - 1, StatsTable::Views).toLongLong());
+    QVERIFY(written.split('\n').at(1).contains(t.cell(0, StatsTable::Title).toUtf8()));
+
+    // Cancelled: nothing is written and nothing is said.
+    m_window->setSavePathDialog([](QWidget *, const QString &, std::function<void(const QString &)>) {});
+    control<QPushButton>(u"cmdExport"_s)->click();
+    m_window->setSavePathDialog(&MainWindow::openSaveDialog);
+    QTest::qWait(50);
+    QVERIFY(!m_window->lastMessage());
+    QVERIFY(!QApplication::overrideCursor());
+}
+
+void TestWindow::exportThroughTheDialog()
+{
+    QDir().mkpath(m_dir.filePath(u"exports"_s));
+    const QString typed = m_dir.filePath(u"exports/typed-without-suffix"_s);
+    control<QPushButton>(u"cmdExport"_s)->click();
+    QFileDialog *dialog = nullptr;
+    QTRY_VERIFY((dialog = m_window->findChild<QFileDialog *>(u"CommonDialog1"_s)) && dialog->isVisible());
+    QCOMPARE(dialog->windowTitle(), u"Export data to"_s);
+    QCOMPARE(dialog->nameFilters(), QStringList {u"Comma Separated Values (*.csv)"_s});
+    QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+    QCOMPARE(dialog->directory().absolutePath(), QFileInfo(m_dir.filePath(u"as-shown.csv"_s)).absolutePath());
+    QVERIFY(dialog->selectedFiles().isEmpty() || QFileInfo(dialog->selectedFiles().first()).isDir());
+    dialog->selectFile(typed);
+    static_cast<QDialog *>(dialog)->accept(); // as the Save button does
+    QCOMPARE(closeMessage(), u"Exported to "_s + typed + u".csv"_s);
+    QFile f(typed + u".csv"_s);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), csvOfTable());
+
+    // The next dialog opens where this export went.
+    control<QPushButton>(u"cmdExport"_s)->click();
+    QTRY_VERIFY((dialog = m_window->findChild<QFileDialog *>(u"CommonDialog1"_s)) && dialog->isVisible());
+    QCOMPARE(dialog->directory().absolutePath(), m_dir.filePath(u"exports"_s));
+    dialog->reject();
+    QTRY_VERIFY(!m_window->findChild<QFileDialog *>(u"CommonDialog1"_s));
+    QVERIFY(!QApplication::overrideCursor());
+}
+
+void TestWindow::exportFailureKeepsTheOldFile()
+{
+    const QString path = m_dir.filePath(u"old.csv"_s);
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old content\r\n");
+    }
+    QString message;
+    {
+        // A disk that takes 1 KiB per file: the export cannot be written whole. Root passes any
+        // permission, but not this.
+        FileSizeLimit limit(1024);
+        QVERIFY(limit.active());
+        message = exportWith(path);
+    }
+    QVERIFY2(message.startsWith(u"Could not export to "_s + path), qPrintable(message));
+    QVERIFY2(message.size() > QString(u"Could not export to "_s + path).size() + 4,
+        qPrintable(message)); // the reason
+    QVERIFY(!QApplication::overrideCursor());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("old content\r\n"));
+
+    // Below a regular file: no folder can be made there.
+    const QString below = path + u"/inside.csv"_s;
+    message = exportWith(below);
+    QVERIFY2(message.startsWith(u"Could not export to "_s + below), qPrintable(message));
+}
+
+void TestWindow::editItemAndEditPage()
+{
+    QSignalSpy loads2(m_b2.get(), &Browser::documentComplete);
+    auto *tabs = control<QTabWidget>(u"SSTab1"_s);
+    tabs->setCurrentIndex(1);
+
+    // Nothing selected: only the message.
+    selectRow(-1);
+    control<QPushButton>(u"cmdEditImage"_s)->click();
+    QCOMPARE(closeMessage(), u"Please select an item from the list"_s);
+    control<QPushButton>(u"cmdEditPage"_s)->click();
+    QCOMPARE(closeMessage(), u"Please select an item from the list"_s);
+    QCOMPARE(tabs->currentIndex(), 1);
+    QTest::qWait(100);
+    QCOMPARE(loads2.count(), 0);
+
+    const StatsTable &t = *m_window->stats();
+    selectRow(3);
+    control<QPushButton>(u"cmdEditImage"_s)->click();
+    QCOMPARE(tabs->currentIndex(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(loads2.count(), 1, kScanTimeout);
+    LoadResult loaded = loads2.last().at(0).value<LoadResult>();
+    QVERIFY2(loaded.ok, qPrintable(loaded.errorText));
+    QCOMPARE(loaded.address, t.cell(3, StatsTable::Item));
+    QVERIFY(m_b2->bodyMarkup().contains(u"Edit your work: <span>"_s));
+
+    // Edit Page: the row's page number in the category selected at the click (calendars have one page).
+    int onFirstPage = 0;
+    while (t.cell(onFirstPage, StatsTable::Page) != u"001")
+        ++onFirstPage;
+    selectRow(onFirstPage);
+    tabs->setCurrentIndex(1);
+    control<QRadioButton>(u"optCalendar"_s)->click();
+    control<QPushButton>(u"cmdEditPage"_s)->click();
+    QCOMPARE(tabs->currentIndex(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(loads2.count(), 2, kScanTimeout);
+    loaded = loads2.last().at(0).value<LoadResult>();
+    QCOMPARE(loaded.address, m_root + u"/mybubble/calendars?page=001"_s);
+    QVERIFY(loaded.ok);
+    control<QRadioButton>(u"optArt"_s)->click();
+}
+
+void TestWindow::newWindowLinksOpenInThePane()
+{
+    auto *tabs = control<QTabWidget>(u"SSTab1"_s);
+    tabs->setCurrentIndex(2);
+    QSignalSpy loads2(m_b2.get(), &Browser::documentComplete);
+    // One link over the whole page, so a click anywhere follows it.
+    const QString html = u"<html><body style='margin:0'><a id=l target=_blank href='%1/' "
+                         "style='display:block;width:100vw;height:100vh'>the market</a>"
+                         "<script>window.open('%1/signin')</script></body></html>"_s.arg(m_root);
+    m_b2->page()->setHtml(html, QUrl(m_root + u"/start"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(loads2.count(), 1, kScanTimeout);
+    QTest::qWait(300); // a window the page opens by itself would have begun to load by now
+    QCOMPARE(loads2.count(), 1);
+
+    QWidget *surface = m_b2->view()->focusProxy();
+    QVERIFY(surface);
+    QTest::mouseClick(surface, Qt::LeftButton, {}, surface->rect().center());
+    QTRY_COMPARE_WITH_TIMEOUT(loads2.count(), 2, kScanTimeout);
+    const LoadResult opened = loads2.last().at(0).value<LoadResult>();
+    QVERIFY2(opened.ok, qPrintable(opened.errorText));
+    QCOMPARE(opened.address, m_root + u"/"_s);
+    tabs->setCurrentIndex(1);
 }
 
 void TestWindow::scanArtWithPrivate()
@@ -217,6 +443,91 @@ void TestWindow::scanWriting()
     pressStart(Category::Writing, false);
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, kScanTimeout);
     QCOMPARE(tableRows(*m_window->stats()), expectedRows(m_market->account(), u"writing"_s, m_root, false));
+}
+
+void TestWindow::downloadTexts()
+{
+    // After the Writing scan above: the tab lists every row's address in the table's order.
+    const QString folder = m_dir.filePath(u"texts/Downloads/"_s);
+    m_window->setDownloadsFolder(folder);
+    StatsTable &t = *m_window->stats();
+    t.SortByColumn(StatsTable::Views);
+    auto *tabs = control<QTabWidget>(u"SSTab1"_s);
+    tabs->setCurrentIndex(4);
+    QStringList items;
+    for (qsizetype r = 0; r < t.rows(); ++r)
+        items << t.cell(r, StatsTable::Item);
+    DownloadList *list = m_window->downloadList();
+    QCOMPARE(control<QListView>(u"lstDownload"_s)->model()->rowCount(), int(items.size()));
+    for (qsizetype i = 0; i < list->count(); ++i) {
+        QCOMPARE(list->text(i), items[i]);
+        QVERIFY(!list->isTicked(i));
+    }
+    QVERIFY(control<QLabel>(u"lblDownloadsFolder"_s)->text().contains(folder));
+
+    // One work's edit page fails: it stays ticked and is named.
+    const QList<samplemarket::Work> works = m_market->account().works(u"writing"_s);
+    const auto failing = std::find_if(works.cbegin(), works.cend(),
+        [&](const samplemarket::Work &w) { return m_root + w.editPath() == items.at(items.size() / 2); });
+    QVERIFY(failing != works.cend());
+    m_market->faults().failEditWork = failing->id;
+    auto reset = qScopeGuard([&] { m_market->faults() = samplemarket::Faults(); });
+
+    QSignalSpy finished(m_window->downloadRun(), &DownloadRun::finished);
+    control<QPushButton>(u"cmdSelectAll"_s)->click();
+    QCOMPARE(list->tickedCount(), list->count());
+    auto *download = control<QPushButton>(u"cmdDOWNLOAD"_s);
+    download->click();
+    QCOMPARE(download->text(), u"STOP"_s);
+    QVERIFY(!control<QPushButton>(u"cmdGO"_s)->isEnabled());
+    QVERIFY(!control<QPushButton>(u"cmdEditImage"_s)->isEnabled());
+    QVERIFY(QApplication::overrideCursor());
+    tabs->setCurrentIndex(1);
+    tabs->setCurrentIndex(4); // no refill while the run goes
+    QCOMPARE(list->count(), qsizetype(items.size()));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
+
+    QCOMPARE(download->text(), u"DOWNLOAD"_s);
+    QVERIFY(control<QPushButton>(u"cmdGO"_s)->isEnabled());
+    QVERIFY(!QApplication::overrideCursor());
+    for (qsizetype i = 0; i < list->count(); ++i)
+        QCOMPARE(list->isTicked(i), list->text(i) == m_root + failing->editPath());
+    const QString message = closeMessage();
+    QVERIFY2(message.startsWith(
+                 u"Done. 1 of %1 works could not be saved; it is still ticked."_s.arg(items.size())),
+        qPrintable(message));
+    QVERIFY2(
+        message.contains(m_root + failing->editPath()) && message.contains(u"500"_s), qPrintable(message));
+
+    const QList<QPair<QString, QByteArray>> expected
+        = expectedWorkTexts(m_market->account(), items, {failing->id});
+    QStringList names;
+    for (const auto &[name, bytes] : expected) {
+        names << name;
+        QFile f(folder + name);
+        QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(name));
+        QCOMPARE(f.readAll(), bytes);
+    }
+    names.sort();
+    QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name), names);
+    QVERIFY(control<QLabel>(u"lblStatus"_s)
+                ->text()
+                .contains(u"%1 work text files written in %2"_s.arg(expected.size()).arg(folder)));
+}
+
+void TestWindow::downloadListOnlyForWriting()
+{
+    auto *tabs = control<QTabWidget>(u"SSTab1"_s);
+    tabs->setCurrentIndex(0);
+    control<QRadioButton>(u"optArt"_s)->click();
+    tabs->setCurrentIndex(4);
+    QCOMPARE(m_window->downloadList()->count(), qsizetype(0));
+    control<QPushButton>(u"cmdSelectAll"_s)->click(); // an empty list stays empty
+    QSignalSpy finished(m_window->downloadRun(), &DownloadRun::finished);
+    control<QPushButton>(u"cmdDOWNLOAD"_s)->click();
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(closeMessage(), u"Done"_s);
+    tabs->setCurrentIndex(0);
 }
 
 void TestWindow::failures_data()

@@ -21,12 +21,13 @@ void TestCommandLine::siteRoot_data()
     QTest::addColumn<QString>("errorHas");
 
     QTest::newRow("plain") << u"https://www.redbubble.com"_s << u"https://www.redbubble.com"_s << QString();
-    QTest::newRow("trailing slash dropped") << u"https://www.redbubble.com/"_s << u"https://www.redbubble.com"_s
-                                            << QString();
+    QTest::newRow("trailing slash dropped")
+        << u"https://www.redbubble.com/"_s << u"https://www.redbubble.com"_s << QString();
     QTest::newRow("port kept") << u"http://127.0.0.1:8080"_s << u"http://127.0.0.1:8080"_s << QString();
     QTest::newRow("scheme lower-cased") << u"HTTPS://Example.com"_s << u"https://example.com"_s << QString();
     QTest::newRow("ipv6") << u"http://[::1]:9000/"_s << u"http://[::1]:9000"_s << QString();
-    QTest::newRow("with a path") << u"https://www.redbubble.com/mybubble"_s << QString() << u"without a path"_s;
+    QTest::newRow("with a path") << u"https://www.redbubble.com/mybubble"_s << QString()
+                                 << u"without a path"_s;
     QTest::newRow("with a query") << u"https://www.redbubble.com/?x=1"_s << QString() << u"\"?\""_s;
     QTest::newRow("with a fragment") << u"https://www.redbubble.com#top"_s << QString() << u"\"#\""_s;
     QTest::newRow("no scheme") << u"www.redbubble.com"_s << QString() << u"scheme and the host"_s;
@@ -56,25 +57,41 @@ void TestCommandLine::modes_data()
 
     using M = CommandLine::Mode;
     const QString def = u"https://www.redbubble.com"_s;
-    QTest::newRow("window") << QStringList{} << int(M::Window) << def << QString();
-    QTest::newRow("window elsewhere") << QStringList{u"--site-root"_s, u"http://127.0.0.1:5000/"_s} << int(M::Window)
-                                      << u"http://127.0.0.1:5000"_s << QString();
-    QTest::newRow("help") << QStringList{u"--help"_s} << int(M::Help) << def << QString();
-    QTest::newRow("version") << QStringList{u"--version"_s} << int(M::Version) << def << QString();
-    QTest::newRow("demo") << QStringList{u"--demo"_s} << int(M::Demo) << def << QString();
-    QTest::newRow("batch") << QStringList{u"--scan"_s, u"art"_s, u"--export"_s, u"/tmp/a.csv"_s} << int(M::Batch)
-                           << def << u"/tmp/a.csv"_s;
-    QTest::newRow("batch with equals") << QStringList{u"--scan=writing"_s, u"--include-private"_s, u"--export=x.csv"_s}
-                                       << int(M::Batch) << def << u"x.csv"_s;
-    QTest::newRow("scan without export") << QStringList{u"--scan"_s, u"art"_s} << int(M::Error) << def << QString();
-    QTest::newRow("unknown category") << QStringList{u"--scan"_s, u"mugs"_s, u"--export"_s, u"x"_s} << int(M::Error)
-                                      << def << QString();
-    QTest::newRow("export without scan") << QStringList{u"--export"_s, u"x"_s} << int(M::Error) << def << QString();
-    QTest::newRow("unknown option") << QStringList{u"--frobnicate"_s} << int(M::Error) << def << QString();
-    QTest::newRow("stray argument") << QStringList{u"art"_s} << int(M::Error) << def << QString();
-    QTest::newRow("bad site root") << QStringList{u"--site-root"_s, u"example.com/x"_s} << int(M::Error) << def
-                                   << QString();
-    QTest::newRow("demo with site root") << QStringList{u"--demo"_s, u"--site-root"_s, u"http://a.b"_s}
+    QTest::newRow("window") << QStringList {} << int(M::Window) << def << QString();
+    QTest::newRow("window elsewhere") << QStringList {u"--site-root"_s, u"http://127.0.0.1:5000/"_s}
+                                      << int(M::Window) << u"http://127.0.0.1:5000"_s << QString();
+    QTest::newRow("help") << QStringList {u"--help"_s} << int(M::Help) << def << QString();
+    QTest::newRow("version") << QStringList {u"--version"_s} << int(M::Version) << def << QString();
+    QTest::newRow("demo") << QStringList {u"--demo"_s} << int(M::Demo) << def << QString();
+    QTest::newRow("batch") << QStringList {u"--scan"_s, u"art"_s, u"--export"_s, u"/tmp/a.csv"_s}
+                           << int(M::Batch) << def << u"/tmp/a.csv"_s;
+    QTest::newRow("batch with equals")
+        << QStringList {u"--scan=writing"_s, u"--include-private"_s, u"--export=x.csv"_s} << int(M::Batch)
+        << def << u"x.csv"_s;
+    QTest::newRow("scan without export")
+        << QStringList {u"--scan"_s, u"art"_s} << int(M::Error) << def << QString();
+    QTest::newRow("unknown category")
+        << QStringList {u"--scan"_s, u"mugs"_s, u"--export"_s, u"x"_s} << int(M::Error) << def << QString();
+    QTest::newRow("export without scan")
+        << QStringList {u"--export"_s, u"x"_s} << int(M::Error) << def << QString();
+    QTest::newRow("unknown option") << QStringList {u"--frobnicate"_s} << int(M::Error) << def << QString();
+    QTest::newRow("stray argument") << QStringList {u"art"_s} << int(M::Error) << def << QString();
+    QTest::newRow("bad site root") << QStringList {u"--site-root"_s, u"example.com/x"_s} << int(M::Error)
+                                   << def << QString();
+    QTest::newRow("texts without export")
+        << QStringList {u"--scan"_s, u"writing"_s, u"--save-texts"_s, u"/tmp/t"_s} << int(M::Batch) << def
+        << QString();
+    QTest::newRow("texts and export")
+        << QStringList {u"--scan=writing"_s, u"--include-private"_s, u"--save-texts=t"_s, u"--export=x.csv"_s}
+        << int(M::Batch) << def << u"x.csv"_s;
+    QTest::newRow("texts of art") << QStringList {u"--scan"_s, u"art"_s, u"--save-texts"_s, u"/tmp/t"_s}
+                                  << int(M::Error) << def << QString();
+    QTest::newRow("texts without scan")
+        << QStringList {u"--save-texts"_s, u"/tmp/t"_s} << int(M::Error) << def << QString();
+    QTest::newRow("texts into a file")
+        << QStringList {u"--scan"_s, u"writing"_s, u"--save-texts"_s, u"/dev/null"_s} << int(M::Error) << def
+        << QString();
+    QTest::newRow("demo with site root") << QStringList {u"--demo"_s, u"--site-root"_s, u"http://a.b"_s}
                                          << int(M::Error) << u"http://a.b"_s << QString();
 }
 
@@ -95,6 +112,10 @@ void TestCommandLine::modes()
         QCOMPARE(cl.scan, Category::Writing);
         QVERIFY(cl.includePrivate);
     }
+    if (cl.mode == CommandLine::Mode::Batch)
+        QCOMPARE(cl.saveTextsFolder.isEmpty(), !args.join(u' ').contains(u"--save-texts"_s));
+    if (args.contains(u"art"_s) && args.contains(u"--save-texts"_s))
+        QVERIFY2(cl.error.contains(u"--scan writing"_s), qPrintable(cl.error));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

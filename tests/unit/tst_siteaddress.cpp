@@ -25,16 +25,19 @@ void TestSiteAddress::resolve_data()
         << root << u"/works/1-a%20b/edit?x=%7e"_s << u"http://127.0.0.1:8080/works/1-a%20b/edit?x=%7e"_s;
     QTest::newRow("absolute on the same site") << root << u"http://127.0.0.1:8080/mybubble/art?page=3"_s
                                                << u"http://127.0.0.1:8080/mybubble/art?page=3"_s;
-    QTest::newRow("relative to the root") << root << u"mybubble/art?page=2"_s
-                                          << u"http://127.0.0.1:8080/mybubble/art?page=2"_s;
+    QTest::newRow("relative to the root")
+        << root << u"mybubble/art?page=2"_s << u"http://127.0.0.1:8080/mybubble/art?page=2"_s;
     QTest::newRow("query only") << root << u"?page=2"_s << u"http://127.0.0.1:8080?page=2"_s;
     QTest::newRow("default port spelled out")
-        << u"https://www.example.com"_s << u"https://www.example.com:443/a"_s << u"https://www.example.com:443/a"_s;
-    QTest::newRow("host in capitals") << u"https://www.example.com"_s << u"https://WWW.EXAMPLE.COM/a"_s
-                                      << u"https://www.example.com/a"_s;
+        << u"https://www.example.com"_s << u"https://www.example.com:443/a"_s
+        << u"https://www.example.com:443/a"_s;
+    QTest::newRow("host in capitals")
+        << u"https://www.example.com"_s << u"https://WWW.EXAMPLE.COM/a"_s << u"https://www.example.com/a"_s;
     // Glued to the root as text these would name another host; as links they are paths on the site.
-    QTest::newRow("at sign stays a path") << root << u"@other.host/x"_s << u"http://127.0.0.1:8080/@other.host/x"_s;
-    QTest::newRow("dot stays a path") << root << u".other.host/x"_s << u"http://127.0.0.1:8080/.other.host/x"_s;
+    QTest::newRow("at sign stays a path")
+        << root << u"@other.host/x"_s << u"http://127.0.0.1:8080/@other.host/x"_s;
+    QTest::newRow("dot stays a path")
+        << root << u".other.host/x"_s << u"http://127.0.0.1:8080/.other.host/x"_s;
     QTest::newRow("scheme-relative") << root << u"//other.host/x"_s << QString();
     QTest::newRow("backslashes count as slashes") << root << u"/\\other.host/x"_s << QString();
     QTest::newRow("tab inside the slashes") << root << u"/\t/other.host/x"_s << QString();

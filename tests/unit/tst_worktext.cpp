@@ -8,8 +8,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "filesizelimit.h"
+#include <unistd.h>
 
+#include "filesizelimit.h"
 
 using namespace Qt::StringLiterals;
 
@@ -66,6 +67,8 @@ private slots:
     void fileName();
     void downloadsFolder_data();
     void downloadsFolder();
+    void chosenDownloadsFolder_data();
+    void chosenDownloadsFolder();
     void exactBytes();
     void savedInsideFolder_data();
     void savedInsideFolder();
@@ -237,6 +240,45 @@ void TestWorkText::downloadsFolder()
     QFETCH(QString, programFolder);
     QFETCH(QString, downloads);
     QCOMPARE(downloadsFolderFor(programFolder), downloads);
+}
+
+void TestWorkText::chosenDownloadsFolder_data()
+{
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<bool>("inProgramFolder");
+    QTest::newRow("folder the user can write") << u"writable"_s << true;
+    QTest::newRow("Downloads made already") << u"made"_s << true;
+    QTest::newRow("program folder is not a folder") << u"under a file"_s << false;
+    QTest::newRow("a file named Downloads") << u"file named Downloads"_s << false;
+    QTest::newRow("folder of the system") << u"read-only"_s << false;
+}
+
+void TestWorkText::chosenDownloadsFolder()
+{
+    QFETCH(QString, shape);
+    QFETCH(bool, inProgramFolder);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString program = dir.filePath(u"bin"_s);
+    QVERIFY(QDir().mkpath(program));
+    if (shape == u"made") {
+        QVERIFY(QDir().mkpath(program + u"/Downloads"_s));
+    } else if (shape == u"under a file") {
+        QFile f(dir.filePath(u"plain"_s));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        program = f.fileName() + u"/bin"_s;
+    } else if (shape == u"file named Downloads") {
+        QFile f(program + u"/Downloads"_s);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    } else if (shape == u"read-only") {
+        if (::geteuid() == 0)
+            QSKIP("root may write into any folder");
+        QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner));
+    }
+    const QString user = dir.filePath(u"home/Downloads"_s);
+    const QString chosen = chooseDownloadsFolder(program, user);
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(chosen, inProgramFolder ? program + u"/Downloads/"_s : user + u"/Tallywick Stats/"_s);
 }
 
 void TestWorkText::exactBytes()
