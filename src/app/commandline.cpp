@@ -33,6 +33,27 @@ std::optional<QString> normalizedSiteRoot(const QString &text, QString *error)
     return scheme + u"://"_s + url.authority(QUrl::FullyEncoded);
 }
 
+QString exportTargetProblem(const QString &path)
+{
+    if (path == u"-")
+        return {};
+    const QFileInfo target(path);
+    if (target.isDir())
+        return u"it is a folder; give the name of the CSV file to write in it"_s;
+    // A FIFO or a device is written in place: only it must take the text.
+    if (target.exists() && !target.isFile())
+        return target.isWritable() ? QString() : u"it cannot be written; give another file"_s;
+    const QFileInfo folder(target.absolutePath());
+    if (!folder.exists())
+        return u"the folder %1 does not exist; make it first or give another file"_s.arg(folder.filePath());
+    if (!folder.isDir())
+        return u"%1 is not a folder; give another file"_s.arg(folder.filePath());
+    // A file is replaced by a new one made beside it, so the folder must take new files.
+    if (!folder.isWritable())
+        return u"the folder %1 cannot be written; give a file in another folder"_s.arg(folder.filePath());
+    return {};
+}
+
 CommandLine parseCommandLine(const QStringList &arguments)
 {
     QCommandLineParser parser;
@@ -52,7 +73,10 @@ CommandLine parseCommandLine(const QStringList &arguments)
         u"With --scan writing: save the title, description and text of every work "
         "into DIR, one file a work (--export is then optional)."_s,
         u"DIR"_s);
-    parser.addOptions({help, version, siteRoot, demo, scan, includePrivate, exportFile, saveTexts});
+    const QCommandLineOption timeLimit(u"page-time-limit"_s,
+        u"With --scan: the seconds a page may take to load before it counts as failed (default 60)."_s,
+        u"SECONDS"_s);
+    parser.addOptions({help, version, siteRoot, demo, scan, includePrivate, exportFile, saveTexts, timeLimit});
 
     CommandLine cl;
     cl.SiteRoot = defaultSiteRoot();
@@ -67,6 +91,12 @@ CommandLine parseCommandLine(const QStringList &arguments)
         return fail(parser.errorText());
     if (!parser.positionalArguments().isEmpty())
         return fail(u"unexpected argument \"%1\""_s.arg(parser.positionalArguments().first()));
+    // Which of two would count is nobody's guess: the second --scan or --export is refused.
+    const QStringList given = parser.optionNames();
+    for (const QString &name : given) {
+        if (given.count(name) > 1)
+            return fail(u"--%1 is given more than once: give it once"_s.arg(name));
+    }
     if (parser.isSet(help)) {
         cl.mode = CommandLine::Mode::Help;
         return cl;
@@ -109,6 +139,17 @@ CommandLine parseCommandLine(const QStringList &arguments)
             return fail(u"--export needs the CSV file to write"_s);
     } else if (!parser.isSet(exportFile) || parser.value(exportFile).isEmpty()) {
         return fail(u"--scan needs --export FILE: the CSV file to write"_s);
+    }
+    if (parser.isSet(exportFile)) {
+        if (const QString why = exportTargetProblem(parser.value(exportFile)); !why.isEmpty())
+            return fail(u"--export \"%1\": %2"_s.arg(parser.value(exportFile), why));
+    }
+    if (parser.isSet(timeLimit)) {
+        bool ok = false;
+        const int seconds = parser.value(timeLimit).toInt(&ok);
+        if (!ok || seconds < 1 || seconds > 3600)
+            return fail(u"--page-time-limit \"%1\": give the seconds, from 1 to 3600"_s.arg(parser.value(timeLimit)));
+        cl.pageTimeLimitSeconds = seconds;
     }
     cl.mode = CommandLine::Mode::Batch;
     cl.scan = *category;

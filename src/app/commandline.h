@@ -17,6 +17,7 @@ struct CommandLine
     bool includePrivate = false;
     QString exportPath; // empty: no CSV (only with saveTextsFolder)
     QString saveTextsFolder; // with a Writing scan: where the work texts go
+    int pageTimeLimitSeconds = 60; // how long a page may take to load
     QString error; // Mode::Error: what is wrong, one line
     QString usage; // the help text
 };
@@ -26,6 +27,10 @@ QString defaultSiteRoot();
 // "https://host[:port]" from what the user typed: scheme and host, a trailing "/" dropped. Anything
 // else (a path, a query, a user name, no scheme) is refused with the reason in `error`.
 std::optional<QString> normalizedSiteRoot(const QString &text, QString *error = nullptr);
+
+// Why the CSV cannot be written at `path` ("-": standard output), found before any scan; empty when
+// it can.
+QString exportTargetProblem(const QString &path);
 
 // Parses the program's arguments (the first is the program's name).
 CommandLine parseCommandLine(const QStringList &arguments);
