@@ -76,7 +76,8 @@ CommandLine parseCommandLine(const QStringList &arguments)
     const QCommandLineOption timeLimit(u"page-time-limit"_s,
         u"With --scan: the seconds a page may take to load before it counts as failed (default 60)."_s,
         u"SECONDS"_s);
-    parser.addOptions({help, version, siteRoot, demo, scan, includePrivate, exportFile, saveTexts, timeLimit});
+    parser.addOptions(
+        {help, version, siteRoot, demo, scan, includePrivate, exportFile, saveTexts, timeLimit});
 
     CommandLine cl;
     cl.SiteRoot = defaultSiteRoot();
@@ -148,7 +149,8 @@ CommandLine parseCommandLine(const QStringList &arguments)
         bool ok = false;
         const int seconds = parser.value(timeLimit).toInt(&ok);
         if (!ok || seconds < 1 || seconds > 3600)
-            return fail(u"--page-time-limit \"%1\": give the seconds, from 1 to 3600"_s.arg(parser.value(timeLimit)));
+            return fail(
+                u"--page-time-limit \"%1\": give the seconds, from 1 to 3600"_s.arg(parser.value(timeLimit)));
         cl.pageTimeLimitSeconds = seconds;
     }
     cl.mode = CommandLine::Mode::Batch;

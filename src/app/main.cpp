@@ -1,6 +1,7 @@
 #include "app/batchrun.h"
 #include "app/commandline.h"
 #include "app/mainwindow.h"
+#include "app/reportline.h"
 #include "browser/webenginebrowser.h"
 #include "browser/webengineenvironment.h"
 #include "samplemarket.h"
@@ -49,7 +50,8 @@ int runWindow(const CommandLine &cl, QWebEngineProfile *profile)
     {
         MainWindow window(siteRoot, {&WebBrowser1, WebBrowser1.view(), &WebBrowser2, WebBrowser2.view()});
         if (market) {
-            window.setStatusNote(MainWindow::demoNote(siteRoot, market->settings().user, market->settings().password));
+            window.setStatusNote(
+                MainWindow::demoNote(siteRoot, market->settings().user, market->settings().password));
         }
         window.showMaximized();
         window.startUp();
@@ -63,12 +65,15 @@ int runWindow(const CommandLine &cl, QWebEngineProfile *profile)
 void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
     if (type == QtCriticalMsg || type == QtFatalMsg)
-        print(stderr, message + u'\n');
+        print(stderr, reportText(message) + u'\n');
 }
 
 int runBatch(const CommandLine &cl, QWebEngineProfile *profile)
 {
     WebEngineBrowser browser(profile);
+    // Nobody is there to answer a page's dialogs or to read its console.
+    browser.setUnattended(true);
+    browser.setLoadTimeLimit(std::chrono::seconds(cl.pageTimeLimitSeconds));
     BatchRun run(cl, &browser);
     QObject::connect(&run, &BatchRun::exitRequested, qApp, &QCoreApplication::exit, Qt::QueuedConnection);
     QTimer::singleShot(0, &run, &BatchRun::start);
@@ -98,13 +103,16 @@ int main(int argc, char **argv)
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         qInstallMessageHandler(quietMessages);
+        // The engine's own log lines go straight to standard error: only its fatal ones stay.
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") + " --log-level=3");
         break;
     case CommandLine::Mode::Window:
     case CommandLine::Mode::Demo:
         if (!hasDisplay()) {
-            print(stderr, u"tallywick: no display found (DISPLAY is not set).\n"
-                          "Start it from your desktop, or under a virtual display: xvfb-run -a tallywick --demo\n"
-                          "To collect figures without a window, use --scan (see --help).\n"_s);
+            print(stderr,
+                u"tallywick: no display found (DISPLAY is not set).\n"
+                "Start it from your desktop, or under a virtual display: xvfb-run -a tallywick --demo\n"
+                "To collect figures without a window, use --scan (see --help).\n"_s);
             return 1;
         }
         break;

@@ -116,6 +116,7 @@ public:
 
     bool unattended = false;
     bool keepToAskedLoad = false; // a page the program asked for is loading or being read
+    bool redirectsAllowed = false; // that page's load has not ended: the server may still redirect it
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
@@ -123,7 +124,8 @@ protected:
         // Until that page has been read, the page itself cannot send the pane elsewhere (a refresh, a
         // reload, a click made by a script). The engine counts the server's redirects and a script's
         // move made while the page loads as redirects: those stay part of the load and its time limit.
-        if (keepToAskedLoad && isMainFrame && type != NavigationTypeTyped && type != NavigationTypeRedirect)
+        if (keepToAskedLoad && isMainFrame && type != NavigationTypeTyped
+            && !(type == NavigationTypeRedirect && redirectsAllowed))
             return false;
         return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
     }
@@ -204,6 +206,7 @@ void WebEngineBrowser::navigate(const QString &address)
     beginLoad(address);
     m_asked = true;
     m_page->keepToAskedLoad = true;
+    m_page->redirectsAllowed = true;
     markDocumentsOfLoad();
     const QUrl url(address);
     if (!url.isValid() || url.isRelative()) {
@@ -254,6 +257,13 @@ void WebEngineBrowser::handleLoadingChanged(const QWebEngineLoadingInfo &info)
     if (m_state != State::Loading && m_state != State::ReadingAtTimeLimit)
         return;
     m_loadTimer.stop();
+    if (info.status() == QWebEngineLoadingInfo::LoadStoppedStatus && m_asked) {
+        // Nobody here stopped it: the engine gave the load up when the page was refused a move of its
+        // own. Its document is read as it stands.
+        if (m_state == State::Loading)
+            readAsItStands(u"stopped"_s);
+        return;
+    }
 
     LoadResult result;
     result.address = info.url().isEmpty() ? m_address : info.url().toString();
@@ -270,12 +280,11 @@ void WebEngineBrowser::handleLoadingChanged(const QWebEngineLoadingInfo &info)
 
     // A failed load still shows a page (the server's error page or the browser's): read it too.
     m_loaded = result;
-    const bool askedAlready = m_state == State::ReadingAtTimeLimit;
-    m_state = State::Reading;
-    if (!askedAlready) {
+    m_page->redirectsAllowed = false; // the page is read as it loaded; it cannot replace itself now
+    if (m_state != State::ReadingAtTimeLimit)
         m_readTimer.start(m_readTimeLimit);
-        requestMarkup();
-    }
+    m_state = State::Reading;
+    requestMarkup();
 }
 
 void WebEngineBrowser::requestMarkup()
@@ -315,12 +324,7 @@ void WebEngineBrowser::handleMarkup(quint64 load, const QVariant &answer)
         // Only this load's own document, and only once it has been parsed, stands for the page.
         const bool parsed = reading.readyState == u"interactive" || reading.readyState == u"complete";
         if (!reading.ok || !parsed || reading.load != qint64(m_load)) {
-            // A page that keeps replacing itself may be caught between two documents: look again
-            // shortly, until the read time limit says the document never came.
-            QTimer::singleShot(kLookAgain, this, [this, load] {
-                if (load == m_load && m_state == State::ReadingAtTimeLimit)
-                    requestMarkup();
-            });
+            lookAgain();
             return;
         }
         m_stopPending = true; // what still loads is given up; the end the stop brings belongs to no load
@@ -339,18 +343,42 @@ void WebEngineBrowser::handleMarkup(quint64 load, const QVariant &answer)
         completeUnread();
         return;
     }
+    if (reading.readyState == u"loading") {
+        // A document that replaced the loaded one just before the page was held to it.
+        lookAgain();
+        return;
+    }
     LoadResult result = m_loaded;
     result.title = reading.title;
     result.contentType = reading.contentType;
     complete(result, markupForm(reading.markup));
 }
 
+// A page that kept replacing itself may be caught between two documents: look again shortly, until the
+// read time limit says the document never came.
+void WebEngineBrowser::lookAgain()
+{
+    const quint64 load = m_load;
+    const State state = m_state;
+    QTimer::singleShot(kLookAgain, this, [this, load, state] {
+        if (load == m_load && m_state == state)
+            requestMarkup();
+    });
+}
+
 void WebEngineBrowser::handleLoadTimeout()
 {
     if (m_state != State::Loading)
         return;
-    // A document that is in is read as it stands; the load is given up only once that answer is in.
+    readAsItStands(u"timed out"_s);
+}
+
+// A document that is in is read as it stands; the load is given up only once that answer is in.
+void WebEngineBrowser::readAsItStands(const QString &reasonIfNone)
+{
     m_state = State::ReadingAtTimeLimit;
+    m_unfinishedReason = reasonIfNone;
+    m_page->redirectsAllowed = false;
     m_readTimer.start(m_readTimeLimit);
     requestMarkup();
 }
@@ -361,7 +389,7 @@ void WebEngineBrowser::completeTimedOut()
     m_state = State::Idle;
     m_stopPending = true;
     LoadResult result;
-    result.errorText = u"timed out"_s;
+    result.errorText = m_unfinishedReason;
     result.address = m_address;
     m_page->triggerAction(QWebEnginePage::Stop);
     complete(result, QString());
