@@ -53,7 +53,7 @@ int runWindow(const CommandLine &cl, QWebEngineProfile *profile)
             window.setStatusNote(
                 MainWindow::demoNote(siteRoot, market->settings().user, market->settings().password));
         }
-        window.showMaximized();
+        window.openMaximized();
         window.startUp();
         rc = QApplication::exec();
     }

@@ -37,12 +37,24 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 const QString kTitle = u"Tallywick Stats"_s;
+
+// The window's inner area in the design, in twips.
+constexpr int kDesignWidthTwips = 13725;
+constexpr int kDesignHeightTwips = 9510;
+
+// The design's room between two controls of a row; it gives way when the window is narrower than the
+// design, so the window can always take its design size.
+void addGap(QBoxLayout *row, int pixels)
+{
+    row->addSpacerItem(new QSpacerItem(pixels, 0, QSizePolicy::Preferred, QSizePolicy::Minimum));
+}
 
 const QString kSelectAnItem = u"Please select an item from the list"_s;
 
@@ -157,6 +169,25 @@ int MainWindow::twipsToPixels(int twips) const
     return qRound(twips * dpi / 1440.0);
 }
 
+void MainWindow::openMaximized()
+{
+    // Restored, the window has its design size, centred on the screen.
+    const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
+    QRect normal(0, 0, twipsToPixels(kDesignWidthTwips), twipsToPixels(kDesignHeightTwips));
+    if (s)
+        normal.moveCenter(s->availableGeometry().center());
+    setGeometry(normal);
+    showMaximized();
+    // A web pane that has shown no page yet makes the window system forget the maximised state when its
+    // first page arrives; it is asked for again then.
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = connect(m_panes.WebBrowser1, &Browser::documentComplete, this, [this, once] {
+        disconnect(*once);
+        if (!(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)))
+            showMaximized();
+    });
+}
+
 void MainWindow::startUp()
 {
     SSTab1->setCurrentIndex(0);
@@ -223,9 +254,9 @@ QWidget *MainWindow::makeRedBubbleTab()
 
     auto *row = new QHBoxLayout;
     row->addWidget(cmdGO);
-    row->addSpacing(twipsToPixels(225));
+    addGap(row, twipsToPixels(225));
     row->addWidget(chkIncludePrivate);
-    row->addSpacing(twipsToPixels(105));
+    addGap(row, twipsToPixels(105));
     for (QRadioButton *o : {optArt, optClothing, optCalendar, optWriting})
         row->addWidget(o);
     row->addStretch(1);
@@ -251,13 +282,13 @@ QWidget *MainWindow::makeStatsTab()
     auto *totals = new QHBoxLayout;
     totals->addWidget(caption(u"Label1"_s, u"Total Number"_s));
     totals->addWidget(lblTotalNumber);
-    totals->addSpacing(twipsToPixels(465));
+    addGap(totals, twipsToPixels(465));
     totals->addWidget(caption(u"lblTotalViewsx"_s, u"Total Views"_s));
     totals->addWidget(lblTotalViews);
-    totals->addSpacing(twipsToPixels(945));
+    addGap(totals, twipsToPixels(945));
     totals->addWidget(caption(u"Label2"_s, u"Total Public"_s));
     totals->addWidget(lblTotalPublic);
-    totals->addSpacing(twipsToPixels(345));
+    addGap(totals, twipsToPixels(345));
     totals->addWidget(caption(u"Label3"_s, u"Total Private"_s));
     totals->addWidget(lblTotalPrivate);
     totals->addStretch(1);
@@ -266,9 +297,9 @@ QWidget *MainWindow::makeStatsTab()
     cmdEditPage = button(u"cmdEditPage"_s, u"Edit Page"_s, 1215, 375);
     cmdExport = button(u"cmdExport"_s, u"Export"_s, 1215, 375);
     auto *buttons = new QHBoxLayout;
-    buttons->addSpacing(twipsToPixels(1200));
+    addGap(buttons, twipsToPixels(1200));
     buttons->addWidget(cmdEditImage);
-    buttons->addSpacing(twipsToPixels(2025));
+    addGap(buttons, twipsToPixels(2025));
     buttons->addWidget(cmdEditPage);
     buttons->addStretch(1);
     buttons->addWidget(cmdExport);
@@ -333,7 +364,7 @@ QWidget *MainWindow::makeDownloadTab()
     cmdDOWNLOAD = button(u"cmdDOWNLOAD"_s, u"DOWNLOAD"_s, 1095, 375);
     auto *row = new QHBoxLayout;
     row->addWidget(cmdSelectAll);
-    row->addSpacing(twipsToPixels(3705));
+    addGap(row, twipsToPixels(3705));
     row->addWidget(cmdDeselectAll);
     row->addStretch(1);
     row->addWidget(cmdDOWNLOAD);

@@ -47,6 +47,8 @@ public:
     MainWindow(const QString &SiteRoot, const Panes &panes, QWidget *parent = nullptr);
     ~MainWindow() override;
 
+    // Shows the window maximised over its design size, centred, as the program opens it.
+    void openMaximized();
     // Start-up: the first tab, the caption with the version, the account's home page in the main pane.
     void startUp();
 

@@ -259,7 +259,7 @@ QString slugFromTitle(const QString &title)
     return slug.isEmpty() ? u"work"_s : slug;
 }
 
-Account Account::generate(quint32 seed, const QMap<QString, int> &worksPerCategory, int worksPerPage)
+Account Account::generate(quint32 seed, const QMap<QString, int> &worksPerCategory, int worksPerPage, int day)
 {
     Account account;
     account.m_worksPerPage = qMax(1, worksPerPage);
@@ -295,7 +295,74 @@ Account Account::generate(quint32 seed, const QMap<QString, int> &worksPerCatego
         }
         account.m_works.insert(category, works);
     }
+    for (int d = 1; d <= day; ++d)
+        account.advanceOneDay(seed, d);
     return account;
+}
+
+void Account::advanceOneDay(quint32 seed, int day)
+{
+    qint64 nextId = kFirstId;
+    for (const QList<Work> &works : std::as_const(m_works)) {
+        for (const Work &w : works)
+            nextId = qMax(nextId, w.id + 1);
+    }
+    const QStringList names = categories();
+    for (qsizetype c = 0; c < names.size(); ++c) {
+        const QString &category = names.at(c);
+        // A stream per category and day, apart from the streams that made the works.
+        SplitMix64 rng((quint64(seed) << 24) ^ (quint64(day) << 4) ^ quint64(c + 1) * 0x9FB21C651E98DF25ULL);
+        QList<Work> &works = m_works[category];
+        if (works.isEmpty())
+            continue; // a category without works stays without
+        QList<qsizetype> publicWorks;
+        for (qsizetype i = 0; i < works.size(); ++i) {
+            Work &w = works[i];
+            if (w.isPrivate())
+                continue; // nobody sees a private work
+            publicWorks.append(i);
+            if (w.hasViewsLine)
+                w.views += rng.between(0, 60);
+            w.favoritings += rng.between(0, 4);
+            w.sales += rng.chance(30) ? rng.between(1, 3) : 0;
+            w.comments += rng.chance(15) ? 1 : 0;
+            if (w.comments == 1)
+                w.commentsAsLink = true;
+        }
+        if (!publicWorks.isEmpty()) {
+            Work &hidden = works[publicWorks.at(rng.between(0, publicWorks.size() - 1))];
+            if (category == u"writing")
+                hidden.unpublished = true;
+            else
+                hidden.availability.clear();
+        }
+        Work added;
+        added.category = category;
+        randomWork(rng, added);
+        added.unpublished = false;
+        if (category != u"writing" && added.availability.isEmpty())
+            added.availability = availabilityText(1);
+        added.id = nextId++;
+        added.slug = slugFromTitle(added.title);
+        if (!added.hasViewsLine)
+            added.views = 0;
+        if (added.comments == 1)
+            added.commentsAsLink = true;
+        works.append(added);
+    }
+    reindex();
+}
+
+void Account::reindex()
+{
+    m_byId.clear();
+    for (auto it = m_works.begin(); it != m_works.end(); ++it) {
+        QList<Work> &works = it.value();
+        for (qsizetype i = 0; i < works.size(); ++i) {
+            works[i].page = int(i / m_worksPerPage) + 1;
+            m_byId.insert(works[i].id, {it.key(), i});
+        }
+    }
 }
 
 QList<Work> Account::works(const QString &category) const

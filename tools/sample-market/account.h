@@ -48,7 +48,11 @@ struct Totals
 class Account
 {
 public:
-    static Account generate(quint32 seed, const QMap<QString, int> &worksPerCategory, int worksPerPage = 25);
+    // `day` 0 is the account as first made; each further day every public work gains views,
+    // favourite marks and sales, one public work of each category is hidden and one new work is added
+    // at the end of each category's list. The same seed, counts and day give the same account.
+    static Account generate(
+        quint32 seed, const QMap<QString, int> &worksPerCategory, int worksPerPage = 25, int day = 0);
 
     QList<Work> works(const QString &category) const; // in listing order; empty for an unknown category
     QList<Work> worksOnPage(const QString &category, int page) const;
@@ -58,6 +62,9 @@ public:
     std::optional<Work> work(qint64 id) const;
 
 private:
+    void advanceOneDay(quint32 seed, int day);
+    void reindex();
+
     int m_worksPerPage = 25;
     QHash<QString, QList<Work>> m_works;
     QHash<qint64, QPair<QString, qsizetype>> m_byId;

@@ -11,6 +11,7 @@ namespace samplemarket {
 namespace {
 
 constexpr qint64 kMaxWorksPerCategory = 1000000;
+constexpr qint64 kMaxDay = 3650;
 
 std::optional<qint64> number(const QString &text, qint64 low, qint64 high)
 {
@@ -118,6 +119,10 @@ CommandLine parseCommandLine(const QStringList &arguments)
         {u"works-per-category"_s, u"Works per category, e.g. art=60,clothing=30,calendars=8,writing=40."_s,
             u"LIST"_s},
         {u"works-per-page"_s, u"Works per listing page (default 25)."_s, u"N"_s},
+        {u"day"_s,
+            u"Days the account has lived: views, favourites and sales grow, one work a day is added and one "
+            "hidden per category (default 0)."_s,
+            u"N"_s},
         {u"user"_s, u"User name that signs in (default demo)."_s, u"U"_s},
         {u"password"_s, u"Password that signs in (default demo)."_s, u"P"_s},
         {u"fail-status"_s, u"That listing page answers with STATUS (400-599); PAGE 0: every page."_s,
@@ -158,6 +163,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
         && readNumber(parser, u"seed"_s, 0, 0xFFFFFFFFLL, error, [&](qint64 n) { s.seed = quint32(n); })
         && readNumber(
             parser, u"works-per-page"_s, 1, 10000, error, [&](qint64 n) { s.worksPerPage = int(n); })
+        && readNumber(parser, u"day"_s, 0, kMaxDay, error, [&](qint64 n) { s.day = int(n); })
         && readNumber(parser, u"delay-ms"_s, 0, 3600000, error, [&](qint64 n) { f.delayMs = int(n); })
         && readNumber(parser, u"session-expires-after"_s, 0, 1000000, error,
             [&](qint64 n) { f.sessionExpiresAfterPages = int(n); });

@@ -115,7 +115,8 @@ bool faultHits(const QString &faultCategory, int faultPage, const QString &categ
 SampleMarket::SampleMarket(const Settings &settings, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
-    , m_account(Account::generate(settings.seed, settings.worksPerCategory, settings.worksPerPage))
+    , m_account(
+          Account::generate(settings.seed, settings.worksPerCategory, settings.worksPerPage, settings.day))
     , m_tokens(quint64(settings.seed) ^ 0x5E5510A5C0FFEEULL)
 {
     m_front = new HttpFront(
@@ -124,6 +125,13 @@ SampleMarket::SampleMarket(const Settings &settings, QObject *parent)
 }
 
 SampleMarket::~SampleMarket() = default;
+
+void SampleMarket::setDay(int day)
+{
+    m_settings.day = qMax(0, day);
+    m_account = Account::generate(
+        m_settings.seed, m_settings.worksPerCategory, m_settings.worksPerPage, m_settings.day);
+}
 
 bool SampleMarket::listen(quint16 port)
 {

@@ -59,6 +59,7 @@ struct Settings
     quint32 seed = 1;
     QMap<QString, int> worksPerCategory = defaultWorksPerCategory(); // a category left out has no works
     int worksPerPage = 25;
+    int day = 0; // days the account has lived since it was made (see Account::generate)
     QString user = QStringLiteral("demo");
     QString password = QStringLiteral("demo");
     Faults faults;
@@ -81,6 +82,8 @@ public:
     const Account &account() const { return m_account; }
     Faults &faults() { return m_settings.faults; }
     const Settings &settings() const { return m_settings; }
+    // Moves the account to another day while the server runs; sessions stay signed in.
+    void setDay(int day);
     QString errorString() const { return m_error; }
 
 Q_SIGNALS:

@@ -256,6 +256,10 @@ private Q_SLOTS:
     void accountInvariants();
     void defaultAccountHoldsTheHardCases();
     void sameSeedSameAccount();
+    void daysGoBy_data();
+    void daysGoBy();
+    void sameDaySameAccount();
+    void dayOnARunningMarket();
 
     void signInForm();
     void signIn_data();
@@ -587,6 +591,105 @@ void TestSampleMarket::sameSeedSameAccount()
     const QList<Work> writing = Account::generate(42, moreArt).works(u"writing"_s);
     for (qsizetype i = 0; i < writing.size(); ++i)
         QCOMPARE(writing.at(i).title, a.works(u"writing"_s).at(i).title);
+}
+
+void TestSampleMarket::daysGoBy_data()
+{
+    QTest::addColumn<int>("day");
+    QTest::addColumn<QString>("category");
+    for (int day : {1, 2, 7}) {
+        for (const QString &category : categories())
+            QTest::newRow(qPrintable(u"day %1, %2"_s.arg(day).arg(category))) << day << category;
+    }
+}
+
+void TestSampleMarket::daysGoBy()
+{
+    QFETCH(int, day);
+    QFETCH(QString, category);
+    const Settings s;
+    const Account before = Account::generate(s.seed, s.worksPerCategory, s.worksPerPage, day - 1);
+    const Account after = Account::generate(s.seed, s.worksPerCategory, s.worksPerPage, day);
+    const QList<Work> then = before.works(category);
+    const QList<Work> now = after.works(category);
+    QCOMPARE(now.size(), then.size() + 1);
+
+    // The works of the day before keep their place, title and address; only public works gain.
+    qint64 gained = 0;
+    int hidden = 0;
+    for (qsizetype i = 0; i < then.size(); ++i) {
+        const Work &a = then.at(i);
+        const Work &b = now.at(i);
+        QCOMPARE(b.id, a.id);
+        QCOMPARE(b.title, a.title);
+        QCOMPARE(b.editPath(), a.editPath());
+        QCOMPARE(b.page, a.page);
+        QVERIFY(b.views >= a.views && b.sales >= a.sales && b.favoritings >= a.favoritings
+            && b.comments >= a.comments);
+        if (a.isPrivate()) {
+            QVERIFY(b.isPrivate());
+            QCOMPARE(b.views, a.views);
+            QCOMPARE(b.sales, a.sales);
+        }
+        if (!a.hasViewsLine)
+            QCOMPARE(b.views, 0);
+        if (b.comments == 1)
+            QVERIFY(b.commentsAsLink);
+        hidden += !a.isPrivate() && b.isPrivate();
+        gained += (b.views - a.views) + (b.sales - a.sales) + (b.favoritings - a.favoritings);
+    }
+    QCOMPARE(hidden, 1);
+    QVERIFY(gained > 0);
+
+    // The new work comes last, public, with an id no other work of the account has.
+    const Work &added = now.constLast();
+    QVERIFY(!added.isPrivate());
+    QCOMPARE(added.category, category);
+    QCOMPARE(added.page, after.pageCount(category));
+    for (const Work &w : allWorks(before))
+        QVERIFY(w.id < added.id);
+    QCOMPARE(after.work(added.id)->title, added.title);
+    QCOMPARE(after.totals(category).total, before.totals(category).total + 1);
+    QCOMPARE(after.totals(category).privateCount, before.totals(category).privateCount + 1);
+}
+
+void TestSampleMarket::sameDaySameAccount()
+{
+    const Settings s;
+    const Account a = Account::generate(s.seed, s.worksPerCategory, s.worksPerPage, 5);
+    const Account b = Account::generate(s.seed, s.worksPerCategory, s.worksPerPage, 5);
+    const Account first = Account::generate(s.seed, s.worksPerCategory, s.worksPerPage);
+    const Account zero = Account::generate(s.seed, s.worksPerCategory, s.worksPerPage, 0);
+    for (const QString &category : categories()) {
+        for (int p = 1; p <= a.pageCount(category); ++p)
+            QCOMPARE(listingPage(a, category, p), listingPage(b, category, p));
+        for (int p = 1; p <= first.pageCount(category); ++p)
+            QCOMPARE(listingPage(zero, category, p), listingPage(first, category, p));
+    }
+    // A category without works gets none as the days go by.
+    const Account empty = Account::generate(s.seed, {{u"art"_s, 0}}, 25, 3);
+    QVERIFY(empty.works(u"art"_s).isEmpty());
+    QVERIFY(empty.works(u"writing"_s).isEmpty());
+}
+
+void TestSampleMarket::dayOnARunningMarket()
+{
+    QVERIFY(start());
+    const QByteArray cookie = signedIn();
+    QVERIFY(!cookie.isEmpty());
+    const Reply dayZero = get(u"/mybubble/art?page=3"_s, cookie);
+    QCOMPARE(dayZero.status, 200);
+    m_market->setDay(1);
+    QCOMPARE(m_market->settings().day, 1);
+    const Settings s;
+    const Account later = Account::generate(s.seed, s.worksPerCategory, s.worksPerPage, 1);
+    // Still signed in; the page shows the day's account.
+    const Reply dayOne = get(u"/mybubble/art?page=3"_s, cookie);
+    QCOMPARE(dayOne.status, 200);
+    QCOMPARE(dayOne.body, listingPage(later, u"art"_s, 3));
+    QVERIFY(dayOne.body != dayZero.body);
+    const Work added = later.works(u"art"_s).constLast();
+    QCOMPARE(get(added.editPath(), cookie).status, 200);
 }
 
 void TestSampleMarket::signInForm()
@@ -1171,6 +1274,9 @@ void TestSampleMarket::commandLine_data()
     all.faults.closePage = 0;
     all.faults.sessionExpiresAfterPages = 7;
     all.faults.openMode = true;
+    Settings later;
+    later.day = 3;
+    QTest::newRow("a later day") << QStringList {u"--day"_s, u"3"_s} << later << 0;
     QTest::newRow("every option") << QStringList {u"--port"_s, u"8123"_s, u"--seed"_s, u"4294967295"_s,
         u"--works-per-page"_s, u"10"_s, u"--user"_s, u"ann"_s, u"--password"_s, u"secret word"_s,
         u"--fail-status"_s, u"art:2:503"_s, u"--delay-ms"_s, u"250"_s, u"--close"_s, u"writing:0"_s,
@@ -1190,6 +1296,7 @@ void TestSampleMarket::commandLine()
     QCOMPARE(s.seed, settings.seed);
     QCOMPARE(s.worksPerCategory, settings.worksPerCategory);
     QCOMPARE(s.worksPerPage, settings.worksPerPage);
+    QCOMPARE(s.day, settings.day);
     QCOMPARE(s.user, settings.user);
     QCOMPARE(s.password, settings.password);
     QCOMPARE(s.faults.failCategory, settings.faults.failCategory);
@@ -1234,6 +1341,8 @@ void TestSampleMarket::programRejectsBadOptions_data()
     QTest::newRow("port not a number") << QStringList {u"--port"_s, u"x"_s};
     QTest::newRow("port too large") << QStringList {u"--port"_s, u"70000"_s};
     QTest::newRow("negative seed") << QStringList {u"--seed"_s, u"-1"_s};
+    QTest::newRow("negative day") << QStringList {u"--day"_s, u"-1"_s};
+    QTest::newRow("day not a number") << QStringList {u"--day"_s, u"next"_s};
     QTest::newRow("count not a number") << QStringList {u"--works-per-category"_s, u"art=x"_s};
     QTest::newRow("unknown category") << QStringList {u"--works-per-category"_s, u"sculpture=3"_s};
     QTest::newRow("count without category") << QStringList {u"--works-per-category"_s, u"art"_s};

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "history/historystore.h"
+#include "scan/category.h"
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class QCheckBox;
+class QChart;
+class QChartView;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QStandardItemModel;
+class QTreeView;
+
+namespace history {
+class ChangesModel;
+}
+
+// The "History" tab: the saved scans of a category newest first, the changes from an earlier scan to
+// the latest, a chart of the category's totals and of the selected work, export of the changes and
+// import of earlier exports. It only shows what the store holds; the store is not its own.
+class HistoryTab : public QWidget
+{
+    Q_OBJECT
+public:
+    // The file dialogs, so tests can answer them. A dialog is shown without waiting for it (no
+    // nested event loop) and calls `chosen` with the path(s) picked; a cancelled dialog calls nothing.
+    using SaveFileDialog = std::function<void(
+        QWidget *parent, const QString &caption, const std::function<void(const QString &path)> &chosen)>;
+    using OpenFilesDialog = std::function<void(QWidget *parent, const QString &caption,
+        const std::function<void(const QStringList &paths)> &chosen)>;
+
+    // `store` may be null: the history is off for this run.
+    explicit HistoryTab(history::HistoryStore *store, QWidget *parent = nullptr);
+
+    void setSaveFileDialog(SaveFileDialog dialog) { m_saveDialog = std::move(dialog); }
+    void setOpenFilesDialog(OpenFilesDialog dialog) { m_openDialog = std::move(dialog); }
+
+    Category category() const { return m_category; }
+    // The text above the lists: how to fill an empty history, why it is off, or what is compared.
+    QString noticeText() const;
+    history::ChangesModel *changesModel() const { return m_changes; }
+    QStandardItemModel *scansModel() const { return m_scans; }
+    QChart *chart() const { return m_chart; }
+
+public slots:
+    void setCategory(Category category);
+    // Reads the store again: after a scan was saved or exports imported.
+    void refresh();
+    // Compares the latest scan with the one at `row` of the scan list (0 is the latest).
+    void compareWithRow(int row);
+    void exportChanges();
+    void importExports();
+
+signals:
+    // For the window's status bar: what an action did.
+    void statusMessage(const QString &text);
+
+private:
+    void writeChanges(const QString &path);
+    void importFiles(const QStringList &paths);
+    void showComparison();
+    void showChart();
+    void showSelectedWork();
+
+    history::HistoryStore *m_store = nullptr;
+    Category m_category = Category::Art;
+    QList<history::ScanInfo> m_scanInfos; // newest first, as listed
+    int m_comparedRow = -1;
+    SaveFileDialog m_saveDialog;
+    OpenFilesDialog m_openDialog;
+
+    QComboBox *m_categoryBox = nullptr;
+    QCheckBox *m_includePrivate = nullptr;
+    QLabel *m_notice = nullptr;
+    QStandardItemModel *m_scans = nullptr;
+    QTreeView *m_scanView = nullptr;
+    history::ChangesModel *m_changes = nullptr;
+    QTreeView *m_changesView = nullptr;
+    QPushButton *m_export = nullptr;
+    QPushButton *m_import = nullptr;
+    QChart *m_chart = nullptr;
+    QChartView *m_chartView = nullptr;
+};

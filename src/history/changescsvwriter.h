@@ -1,0 +1,33 @@
+#pragma once
+
+#include "comparison.h"
+
+#include <QList>
+#include <QString>
+
+class QIODevice;
+
+namespace history {
+
+class ChangesModel;
+
+// Writes the changes between two scans as comma-separated values, as the stats table's export does:
+// the header line, then one line per work in the order given; every field in double quotes, a double
+// quote inside it written twice; UTF-8, CR LF after every line.
+class ChangesCsvWriter
+{
+public:
+    bool write(const QList<ChangeRow> &rows, QIODevice *device);
+    // Creates or replaces the file at `path`; a failed write leaves no partial file and leaves an
+    // existing file of that name as it was.
+    bool write(const QList<ChangeRow> &rows, const QString &path);
+    // The rows in the order the model shows them.
+    bool write(const ChangesModel &model, const QString &path);
+
+    QString errorString() const { return m_error; }
+
+private:
+    QString m_error;
+};
+
+} // namespace history

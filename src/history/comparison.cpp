@@ -1,0 +1,110 @@
+#include "comparison.h"
+
+#include "text/textops.h"
+
+#include <QHash>
+#include <QSet>
+
+using namespace Qt::StringLiterals;
+
+namespace history {
+
+namespace {
+
+constexpr double kMsecsPerDay = 24.0 * 60 * 60 * 1000;
+
+// The readings a comparison sees, each address once, in scan order.
+QList<const WorkReading *> visible(const QList<WorkReading> &readings, bool includePrivate)
+{
+    QList<const WorkReading *> out;
+    out.reserve(readings.size());
+    QSet<QString> seen;
+    seen.reserve(readings.size());
+    for (const WorkReading &r : readings) {
+        if (!includePrivate && r.isPrivate)
+            continue;
+        if (seen.contains(r.address))
+            continue;
+        seen.insert(r.address);
+        out.append(&r);
+    }
+    return out;
+}
+
+} // namespace
+
+QString stateText(ChangeRow::State state)
+{
+    switch (state) {
+    case ChangeRow::State::New:
+        return u"new"_s;
+    case ChangeRow::State::Gone:
+        return u"gone"_s;
+    case ChangeRow::State::Same:
+        break;
+    }
+    return {};
+}
+
+bool isPrivateAvailability(const QString &saleable)
+{
+    return text::startsWithCi(saleable, u"not ");
+}
+
+QString workAddress(const QString &itemCell)
+{
+    const qsizetype query = itemCell.indexOf(u'?');
+    return query < 0 ? itemCell : itemCell.left(query);
+}
+
+QList<ChangeRow> compareReadings(
+    const QList<WorkReading> &earlier, const QList<WorkReading> &later, qint64 spanMsecs, bool includePrivate)
+{
+    const QList<const WorkReading *> before = visible(earlier, includePrivate);
+    const QList<const WorkReading *> after = visible(later, includePrivate);
+    QHash<QString, const WorkReading *> beforeByAddress;
+    beforeByAddress.reserve(before.size());
+    for (const WorkReading *r : before)
+        beforeByAddress.insert(r->address, r);
+    const double days = double(spanMsecs) / kMsecsPerDay;
+
+    QList<ChangeRow> rows;
+    rows.reserve(after.size() + before.size());
+    QSet<QString> present;
+    present.reserve(after.size());
+    for (const WorkReading *now : after) {
+        present.insert(now->address);
+        const WorkReading *then = beforeByAddress.value(now->address);
+        ChangeRow row;
+        row.address = now->address;
+        row.title = now->title;
+        row.sales = now->sales;
+        row.comments = now->comments;
+        row.favourites = now->favourites;
+        row.views = now->views;
+        row.state = then ? ChangeRow::State::Same : ChangeRow::State::New;
+        row.salesDelta = now->sales - (then ? then->sales : 0);
+        row.commentsDelta = now->comments - (then ? then->comments : 0);
+        row.favouritesDelta = now->favourites - (then ? then->favourites : 0);
+        row.viewsDelta = now->views - (then ? then->views : 0);
+        if (spanMsecs > 0)
+            row.viewsPerDay = double(*row.viewsDelta) / days;
+        rows.append(std::move(row));
+    }
+    for (const WorkReading *then : before) {
+        if (present.contains(then->address))
+            continue;
+        ChangeRow row;
+        row.address = then->address;
+        row.title = then->title;
+        row.sales = then->sales;
+        row.comments = then->comments;
+        row.favourites = then->favourites;
+        row.views = then->views;
+        row.state = ChangeRow::State::Gone;
+        rows.append(std::move(row));
+    }
+    return rows;
+}
+
+} // namespace history

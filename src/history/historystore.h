@@ -1,0 +1,153 @@
+#pragma once
+
+#include "comparison.h"
+#include "scan/category.h"
+#include "scan/statstable.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace history {
+
+// The category's name as the window shows it: "Art", "Clothing", "Calendars", "Writing".
+QString categoryCaption(Category category);
+
+// One saved scan and its totals.
+struct ScanInfo
+{
+    qint64 id = 0; // unique in the file
+    int number = 0; // 1, 2, 3 ... within its category, in the order the scans were saved
+    Category category = Category::Art;
+    QDateTime takenAt;
+    bool includePrivate = false; // what the scan's "Include Private Works" was
+    qint64 publicWorks = 0, publicViews = 0, publicSales = 0;
+    qint64 privateWorks = 0, privateViews = 0, privateSales = 0;
+    QString importedFrom; // the file name of an imported export; empty for a scan
+
+    qint64 works(bool withPrivate) const { return publicWorks + (withPrivate ? privateWorks : 0); }
+    qint64 views(bool withPrivate) const { return publicViews + (withPrivate ? privateViews : 0); }
+    qint64 sales(bool withPrivate) const { return publicSales + (withPrivate ? privateSales : 0); }
+};
+
+struct SaveResult
+{
+    bool ok = false;
+    ScanInfo scan;
+    QString errorString; // why the scan is not in the history, and what to do
+
+    // "Saved to history (scan 12 of Art)"
+    QString message() const;
+};
+
+struct Comparison
+{
+    bool ok = false;
+    QString errorString;
+    ScanInfo earlier, later;
+    bool includePrivate = false;
+    QList<ChangeRow> rows;
+};
+
+// One point of a work's series: what a scan read of it.
+struct WorkPoint
+{
+    qint64 scanId = 0;
+    QDateTime takenAt;
+    qint64 views = 0, sales = 0, comments = 0, favourites = 0;
+};
+
+struct ImportResult
+{
+    enum class Outcome { Imported, AlreadyImported, Refused };
+    Outcome outcome = Outcome::Refused;
+    QString path;
+    ScanInfo scan; // the new scan, or the one the file was imported as before
+    qsizetype errorLine = 0; // for a refused file whose content is at fault
+    QString errorString; // why it was refused: "line 3: ..." or a file or database fault
+
+    // One line for the person: what became of the file.
+    QString message() const;
+};
+
+// The history of finished scans in one SQLite file. Every work a scan read is kept with its cell
+// texts, its counts as integers and its availability, so a comparison can keep private works or
+// leave them out. Each scan goes in in one transaction; a cron run and an open window may write at
+// the same time. A file that cannot be opened, is not a history or has a newer schema is left as it
+// is and the store is off: isOpen() false, errorString() says why and where.
+//
+// A store is used on the thread that made it.
+class HistoryStore
+{
+public:
+    static constexpr int kSchemaVersion = 2;
+
+    // AppDataLocation + "/history.sqlite".
+    static QString defaultPath();
+
+    explicit HistoryStore(const QString &path = defaultPath());
+    ~HistoryStore();
+    HistoryStore(const HistoryStore &) = delete;
+    HistoryStore &operator=(const HistoryStore &) = delete;
+
+    bool isOpen() const { return m_open; }
+    QString path() const { return m_path; }
+    // Why the history is off; empty while it is open.
+    QString errorString() const { return m_error; }
+    // The QtSql connection, for tests that need to reach the file directly.
+    QString connectionName() const { return m_connection; }
+
+    // Saves one finished scan. `everyWorkRead`: every row the scan read, private works included
+    // (the table before its private filter); ratio cells are not needed.
+    SaveResult saveScan(Category category, const QDateTime &takenAt,
+        const QList<StatsTable::Row> &everyWorkRead, bool includePrivate);
+    SaveResult saveScan(
+        Category category, const QDateTime &takenAt, const StatsTable &everyWorkRead, bool includePrivate);
+
+    // The category's scans, oldest first (by date, then as saved).
+    QList<ScanInfo> scans(Category category) const;
+    std::optional<ScanInfo> scan(qint64 scanId) const;
+    std::optional<ScanInfo> latestScan(Category category) const;
+    // The scan of the same category saved before `scanId` in time; none for the first.
+    std::optional<ScanInfo> previousScan(qint64 scanId) const;
+
+    // What every work read by `earlierScanId` and `laterScanId` did between them.
+    Comparison compare(qint64 earlierScanId, qint64 laterScanId, bool includePrivate) const;
+    // The category's latest scan against the one before it: what batch mode writes after a scan.
+    Comparison compareWithPrevious(qint64 scanId, bool includePrivate) const;
+
+    // One work's counts in every scan of its category that read it, oldest first.
+    QList<WorkPoint> workSeries(Category category, const QString &address, bool includePrivate) const;
+
+    // Every work one scan read, in the order read.
+    QList<WorkReading> readings(qint64 scanId) const;
+
+    // Imports an earlier CSV export of the category as one scan, dated by a YYYY-MM-DD in its name or
+    // else by its modification time. A file imported before is not imported again.
+    ImportResult importExport(Category category, const QString &path);
+    QList<ImportResult> importExports(Category category, const QStringList &paths);
+
+private:
+    struct ImportSource
+    {
+        QString sha256;
+        QString fileName;
+        bool olderForm = false;
+    };
+
+    void open();
+    bool migrate(int fromVersion);
+    SaveResult saveRows(Category category, const QDateTime &takenAt, const QList<StatsTable::Row> &rows,
+        bool includePrivate, const ImportSource *source);
+    QString offMessage() const;
+
+    QString m_path;
+    QString m_connection;
+    QString m_error;
+    bool m_open = false;
+};
+
+} // namespace history

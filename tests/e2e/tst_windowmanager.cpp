@@ -1,0 +1,78 @@
+// The window as a desktop shows it: a real window manager (openbox) on a virtual display. The window opens
+// maximised over the screen's available area, keeps that state when the panes show their first pages,
+// and restores to its design size, centred.
+
+#include "app/mainwindow.h"
+#include "browser/webenginebrowser.h"
+#include "e2esupport.h"
+#include "samplemarket.h"
+
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+using namespace Qt::StringLiterals;
+
+class TestWindowManager : public QObject
+{
+    Q_OBJECT
+private slots:
+    void opensMaximised();
+};
+
+void TestWindowManager::opensMaximised()
+{
+    QCOMPARE(QGuiApplication::platformName(), u"xcb"_s);
+    QTemporaryDir dir;
+    samplemarket::SampleMarket market;
+    QVERIFY(market.listen(0));
+    QWebEngineProfile *profile = createPersistentProfile(dir.filePath(u"profile"_s));
+    {
+        WebEngineBrowser b1(profile);
+        WebEngineBrowser b2(profile);
+        MainWindow window(market.siteRootText(), MainWindow::Panes {&b1, b1.view(), &b2, b2.view()});
+        QSignalSpy loads1(&b1, &Browser::documentComplete);
+        QSignalSpy loads2(&b2, &Browser::documentComplete);
+        window.openMaximized();
+        window.startUp();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(loads1.count() == 1, 20000);
+
+        const QRect available = window.screen()->availableGeometry();
+        auto coversTheScreen = [&] {
+            return window.isMaximized() && window.frameGeometry().size() == available.size()
+                && window.frameGeometry().topLeft() == available.topLeft();
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(coversTheScreen(),
+            qPrintable(u"state %1, frame %2x%3+%4+%5"_s.arg(int(window.windowState()))
+                           .arg(window.frameGeometry().width())
+                           .arg(window.frameGeometry().height())
+                           .arg(window.frameGeometry().x())
+                           .arg(window.frameGeometry().y())),
+            10000);
+        QTest::qWait(500); // and it stays so
+        QVERIFY(coversTheScreen());
+
+        // The second pane shows its first page: the window stays maximised.
+        window.findChild<QTabWidget *>(u"SSTab1"_s)->setCurrentIndex(2);
+        b2.navigate(market.siteRootText() + u"/"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(loads2.count() == 1, 20000);
+        QTest::qWait(500);
+        QVERIFY(coversTheScreen());
+
+        // Restored, it has its design size, centred.
+        const QSize design(window.twipsToPixels(13725), window.twipsToPixels(9510));
+        QCOMPARE(window.normalGeometry().size(), design);
+        QVERIFY(qAbs(window.normalGeometry().center().x() - available.center().x()) <= 1);
+        QVERIFY(qAbs(window.normalGeometry().center().y() - available.center().y()) <= 1);
+    }
+    delete profile;
+}
+
+TALLYWICK_WEBENGINE_TEST_MAIN(TestWindowManager)
+
+#include "tst_windowmanager.moc"

@@ -1,0 +1,810 @@
+#include "history/changescsvwriter.h"
+#include "history/changesmodel.h"
+#include "history/historystore.h"
+#include "text/numberformat.h"
+
+#include <QAbstractItemModelTester>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include "filesizelimit.h"
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace history;
+
+namespace {
+
+const QString kSite = u"http://127.0.0.1:8080"_s;
+
+// A work as a listing page gives it, before the finishing pass.
+struct Work
+{
+    QString title;
+    QString id; // the address is built from it
+    QString saleable = u"Available on 3 products"_s;
+    qint64 sales = 0, comments = 0, favourites = 0, views = 0;
+};
+
+StatsTable::Row rowOf(const Work &w, qsizetype seq)
+{
+    StatsTable::Row r;
+    r[StatsTable::Seq] = text::zeroPadded(seq, 5);
+    r[StatsTable::Title] = w.title;
+    r[StatsTable::Page] = u"001"_s;
+    r[StatsTable::Item] = kSite + u"/works/"_s + w.id + u"/edit"_s;
+    r[StatsTable::Saleable] = w.saleable;
+    r[StatsTable::Sales] = text::zeroPadded(w.sales, 4);
+    r[StatsTable::Comments] = text::zeroPadded(w.comments, 4);
+    r[StatsTable::Favourtings] = text::zeroPadded(w.favourites, 4);
+    r[StatsTable::Views] = text::zeroPadded(w.views, 4);
+    return r;
+}
+
+QList<StatsTable::Row> rowsOf(const QList<Work> &works)
+{
+    QList<StatsTable::Row> rows;
+    for (qsizetype i = 0; i < works.size(); ++i)
+        rows.append(rowOf(works.at(i), i + 1));
+    return rows;
+}
+
+QList<StatsTable::Row> manyRows(int count, int tag)
+{
+    QList<Work> works;
+    for (int i = 0; i < count; ++i)
+        works.append(
+            {u"Work %1"_s.arg(i), QString::number(i), u"Available on 1 product"_s, tag, 0, i, i * 10 + tag});
+    return rowsOf(works);
+}
+
+QDateTime at(int day, int hour = 12)
+{
+    return QDateTime(QDate(2024, 5, 1).addDays(day), QTime(hour, 0), Qt::UTC);
+}
+
+// A row of the changes as the table shows it, the cells joined by '|'.
+QString shown(const ChangeRow &row)
+{
+    QStringList cells;
+    for (int c = 0; c < ChangesModel::ColumnCount; ++c)
+        cells.append(ChangesModel::cellText(row, c));
+    return cells.join(u'|');
+}
+
+QStringList shown(const QList<ChangeRow> &rows)
+{
+    QStringList out;
+    for (const ChangeRow &r : rows)
+        out.append(shown(r));
+    return out;
+}
+
+qint64 countOf(const HistoryStore &store, const QString &table)
+{
+    QSqlQuery q(QSqlDatabase::database(store.connectionName()));
+    // The table names are the test's own constants.
+    if (!q.exec(u"SELECT count(*) FROM "_s + table) || !q.next())
+        return -1;
+    return q.value(0).toLongLong();
+}
+
+// The child process of twoProcessesWriteAtOnce: saves `count` scans of `works` works each.
+int runWriter(const QString &spec)
+{
+    const QStringList parts = spec.split(u';');
+    if (parts.size() != 4)
+        return 2;
+    HistoryStore store(parts.at(0));
+    if (!store.isOpen())
+        return 3;
+    const int tag = parts.at(1).toInt();
+    const int count = parts.at(2).toInt();
+    const int works = parts.at(3).toInt();
+    for (int i = 0; i < count; ++i) {
+        if (!store.saveScan(Category::Art, at(i, tag), manyRows(works, tag), false).ok)
+            return 4;
+    }
+    return 0;
+}
+
+} // namespace
+
+class TestHistory : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+
+    void roundTrip();
+    void countsReadAsTheRatioColumnsRead_data();
+    void countsReadAsTheRatioColumnsRead();
+    void numbersPerCategory();
+    void workKeepsItsAddressWithoutQuery();
+
+    void compare_data();
+    void compare();
+    void compareStoredScans();
+    void compareWithPreviousNeedsAnEarlierScan();
+    void viewsPerDayOverTheSpan();
+
+    void categorySeriesWithAndWithoutPrivate();
+    void workSeries();
+
+    void migrationFromFirstSchema();
+    void unreadableFileIsLeftAsItIs_data();
+    void unreadableFileIsLeftAsItIs();
+    void fileThatCannotBeOpened();
+    void fullDiskKeepsSavedScans();
+    void twoConnectionsWriteAtOnce();
+    void twoProcessesWriteAtOnce();
+
+    void changesModel();
+    void changesModelSortsByValue_data();
+    void changesModelSortsByValue();
+    void changesCsv();
+    void changesCsvFailure();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString dbPath() const { return m_dir->filePath(u"history.sqlite"_s); }
+};
+
+void TestHistory::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestHistory::roundTrip()
+{
+    const QList<Work> works = {
+        {u"Tom & Jerry's \"Day\" Out"_s, u"1"_s, u"Available on 3 products"_s, 3, 1, 5, 150},
+        {u"Line\r\nbreak, comma"_s, u"2"_s, u"Not Visible"_s, 0, 0, 0, 7},
+        {u"Caf\u00e9"_s, u"3"_s, u"Visible"_s, 12, 0, 9999, 10000},
+    };
+    {
+        HistoryStore store(dbPath());
+        QVERIFY2(store.isOpen(), qPrintable(store.errorString()));
+        QVERIFY(store.errorString().isEmpty());
+        const SaveResult saved = store.saveScan(Category::Art, at(0), rowsOf(works), true);
+        QVERIFY2(saved.ok, qPrintable(saved.errorString));
+        QCOMPARE(saved.scan.number, 1);
+        QCOMPARE(saved.message(), u"Saved to history (scan 1 of Art)"_s);
+    }
+    // A new connection sees what the first one committed.
+    HistoryStore store(dbPath());
+    QVERIFY(store.isOpen());
+    const QList<ScanInfo> scans = store.scans(Category::Art);
+    QCOMPARE(scans.size(), 1);
+    const ScanInfo &s = scans.constFirst();
+    QCOMPARE(s.takenAt, at(0));
+    QCOMPARE(s.includePrivate, true);
+    QCOMPARE(s.works(false), 2);
+    QCOMPARE(s.works(true), 3);
+    QCOMPARE(s.views(false), 10150);
+    QCOMPARE(s.views(true), 10157);
+    QCOMPARE(s.sales(false), 15);
+    QVERIFY(store.scans(Category::Clothing).isEmpty());
+
+    const QList<WorkReading> read = store.readings(s.id);
+    QCOMPARE(read.size(), works.size());
+    for (qsizetype i = 0; i < works.size(); ++i) {
+        QCOMPARE(read.at(i).title, works.at(i).title);
+        QCOMPARE(read.at(i).address, kSite + u"/works/"_s + works.at(i).id + u"/edit"_s);
+        QCOMPARE(read.at(i).saleable, works.at(i).saleable);
+        QCOMPARE(read.at(i).sales, works.at(i).sales);
+        QCOMPARE(read.at(i).comments, works.at(i).comments);
+        QCOMPARE(read.at(i).favourites, works.at(i).favourites);
+        QCOMPARE(read.at(i).views, works.at(i).views);
+    }
+    QCOMPARE(read.at(1).isPrivate, true);
+    QCOMPARE(read.at(0).isPrivate, false);
+
+    // The cell texts are kept beside the numbers.
+    QSqlQuery q(QSqlDatabase::database(store.connectionName()));
+    QVERIFY(q.exec(u"SELECT seq, page, views_text, favourites_text FROM readings ORDER BY position"_s));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), u"00001"_s);
+    QCOMPARE(q.value(1).toString(), u"001"_s);
+    QCOMPARE(q.value(2).toString(), u"0150"_s);
+    QCOMPARE(q.value(3).toString(), u"0005"_s);
+}
+
+void TestHistory::countsReadAsTheRatioColumnsRead_data()
+{
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<qint64>("count");
+    QTest::newRow("zero-filled") << u"0012"_s << qint64(12);
+    QTest::newRow("five digits") << u"40000"_s << qint64(40000);
+    QTest::newRow("not a number") << u"Not Visible"_s << qint64(0);
+    QTest::newRow("empty") << QString() << qint64(0);
+    QTest::newRow("spaces skipped") << u" 1 2"_s << qint64(12);
+    QTest::newRow("grouped stops at comma") << u"1,234"_s << qint64(1);
+    QTest::newRow("half to even") << u"2.5"_s << qint64(2);
+    QTest::newRow("exponent") << u"1e3"_s << qint64(1000);
+    QTest::newRow("negative") << u"-7"_s << qint64(-7);
+}
+
+void TestHistory::countsReadAsTheRatioColumnsRead()
+{
+    QFETCH(QString, cell);
+    QFETCH(qint64, count);
+    HistoryStore store(dbPath());
+    StatsTable::Row r = rowOf({u"A"_s, u"1"_s}, 1);
+    r[StatsTable::Views] = cell;
+    r[StatsTable::Sales] = cell;
+    const SaveResult saved = store.saveScan(Category::Art, at(0), {r}, false);
+    QVERIFY(saved.ok);
+    const QList<WorkReading> read = store.readings(saved.scan.id);
+    QCOMPARE(read.size(), 1);
+    QCOMPARE(read.constFirst().views, count);
+    QCOMPARE(read.constFirst().sales, count);
+    QSqlQuery q(QSqlDatabase::database(store.connectionName()));
+    QVERIFY(q.exec(u"SELECT views_text FROM readings"_s) && q.next());
+    QCOMPARE(q.value(0).toString(), cell);
+}
+
+void TestHistory::numbersPerCategory()
+{
+    HistoryStore store(dbPath());
+    QCOMPARE(store.saveScan(Category::Art, at(0), manyRows(2, 0), false).scan.number, 1);
+    QCOMPARE(store.saveScan(Category::Writing, at(0), manyRows(2, 0), false).scan.number, 1);
+    const SaveResult third = store.saveScan(Category::Art, at(1), manyRows(2, 0), false);
+    QCOMPARE(third.scan.number, 2);
+    QCOMPARE(third.message(), u"Saved to history (scan 2 of Art)"_s);
+    QCOMPARE(store.saveScan(Category::Calendars, at(1), manyRows(0, 0), false).message(),
+        u"Saved to history (scan 1 of Calendars)"_s);
+    QCOMPARE(store.latestScan(Category::Art)->id, third.scan.id);
+    QVERIFY(!store.latestScan(Category::Clothing));
+}
+
+void TestHistory::workKeepsItsAddressWithoutQuery()
+{
+    HistoryStore store(dbPath());
+    StatsTable::Row first = rowOf({u"Old title"_s, u"7"_s, {}, 0, 0, 0, 10}, 1);
+    StatsTable::Row second = rowOf({u"New title"_s, u"7"_s, {}, 0, 0, 0, 25}, 1);
+    second[StatsTable::Item] += u"?page=2&from=list"_s;
+    first[StatsTable::Saleable] = second[StatsTable::Saleable] = u"Available on 1 product"_s;
+    const qint64 a = store.saveScan(Category::Art, at(0), {first}, false).scan.id;
+    const qint64 b = store.saveScan(Category::Art, at(1), {second}, false).scan.id;
+    const Comparison c = store.compare(a, b, false);
+    QVERIFY(c.ok);
+    QCOMPARE(shown(c.rows), QStringList {u"New title|0|0|0|0|0|0|25|+15|15.00|"_s});
+    QCOMPARE(countOf(store, u"works"_s), 1);
+    // The cell as read is kept, query and all.
+    QSqlQuery q(QSqlDatabase::database(store.connectionName()));
+    QVERIFY(q.exec(u"SELECT item FROM readings WHERE scan_id = 2"_s) && q.next());
+    QCOMPARE(q.value(0).toString(), second[StatsTable::Item]);
+}
+
+void TestHistory::compare_data()
+{
+    QTest::addColumn<QList<Work>>("earlier");
+    QTest::addColumn<QList<Work>>("later");
+    QTest::addColumn<bool>("includePrivate");
+    QTest::addColumn<QStringList>("rows");
+
+    const QString pub = u"Available on 1 product"_s;
+    const QString hidden = u"Not Visible"_s;
+    const Work fox {u"Fox"_s, u"1"_s, pub, 2, 1, 4, 100};
+    const Work foxUp {u"Fox"_s, u"1"_s, pub, 5, 3, 6, 130};
+    const Work foxDown {u"Fox"_s, u"1"_s, pub, 1, 0, 3, 90};
+    const Work foxRenamed {u"Fox at Dusk"_s, u"1"_s, pub, 2, 1, 4, 110};
+    const Work owl {u"Owl"_s, u"2"_s, pub, 0, 0, 1, 10};
+    const Work owlHidden {u"Owl"_s, u"2"_s, hidden, 0, 0, 1, 12};
+    const Work kite {u"Kite"_s, u"3"_s, pub, 1, 0, 0, 20};
+    const Work secret {u"Secret"_s, u"4"_s, hidden, 0, 0, 0, 3};
+
+    QTest::newRow("unchanged") << QList<Work> {fox} << QList<Work> {fox} << false
+                               << QStringList {u"Fox|2|0|1|0|4|0|100|0|0.00|"_s};
+    QTest::newRow("rising") << QList<Work> {fox} << QList<Work> {foxUp} << false
+                            << QStringList {u"Fox|5|+3|3|+2|6|+2|130|+30|30.00|"_s};
+    QTest::newRow("counts that went down") << QList<Work> {fox} << QList<Work> {foxDown} << false
+                                           << QStringList {u"Fox|1|-1|0|-1|3|-1|90|-10|-10.00|"_s};
+    QTest::newRow("renamed keeps its series") << QList<Work> {fox} << QList<Work> {foxRenamed} << false
+                                              << QStringList {u"Fox at Dusk|2|0|1|0|4|0|110|+10|10.00|"_s};
+    QTest::newRow("new counts from nothing")
+        << QList<Work> {fox} << QList<Work> {fox, kite} << false
+        << QStringList {u"Fox|2|0|1|0|4|0|100|0|0.00|"_s, u"Kite|1|+1|0|0|0|0|20|+20|20.00|new"_s};
+    QTest::newRow("gone keeps what it had")
+        << QList<Work> {fox, kite} << QList<Work> {fox} << false
+        << QStringList {u"Fox|2|0|1|0|4|0|100|0|0.00|"_s, u"Kite|1||0||0||20|||gone"_s};
+    QTest::newRow("hidden, private out: gone")
+        << QList<Work> {owl} << QList<Work> {owlHidden} << false << QStringList {u"Owl|0||0||1||10|||gone"_s};
+    QTest::newRow("hidden, private in: still there") << QList<Work> {owl} << QList<Work> {owlHidden} << true
+                                                     << QStringList {u"Owl|0|0|0|0|1|0|12|+2|2.00|"_s};
+    QTest::newRow("private work out") << QList<Work> {fox, secret} << QList<Work> {fox, secret} << false
+                                      << QStringList {u"Fox|2|0|1|0|4|0|100|0|0.00|"_s};
+    QTest::newRow("private work in") << QList<Work> {fox, secret} << QList<Work> {fox, secret} << true
+                                     << QStringList {u"Fox|2|0|1|0|4|0|100|0|0.00|"_s,
+                                            u"Secret|0|0|0|0|0|0|3|0|0.00|"_s};
+    QTest::newRow("published, private out: new") << QList<Work> {owlHidden} << QList<Work> {owl} << false
+                                                 << QStringList {u"Owl|0|0|0|0|1|+1|10|+10|10.00|new"_s};
+    QTest::newRow("read twice counts once") << QList<Work> {fox} << QList<Work> {foxUp, foxUp} << false
+                                            << QStringList {u"Fox|5|+3|3|+2|6|+2|130|+30|30.00|"_s};
+    QTest::newRow("both empty") << QList<Work> {} << QList<Work> {} << false << QStringList {};
+}
+
+void TestHistory::compare()
+{
+    QFETCH(QList<Work>, earlier);
+    QFETCH(QList<Work>, later);
+    QFETCH(bool, includePrivate);
+    QFETCH(QStringList, rows);
+    HistoryStore store(dbPath());
+    // One day apart, so views per day equal the change in views.
+    const SaveResult a = store.saveScan(Category::Art, at(0), rowsOf(earlier), includePrivate);
+    const SaveResult b = store.saveScan(Category::Art, at(1), rowsOf(later), includePrivate);
+    QVERIFY(a.ok && b.ok);
+    const Comparison c = store.compare(a.scan.id, b.scan.id, includePrivate);
+    QVERIFY2(c.ok, qPrintable(c.errorString));
+    QCOMPARE(shown(c.rows), rows);
+    // What the scans' own "Include Private Works" was does not matter.
+    const SaveResult a2 = store.saveScan(Category::Art, at(2), rowsOf(earlier), !includePrivate);
+    const SaveResult b2 = store.saveScan(Category::Art, at(3), rowsOf(later), !includePrivate);
+    QCOMPARE(shown(store.compare(a2.scan.id, b2.scan.id, includePrivate).rows), rows);
+}
+
+void TestHistory::compareStoredScans()
+{
+    HistoryStore store(dbPath());
+    const SaveResult a = store.saveScan(Category::Art, at(0), manyRows(3, 0), false);
+    const SaveResult b = store.saveScan(Category::Art, at(2), manyRows(3, 4), false);
+    const Comparison c = store.compareWithPrevious(b.scan.id, false);
+    QVERIFY2(c.ok, qPrintable(c.errorString));
+    QCOMPARE(c.earlier.id, a.scan.id);
+    QCOMPARE(c.later.id, b.scan.id);
+    QCOMPARE(shown(c.rows),
+        (QStringList {u"Work 0|4|+4|0|0|0|0|4|+4|2.00|"_s, u"Work 1|4|+4|0|0|1|0|14|+4|2.00|"_s,
+            u"Work 2|4|+4|0|0|2|0|24|+4|2.00|"_s}));
+    QVERIFY(!store.compare(a.scan.id, 999, false).ok);
+}
+
+void TestHistory::compareWithPreviousNeedsAnEarlierScan()
+{
+    HistoryStore store(dbPath());
+    store.saveScan(Category::Writing, at(0), manyRows(1, 0), false);
+    // An imported export dated later does not come before the scan.
+    store.saveScan(Category::Art, at(5), manyRows(1, 0), false);
+    const SaveResult first = store.saveScan(Category::Art, at(3), manyRows(1, 0), false);
+    const Comparison c = store.compareWithPrevious(first.scan.id, false);
+    QVERIFY(!c.ok);
+    QVERIFY2(c.errorString.contains(u"no earlier scan of Art"_s), qPrintable(c.errorString));
+    QVERIFY(c.errorString.contains(dbPath()));
+    QCOMPARE(store.previousScan(store.latestScan(Category::Art)->id)->id, first.scan.id);
+}
+
+void TestHistory::viewsPerDayOverTheSpan()
+{
+    HistoryStore store(dbPath());
+    const qint64 a
+        = store.saveScan(Category::Art, at(0, 0), rowsOf({{u"A"_s, u"1"_s, {}, 0, 0, 0, 10}}), true).scan.id;
+    const qint64 b
+        = store.saveScan(Category::Art, at(0, 6), rowsOf({{u"A"_s, u"1"_s, {}, 0, 0, 0, 13}}), true).scan.id;
+    const qint64 same
+        = store.saveScan(Category::Art, at(0, 6), rowsOf({{u"A"_s, u"1"_s, {}, 0, 0, 0, 14}}), true).scan.id;
+    // Cells nobody wrote (the availability here) are kept as empty texts.
+    QVERIFY(a > 0 && b > 0 && same > 0);
+    const Comparison sixHours = store.compare(a, b, true);
+    QCOMPARE(sixHours.rows.size(), 1);
+    // Six hours: three views are twelve a day.
+    QCOMPARE(ChangesModel::cellText(sixHours.rows.constFirst(), ChangesModel::ViewsPerDay), u"12.00"_s);
+    const Comparison noTime = store.compare(b, same, true);
+    QCOMPARE(noTime.rows.size(), 1);
+    // No time passed: no rate.
+    QCOMPARE(ChangesModel::cellText(noTime.rows.constFirst(), ChangesModel::ViewsPerDay), QString());
+}
+
+void TestHistory::categorySeriesWithAndWithoutPrivate()
+{
+    HistoryStore store(dbPath());
+    const QString pub = u"Available on 1 product"_s;
+    store.saveScan(Category::Art, at(0),
+        rowsOf({{u"A"_s, u"1"_s, pub, 1, 0, 0, 10}, {u"B"_s, u"2"_s, u"Not Visible"_s, 5, 0, 0, 100}}), true);
+    store.saveScan(Category::Art, at(1), rowsOf({{u"A"_s, u"1"_s, pub, 2, 0, 0, 15}}), false);
+    const QList<ScanInfo> s = store.scans(Category::Art);
+    QCOMPARE(s.size(), 2);
+    QCOMPARE(s.at(0).views(false), 10);
+    QCOMPARE(s.at(0).views(true), 110);
+    QCOMPARE(s.at(0).sales(true), 6);
+    QCOMPARE(s.at(0).works(true), 2);
+    QCOMPARE(s.at(1).views(true), 15);
+    QCOMPARE(s.at(1).sales(false), 2);
+}
+
+void TestHistory::workSeries()
+{
+    HistoryStore store(dbPath());
+    const QString pub = u"Available on 1 product"_s;
+    store.saveScan(Category::Art, at(0), rowsOf({{u"A"_s, u"1"_s, pub, 1, 0, 0, 10}}), false);
+    store.saveScan(Category::Art, at(1), rowsOf({{u"B"_s, u"2"_s, pub, 1, 0, 0, 10}}), false);
+    store.saveScan(Category::Art, at(2), rowsOf({{u"A"_s, u"1"_s, u"Not Visible"_s, 2, 0, 0, 14}}), true);
+    store.saveScan(Category::Art, at(3), rowsOf({{u"A again"_s, u"1"_s, pub, 3, 0, 0, 20}}), false);
+    const QString address = kSite + u"/works/1/edit"_s;
+    QList<WorkPoint> p = store.workSeries(Category::Art, address, true);
+    QCOMPARE(p.size(), 3);
+    QCOMPARE(p.at(0).takenAt, at(0));
+    QCOMPARE(p.at(1).views, 14);
+    QCOMPARE(p.at(2).sales, 3);
+    p = store.workSeries(Category::Art, address, false);
+    QCOMPARE(p.size(), 2);
+    QCOMPARE(p.at(1).takenAt, at(3));
+    QVERIFY(store.workSeries(Category::Writing, address, true).isEmpty());
+    QVERIFY(store.workSeries(Category::Art, u"nowhere"_s, true).isEmpty());
+}
+
+void TestHistory::migrationFromFirstSchema()
+{
+    const QString fixture = QFINDTESTDATA(TALLYWICK_FIXTURES "/history/schema-v1.sqlite");
+    QVERIFY(!fixture.isEmpty());
+    QVERIFY(QFile::copy(fixture, dbPath()));
+    QFile::setPermissions(dbPath(), QFile::ReadOwner | QFile::WriteOwner);
+    HistoryStore store(dbPath());
+    QVERIFY2(store.isOpen(), qPrintable(store.errorString()));
+    QSqlQuery q(QSqlDatabase::database(store.connectionName()));
+    QVERIFY(q.exec(u"PRAGMA user_version"_s) && q.next());
+    QCOMPARE(q.value(0).toInt(), HistoryStore::kSchemaVersion);
+    q.finish();
+
+    const QList<ScanInfo> scans = store.scans(Category::Art);
+    QCOMPARE(scans.size(), 2);
+    QCOMPARE(scans.at(0).takenAt, QDateTime(QDate(2024, 3, 1), QTime(12, 0), Qt::UTC));
+    QCOMPARE(scans.at(0).views(true), 115);
+    const Comparison c = store.compare(scans.at(0).id, scans.at(1).id, false);
+    QVERIFY(c.ok);
+    QCOMPARE(shown(c.rows),
+        (QStringList {u"Fox Renamed|4|+2|2|+1|6|+2|120|+20|10.00|"_s, u"Tide|1|+1|0|0|0|0|10|+10|5.00|new"_s,
+            u"Kite|1||0||1||10|||gone"_s}));
+    // The migrated file takes new scans and imports.
+    const SaveResult saved = store.saveScan(Category::Art, at(0), manyRows(1, 0), false);
+    QVERIFY2(saved.ok, qPrintable(saved.errorString));
+    QCOMPARE(saved.scan.number, 3);
+    QVERIFY(countOf(store, u"imports"_s) == 0);
+
+    // Opening it again does not migrate twice.
+    HistoryStore again(dbPath());
+    QVERIFY2(again.isOpen(), qPrintable(again.errorString()));
+    QCOMPARE(again.scans(Category::Art).size(), 3);
+}
+
+void TestHistory::unreadableFileIsLeftAsItIs_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("sql"); // run on a fresh SQLite file when not empty
+    QTest::addColumn<QString>("reason");
+
+    QByteArray garbage;
+    for (int i = 0; i < 8192; ++i)
+        garbage.append(char((i * 7919 + 13) & 0xFF));
+    QTest::newRow("garbage") << garbage << QString() << u"is not a history database"_s;
+    QTest::newRow("text") << QByteArray("Seq,Title\r\nhello\r\n") << QString()
+                          << u"is not a history database"_s;
+    QTest::newRow("another program's database")
+        << QByteArray() << u"CREATE TABLE contacts (name TEXT)"_s << u"a database of another program"_s;
+    QTest::newRow("newer schema") << QByteArray() << u"PRAGMA user_version = 99"_s
+                                  << u"newer version of Tallywick Stats (schema 99"_s;
+}
+
+void TestHistory::unreadableFileIsLeftAsItIs()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, sql);
+    QFETCH(QString, reason);
+    if (!sql.isEmpty()) {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"maker"_s);
+            db.setDatabaseName(dbPath());
+            QVERIFY(db.open());
+            QVERIFY(QSqlQuery(db).exec(sql));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(u"maker"_s);
+    } else {
+        QFile f(dbPath());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    QFile f(dbPath());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+
+    {
+        HistoryStore store(dbPath());
+        QVERIFY(!store.isOpen());
+        QVERIFY2(store.errorString().contains(reason), qPrintable(store.errorString()));
+        QVERIFY2(store.errorString().contains(dbPath()), qPrintable(store.errorString()));
+        QVERIFY(store.errorString().contains(u"scans and exports work as before"_s));
+        // Nothing goes in while it is off, and it says why.
+        const SaveResult saved = store.saveScan(Category::Art, at(0), manyRows(3, 0), false);
+        QVERIFY(!saved.ok);
+        QVERIFY(saved.errorString.contains(dbPath()));
+        QVERIFY(store.scans(Category::Art).isEmpty());
+        QVERIFY(!store.compare(1, 2, false).ok);
+        QCOMPARE(store.importExport(Category::Art, dbPath()).outcome, ImportResult::Outcome::Refused);
+    }
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);
+    if (sql.isEmpty())
+        QVERIFY(!QFile::exists(dbPath() + u"-wal"_s));
+}
+
+void TestHistory::fileThatCannotBeOpened()
+{
+    // A folder where the file should be, and a file where its folder should be.
+    QVERIFY(QDir(m_dir->path()).mkdir(u"history.sqlite"_s));
+    HistoryStore folder(dbPath());
+    QVERIFY(!folder.isOpen());
+    QVERIFY2(folder.errorString().contains(dbPath()), qPrintable(folder.errorString()));
+
+    const QString blocker = m_dir->filePath(u"file"_s);
+    QFile f(blocker);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+    HistoryStore nested(blocker + u"/sub/history.sqlite"_s);
+    QVERIFY(!nested.isOpen());
+    QVERIFY2(nested.errorString().contains(blocker), qPrintable(nested.errorString()));
+    QCOMPARE(QFileInfo(blocker).size(), 0);
+}
+
+void TestHistory::fullDiskKeepsSavedScans()
+{
+    qint64 firstId = 0;
+    {
+        HistoryStore store(dbPath());
+        const SaveResult first = store.saveScan(Category::Art, at(0), manyRows(50, 0), false);
+        QVERIFY(first.ok);
+        firstId = first.scan.id;
+        const qint64 walSize = QFileInfo(dbPath() + u"-wal"_s).size();
+        const qint64 dbSize = QFileInfo(dbPath()).size();
+        // The disk fills up a little beyond what the files hold now.
+        FileSizeLimit limit(rlim_t(std::max(walSize, dbSize) + 8192));
+        if (!limit.active())
+            QSKIP("The file size limit cannot be set here");
+        const SaveResult second = store.saveScan(Category::Art, at(1), manyRows(20000, 1), false);
+        QVERIFY(!second.ok);
+        QVERIFY2(second.errorString.contains(dbPath()), qPrintable(second.errorString));
+        QVERIFY(second.errorString.contains(u"Scans saved before are kept"_s));
+        QCOMPARE(store.scans(Category::Art).size(), 1);
+    }
+    HistoryStore store(dbPath());
+    QVERIFY2(store.isOpen(), qPrintable(store.errorString()));
+    QSqlQuery q(QSqlDatabase::database(store.connectionName()));
+    QVERIFY(q.exec(u"PRAGMA integrity_check"_s) && q.next());
+    QCOMPARE(q.value(0).toString(), u"ok"_s);
+    q.finish();
+    const QList<ScanInfo> scans = store.scans(Category::Art);
+    QCOMPARE(scans.size(), 1);
+    QCOMPARE(scans.constFirst().id, firstId);
+    QCOMPARE(store.readings(firstId).size(), 50);
+    QCOMPARE(countOf(store, u"readings"_s), 50);
+    // With room again, the next scan is saved.
+    QVERIFY(store.saveScan(Category::Art, at(2), manyRows(20000, 1), false).ok);
+}
+
+void TestHistory::twoConnectionsWriteAtOnce()
+{
+    constexpr int kScans = 15;
+    constexpr int kWorks = 200;
+    const QString path = dbPath();
+    HistoryStore(path).isOpen(); // the schema first, so both start on a ready file
+    int failures[2] = {0, 0};
+    auto writer = [&](int tag) {
+        return QThread::create([&, tag] {
+            HistoryStore store(path);
+            for (int i = 0; i < kScans; ++i) {
+                if (!store.saveScan(Category::Art, at(i, tag), manyRows(kWorks, tag), false).ok)
+                    ++failures[tag];
+            }
+        });
+    };
+    std::unique_ptr<QThread> a(writer(0));
+    std::unique_ptr<QThread> b(writer(1));
+    a->start();
+    b->start();
+    QVERIFY(a->wait(60000));
+    QVERIFY(b->wait(60000));
+    QCOMPARE(failures[0], 0);
+    QCOMPARE(failures[1], 0);
+
+    HistoryStore store(path);
+    const QList<ScanInfo> scans = store.scans(Category::Art);
+    QCOMPARE(scans.size(), 2 * kScans);
+    QList<int> numbers;
+    for (const ScanInfo &s : scans) {
+        numbers.append(s.number);
+        QCOMPARE(store.readings(s.id).size(), kWorks);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    for (int i = 0; i < numbers.size(); ++i)
+        QCOMPARE(numbers.at(i), i + 1);
+}
+
+void TestHistory::twoProcessesWriteAtOnce()
+{
+    constexpr int kScans = 15;
+    constexpr int kWorks = 200;
+    QList<QProcess *> children;
+    for (int tag = 0; tag < 2; ++tag) {
+        auto *p = new QProcess(this);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"TST_HISTORY_WRITER"_s, u"%1;%2;%3;%4"_s.arg(dbPath()).arg(tag).arg(kScans).arg(kWorks));
+        p->setProcessEnvironment(env);
+        p->start(QCoreApplication::applicationFilePath(), {});
+        children.append(p);
+    }
+    for (QProcess *p : children) {
+        QVERIFY(p->waitForFinished(60000));
+        QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p->exitCode(), 0);
+        delete p;
+    }
+    HistoryStore store(dbPath());
+    const QList<ScanInfo> scans = store.scans(Category::Art);
+    QCOMPARE(scans.size(), 2 * kScans);
+    for (const ScanInfo &s : scans)
+        QCOMPARE(store.readings(s.id).size(), kWorks);
+    QCOMPARE(countOf(store, u"readings"_s), 2 * kScans * kWorks);
+    QCOMPARE(countOf(store, u"works"_s), kWorks);
+}
+
+void TestHistory::changesModel()
+{
+    ChangesModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(model.columnCount(), 11);
+    QStringList headers;
+    for (int c = 0; c < model.columnCount(); ++c)
+        headers.append(model.headerData(c, Qt::Horizontal).toString());
+    QCOMPARE(headers,
+        (QStringList {u"Title"_s, u"Sales"_s, u"\u0394 Sales"_s, u"Comments"_s, u"\u0394 Comments"_s,
+            u"Favourites"_s, u"\u0394 Favourites"_s, u"Views"_s, u"\u0394 Views"_s, u"Views per day"_s,
+            u"State"_s}));
+    ChangeRow r;
+    r.title = u"A"_s;
+    r.views = 5;
+    r.viewsDelta = 5;
+    r.state = ChangeRow::State::New;
+    model.setRows({r, r});
+    QCOMPARE(model.rowCount(), 2);
+    QCOMPARE(model.index(0, ChangesModel::ViewsDelta).data().toString(), u"+5"_s);
+    QCOMPARE(model.index(1, ChangesModel::State).data().toString(), u"new"_s);
+    model.sort(ChangesModel::Views, Qt::DescendingOrder);
+    model.setRows({});
+    QCOMPARE(model.rowCount(), 0);
+}
+
+void TestHistory::changesModelSortsByValue_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("order");
+    QTest::addColumn<QStringList>("titles");
+    QTest::newRow("views ascending, not as text")
+        << int(ChangesModel::Views) << int(Qt::AscendingOrder)
+        << QStringList {u"nine"_s, u"ten"_s, u"hundred"_s, u"gone"_s};
+    QTest::newRow("views descending") << int(ChangesModel::Views) << int(Qt::DescendingOrder)
+                                      << QStringList {u"gone"_s, u"hundred"_s, u"ten"_s, u"nine"_s};
+    QTest::newRow("change in views: negative first, none below all")
+        << int(ChangesModel::ViewsDelta) << int(Qt::AscendingOrder)
+        << QStringList {u"gone"_s, u"ten"_s, u"nine"_s, u"hundred"_s};
+    QTest::newRow("views per day descending") << int(ChangesModel::ViewsPerDay) << int(Qt::DescendingOrder)
+                                              << QStringList {u"hundred"_s, u"nine"_s, u"ten"_s, u"gone"_s};
+    QTest::newRow("title ascending") << int(ChangesModel::Title) << int(Qt::AscendingOrder)
+                                     << QStringList {u"gone"_s, u"hundred"_s, u"nine"_s, u"ten"_s};
+    QTest::newRow("state ascending, stable") << int(ChangesModel::State) << int(Qt::AscendingOrder)
+                                             << QStringList {u"nine"_s, u"hundred"_s, u"gone"_s, u"ten"_s};
+    QTest::newRow("sales descending") << int(ChangesModel::Sales) << int(Qt::DescendingOrder)
+                                      << QStringList {u"ten"_s, u"nine"_s, u"hundred"_s, u"gone"_s};
+}
+
+void TestHistory::changesModelSortsByValue()
+{
+    QFETCH(int, column);
+    QFETCH(int, order);
+    QFETCH(QStringList, titles);
+    const auto make = [](const QString &title, qint64 sales, qint64 views, std::optional<qint64> delta,
+                          ChangeRow::State state) {
+        ChangeRow r;
+        r.title = title;
+        r.sales = sales;
+        r.views = views;
+        r.viewsDelta = delta;
+        if (delta)
+            r.viewsPerDay = double(*delta) / 2;
+        r.state = state;
+        return r;
+    };
+    ChangesModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setRows({make(u"nine"_s, 20, 9, 2, ChangeRow::State::Same),
+        make(u"hundred"_s, 3, 100, 40, ChangeRow::State::Same),
+        make(u"gone"_s, 1, 1000, std::nullopt, ChangeRow::State::Gone),
+        make(u"ten"_s, 100, 10, -3, ChangeRow::State::New)});
+    const QPersistentModelIndex hundred = model.index(1, ChangesModel::Title);
+    model.sort(column, Qt::SortOrder(order));
+    QStringList got;
+    for (int r = 0; r < model.rowCount(); ++r)
+        got.append(model.index(r, ChangesModel::Title).data().toString());
+    QCOMPARE(got, titles);
+    QCOMPARE(hundred.data().toString(), u"hundred"_s);
+}
+
+void TestHistory::changesCsv()
+{
+    ChangeRow a;
+    a.title = u"Tom \"T\" Cat, the\r\nsecond"_s;
+    a.sales = 3;
+    a.salesDelta = 1;
+    a.comments = 0;
+    a.commentsDelta = 0;
+    a.favourites = 2;
+    a.favouritesDelta = -1;
+    a.views = 40;
+    a.viewsDelta = 10;
+    a.viewsPerDay = 2.5;
+    ChangeRow b;
+    b.title = u"Caf\u00e9"_s;
+    b.views = 7;
+    b.state = ChangeRow::State::Gone;
+    ChangesModel model;
+    model.setRows({a, b});
+    model.sort(ChangesModel::Views, Qt::AscendingOrder);
+    const QString path = m_dir->filePath(u"changes.csv"_s);
+    ChangesCsvWriter writer;
+    QVERIFY2(writer.write(model, path), qPrintable(writer.errorString()));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray expected
+        = "\"Title\",\"Sales\",\"\xCE\x94 Sales\",\"Comments\",\"\xCE\x94 Comments\","
+          "\"Favourites\",\"\xCE\x94 Favourites\",\"Views\",\"\xCE\x94 Views\","
+          "\"Views per day\",\"State\"\r\n"
+          "\"Caf\xC3\xA9\",\"0\",\"\",\"0\",\"\",\"0\",\"\",\"7\",\"\",\"\",\"gone\"\r\n"
+          "\"Tom \"\"T\"\" Cat, the\r\nsecond\",\"3\",\"+1\",\"0\",\"0\",\"2\",\"-1\",\"40\","
+          "\"+10\",\"2.50\",\"\"\r\n";
+    QCOMPARE(f.readAll(), expected);
+}
+
+void TestHistory::changesCsvFailure()
+{
+    const QString path = m_dir->filePath(u"changes.csv"_s);
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    ChangesCsvWriter writer;
+    QList<ChangeRow> rows(5000);
+    for (ChangeRow &r : rows)
+        r.title = QString(200, u'x');
+    {
+        FileSizeLimit limit(4096);
+        if (!limit.active())
+            QSKIP("The file size limit cannot be set here");
+        QVERIFY(!writer.write(rows, path));
+    }
+    QVERIFY(!writer.errorString().isEmpty());
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("old"));
+    QVERIFY(!writer.write(rows, m_dir->path()));
+}
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QString writer = qEnvironmentVariable("TST_HISTORY_WRITER");
+    if (!writer.isEmpty())
+        return runWriter(writer);
+    TestHistory test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_history.moc"
