@@ -323,6 +323,11 @@ void WebEngineBrowser::handleMarkup(quint64 load, const QVariant &answer)
     if (m_state == State::ReadingAtTimeLimit) {
         // Only this load's own document, and only once it has been parsed, stands for the page.
         const bool parsed = reading.readyState == u"interactive" || reading.readyState == u"complete";
+        if (reading.ok && reading.load >= 0 && reading.load != qint64(m_load)) {
+            // The page before is still shown: this load's document never arrived.
+            completeTimedOut();
+            return;
+        }
         if (!reading.ok || !parsed || reading.load != qint64(m_load)) {
             lookAgain();
             return;
