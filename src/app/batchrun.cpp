@@ -3,10 +3,12 @@
 #include "app/reportline.h"
 #include "download/downloadlist.h"
 #include "download/downloadrun.h"
+#include "history/changescsvwriter.h"
 #include "outputs/csvwriter.h"
 #include "scan/scancontroller.h"
 #include "scan/statstable.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
@@ -24,9 +26,11 @@ void printError(const QString &line)
 
 } // namespace
 
-BatchRun::BatchRun(const CommandLine &commandLine, Browser *browser, QObject *parent)
+BatchRun::BatchRun(
+    const CommandLine &commandLine, Browser *browser, history::HistoryStore *history, QObject *parent)
     : QObject(parent)
     , m_commandLine(commandLine)
+    , m_history(history)
 {
     m_table = new StatsTable(this);
     m_scan = new ScanController(browser, m_table, nullptr, this);
@@ -36,6 +40,7 @@ BatchRun::BatchRun(const CommandLine &commandLine, Browser *browser, QObject *pa
     connect(m_scan, &ScanController::progress, this, [](qsizetype pages, qsizetype works, qsizetype) {
         printError(u"page %1: %2 works"_s.arg(pages).arg(works));
     });
+    connect(m_scan, &ScanController::lastPageRead, this, &BatchRun::saveToHistory);
     connect(m_scan, &ScanController::finished, this, &BatchRun::handleFinished);
     connect(m_scan, &ScanController::stopped, this, &BatchRun::handleStopped);
 
@@ -92,8 +97,50 @@ QString BatchRun::stopLine(const ScanStop &stop)
         .arg(address, reportText(stop.reason.isEmpty() ? u"no reason given"_s : stop.reason));
 }
 
+void BatchRun::saveToHistory(const QList<StatsTable::Row> &everyWorkRead)
+{
+    m_saved = history::SaveResult();
+    if (!m_history)
+        return;
+    if (!m_history->isOpen()) {
+        m_saved.errorString = m_history->errorString();
+        return;
+    }
+    m_saved = m_history->saveScan(
+        m_commandLine.scan, QDateTime::currentDateTime(), everyWorkRead, m_commandLine.includePrivate);
+}
+
+bool BatchRun::writeChanges()
+{
+    if (!m_saved.ok) {
+        fail(u"tallywick: no changes written, the scan is not in the history: "_s + m_saved.errorString);
+        return false;
+    }
+    const history::Comparison changes
+        = m_history->compareWithPrevious(m_saved.scan.id, m_commandLine.includePrivate);
+    if (!changes.ok) {
+        fail(u"tallywick: no changes written: "_s + changes.errorString);
+        return false;
+    }
+    history::ChangesCsvWriter writer;
+    if (!writer.write(changes.rows, m_commandLine.changesPath)) {
+        fail(u"tallywick: could not write %1: %2; choose another file or folder"_s.arg(
+            reportText(m_commandLine.changesPath), reportText(writer.errorString())));
+        return false;
+    }
+    printError(u"wrote the changes of %1 works since scan %2 to %3"_s.arg(changes.rows.size())
+                   .arg(changes.earlier.number)
+                   .arg(reportText(m_commandLine.changesPath)));
+    return true;
+}
+
 void BatchRun::handleFinished()
 {
+    if (m_history) {
+        // The scan itself went well: a history that is off is said, not counted as a failure.
+        printError(m_saved.ok ? m_saved.message()
+                              : u"tallywick: not saved to history: "_s + reportText(m_saved.errorString));
+    }
     if (m_commandLine.exportPath == u"-") {
         // The CSV is the program's only output on standard output.
         QFile out;
@@ -116,6 +163,8 @@ void BatchRun::handleFinished()
         }
         printError(u"wrote %1 works to %2"_s.arg(m_table->rows()).arg(reportText(m_commandLine.exportPath)));
     }
+    if (!m_commandLine.changesPath.isEmpty() && !writeChanges())
+        return;
     if (!m_commandLine.saveTextsFolder.isEmpty()) {
         saveTexts();
         return;

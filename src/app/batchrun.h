@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/commandline.h"
+#include "history/historystore.h"
+#include "scan/statstable.h"
 
 #include <QObject>
 
@@ -8,7 +10,6 @@ class Browser;
 class DownloadList;
 class DownloadRun;
 class ScanController;
-class StatsTable;
 struct DownloadOutcome;
 struct ScanStop;
 
@@ -19,7 +20,9 @@ class BatchRun : public QObject
 {
     Q_OBJECT
 public:
-    BatchRun(const CommandLine &commandLine, Browser *browser, QObject *parent = nullptr);
+    // `history` keeps the finished scan; null when this run keeps none.
+    BatchRun(const CommandLine &commandLine, Browser *browser, history::HistoryStore *history = nullptr,
+        QObject *parent = nullptr);
 
     void start();
 
@@ -30,6 +33,8 @@ signals:
     void exitRequested(int code);
 
 private:
+    void saveToHistory(const QList<StatsTable::Row> &everyWorkRead);
+    bool writeChanges();
     void handleFinished();
     void handleStopped(const ScanStop &stop);
     void saveTexts();
@@ -37,6 +42,8 @@ private:
     void fail(const QString &line);
 
     CommandLine m_commandLine;
+    history::HistoryStore *m_history = nullptr;
+    history::SaveResult m_saved;
     StatsTable *m_table = nullptr;
     ScanController *m_scan = nullptr;
     DownloadList *m_texts = nullptr;

@@ -76,8 +76,22 @@ CommandLine parseCommandLine(const QStringList &arguments)
     const QCommandLineOption timeLimit(u"page-time-limit"_s,
         u"With --scan: the seconds a page may take to load before it counts as failed (default 60)."_s,
         u"SECONDS"_s);
-    parser.addOptions(
-        {help, version, siteRoot, demo, scan, includePrivate, exportFile, saveTexts, timeLimit});
+    const QCommandLineOption historyFile(u"history"_s,
+        u"The history file that keeps every finished scan (default %1)."_s.arg(
+            u"~/.local/share/tallywick/history.sqlite"_s),
+        u"FILE"_s);
+    const QCommandLineOption noHistory(u"no-history"_s, u"Keep this run out of the history."_s);
+    const QCommandLineOption changes(u"changes"_s,
+        u"With --scan: write what changed since the previous saved scan of the "
+        "category, as CSV."_s,
+        u"FILE"_s);
+    const QCommandLineOption importCsv(u"import-csv"_s,
+        u"Take earlier CSV exports of the category (given after the options) into "
+        "the history, one scan a file."_s,
+        u"category"_s);
+    parser.addOptions({help, version, siteRoot, demo, scan, includePrivate, exportFile, saveTexts,
+        historyFile, noHistory, changes, importCsv, timeLimit});
+    parser.addPositionalArgument(u"FILE"_s, u"With --import-csv: the exported CSV files."_s, u"[FILE...]"_s);
 
     CommandLine cl;
     cl.SiteRoot = defaultSiteRoot();
@@ -90,7 +104,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
 
     if (!parser.parse(arguments))
         return fail(parser.errorText());
-    if (!parser.positionalArguments().isEmpty())
+    if (!parser.positionalArguments().isEmpty() && !parser.isSet(importCsv))
         return fail(u"unexpected argument \"%1\""_s.arg(parser.positionalArguments().first()));
     // Which of two would count is nobody's guess: the second --scan or --export is refused.
     const QStringList given = parser.optionNames();
@@ -104,6 +118,32 @@ CommandLine parseCommandLine(const QStringList &arguments)
     }
     if (parser.isSet(version)) {
         cl.mode = CommandLine::Mode::Version;
+        return cl;
+    }
+    if (parser.isSet(noHistory)
+        && (parser.isSet(historyFile) || parser.isSet(changes) || parser.isSet(importCsv)))
+        return fail(
+            u"--no-history keeps the history out of this run: leave out --history, --changes and --import-csv"_s);
+    cl.noHistory = parser.isSet(noHistory);
+    if (parser.isSet(historyFile)) {
+        if (parser.value(historyFile).isEmpty())
+            return fail(u"--history needs the history file"_s);
+        cl.historyPath = parser.value(historyFile);
+    }
+    if (parser.isSet(importCsv)) {
+        if (parser.isSet(scan) || parser.isSet(demo) || parser.isSet(exportFile) || parser.isSet(saveTexts)
+            || parser.isSet(changes))
+            return fail(
+                u"--import-csv runs on its own: leave out --scan, --demo, --export, --save-texts and --changes"_s);
+        const std::optional<Category> category = categoryFromPathWord(parser.value(importCsv).toLower());
+        if (!category)
+            return fail(u"--import-csv \"%1\": choose art, clothing, calendars or writing"_s.arg(
+                parser.value(importCsv)));
+        if (parser.positionalArguments().isEmpty())
+            return fail(u"--import-csv needs the CSV files to import after the options"_s);
+        cl.mode = CommandLine::Mode::Import;
+        cl.importCategory = *category;
+        cl.importFiles = parser.positionalArguments();
         return cl;
     }
     if (parser.isSet(siteRoot)) {
@@ -120,8 +160,9 @@ CommandLine parseCommandLine(const QStringList &arguments)
         return cl;
     }
     if (!parser.isSet(scan)) {
-        if (parser.isSet(exportFile) || parser.isSet(includePrivate) || parser.isSet(saveTexts))
-            return fail(u"--export, --save-texts and --include-private belong to --scan"_s);
+        if (parser.isSet(exportFile) || parser.isSet(includePrivate) || parser.isSet(saveTexts)
+            || parser.isSet(changes))
+            return fail(u"--export, --save-texts, --changes and --include-private belong to --scan"_s);
         cl.mode = CommandLine::Mode::Window;
         return cl;
     }
@@ -138,7 +179,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
             return fail(u"--save-texts \"%1\" is a file, not a folder"_s.arg(parser.value(saveTexts)));
         if (parser.isSet(exportFile) && parser.value(exportFile).isEmpty())
             return fail(u"--export needs the CSV file to write"_s);
-    } else if (!parser.isSet(exportFile) || parser.value(exportFile).isEmpty()) {
+    } else if (!parser.isSet(changes) && (!parser.isSet(exportFile) || parser.value(exportFile).isEmpty())) {
         return fail(u"--scan needs --export FILE: the CSV file to write"_s);
     }
     if (parser.isSet(exportFile)) {
@@ -153,10 +194,17 @@ CommandLine parseCommandLine(const QStringList &arguments)
                 u"--page-time-limit \"%1\": give the seconds, from 1 to 3600"_s.arg(parser.value(timeLimit)));
         cl.pageTimeLimitSeconds = seconds;
     }
+    if (parser.isSet(changes) && parser.value(changes).isEmpty())
+        return fail(u"--changes needs the CSV file to write"_s);
+    if (parser.isSet(changes)) {
+        if (const QString why = exportTargetProblem(parser.value(changes)); !why.isEmpty())
+            return fail(u"--changes \"%1\": %2"_s.arg(parser.value(changes), why));
+    }
     cl.mode = CommandLine::Mode::Batch;
     cl.scan = *category;
     cl.includePrivate = parser.isSet(includePrivate);
     cl.exportPath = parser.value(exportFile);
     cl.saveTextsFolder = parser.value(saveTexts);
+    cl.changesPath = parser.value(changes);
     return cl;
 }

@@ -10,7 +10,7 @@
 // What the program was asked to do on its command line.
 struct CommandLine
 {
-    enum class Mode { Window, Demo, Batch, Help, Version, Error };
+    enum class Mode { Window, Demo, Batch, Import, Help, Version, Error };
     Mode mode = Mode::Window;
     QString SiteRoot; // scheme and host, no trailing "/"
     Category scan = Category::Art;
@@ -18,6 +18,11 @@ struct CommandLine
     QString exportPath; // empty: no CSV (only with saveTextsFolder)
     QString saveTextsFolder; // with a Writing scan: where the work texts go
     int pageTimeLimitSeconds = 60; // how long a page may take to load
+    QString historyPath; // the history file; empty: the default one
+    bool noHistory = false; // this run neither saves nor compares scans
+    QString changesPath; // with --scan: the comparison with the previous scan, as CSV
+    Category importCategory = Category::Art;
+    QStringList importFiles; // Mode::Import: earlier exports to take into the history
     QString error; // Mode::Error: what is wrong, one line
     QString usage; // the help text
 };

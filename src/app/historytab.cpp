@@ -111,6 +111,7 @@ HistoryTab::HistoryTab(HistoryStore *store, QWidget *parent)
     m_changesView->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_changesView->setSortingEnabled(true);
     m_changesView->sortByColumn(ChangesModel::ViewsDelta, Qt::DescendingOrder);
+    m_changesView->header()->resizeSection(0, m_changesView->fontMetrics().horizontalAdvance(u'x') * 40);
 
     auto *upper = new QSplitter(Qt::Horizontal, this);
     upper->addWidget(m_scanView);

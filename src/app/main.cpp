@@ -4,13 +4,17 @@
 #include "app/reportline.h"
 #include "browser/webenginebrowser.h"
 #include "browser/webengineenvironment.h"
+#include "history/historystore.h"
 #include "samplemarket.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QLoggingCategory>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 #include <cstdio>
@@ -32,9 +36,38 @@ bool hasDisplay()
         || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
+// The history this run keeps its scans in; none with --no-history.
+std::unique_ptr<history::HistoryStore> openHistory(const CommandLine &cl, const QString &fallbackFolder = {})
+{
+    if (cl.noHistory)
+        return nullptr;
+    QString path = cl.historyPath;
+    if (path.isEmpty())
+        path = fallbackFolder.isEmpty() ? history::HistoryStore::defaultPath()
+                                        : fallbackFolder + u"/history.sqlite"_s;
+    return std::make_unique<history::HistoryStore>(path);
+}
+
+int runImport(const CommandLine &cl)
+{
+    const std::unique_ptr<history::HistoryStore> store = openHistory(cl);
+    if (!store->isOpen()) {
+        print(stderr, u"tallywick: the history is off: %1\n"_s.arg(store->errorString()));
+        return 1;
+    }
+    int rc = 0;
+    for (const history::ImportResult &r : store->importExports(cl.importCategory, cl.importFiles)) {
+        print(stderr, r.message() + u'\n');
+        if (r.outcome == history::ImportResult::Outcome::Refused)
+            rc = 1;
+    }
+    return rc;
+}
+
 int runWindow(const CommandLine &cl, QWebEngineProfile *profile)
 {
     std::unique_ptr<samplemarket::SampleMarket> market;
+    QTemporaryDir demoFolder; // the demo's history, gone with it
     QString siteRoot = cl.SiteRoot;
     if (cl.mode == CommandLine::Mode::Demo) {
         market = std::make_unique<samplemarket::SampleMarket>();
@@ -44,14 +77,31 @@ int runWindow(const CommandLine &cl, QWebEngineProfile *profile)
         }
         siteRoot = market->siteRootText();
     }
+    const std::unique_ptr<history::HistoryStore> store
+        = openHistory(cl, market ? demoFolder.path() : QString());
     WebEngineBrowser WebBrowser1(profile);
     WebEngineBrowser WebBrowser2(profile);
     int rc = 0;
     {
-        MainWindow window(siteRoot, {&WebBrowser1, WebBrowser1.view(), &WebBrowser2, WebBrowser2.view()});
+        MainWindow window(
+            siteRoot, {&WebBrowser1, WebBrowser1.view(), &WebBrowser2, WebBrowser2.view()}, store.get());
         if (market) {
-            window.setStatusNote(
-                MainWindow::demoNote(siteRoot, market->settings().user, market->settings().password));
+            const auto note = [&window, &market, siteRoot] {
+                window.setStatusNote(MainWindow::demoNote(
+                    siteRoot, market->settings().user, market->settings().password, market->settings().day));
+            };
+            note();
+            // A scan of the demo is dated by the market's day, so the history shows changes per day.
+            window.setScanClock([&market, start = QDateTime::currentDateTime()] {
+                return start.addDays(market->settings().day)
+                    .addSecs(start.secsTo(QDateTime::currentDateTime()));
+            });
+            // The demo's market can live a day on, so a second scan shows on the "History" tab what changed.
+            QPushButton *nextDay = window.addStatusButton(u"Next market day"_s);
+            QObject::connect(nextDay, &QPushButton::clicked, &window, [&market, note] {
+                market->setDay(market->settings().day + 1);
+                note();
+            });
         }
         window.openMaximized();
         window.startUp();
@@ -70,11 +120,15 @@ void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &me
 
 int runBatch(const CommandLine &cl, QWebEngineProfile *profile)
 {
+    const std::unique_ptr<history::HistoryStore> store = openHistory(cl);
     WebEngineBrowser browser(profile);
     // Nobody is there to answer a page's dialogs or to read its console.
     browser.setUnattended(true);
     browser.setLoadTimeLimit(std::chrono::seconds(cl.pageTimeLimitSeconds));
-    BatchRun run(cl, &browser);
+    // Batch mode reads pages and never shows them: no thumbnails (most of a page's load). The window's
+    // panes keep showing pages as the site made them.
+    browser.view()->settings()->setAttribute(QWebEngineSettings::AutoLoadImages, false);
+    BatchRun run(cl, &browser, store.get());
     QObject::connect(&run, &BatchRun::exitRequested, qApp, &QCoreApplication::exit, Qt::QueuedConnection);
     QTimer::singleShot(0, &run, &BatchRun::start);
     return QApplication::exec();
@@ -98,6 +152,11 @@ int main(int argc, char **argv)
     case CommandLine::Mode::Error:
         print(stderr, u"tallywick: %1\n\n%2"_s.arg(cl.error, cl.usage));
         return 2;
+    case CommandLine::Mode::Import: {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(u"tallywick"_s);
+        return runImport(cl);
+    }
     case CommandLine::Mode::Batch:
         // Unattended: no window is shown, so no display is needed.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -1,10 +1,12 @@
 #include "mainwindow.h"
 
+#include "app/historytab.h"
 #include "browser/browser.h"
 #include "browser/siteaddress.h"
 #include "download/downloadlist.h"
 #include "download/downloadrun.h"
 #include "download/worktextfile.h"
+#include "history/historystore.h"
 #include "outputs/csvwriter.h"
 #include "outputs/workpages.h"
 #include "scan/linelist.h"
@@ -14,6 +16,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -60,10 +63,12 @@ const QString kSelectAnItem = u"Please select an item from the list"_s;
 
 } // namespace
 
-MainWindow::MainWindow(const QString &SiteRoot, const Panes &panes, QWidget *parent)
+MainWindow::MainWindow(const QString &SiteRoot, const Panes &panes, history::HistoryStore *history,
+                       QWidget *parent)
     : QMainWindow(parent)
     , m_siteRoot(SiteRoot)
     , m_panes(panes)
+    , m_history(history)
 {
     setObjectName(u"Form1"_s);
     setWindowTitle(kTitle);
@@ -85,6 +90,9 @@ MainWindow::MainWindow(const QString &SiteRoot, const Panes &panes, QWidget *par
     SSTab1->addTab(makeEditsTab(), u"Edits"_s);
     SSTab1->addTab(makeDebuggingTab(), u"Debugging"_s);
     SSTab1->addTab(makeDownloadTab(), u"Download"_s);
+    m_historyTab = new HistoryTab(m_history);
+    m_historyTab->setObjectName(u"historyTab"_s);
+    SSTab1->addTab(m_historyTab, u"History"_s);
     setCentralWidget(SSTab1);
     connect(SSTab1, &QTabWidget::currentChanged, this, &MainWindow::SSTab1_Click);
 
@@ -107,8 +115,14 @@ MainWindow::MainWindow(const QString &SiteRoot, const Panes &panes, QWidget *par
     connect(m_scan, &ScanController::totalViewsChanged, lblTotalViews, &QLabel::setText);
     connect(m_scan, &ScanController::progress, this, &MainWindow::handleProgress);
     connect(m_scan, &ScanController::showStats, this, [this] { SSTab1->setCurrentIndex(1); });
-    connect(m_scan, &ScanController::finished, this,
-        [this] { m_statusText->setText(u"Done: %1 works in the table"_s.arg(m_table->rows())); });
+    connect(m_scan, &ScanController::lastPageRead, this, &MainWindow::saveToHistory);
+    connect(m_scan, &ScanController::finished, this, [this] {
+        QString text = u"Done: %1 works in the table."_s.arg(m_table->rows());
+        if (!m_historyNote.isEmpty())
+            text += u' ' + m_historyNote;
+        m_statusText->setText(text);
+    });
+    connect(m_historyTab, &HistoryTab::statusMessage, m_statusText, &QLabel::setText);
     connect(m_scan, &ScanController::stopped, this, &MainWindow::handleStopped);
     connect(cmdGO, &QPushButton::clicked, m_scan, &ScanController::cmdGO);
     connect(chkIncludePrivate, &QCheckBox::toggled, m_scan, &ScanController::setIncludePrivate);
@@ -156,8 +170,18 @@ QString MainWindow::versionCaption()
         .arg(TALLYWICK_VERSION_PATCH);
 }
 
-QString MainWindow::demoNote(const QString &siteRoot, const QString &user, const QString &password)
+QPushButton *MainWindow::addStatusButton(const QString &caption)
 {
+    auto *b = new QPushButton(caption, this);
+    statusBar()->addPermanentWidget(b);
+    return b;
+}
+
+QString MainWindow::demoNote(const QString &siteRoot, const QString &user, const QString &password, int day)
+{
+    if (day > 0)
+        return u"Sample market at %1, day %2 \u2014 sign in with user name \"%3\" and password \"%4\""_s.arg(
+            siteRoot, QString::number(day), user, password);
     return u"Sample market at %1 \u2014 sign in with user name \"%2\" and password \"%3\""_s.arg(
         siteRoot, user, password);
 }
@@ -225,6 +249,7 @@ QLabel *MainWindow::totalsLabel(const QString &name, int widthTwips)
 {
     auto *l = new QLabel(u"tbd"_s);
     l->setObjectName(name);
+    l->setTextFormat(Qt::PlainText); // the totals are page text
     l->setFrameStyle(QFrame::Box | QFrame::Plain);
     l->setMinimumWidth(twipsToPixels(widthTwips));
     l->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -562,6 +587,29 @@ void MainWindow::handleProgress(qsizetype pages, qsizetype works, qsizetype expe
         m_progress->setValue(int(std::min<qsizetype>(pages, std::numeric_limits<int>::max())));
         m_progress->setVisible(m_busy);
     }
+}
+
+void MainWindow::saveToHistory(const QList<StatsTable::Row> &everyWorkRead)
+{
+    m_historyNote.clear();
+    if (!m_history)
+        return;
+    if (!m_history->isOpen()) {
+        m_historyNote = u"Not saved to history: it is off (see the \"History\" tab)."_s;
+        return;
+    }
+    const Category category = m_scan->category();
+    const history::SaveResult saved = m_history->saveScan(category, m_scanClock(), everyWorkRead,
+                                                          m_scan->includePrivate());
+    if (!saved.ok) {
+        m_historyNote = u"Not saved to history."_s;
+        showMessage(u"The scan could not be saved to the history: "_s + saved.errorString
+                    + u"\n\nThe table is complete; you can still export it."_s);
+        return;
+    }
+    m_historyNote = saved.message();
+    m_historyTab->setCategory(category);
+    m_historyTab->refresh();
 }
 
 void MainWindow::handleStopped(const ScanStop &stop)

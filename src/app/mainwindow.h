@@ -1,5 +1,8 @@
 #pragma once
 
+#include "scan/statstable.h"
+
+#include <QDateTime>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
@@ -8,6 +11,7 @@
 
 class Browser;
 class DownloadList;
+class HistoryTab;
 class DownloadRun;
 class LineList;
 class QButtonGroup;
@@ -21,8 +25,10 @@ class QRadioButton;
 class QTabWidget;
 class QTreeView;
 class ScanController;
-class StatsTable;
 struct DownloadOutcome;
+namespace history {
+class HistoryStore;
+}
 struct ScanStop;
 
 // The one window: five tabs, the two browser panes, the stats table, and the scan behind START.
@@ -44,7 +50,9 @@ public:
     using SavePathDialog = std::function<void(
         QWidget *parent, const QString &folder, std::function<void(const QString &)> chosen)>;
 
-    MainWindow(const QString &SiteRoot, const Panes &panes, QWidget *parent = nullptr);
+    // `history` keeps every finished scan; null when this run keeps none.
+    MainWindow(const QString &SiteRoot, const Panes &panes, history::HistoryStore *history = nullptr,
+               QWidget *parent = nullptr);
     ~MainWindow() override;
 
     // Shows the window maximised over its design size, centred, as the program opens it.
@@ -58,13 +66,17 @@ public:
     void setDownloadsFolder(const QString &folder);
     QString downloadsFolder() const;
     void setSavePathDialog(SavePathDialog dialog) { m_savePathDialog = std::move(dialog); }
+    // When a finished scan was taken, as the history records it (the demo's market has days of its own).
+    void setScanClock(std::function<QDateTime()> clock) { m_scanClock = std::move(clock); }
     // The save dialog the export shows unless a test replaced it.
     static void openSaveDialog(
         QWidget *parent, const QString &folder, std::function<void(const QString &)> chosen);
 
     static QString versionCaption();
     // The status bar's note in the demo: where the sample market is and how to sign in to it.
-    static QString demoNote(const QString &siteRoot, const QString &user, const QString &password);
+    static QString demoNote(const QString &siteRoot, const QString &user, const QString &password, int day = 0);
+    // A button at the end of the status bar, for the demo's own controls.
+    QPushButton *addStatusButton(const QString &caption);
     int twipsToPixels(int twips) const;
 
     StatsTable *stats() const { return m_table; }
@@ -72,6 +84,7 @@ public:
     ScanController *scanController() const { return m_scan; }
     DownloadList *downloadList() const { return m_downloads; }
     DownloadRun *downloadRun() const { return m_download; }
+    HistoryTab *historyTab() const { return m_historyTab; }
     QMessageBox *lastMessage() const { return m_lastMessage; }
 
 private:
@@ -96,6 +109,7 @@ private:
     void handleBusy(bool busy);
     void handleProgress(qsizetype pages, qsizetype works, qsizetype expectedPages);
     void handleStopped(const ScanStop &stop);
+    void saveToHistory(const QList<StatsTable::Row> &everyWorkRead);
     QMessageBox *showMessage(const QString &text, QMessageBox::Icon icon = QMessageBox::Warning);
 
     QString m_siteRoot;
@@ -107,6 +121,10 @@ private:
     DownloadRun *m_download = nullptr;
     SavePathDialog m_savePathDialog = &MainWindow::openSaveDialog;
     QString m_exportFolder; // the folder of the last export of this run
+    history::HistoryStore *m_history = nullptr;
+    HistoryTab *m_historyTab = nullptr;
+    std::function<QDateTime()> m_scanClock = &QDateTime::currentDateTime;
+    QString m_historyNote; // what became of the last finished scan in the history
 
     QTabWidget *SSTab1 = nullptr;
     QPushButton *cmdGO = nullptr;

@@ -1,5 +1,7 @@
 #include "changesmodel.h"
 
+#include "scan/statstable.h"
+
 #include <QCollator>
 #include <QCollatorSortKey>
 #include <QLocale>
@@ -149,7 +151,7 @@ QVariant ChangesModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         return cellText(row, index.column());
     case Qt::ToolTipRole:
-        return index.column() == Title ? QVariant(row.title) : QVariant();
+        return index.column() == Title ? QVariant(plainTooltip(row.title)) : QVariant();
     case Qt::TextAlignmentRole:
         return index.column() == Title || index.column() == State
             ? QVariant()

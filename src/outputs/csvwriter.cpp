@@ -5,20 +5,77 @@
 
 #include <QIODevice>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
 
-void appendField(QString &line, const QString &text)
+// Bytes gathered before they are handed to the sink.
+constexpr qsizetype kBlockBytes = 64 * 1024;
+
+// Appends records as UTF-8 straight into one growing block, without a QString in between.
+class RecordBlock
 {
-    line += u'"';
-    for (QChar c : text) {
-        if (c == u'"')
-            line += u'"';
-        line += c;
+public:
+    RecordBlock() { m_bytes.resize(kBlockBytes + 4096); }
+
+    void field(QStringView text, bool first)
+    {
+        // Worst case: a comma, two quotes, every character three bytes and every byte doubled.
+        reserve(6 * text.size() + 3);
+        char *o = m_bytes.data() + m_used;
+        if (!first)
+            *o++ = ',';
+        *o++ = '"';
+        const char16_t *in = reinterpret_cast<const char16_t *>(text.utf16());
+        const qsizetype n = text.size();
+        qsizetype i = 0;
+        for (; i < n; ++i) {
+            const char16_t c = in[i];
+            if (c >= 0x80)
+                break;
+            if (c == u'"')
+                *o++ = '"';
+            *o++ = char(c);
+        }
+        if (i < n) {
+            // Beyond ASCII: Qt's own conversion of the rest (a lone surrogate reads as Qt writes it).
+            // A quote is byte 0x22 in UTF-8 and never part of another character, so doubling it in
+            // the bytes is doubling it in the text.
+            const QByteArray rest = text.sliced(i).toUtf8();
+            for (const char b : rest) {
+                if (b == '"')
+                    *o++ = '"';
+                *o++ = b;
+            }
+        }
+        *o++ = '"';
+        m_used = o - m_bytes.data();
     }
-    line += u'"';
-}
+
+    void endRecord()
+    {
+        reserve(2);
+        m_bytes[m_used++] = '\r';
+        m_bytes[m_used++] = '\n';
+    }
+
+    bool full() const { return m_used >= kBlockBytes; }
+    bool isEmpty() const { return m_used == 0; }
+    QByteArrayView bytes() const { return QByteArrayView(m_bytes.constData(), m_used); }
+    void clear() { m_used = 0; }
+
+private:
+    void reserve(qsizetype more)
+    {
+        if (m_used + more > m_bytes.size())
+            m_bytes.resize(std::max(2 * m_bytes.size(), m_used + more));
+    }
+
+    QByteArray m_bytes;
+    qsizetype m_used = 0;
+};
 
 } // namespace
 
@@ -31,24 +88,26 @@ bool CsvWriter::write(const StatsTable &table, QIODevice *device)
     }
     textfile::LineSink sink(*device);
     const int columns = table.columnCount();
-    QString line;
+    RecordBlock block;
 
-    for (int c = 0; c < columns; ++c) {
-        if (c > 0)
-            line += u',';
-        appendField(line, StatsTable::headerText(c));
-    }
-    bool ok = sink.writeLine(line);
+    for (int c = 0; c < columns; ++c)
+        block.field(StatsTable::headerText(c), c == 0);
+    block.endRecord();
 
-    for (qsizetype r = 0; ok && r < table.rows(); ++r) {
-        line.clear();
-        for (int c = 0; c < columns; ++c) {
-            if (c > 0)
-                line += u',';
-            appendField(line, table.cell(r, c));
+    bool ok = true;
+    for (const StatsTable::Row &row : table.allRows()) {
+        for (int c = 0; c < columns; ++c)
+            block.field(row[size_t(c)], c == 0);
+        block.endRecord();
+        if (block.full()) {
+            ok = sink.writeEncodedLines(block.bytes());
+            if (!ok)
+                break;
+            block.clear();
         }
-        ok = sink.writeLine(line);
     }
+    if (ok && !block.isEmpty())
+        ok = sink.writeEncodedLines(block.bytes());
     if (ok)
         ok = sink.finish();
     if (!ok)

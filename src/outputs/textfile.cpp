@@ -24,6 +24,16 @@ bool LineSink::writeLine(QStringView line)
     return m_pending.size() < kChunkBytes || handOver();
 }
 
+bool LineSink::writeEncodedLines(QByteArrayView utf8Lines)
+{
+    if (m_failed)
+        return false;
+    if (m_pending.isEmpty() && utf8Lines.size() >= kChunkBytes)
+        return handOver(utf8Lines);
+    m_pending += utf8Lines;
+    return m_pending.size() < kChunkBytes || handOver();
+}
+
 bool LineSink::finish()
 {
     return !m_failed && handOver();
@@ -31,10 +41,18 @@ bool LineSink::finish()
 
 bool LineSink::handOver()
 {
+    if (!handOver(m_pending))
+        return false;
+    m_pending.clear();
+    return true;
+}
+
+bool LineSink::handOver(QByteArrayView bytes)
+{
     qsizetype done = 0;
-    while (done < m_pending.size()) {
+    while (done < bytes.size()) {
         // A short write is not yet a failure: the next attempt is the one that says why.
-        const qint64 n = m_device.write(m_pending.constData() + done, m_pending.size() - done);
+        const qint64 n = m_device.write(bytes.constData() + done, bytes.size() - done);
         if (n <= 0) {
             m_error = m_device.errorString();
             m_failed = true;
@@ -42,7 +60,6 @@ bool LineSink::handOver()
         }
         done += n;
     }
-    m_pending.clear();
     return true;
 }
 

@@ -23,12 +23,15 @@ public:
 
     // The line as it is, then CR LF. Line breaks inside it stay. False once the device has refused.
     bool writeLine(QStringView line);
+    // Whole lines at once, already UTF-8 and each ended by CR LF. False once the device has refused.
+    bool writeEncodedLines(QByteArrayView utf8Lines);
     // Hands over what is still held. False when the device refused any of it.
     bool finish();
     QString errorString() const { return m_error; }
 
 private:
     bool handOver();
+    bool handOver(QByteArrayView bytes);
 
     QIODevice &m_device;
     QByteArray m_pending;

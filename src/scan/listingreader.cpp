@@ -38,6 +38,30 @@ QString withoutLineFeeds(QStringView s)
     return out;
 }
 
+// True when every line feed follows a carriage return, as in the markup form the pane hands over.
+// Then the page without its line feeds is the page cut at each CR with one leading LF dropped from
+// each line, and no marker (none holds a CR or LF) can match across a dropped LF: the reader works on
+// views into the page instead of a copy.
+bool lineFeedsOnlyAfterCr(QStringView s)
+{
+    const char16_t *p = reinterpret_cast<const char16_t *>(s.utf16());
+    const qsizetype n = s.size();
+    if (n == 0)
+        return true;
+    // Without branches, so the compiler can take many characters at a time.
+    unsigned bad = p[0] == u'\n';
+    for (qsizetype i = 1; i < n; ++i)
+        bad |= unsigned(p[i] == u'\n') & unsigned(p[i - 1] != u'\r');
+    return bad == 0;
+}
+
+// A total as the page without line feeds reads it.
+QString decodedWithoutLineFeeds(QStringView s)
+{
+    return s.contains(u'\n') ? text::decodeCharacterReferences(withoutLineFeeds(s))
+                              : text::decodeCharacterReferences(s);
+}
+
 void readTotals(QStringView statsBlock, ListingPage &page)
 {
     QStringView rest = statsBlock;
@@ -45,7 +69,7 @@ void readTotals(QStringView statsBlock, ListingPage &page)
         const qsizetype at = text::find(rest, t.marker);
         if (at == 0)
             return; // this one and the ones after it stay as they were
-        page.*t.label = text::decodeCharacterReferences(text::first(rest, at - 1));
+        page.*t.label = decodedWithoutLineFeeds(text::first(rest, at - 1));
         // The character after the marker (the space after the comma) is passed over too.
         rest = text::from(rest, at + t.marker.size() + 1);
     }
@@ -58,21 +82,28 @@ public:
         : m_context(context)
         , m_workCount(workCount)
         , m_table(table)
+        , m_pageCell(text::zeroPadded(context.PageCount, 3))
     {
     }
 
     void read(QStringView line);
     const QString &nextLink() const { return m_nextLink; }
+    // Hands the page's rows to the table, announced as one insertion.
+    void finish() { m_table.appendRows(std::move(m_rows)); }
 
 private:
     void titleLine(QStringView line);
     void createdAtLine(QStringView line);
     void count(int column, QStringView countText);
-    qsizetype lastRow() const { return m_table.rows() - 1; }
+    // Writes a cell of the last row: one of this page's, or, before this page's first title line,
+    // the table's last row as the page before left it.
+    void setLastCell(int column, QString text);
 
     const ListingContext &m_context;
     qsizetype &m_workCount;
     StatsTable &m_table;
+    QList<StatsTable::Row> m_rows; // this page's rows, not yet in the table
+    const QString m_pageCell; // the same for every row of the page: one shared text
     bool m_unpublished = false;
     QString m_nextLink;
 };
@@ -83,6 +114,8 @@ void LineReader::read(QStringView line)
     using text::range;
     using text::startsWithCi;
     const qsizetype len = line.size();
+    if (len == 0)
+        return; // no test below matches an empty line
     // The order of the tests decides: " sales" before " sale", " comments</a>" before " comments".
     if (startsWithCi(line, u"<li class=title>"))
         titleLine(line);
@@ -119,22 +152,34 @@ void LineReader::titleLine(QStringView line)
         kept = text::first(line, u - 1);
     }
     const QStringView title = text::afterLastGt(text::first(kept, kept.size() - 4));
-    const bool quoted = line.count(u'"') >= 2;
+    const qsizetype firstQuote = line.indexOf(u'"');
+    const bool quoted = firstQuote >= 0 && line.indexOf(u'"', firstQuote + 1) >= 0;
     const QStringView path = text::betweenFirstTwoQuotes(line);
 
-    const qsizetype row = m_table.appendRow(text::zeroPadded(m_workCount, 5));
-    m_table.setCell(row, StatsTable::Title, text::decodeCharacterReferences(title));
-    m_table.setCell(row, StatsTable::Page, text::zeroPadded(m_context.PageCount, 3));
+    StatsTable::Row &r = m_rows.emplace_back();
+    r[StatsTable::Seq] = text::zeroPadded(m_workCount, 5);
+    r[StatsTable::Title] = text::decodeCharacterReferences(title);
+    r[StatsTable::Page] = m_pageCell;
     // Without a quoted address there is no address: the site root alone would name the wrong page.
-    m_table.setCell(row, StatsTable::Item,
-        quoted ? m_context.SiteRoot + text::decodeCharacterReferences(path) : QString());
+    if (quoted) {
+        r[StatsTable::Item] = path.contains(u'&') ? m_context.SiteRoot + text::decodeCharacterReferences(path)
+                                                  : QString(m_context.SiteRoot % path);
+    }
     for (int c : {StatsTable::Sales, StatsTable::Comments, StatsTable::Favourtings, StatsTable::Views})
-        m_table.setCell(row, c, u"0000"_s);
+        r[size_t(c)] = u"0000"_s;
+}
+
+void LineReader::setLastCell(int column, QString text)
+{
+    if (!m_rows.isEmpty())
+        m_rows.last()[size_t(column)] = std::move(text);
+    else if (m_table.rows() > 0)
+        m_table.setCell(m_table.rows() - 1, column, text);
 }
 
 void LineReader::createdAtLine(QStringView line)
 {
-    if (m_table.rows() == 0)
+    if (m_rows.isEmpty() && m_table.rows() == 0)
         return;
     const QStringView after = text::from(line, 22);
     QString saleable;
@@ -144,14 +189,14 @@ void LineReader::createdAtLine(QStringView line)
         saleable = u"Not available in any shape or size"_s;
     else
         saleable = m_unpublished ? u"Not Visible"_s : u"Visible"_s;
-    m_table.setCell(lastRow(), StatsTable::Saleable, saleable);
+    setLastCell(StatsTable::Saleable, std::move(saleable));
 }
 
 void LineReader::count(int column, QStringView countText)
 {
-    if (m_table.rows() == 0)
+    if (m_rows.isEmpty() && m_table.rows() == 0)
         return;
-    m_table.setCell(lastRow(), column, text::countPattern(countText));
+    setLastCell(column, text::countPattern(countText));
 }
 
 } // namespace
@@ -171,9 +216,22 @@ ListingPage readListingPage(
     QStringView markup, const ListingContext &context, qsizetype &WorkCount, StatsTable &table)
 {
     ListingPage page;
-    const QString pageText = withoutLineFeeds(markup);
+    // The page is read as if it had no line feeds. In the markup form (every LF after a CR) that is
+    // the page itself with one LF dropped at the start of each line; any other text is copied once.
+    QString copy;
+    QStringView pageText = markup;
+    if (!lineFeedsOnlyAfterCr(markup)) {
+        copy = withoutLineFeeds(markup);
+        pageText = copy;
+    }
 
     const qsizetype p = text::findCi(pageText, kStatsMarker);
+    if (p == 0 && copy.isNull() && markup.contains(u'\n')) {
+        // Without the marker the reading starts at a fixed position, counted in the page without its
+        // line feeds: only the copy has that position.
+        copy = withoutLineFeeds(markup);
+        pageText = copy;
+    }
     page.hadStatsMarker = p != 0;
     const QStringView working = text::from(pageText, p + kStatsMarker.size());
 
@@ -187,14 +245,16 @@ ListingPage readListingPage(
 
     LineReader reader(context, WorkCount, table);
     qsizetype start = 0;
+    // Lines are classified in page order, as a whole page is read at once.
     for (qsizetype cr = body.indexOf(u'\r'); cr >= 0; cr = body.indexOf(u'\r', start)) {
-        const QStringView line = body.sliced(start, cr - start);
+        QStringView line = body.sliced(start, cr - start);
+        if (!line.isEmpty() && line.front() == u'\n')
+            line = line.sliced(1);
         page.lines.append(line.toString());
+        reader.read(text::trimSpaces(line));
         start = cr + 1;
     }
-    // Lines are classified after all are cut, in page order, as a whole page is read at once.
-    for (const QString &line : std::as_const(page.lines))
-        reader.read(text::trimSpaces(line));
+    reader.finish();
     page.nextLink = reader.nextLink();
     return page;
 }

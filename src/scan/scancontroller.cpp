@@ -229,6 +229,7 @@ void ScanController::ReadStatsPage(const LoadResult &result)
 
 void ScanController::finishScan()
 {
+    emit lastPageRead(m_table->allRows());
     finishTable(*m_table, m_includePrivate);
     emit showStats();
     emit captionChanged(u"Tallywick Stats - Done"_s);

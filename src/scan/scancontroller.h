@@ -2,6 +2,7 @@
 
 #include "browser/browser.h"
 #include "category.h"
+#include "statstable.h"
 
 #include <QHash>
 #include <QObject>
@@ -9,7 +10,6 @@
 #include <QString>
 
 class LineList;
-class StatsTable;
 
 // Why a scan ended before its last page.
 struct ScanStop
@@ -75,6 +75,8 @@ signals:
     void totalViewsChanged(const QString &text);
     // After each page: pages read, works read, and the pages to expect (0 while unknown).
     void progress(qsizetype pages, qsizetype works, qsizetype expectedPages);
+    // The last page is read: every work the scan read, private ones included, before the finishing pass.
+    void lastPageRead(const QList<StatsTable::Row> &everyWorkRead);
     // The table is finished: the window shows it.
     void showStats();
     void finished();

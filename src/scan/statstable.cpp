@@ -4,6 +4,7 @@
 
 #include <QCollator>
 #include <QCollatorSortKey>
+#include <QHash>
 
 #include <algorithm>
 #include <limits>
@@ -32,6 +33,11 @@ bool validColumn(int column)
 }
 
 } // namespace
+
+QString plainTooltip(const QString &text)
+{
+    return text.isEmpty() ? text : QStringLiteral("<qt>") + text.toHtmlEscaped() + QStringLiteral("</qt>");
+}
 
 StatsTable::StatsTable(QObject *parent)
     : QAbstractTableModel(parent)
@@ -68,8 +74,11 @@ QVariant StatsTable::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    if (role == Qt::DisplayRole || (role == Qt::ToolTipRole && index.column() == Title))
+    if (role == Qt::DisplayRole)
         return m_rows.at(index.row()).at(index.column());
+    // A tooltip that looks like markup is shown as rich text: a title from a page is escaped first.
+    if (role == Qt::ToolTipRole && index.column() == Title)
+        return plainTooltip(m_rows.at(index.row()).at(Title));
     return {};
 }
 
@@ -89,6 +98,19 @@ qsizetype StatsTable::appendRow(const QString &seq)
     m_rows.append(std::move(r));
     endInsertRows();
     return at;
+}
+
+void StatsTable::appendRows(QList<Row> rows)
+{
+    if (rows.isEmpty())
+        return;
+    const qsizetype at = m_rows.size();
+    beginInsertRows({}, int(at), int(at + rows.size() - 1));
+    if (m_rows.isEmpty())
+        m_rows = std::move(rows);
+    else
+        m_rows.append(std::move(rows));
+    endInsertRows();
 }
 
 QString StatsTable::cell(qsizetype row, int column) const
@@ -172,13 +194,35 @@ void StatsTable::sort(int column, Qt::SortOrder order)
         QCollator collator(locale);
         collator.setCaseSensitivity(Qt::CaseInsensitive);
         collator.setNumericMode(true);
+        // A collation key per distinct text only (titles repeat: "Untitled"), and each text's rank
+        // among them, equal keys sharing one: the rows then sort by an integer, in the same order.
+        QHash<QStringView, qsizetype> distinct;
+        distinct.reserve(n);
+        std::vector<qsizetype> textOf(static_cast<size_t>(n));
         std::vector<QCollatorSortKey> keys;
-        keys.reserve(static_cast<size_t>(n));
+        for (qsizetype i = 0; i < n; ++i) {
+            const QString &cell = m_rows.at(i).at(column);
+            auto it = distinct.constFind(QStringView(cell));
+            if (it == distinct.constEnd()) {
+                it = distinct.insert(QStringView(cell), qsizetype(keys.size()));
+                keys.push_back(collator.sortKey(cell));
+            }
+            textOf[size_t(i)] = *it;
+        }
+        std::vector<qsizetype> byKey(keys.size());
+        std::iota(byKey.begin(), byKey.end(), qsizetype(0));
+        std::sort(byKey.begin(), byKey.end(),
+                  [&](qsizetype a, qsizetype b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
+        std::vector<qsizetype> rank(keys.size());
+        for (size_t k = 0; k < byKey.size(); ++k) {
+            const bool same = k > 0 && keys[size_t(byKey[k - 1])].compare(keys[size_t(byKey[k])]) == 0;
+            rank[size_t(byKey[k])] = k == 0 ? 0 : rank[size_t(byKey[k - 1])] + (same ? 0 : 1);
+        }
+        std::vector<qsizetype> rowRank(static_cast<size_t>(n));
         for (qsizetype i = 0; i < n; ++i)
-            keys.push_back(collator.sortKey(m_rows.at(i).at(column)));
+            rowRank[size_t(i)] = rank[size_t(textOf[size_t(i)])];
         std::stable_sort(perm.begin(), perm.end(), [&](qsizetype a, qsizetype b) {
-            return descending ? keys[size_t(b)].compare(keys[size_t(a)]) < 0
-                              : keys[size_t(a)].compare(keys[size_t(b)]) < 0;
+            return descending ? rowRank[size_t(b)] < rowRank[size_t(a)] : rowRank[size_t(a)] < rowRank[size_t(b)];
         });
     }
 

@@ -6,6 +6,9 @@
 
 #include <array>
 
+// A text from a page as a tooltip shows it: escaped, so it is never taken for markup.
+QString plainTooltip(const QString &text);
+
 // The statistics table: one row per work of a scan, twelve columns, every cell a display text.
 // It is the one store of results: the listing reader writes the cells, the finishing pass, the CSV
 // writer and the download list read them back as text.
@@ -58,6 +61,15 @@ public:
     // Replaces the whole content in one step (the finishing pass rewrites every row at once).
     void replaceRows(QList<Row> rows);
     const QList<Row> &allRows() const { return m_rows; }
+    // Lets `edit` change, remove or reorder the rows in place, as one reset of the model: no copy.
+    template<typename Edit> void editRows(Edit &&edit)
+    {
+        beginResetModel();
+        edit(m_rows);
+        endResetModel();
+    }
+    // Appends whole rows at the end, announced as one insertion (the listing reader adds a page at once).
+    void appendRows(QList<Row> rows);
 
     // One header click: reverses the one direction of the whole table and sorts by `column`.
     void SortByColumn(int column);

@@ -7,19 +7,41 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <algorithm>
 
 namespace text {
+
+namespace {
+
+// Writes the decimal digits of `v` so that they end just before `end`; returns where they begin.
+char16_t *digitsBefore(char16_t *end, quint64 v)
+{
+    do {
+        *--end = char16_t(u'0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    return end;
+}
+
+} // namespace
 
 QString zeroPadded(qint64 value, int digits)
 {
     const bool negative = value < 0;
     // The magnitude as unsigned, so the lowest 64-bit value does not overflow.
     const quint64 magnitude = negative ? quint64(0) - quint64(value) : quint64(value);
-    QString s = QString::number(magnitude);
-    if (s.size() < digits)
-        s.prepend(QString(digits - s.size(), u'0'));
+    char16_t buf[24];
+    char16_t *const end = buf + 24;
+    const char16_t *begin = digitsBefore(end, magnitude);
+    const qsizetype length = end - begin;
+    const qsizetype fill = digits > length ? digits - length : 0;
+    // One allocation: sign, zeros, digits.
+    QString s(qsizetype(negative) + fill + length, Qt::Uninitialized);
+    char16_t *o = reinterpret_cast<char16_t *>(s.data());
     if (negative)
-        s.prepend(u'-');
+        *o++ = u'-';
+    o = std::fill_n(o, fill, u'0');
+    std::copy(begin, static_cast<const char16_t *>(end), o);
     return s;
 }
 
@@ -61,27 +83,85 @@ QString countPattern(QStringView countText)
     const QStringView t = trimSpaces(countText);
     if (!isPlainCount(t))
         return countText.toString();
-    QString digits;
-    digits.reserve(t.size());
-    for (QChar c : t) {
-        if (c != u',')
-            digits.append(c);
+    // The digits without the commas and without leading zeros beyond the fill, as for any number
+    // ("00012" is 12): at most one allocation.
+    const char16_t *in = reinterpret_cast<const char16_t *>(t.utf16());
+    qsizetype digitCount = 0;
+    for (qsizetype i = 0; i < t.size(); ++i)
+        digitCount += in[i] != u',';
+    qsizetype skipZeros = 0; // leading zeros dropped, keeping the last digit
+    {
+        qsizetype seen = 0;
+        for (qsizetype i = 0; i < t.size() && seen < digitCount - 1; ++i) {
+            if (in[i] == u',')
+                continue;
+            if (in[i] != u'0')
+                break;
+            ++skipZeros;
+            ++seen;
+        }
     }
-    // Leading zeros beyond the fill are dropped, as for any number ("00012" is 12).
-    qsizetype nonZero = 0;
-    while (nonZero < digits.size() - 1 && digits[nonZero] == u'0')
-        ++nonZero;
-    digits.remove(0, nonZero);
-    if (digits.size() < 4)
-        digits.prepend(QString(4 - digits.size(), u'0'));
-    return digits;
+    const qsizetype kept = digitCount - skipZeros;
+    const qsizetype fill = kept < 4 ? 4 - kept : 0;
+    QString out(fill + kept, Qt::Uninitialized);
+    char16_t *o = std::fill_n(reinterpret_cast<char16_t *>(out.data()), fill, u'0');
+    qsizetype toSkip = skipZeros;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        if (in[i] == u',')
+            continue;
+        if (toSkip > 0) {
+            --toSkip;
+            continue;
+        }
+        *o++ = in[i];
+    }
+    return out;
 }
+
+namespace {
+
+// The number of hundredths |r| rounds to, half away from zero, read from the exact binary value of r;
+// for |r| < kFastLimit. r * 100 is p + e exactly (e from a fused multiply-add), p's fraction and its
+// distance to one half are exact, so comparing that distance with -e decides without any rounding.
+constexpr double kFastLimit = 1e12;
+
+quint64 roundedHundredths(double magnitude)
+{
+    const double p = magnitude * 100.0;
+    const double e = std::fma(magnitude, 100.0, -p);
+    if (p < 0.25)
+        return 0; // |e| is far below the quarter that separates p from one half
+    const double f = std::floor(p);
+    const double d = (p - f) - 0.5; // both steps exact for 0.25 <= p < 2^52
+    const quint64 n = quint64(f);
+    return (d > -e || d == -e) ? n + 1 : n; // above one half, or exactly one half: away from zero
+}
+
+QString percentFast(double r)
+{
+    const quint64 cents = roundedHundredths(std::fabs(r));
+    char16_t buf[32];
+    char16_t *const end = buf + 32;
+    char16_t *b = end;
+    *--b = u'%';
+    *--b = char16_t(u'0' + cents % 10);
+    *--b = char16_t(u'0' + cents / 10 % 10);
+    *--b = u'.';
+    b = digitsBefore(b, cents / 100);
+    if (r < 0 && cents != 0) // a negative value that rounds to zero is written "0.00"
+        *--b = u'-';
+    return QString(reinterpret_cast<const QChar *>(b), end - b);
+}
+
+} // namespace
 
 QString percentPattern(double a, double b)
 {
     const double r = (a / b) * 100.0;
     if (!std::isfinite(r))
         return std::isnan(r) ? QStringLiteral("0.00%") : (r > 0 ? QStringLiteral("inf%") : QStringLiteral("-inf%"));
+    if (std::fabs(r) < kFastLimit)
+        return percentFast(r);
     char buf[512];
     // A value lies exactly halfway between two hundredths only when it is an odd multiple of 1/8
     // (x.125, x.375, x.625, x.875): those are the only binary fractions that end in a decimal 5 at the
@@ -104,8 +184,31 @@ QString percentPattern(double a, double b)
     return s;
 }
 
+namespace {
+
+// A short text of ASCII digits only (no sign, no blanks): its value, exact below 2^53.
+bool digitsOnlyValue(QStringView s, double &value)
+{
+    if (s.isEmpty() || s.size() > 15)
+        return false;
+    quint64 v = 0;
+    for (const QChar c : s) {
+        const char16_t u = c.unicode();
+        if (u < u'0' || u > u'9')
+            return false;
+        v = v * 10 + (u - u'0');
+    }
+    value = double(v);
+    return true;
+}
+
+} // namespace
+
 double leadingNumber(QStringView s)
 {
+    double fast = 0.0;
+    if (digitsOnlyValue(s, fast))
+        return fast;
     std::string num;
     qsizetype i = 0;
     const qsizetype n = s.size();

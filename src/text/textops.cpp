@@ -92,27 +92,6 @@ QStringView betweenFirstTwoQuotes(QStringView s)
     return s.sliced(a + 1, b - a - 1);
 }
 
-bool equalsCi(QStringView s, QStringView lowerMarker)
-{
-    if (s.size() != lowerMarker.size())
-        return false;
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        if (asciiLowerChar(s[i].unicode()) != lowerMarker[i].unicode())
-            return false;
-    }
-    return true;
-}
-
-bool startsWithCi(QStringView s, QStringView lowerMarker)
-{
-    return s.size() >= lowerMarker.size() && equalsCi(s.first(lowerMarker.size()), lowerMarker);
-}
-
-bool endsWithCi(QStringView s, QStringView lowerMarker)
-{
-    return s.size() >= lowerMarker.size() && equalsCi(s.last(lowerMarker.size()), lowerMarker);
-}
-
 QStringView trimSpaces(QStringView s)
 {
     qsizetype b = 0;

@@ -35,9 +35,28 @@ QStringView afterLastGt(QStringView s);
 QStringView betweenFirstTwoQuotes(QStringView s);
 
 // ASCII case-insensitive equality, prefix and suffix tests against a lower-case marker.
-bool equalsCi(QStringView s, QStringView lowerMarker);
-bool startsWithCi(QStringView s, QStringView lowerMarker);
-bool endsWithCi(QStringView s, QStringView lowerMarker);
+// Inline: the page readers test every line against a dozen markers.
+inline bool equalsCi(QStringView s, QStringView lowerMarker)
+{
+    if (s.size() != lowerMarker.size())
+        return false;
+    const char16_t *a = reinterpret_cast<const char16_t *>(s.utf16());
+    const char16_t *m = reinterpret_cast<const char16_t *>(lowerMarker.utf16());
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t c = a[i];
+        if (((c >= u'A' && c <= u'Z') ? char16_t(c + (u'a' - u'A')) : c) != m[i])
+            return false;
+    }
+    return true;
+}
+inline bool startsWithCi(QStringView s, QStringView lowerMarker)
+{
+    return s.size() >= lowerMarker.size() && equalsCi(s.first(lowerMarker.size()), lowerMarker);
+}
+inline bool endsWithCi(QStringView s, QStringView lowerMarker)
+{
+    return s.size() >= lowerMarker.size() && equalsCi(s.last(lowerMarker.size()), lowerMarker);
+}
 
 // Removes leading and trailing space characters (U+0020) only.
 QStringView trimSpaces(QStringView s);

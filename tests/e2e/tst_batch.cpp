@@ -4,6 +4,7 @@
 #include "app/mainwindow.h"
 #include "browser/webenginebrowser.h"
 #include "e2esupport.h"
+#include "expectedchanges.h"
 #include "expectedrows.h"
 #include "expectedtexts.h"
 #include "samplemarket.h"
@@ -38,8 +39,48 @@ struct Run
 // Every line of a scan that went well: progress, then where the table went.
 bool isReportLine(const QString &line)
 {
-    static const QRegularExpression pattern(u"^(page \\d+: \\d+ works|wrote \\d+ works to .+)$"_s);
+    static const QRegularExpression pattern(
+        u"^(page \\d+: \\d+ works|wrote \\d+ works to .+|Saved to history \\(scan \\d+ of \\w+\\))$"_s);
     return pattern.match(line).hasMatch();
+}
+
+// A strict reading of the CSV the tool writes: quoted fields, inner quotes doubled, CR LF after each line.
+QList<QStringList> readCsv(const QByteArray &bytes)
+{
+    const QString text = QString::fromUtf8(bytes);
+    QList<QStringList> lines;
+    QStringList fields;
+    QString field;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (text[i] != u'"')
+            return {};
+        ++i;
+        field.clear();
+        while (i < text.size()) {
+            if (text[i] == u'"') {
+                if (i + 1 < text.size() && text[i + 1] == u'"') {
+                    field += u'"';
+                    i += 2;
+                    continue;
+                }
+                ++i;
+                break;
+            }
+            field += text[i++];
+        }
+        fields << field;
+        if (text.mid(i, 1) == u",") {
+            ++i;
+        } else if (text.mid(i, 2) == u"\r\n") {
+            i += 2;
+            lines << fields;
+            fields.clear();
+        } else {
+            return {};
+        }
+    }
+    return lines;
 }
 
 QByteArray csvOf(const QList<QStringList> &rows)
@@ -76,6 +117,8 @@ private slots:
     void exportToAFifo();
     void exportToStandardOutput();
     void saveTexts();
+    void changesSinceThePreviousScan();
+    void importEarlierExports();
     void saveTextsWithAFailingPage();
     void badArguments_data();
     void badArguments();
@@ -248,7 +291,7 @@ void TestBatch::pageFaults()
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), csvOf(expectedRows(m_market->account(), u"art"_s, m_root, false)));
     const QStringList lines = r.err.split(u'\n', Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), m_market->account().pageCount(u"art"_s) + 1);
+    QCOMPARE(lines.filter(u"page "_s).size(), m_market->account().pageCount(u"art"_s));
     for (const QString &line : lines)
         QVERIFY2(isReportLine(line), qPrintable(r.err));
 }
@@ -414,6 +457,74 @@ void TestBatch::saveTextsWithAFailingPage()
     QCOMPARE(QDir(folder).entryList(QDir::Files).size(), works.size() - 1); // the run went on
 }
 
+void TestBatch::changesSinceThePreviousScan()
+{
+    const QString historyFile = m_dir.filePath(u"changes/history.sqlite"_s);
+    const QString changes = m_dir.filePath(u"changes/art-changes.csv"_s);
+    QDir().mkpath(m_dir.filePath(u"changes"_s));
+    const QStringList scanArt {u"--scan"_s, u"art"_s, u"--history"_s, historyFile, u"--site-root"_s, m_root};
+
+    // The first scan has nothing to be compared with.
+    Run r = run(scanArt + QStringList {u"--changes"_s, changes});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(u"Saved to history (scan 1 of Art)"_s), qPrintable(r.err));
+    const QString last = r.err.split(u'\n', Qt::SkipEmptyParts).last();
+    QVERIFY2(last.startsWith(u"tallywick: no changes written: "_s), qPrintable(last));
+    QVERIFY(!QFile::exists(changes));
+
+    const samplemarket::Account before = m_market->account();
+    m_market->setDay(1);
+    auto reset = qScopeGuard([&] { m_market->setDay(0); });
+    r = run(scanArt + QStringList {u"--changes"_s, changes});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QVERIFY2(r.err.contains(u"Saved to history (scan 2 of Art)"_s), qPrintable(r.err));
+
+    QFile f(changes);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QList<QStringList> lines = readCsv(f.readAll());
+    QVERIFY(!lines.isEmpty());
+    QCOMPARE(lines.takeFirst(),
+        (QStringList {u"Title"_s, u"Sales"_s, u"\u0394 Sales"_s, u"Comments"_s, u"\u0394 Comments"_s,
+            u"Favourites"_s, u"\u0394 Favourites"_s, u"Views"_s, u"\u0394 Views"_s, u"Views per day"_s,
+            u"State"_s}));
+    QList<QStringList> written;
+    for (QStringList line : lines) {
+        line.removeAt(9); // views per day: the time between the runs is not the market's
+        written << line;
+    }
+    QList<QStringList> expected = expectedChanges(before, m_market->account(), u"art"_s, m_root).values();
+    std::sort(written.begin(), written.end());
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(written, expected);
+}
+
+void TestBatch::importEarlierExports()
+{
+    const QString folder = m_dir.filePath(u"imports"_s);
+    QDir().mkpath(folder);
+    const QString historyFile = folder + u"/history.sqlite"_s;
+    const QString export1 = folder + u"/art-2026-01-05.csv"_s;
+    QFile out(export1);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(csvOf(expectedRows(m_market->account(), u"art"_s, m_root, true)));
+    out.close();
+    const QString junk = folder + u"/notes.csv"_s;
+    QFile j(junk);
+    QVERIFY(j.open(QIODevice::WriteOnly));
+    j.write("shopping list\r\n");
+    j.close();
+
+    Run r = run({u"--import-csv"_s, u"art"_s, export1, u"--history"_s, historyFile});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QVERIFY2(r.err.contains(u"art-2026-01-05.csv: imported as scan 1 of Art"_s), qPrintable(r.err));
+    r = run({u"--import-csv"_s, u"art"_s, export1, junk, u"--history"_s, historyFile});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(u"already imported"_s), qPrintable(r.err));
+    QVERIFY2(r.err.contains(u"notes.csv"_s), qPrintable(r.err));
+    r = run({u"--import-csv"_s, u"mugs"_s, export1});
+    QCOMPARE(r.exitCode, 2);
+}
+
 void TestBatch::badArguments_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -424,12 +535,16 @@ void TestBatch::badArguments_data()
         << QStringList {u"--scan"_s, u"mugs"_s, u"--export"_s, u"x"_s} << u"mugs"_s;
     QTest::newRow("texts of art") << QStringList {u"--scan"_s, u"art"_s, u"--save-texts"_s, u"x"_s}
                                   << u"--scan writing"_s;
+    QTest::newRow("changes without history") << QStringList {u"--scan"_s, u"art"_s, u"--changes"_s,
+        u"c.csv"_s, u"--no-history"_s} << u"--no-history"_s;
+    QTest::newRow("import without files") << QStringList {u"--import-csv"_s, u"art"_s} << u"CSV files"_s;
+    QTest::newRow("scan twice") << QStringList {u"--scan"_s, u"art"_s, u"--scan"_s, u"writing"_s,
+        u"--export"_s, u"x.csv"_s}
+                                << u"more than once"_s;
     QTest::newRow("site root with a path")
         << QStringList {u"--site-root"_s, u"https://www.redbubble.com/people"_s} << u"without a path"_s;
     QTest::newRow("site root with a query")
         << QStringList {u"--site-root"_s, u"https://a.example/?q=1"_s} << u"\"?\""_s;
-    QTest::newRow("two scans") << QStringList {u"--scan"_s, u"art"_s, u"--scan"_s, u"writing"_s,
-        u"--export"_s, u"x"_s} << u"--scan is given more than once"_s;
     QTest::newRow("two exports") << QStringList {u"--scan"_s, u"art"_s, u"--export"_s, u"x"_s, u"--export"_s,
         u"y"_s} << u"--export is given more than once"_s;
     QTest::newRow("site root without scheme")

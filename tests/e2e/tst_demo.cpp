@@ -3,11 +3,14 @@
 // the pictures to $TALLYWICK_SCREENSHOT and beside it ("-download.png") when set (tools/make-screenshot
 // uses it for the README).
 
+#include "app/historytab.h"
 #include "app/mainwindow.h"
 #include "browser/webenginebrowser.h"
 #include "download/downloadlist.h"
 #include "download/downloadrun.h"
 #include "e2esupport.h"
+#include "history/changesmodel.h"
+#include "history/historystore.h"
 #include "samplemarket.h"
 #include "scan/scancontroller.h"
 #include "scan/statstable.h"
@@ -62,7 +65,12 @@ void TestDemo::windowShowsTheTabsAndTheTable()
     {
         WebEngineBrowser b1(profile);
         WebEngineBrowser b2(profile);
-        MainWindow window(root, MainWindow::Panes {&b1, b1.view(), &b2, b2.view()});
+        history::HistoryStore store(dir.filePath(u"history.sqlite"_s));
+        QVERIFY2(store.isOpen(), qPrintable(store.errorString()));
+        MainWindow window(root, MainWindow::Panes {&b1, b1.view(), &b2, b2.view()}, &store);
+        // Dated by the market's day, as the demo does.
+        window.setScanClock(
+            [&market, start = QDateTime::currentDateTime()] { return start.addDays(market.settings().day); });
         window.setStatusNote(MainWindow::demoNote(root, market.settings().user, market.settings().password));
         QSignalSpy loads(&b1, &Browser::documentComplete);
         // A virtual display has no window manager to maximise the window: give it the screen.
@@ -74,7 +82,8 @@ void TestDemo::windowShowsTheTabsAndTheTable()
 
         auto *tabs = window.findChild<QTabWidget *>(u"SSTab1"_s);
         QVERIFY(tabs && tabs->isVisible());
-        const QStringList captions = {u"RedBubble"_s, u"Stats"_s, u"Edits"_s, u"Debugging"_s, u"Download"_s};
+        const QStringList captions
+            = {u"RedBubble"_s, u"Stats"_s, u"Edits"_s, u"Debugging"_s, u"Download"_s, u"History"_s};
         QCOMPARE(tabs->count(), int(captions.size()));
         for (int i = 0; i < tabs->count(); ++i) {
             QCOMPARE(tabs->tabText(i), captions[i]);
@@ -127,6 +136,25 @@ void TestDemo::windowShowsTheTabsAndTheTable()
             QString second = out;
             second.replace(u".png"_s, u"-download.png"_s);
             QVERIFY2(downloadShot.save(second, "PNG"), qPrintable(second));
+        }
+
+        // The market a day on, Art again: the History tab shows what changed since the first scan.
+        market.setDay(1);
+        tabs->setCurrentIndex(0);
+        window.findChild<QRadioButton *>(u"optArt"_s)->click();
+        window.findChild<QPushButton *>(u"cmdGO"_s)->click();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 3, 30000);
+        tabs->setCurrentIndex(5);
+        QCOMPARE(window.historyTab()->category(), Category::Art);
+        QVERIFY2(window.historyTab()->changesModel()->rowCount() > 0,
+            qPrintable(window.historyTab()->noticeText()));
+        QTest::qWait(300);
+        const QImage historyShot = window.grab().toImage();
+        QVERIFY(showsSomething(historyShot));
+        if (!out.isEmpty()) {
+            QString third = out;
+            third.replace(u".png"_s, u"-history.png"_s);
+            QVERIFY2(historyShot.save(third, "PNG"), qPrintable(third));
         }
     }
     delete profile;

@@ -1,14 +1,18 @@
 // The whole road in the real window: sign in inside the pane, START, the finished table, and every way a
 // scan can be stopped, against the sample market on 127.0.0.1.
 
+#include "app/historytab.h"
 #include "app/mainwindow.h"
 #include "browser/webenginebrowser.h"
 #include "download/downloadlist.h"
 #include "download/downloadrun.h"
 #include "e2esupport.h"
+#include "expectedchanges.h"
 #include "expectedrows.h"
 #include "expectedtexts.h"
 #include "filesizelimit.h"
+#include "history/changesmodel.h"
+#include "history/historystore.h"
 #include "outputs/csvwriter.h"
 #include "samplemarket.h"
 #include "scan/scancontroller.h"
@@ -72,6 +76,7 @@ private slots:
     void downloadListOnlyForWriting();
     void failures_data();
     void failures();
+    void historyAfterAMarketDay();
     void expiredSession();
     void restartStaysSignedIn();
 
@@ -98,6 +103,7 @@ private:
     QWebEngineProfile *m_profile = nullptr;
     std::unique_ptr<WebEngineBrowser> m_b1;
     std::unique_ptr<WebEngineBrowser> m_b2;
+    std::unique_ptr<history::HistoryStore> m_history;
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<QSignalSpy> m_loads;
 };
@@ -121,8 +127,9 @@ void TestWindow::openWindow()
     m_profile = createPersistentProfile(m_dir.filePath(u"profile"_s));
     m_b1 = std::make_unique<WebEngineBrowser>(m_profile);
     m_b2 = std::make_unique<WebEngineBrowser>(m_profile);
+    m_history = std::make_unique<history::HistoryStore>(m_dir.filePath(u"history.sqlite"_s));
     m_window = std::make_unique<MainWindow>(
-        m_root, MainWindow::Panes {m_b1.get(), m_b1->view(), m_b2.get(), m_b2->view()});
+        m_root, MainWindow::Panes {m_b1.get(), m_b1->view(), m_b2.get(), m_b2->view()}, m_history.get());
     m_loads = std::make_unique<QSignalSpy>(m_b1.get(), &Browser::documentComplete);
     m_window->resize(1200, 800);
     m_window->show();
@@ -134,6 +141,7 @@ void TestWindow::closeWindow()
     // The window and its views, then the panes, then the profile: so the cookies reach the disk.
     m_loads.reset();
     m_window.reset();
+    m_history.reset();
     m_b1.reset();
     m_b2.reset();
     delete m_profile;
@@ -585,6 +593,47 @@ void TestWindow::failures()
     QVERIFY2(text.contains(u"read before it"_s), qPrintable(text));
     QCOMPARE(m_window->lastMessage()->windowTitle(), u"Tallywick Stats"_s);
     m_window->lastMessage()->accept();
+}
+
+void TestWindow::historyAfterAMarketDay()
+{
+    // Art was scanned above; the market lives a day on and Art is scanned again.
+    const samplemarket::Account before = m_market->account();
+    m_market->setDay(1);
+    auto reset = qScopeGuard([&] { m_market->setDay(0); });
+    QSignalSpy finished(m_window->scanController(), &ScanController::finished);
+    pressStart(Category::Art, false);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kScanTimeout);
+    const QString status = control<QLabel>(u"lblStatus"_s)->text();
+    QVERIFY2(
+        status.contains(u"Saved to history (scan "_s) && status.contains(u" of Art)"_s), qPrintable(status));
+
+    auto *tabs = control<QTabWidget>(u"SSTab1"_s);
+    tabs->setCurrentIndex(tabs->indexOf(m_window->historyTab()));
+    QCOMPARE(tabs->tabText(5), u"History"_s);
+    QCOMPARE(m_window->historyTab()->category(), Category::Art);
+    // The latest scan against the one just before it.
+    m_window->historyTab()->compareWithRow(1);
+    const QList<history::ChangeRow> &rows = m_window->historyTab()->changesModel()->changeRows();
+    QMap<QString, QStringList> shown;
+    for (const history::ChangeRow &r : rows) {
+        QStringList cells;
+        for (int c = history::ChangesModel::Title; c < history::ChangesModel::ColumnCount; ++c) {
+            if (c != history::ChangesModel::ViewsPerDay)
+                cells << history::ChangesModel::cellText(r, c);
+        }
+        shown.insert(r.address, cells);
+    }
+    const QMap<QString, QStringList> expected
+        = expectedChanges(before, m_market->account(), u"art"_s, m_root);
+    QCOMPARE(shown.size(), expected.size());
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        QCOMPARE(shown.value(it.key()), *it);
+    QVERIFY(std::any_of(
+        expected.cbegin(), expected.cend(), [](const QStringList &r) { return r.last() == u"new"; }));
+    QVERIFY(std::any_of(
+        expected.cbegin(), expected.cend(), [](const QStringList &r) { return r.last() == u"gone"; }));
+    tabs->setCurrentIndex(0);
 }
 
 void TestWindow::expiredSession()

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStringDecoder>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -139,6 +140,7 @@ private slots:
     void fileReplaced();
     void failedWrite_data();
     void failedWrite();
+    void sameBytesAsEachLineConvertedAlone();
 };
 
 void TestCsvWriter::emptyTable()
@@ -310,6 +312,51 @@ void TestCsvWriter::failedWrite()
     // The same writer succeeds afterwards and forgets the old reason.
     QVERIFY(writer.write(table, dir.filePath(u"stats.csv"_s)));
     QVERIFY(writer.errorString().isEmpty());
+}
+
+// The writer converts whole blocks; the bytes must be those of every line converted on its own, as it
+// was written first: quotes doubled, characters beyond ASCII, pairs and lone surrogates alike.
+void TestCsvWriter::sameBytesAsEachLineConvertedAlone()
+{
+    const QList<QStringView> pieces = {u"\"", u"\"\"", u"a", u"Caf\u00e9", u"\u590f\u306e", u"\U0001F600",
+        u"\xD800", u"\xDC00", u"\r\n", u",", u" ", u"0000", u"\u00a0"};
+    QRandomGenerator rng(7);
+    StatsTable table;
+    QList<StatsTable::Row> rows;
+    for (int i = 0; i < 3000; ++i) {
+        StatsTable::Row r;
+        for (QString &cell : r) {
+            const int n = int(rng.bounded(0, 6));
+            for (int k = 0; k < n; ++k)
+                cell += pieces.at(rng.bounded(pieces.size()));
+        }
+        rows.append(r);
+    }
+    table.replaceRows(rows);
+
+    QByteArray expected;
+    auto line = [](const QStringList &cells) -> QByteArray {
+        QString l;
+        for (qsizetype c = 0; c < cells.size(); ++c) {
+            if (c > 0)
+                l += u',';
+            l += u'"' + QString(cells.at(c)).replace(u'"', u"\"\""_s) + u'"';
+        }
+        return l.toUtf8() + "\r\n";
+    };
+    QStringList header;
+    for (int c = 0; c < StatsTable::ColumnCount; ++c)
+        header << StatsTable::headerText(c);
+    expected += line(header);
+    for (const StatsTable::Row &r : std::as_const(rows))
+        expected += line(QStringList(r.begin(), r.end()));
+
+    QBuffer buffer;
+    QVERIFY(buffer.open(QIODevice::WriteOnly));
+    CsvWriter writer;
+    QVERIFY(writer.write(table, &buffer));
+    QCOMPARE(buffer.data().size(), expected.size());
+    QVERIFY(buffer.data() == expected);
 }
 
 QTEST_GUILESS_MAIN(TestCsvWriter)

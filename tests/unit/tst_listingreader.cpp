@@ -35,6 +35,8 @@ class TestListingReader : public QObject
 {
     Q_OBJECT
 private slots:
+    void viewsAndCopyReadAlike_data();
+    void viewsAndCopyReadAlike();
     void threeWorks();
     void countLines_data();
     void countLines();
@@ -327,6 +329,44 @@ void TestListingReader::workCountAcrossManyWorks()
     QCOMPARE(table.cell(0, StatsTable::Seq), u"32767"_s);
     QCOMPARE(table.cell(24, StatsTable::Seq), u"32791"_s);
     QCOMPARE(table.cell(24, StatsTable::Page), u"1400"_s);
+}
+
+// The markup form is read from views into the page; any other text from a copy without its line feeds.
+// A lone LF in front sends a page down the second way: both must give the same rows, lines and totals.
+void TestListingReader::viewsAndCopyReadAlike_data()
+{
+    QTest::addColumn<QString>("markup");
+    for (const char *name : {"three-works.html", "page1-of-2.html", "page2-of-2.html"})
+        QTest::newRow(name) << fixture(QString::fromLatin1(name));
+    // Found by fuzz_listingreader: without the stats marker the reading starts at a fixed position,
+    // and a line feed before it moved that position in the views into the page.
+    QFile found(QStringLiteral(TALLYWICK_FIXTURES "/fuzz/listingreader-no-stats-marker.bin"));
+    if (!found.open(QIODevice::ReadOnly))
+        qFatal("missing fixture listingreader-no-stats-marker.bin");
+    QTest::newRow("fuzz: no stats marker") << QString::fromUtf8(found.readAll().mid(1)); // byte 0: settings
+    QTest::newRow("no stats marker, a line feed in front") << u"ab\r\ncd 5 total, 6 public, 7 private, 8 views</div>\r\n<tbody>\r\n"_s;
+    QTest::newRow("totals across lines") << u"<div id=stats>1,2\r\n34 total,\r\n 5 public, 6 private, 7 views</div>\r\n<tbody>\r\n"
+                                            "<li class=title><a href=\"/w\">T</a>\r\n</li>\r\n<li>3 sales\r\n"_s;
+}
+
+void TestListingReader::viewsAndCopyReadAlike()
+{
+    QFETCH(QString, markup);
+    auto read = [](const QString &m, StatsTable &table) {
+        qsizetype workCount = 0;
+        return readListingPage(m, {kRoot, 1, true}, workCount, table);
+    };
+    StatsTable viewsTable, copyTable;
+    const ListingPage views = read(markup, viewsTable);
+    const ListingPage copy = read(u"\n"_s + markup, copyTable);
+    QCOMPARE(viewsTable.allRows(), copyTable.allRows());
+    QCOMPARE(views.lines, copy.lines);
+    QCOMPARE(views.totalNumber, copy.totalNumber);
+    QCOMPARE(views.totalPublic, copy.totalPublic);
+    QCOMPARE(views.totalPrivate, copy.totalPrivate);
+    QCOMPARE(views.totalViews, copy.totalViews);
+    QCOMPARE(views.nextLink, copy.nextLink);
+    QCOMPARE(views.hadStatsMarker, copy.hadStatsMarker);
 }
 
 QTEST_GUILESS_MAIN(TestListingReader)

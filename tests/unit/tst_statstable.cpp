@@ -50,15 +50,16 @@ private slots:
     void sortKeepsPersistentIndexes();
     void appendAfterSortGoesLast();
     void emptyTableClick();
+    void titleTooltipIsPlain_data();
+    void titleTooltipIsPlain();
 };
 
 void TestStatsTable::columns()
 {
     StatsTable t;
     QAbstractItemModelTester tester(&t, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    const QStringList headers = {u"Seq"_s,         u"Title"_s,        u"Page"_s,     u"Item"_s,
-                                 u"Saleable"_s,    u"Sales"_s,        u"Sales%"_s,   u"Comments"_s,
-                                 u"Comments%"_s,   u"Favourtings"_s,  u"Favourtings%"_s, u"Views"_s};
+    const QStringList headers = {u"Seq"_s, u"Title"_s, u"Page"_s, u"Item"_s, u"Saleable"_s, u"Sales"_s,
+        u"Sales%"_s, u"Comments"_s, u"Comments%"_s, u"Favourtings"_s, u"Favourtings%"_s, u"Views"_s};
     const QList<int> widths = {500, 3000, 500, 500, 3000, 1000, 1000, 1000, 1500, 1000, 1500, 1000};
     QCOMPARE(t.columnCount(), 12);
     for (int c = 0; c < 12; ++c) {
@@ -89,12 +90,15 @@ void TestStatsTable::sorting_data()
     QTest::addColumn<QStringList>("ascendingSeq");
 
     // Counts and ratios by value: 12.50% after 9.00%, 10000 after 9999, an empty cell counts 0.
-    QTest::newRow("views") << int(StatsTable::Views) << QStringList{u"00004"_s, u"00003"_s, u"00001"_s, u"00002"_s};
+    QTest::newRow("views") << int(StatsTable::Views)
+                           << QStringList {u"00004"_s, u"00003"_s, u"00001"_s, u"00002"_s};
     QTest::newRow("sales%") << int(StatsTable::SalesPercent)
-                            << QStringList{u"00004"_s, u"00003"_s, u"00001"_s, u"00002"_s};
+                            << QStringList {u"00004"_s, u"00003"_s, u"00001"_s, u"00002"_s};
     // Text by the user's collation: letter case aside, digits by value ("apple 9" before "apple 10").
-    QTest::newRow("title") << int(StatsTable::Title) << QStringList{u"00002"_s, u"00004"_s, u"00003"_s, u"00001"_s};
-    QTest::newRow("seq") << int(StatsTable::Seq) << QStringList{u"00001"_s, u"00002"_s, u"00003"_s, u"00004"_s};
+    QTest::newRow("title") << int(StatsTable::Title)
+                           << QStringList {u"00002"_s, u"00004"_s, u"00003"_s, u"00001"_s};
+    QTest::newRow("seq") << int(StatsTable::Seq)
+                         << QStringList {u"00001"_s, u"00002"_s, u"00003"_s, u"00004"_s};
 }
 
 void TestStatsTable::sorting()
@@ -126,31 +130,32 @@ void TestStatsTable::directionToggles()
     fill(t, kRows);
     t.setSortOrder(StatsTable::Descending);
     t.SortByColumn(StatsTable::Views);
-    QCOMPARE(seqs(t), (QStringList{u"00004"_s, u"00003"_s, u"00001"_s, u"00002"_s}));
+    QCOMPARE(seqs(t), (QStringList {u"00004"_s, u"00003"_s, u"00001"_s, u"00002"_s}));
     t.SortByColumn(StatsTable::Views);
-    QCOMPARE(seqs(t), (QStringList{u"00002"_s, u"00001"_s, u"00003"_s, u"00004"_s}));
+    QCOMPARE(seqs(t), (QStringList {u"00002"_s, u"00001"_s, u"00003"_s, u"00004"_s}));
     t.SortByColumn(StatsTable::Title);
     QCOMPARE(t.SortOrder(), int(StatsTable::Ascending));
-    QCOMPARE(seqs(t), (QStringList{u"00002"_s, u"00004"_s, u"00003"_s, u"00001"_s}));
+    QCOMPARE(seqs(t), (QStringList {u"00002"_s, u"00004"_s, u"00003"_s, u"00001"_s}));
     t.SortByColumn(StatsTable::Seq);
-    QCOMPARE(seqs(t), (QStringList{u"00004"_s, u"00003"_s, u"00002"_s, u"00001"_s}));
+    QCOMPARE(seqs(t), (QStringList {u"00004"_s, u"00003"_s, u"00002"_s, u"00001"_s}));
 }
 
 void TestStatsTable::stableForEqualKeys()
 {
     StatsTable t;
-    fill(t, {
-                {u"00001"_s, u"x"_s, u"1.00%"_s, u"0005"_s},
-                {u"00002"_s, u"X"_s, u"2.00%"_s, u"0001"_s},
-                {u"00003"_s, u"x"_s, u"3.00%"_s, u"0005"_s},
-                {u"00004"_s, u"x"_s, u"4.00%"_s, u"0001"_s},
-            });
+    fill(t,
+        {
+            {u"00001"_s, u"x"_s, u"1.00%"_s, u"0005"_s},
+            {u"00002"_s, u"X"_s, u"2.00%"_s, u"0001"_s},
+            {u"00003"_s, u"x"_s, u"3.00%"_s, u"0005"_s},
+            {u"00004"_s, u"x"_s, u"4.00%"_s, u"0001"_s},
+        });
     t.SortByColumn(StatsTable::Views); // ascending
-    QCOMPARE(seqs(t), (QStringList{u"00002"_s, u"00004"_s, u"00001"_s, u"00003"_s}));
+    QCOMPARE(seqs(t), (QStringList {u"00002"_s, u"00004"_s, u"00001"_s, u"00003"_s}));
     t.SortByColumn(StatsTable::Views); // descending: equal keys keep their order from the last sort
-    QCOMPARE(seqs(t), (QStringList{u"00001"_s, u"00003"_s, u"00002"_s, u"00004"_s}));
+    QCOMPARE(seqs(t), (QStringList {u"00001"_s, u"00003"_s, u"00002"_s, u"00004"_s}));
     t.SortByColumn(StatsTable::Title); // all equal but for case: nothing moves
-    QCOMPARE(seqs(t), (QStringList{u"00001"_s, u"00003"_s, u"00002"_s, u"00004"_s}));
+    QCOMPARE(seqs(t), (QStringList {u"00001"_s, u"00003"_s, u"00002"_s, u"00004"_s}));
 }
 
 void TestStatsTable::sortKeepsPersistentIndexes()
@@ -172,6 +177,34 @@ void TestStatsTable::appendAfterSortGoesLast()
     t.SortByColumn(StatsTable::Views);
     fill(t, {{u"00005"_s, u"aaa"_s, QString(), u"0000"_s}});
     QCOMPARE(t.cell(t.rows() - 1, StatsTable::Seq), u"00005"_s);
+}
+
+void TestStatsTable::titleTooltipIsPlain_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("shown"); // what the tooltip shows as text
+    QTest::newRow("markup") << u"<b>Bold</b> & <img src=x>"_s << u"<b>Bold</b> & <img src=x>"_s;
+    QTest::newRow("plain") << u"Sun & Sea"_s << u"Sun & Sea"_s;
+    QTest::newRow("reference") << u"a &amp; b"_s << u"a &amp; b"_s;
+}
+
+void TestStatsTable::titleTooltipIsPlain()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, shown);
+    StatsTable t;
+    t.setCell(t.appendRow(u"00001"_s), StatsTable::Title, title);
+    const QString tip = t.data(t.index(0, StatsTable::Title), Qt::ToolTipRole).toString();
+    // Rich text whose only content is the escaped title: it reads back as the title itself.
+    QVERIFY(tip.startsWith(u"<qt>"_s) && tip.endsWith(u"</qt>"_s));
+    QString inner = tip.mid(4, tip.size() - 9);
+    QVERIFY(!inner.contains(u'<'));
+    inner.replace(u"&lt;"_s, u"<"_s)
+        .replace(u"&gt;"_s, u">"_s)
+        .replace(u"&quot;"_s, u"\""_s)
+        .replace(u"&amp;"_s, u"&"_s);
+    QCOMPARE(inner, shown);
+    QVERIFY(!t.data(t.index(0, StatsTable::Views), Qt::ToolTipRole).isValid());
 }
 
 void TestStatsTable::emptyTableClick()

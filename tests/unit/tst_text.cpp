@@ -2,7 +2,11 @@
 #include "text/numberformat.h"
 #include "text/textops.h"
 
+#include <QRandomGenerator>
 #include <QTest>
+
+#include <cmath>
+#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -20,6 +24,7 @@ private slots:
     void countPattern();
     void percentPattern_data();
     void percentPattern();
+    void percentPatternAgreesWithPrintf();
     void leadingNumber_data();
     void leadingNumber();
     void leadingCount_data();
@@ -190,6 +195,66 @@ void TestText::percentPattern()
     QFETCH(double, b);
     QFETCH(QString, expected);
     QCOMPARE(text::percentPattern(a, b), expected);
+}
+
+namespace {
+
+// The "#0.00%" pattern as printf writes it from the exact binary value, ties (odd multiples of 1/8)
+// away from zero: the reference the fast formatter must agree with character for character.
+QString printfPercent(double a, double b)
+{
+    const double r = (a / b) * 100.0;
+    if (!std::isfinite(r))
+        return std::isnan(r) ? QStringLiteral("0.00%") : (r > 0 ? QStringLiteral("inf%") : QStringLiteral("-inf%"));
+    char buf[512];
+    const double eighths = r * 8.0;
+    const bool tie = std::fabs(r) < 1e15 && eighths == std::floor(eighths) && std::fmod(std::fabs(eighths), 2.0) == 1.0;
+    if (tie) {
+        const qint64 c = qint64(std::floor(std::fabs(r) * 100.0) + 1.0);
+        std::snprintf(buf, sizeof buf, "%s%lld.%02lld", r < 0 ? "-" : "", static_cast<long long>(c / 100),
+                      static_cast<long long>(c % 100));
+    } else {
+        std::snprintf(buf, sizeof buf, "%.2f", r);
+    }
+    QString s = QString::fromLatin1(buf);
+    if (s == u"-0.00")
+        s = QStringLiteral("0.00");
+    return s + u'%';
+}
+
+} // namespace
+
+void TestText::percentPatternAgreesWithPrintf()
+{
+    QRandomGenerator rng(12);
+    auto check = [](double a, double b) {
+        const QString got = text::percentPattern(a, b);
+        const QString want = printfPercent(a, b);
+        if (got != want)
+            QFAIL(qPrintable(u"%1 / %2: %3, printf %4"_s.arg(a, 0, 'g', 17).arg(b, 0, 'g', 17).arg(got, want)));
+    };
+    // Counts as the table holds them: every ratio of small counts, then random large ones.
+    for (int b = 1; b <= 1000; ++b) {
+        for (int a = 0; a <= 2 * b + 3; ++a)
+            check(a, b);
+    }
+    for (int i = 0; i < 200000; ++i) {
+        const double b = double(rng.bounded(1, 50000000));
+        check(double(rng.bounded(0, 100000000)), b);
+        check(-double(rng.bounded(0, 100000)), b);
+    }
+    // Exact ties and their neighbours, every size up to the limit of the fast path and beyond.
+    for (int i = 0; i < 200000; ++i) {
+        const double r = double(rng.bounded(0, 1 << 30)) * std::pow(2.0, double(rng.bounded(-3, 20))) / 8.0;
+        for (const double x : {r, std::nextafter(r, 0.0), std::nextafter(r, 1e300), -r})
+            check(x, 100.0);
+    }
+    // Arbitrary doubles, tiny to huge.
+    for (int i = 0; i < 200000; ++i) {
+        const double x = std::ldexp(rng.generateDouble(), int(rng.bounded(-60, 70)));
+        check(x, 1.0);
+        check(x, 3.0);
+    }
 }
 
 void TestText::leadingNumber_data()

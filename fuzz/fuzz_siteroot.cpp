@@ -1,0 +1,19 @@
+// The command line's site root: what it accepts is a scheme and host, and stays so when read again.
+#include "fuzzsupport.h"
+
+#include "app/commandline.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QString text = fuzz::utf8(data, size);
+    QString error;
+    const std::optional<QString> root = normalizedSiteRoot(text, &error);
+    FUZZ_CHECK(root.has_value() == error.isEmpty());
+    if (root) {
+        FUZZ_CHECK(!root->endsWith(u'/'));
+        QString again;
+        const std::optional<QString> twice = normalizedSiteRoot(*root, &again);
+        FUZZ_CHECK(twice.has_value() && *twice == *root);
+    }
+    return 0;
+}
