@@ -1,5 +1,6 @@
 #include "batchrun.h"
 
+#include "app/reportline.h"
 #include "download/downloadlist.h"
 #include "download/downloadrun.h"
 #include "history/changescsvwriter.h"
@@ -8,6 +9,7 @@
 #include "scan/statstable.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -52,7 +54,7 @@ BatchRun::BatchRun(
     connect(m_download, &DownloadRun::itemDone, this,
         [](qsizetype number, qsizetype of, bool saved, const QString &fileOrError) {
             printError(u"text %1 of %2: %3"_s.arg(number).arg(of).arg(
-                saved ? QFileInfo(fileOrError).fileName() : u"not saved: "_s + fileOrError));
+                reportText(saved ? QFileInfo(fileOrError).fileName() : u"not saved: "_s + fileOrError)));
         });
     connect(m_download, &DownloadRun::finished, this, &BatchRun::handleTextsSaved);
 }
@@ -65,16 +67,34 @@ void BatchRun::start()
 QString BatchRun::stopLine(const ScanStop &stop)
 {
     const QString again = u"start tallywick, sign in with Remember me ticked, then run this again"_s;
-    if (stop.kind == ScanStop::NotAListing) {
+    const QString address = reportText(stop.address);
+    switch (stop.kind) {
+    case ScanStop::NotSignedIn:
         if (stop.page == 1)
             return u"tallywick: not signed in: "_s + again;
-        return u"tallywick: page %1 (%2) shows no statistics, the sign-in may have expired: "_s.arg(stop.page)
-                   .arg(stop.address)
+        return u"tallywick: page %1 (%2) shows the sign-in page, the sign-in has expired: "_s.arg(stop.page)
+                   .arg(address)
             + again;
+    case ScanStop::NotAListing:
+        return u"tallywick: page %1 (%2) shows no statistics: it came back as %3; check --site-root and the "
+               "connection, then run this again"_s.arg(stop.page)
+                   .arg(address, reportText(stop.what));
+    case ScanStop::AlreadyRead:
+        return u"tallywick: after page %1: the next page %2 was read already (page %3), the site's pages go "
+               "round in a loop; the table is not written, run this again later"_s.arg(stop.page)
+                   .arg(address)
+                   .arg(stop.readAsPage);
+    case ScanStop::OffSite:
+        return u"tallywick: after page %1: the next link \"%2\" leads away from %3 and is not opened; the "
+               u"table "
+               "is not written, run this again later"_s.arg(stop.page)
+                   .arg(address, reportText(stop.siteRoot));
+    case ScanStop::LoadFailed:
+        break;
     }
     return u"tallywick: page %1 could not be loaded: %2: %3; check the connection and --site-root, then run this again"_s
         .arg(stop.page)
-        .arg(stop.address, stop.reason.isEmpty() ? u"no reason given"_s : stop.reason);
+        .arg(address, reportText(stop.reason.isEmpty() ? u"no reason given"_s : stop.reason));
 }
 
 void BatchRun::saveToHistory(const QList<StatsTable::Row> &everyWorkRead)
@@ -105,12 +125,12 @@ bool BatchRun::writeChanges()
     history::ChangesCsvWriter writer;
     if (!writer.write(changes.rows, m_commandLine.changesPath)) {
         fail(u"tallywick: could not write %1: %2; choose another file or folder"_s.arg(
-            m_commandLine.changesPath, writer.errorString()));
+            reportText(m_commandLine.changesPath), reportText(writer.errorString())));
         return false;
     }
     printError(u"wrote the changes of %1 works since scan %2 to %3"_s.arg(changes.rows.size())
                    .arg(changes.earlier.number)
-                   .arg(m_commandLine.changesPath));
+                   .arg(reportText(m_commandLine.changesPath)));
     return true;
 }
 
@@ -118,17 +138,30 @@ void BatchRun::handleFinished()
 {
     if (m_history) {
         // The scan itself went well: a history that is off is said, not counted as a failure.
-        printError(
-            m_saved.ok ? m_saved.message() : u"tallywick: not saved to history: "_s + m_saved.errorString);
+        printError(m_saved.ok ? m_saved.message()
+                              : u"tallywick: not saved to history: "_s + reportText(m_saved.errorString));
     }
-    if (!m_commandLine.exportPath.isEmpty()) {
+    if (m_commandLine.exportPath == u"-") {
+        // The CSV is the program's only output on standard output.
+        QFile out;
+        CsvWriter writer;
+        if (!out.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered)
+            || !writer.write(*m_table, &out)) {
+            fail(u"tallywick: could not write the table to standard output: %1"_s.arg(
+                reportText(writer.errorString().isEmpty() ? out.errorString() : writer.errorString())));
+            return;
+        }
+        out.close();
+        std::fflush(stdout);
+        printError(u"wrote %1 works to standard output"_s.arg(m_table->rows()));
+    } else if (!m_commandLine.exportPath.isEmpty()) {
         CsvWriter writer;
         if (!writer.write(*m_table, m_commandLine.exportPath)) {
             fail(u"tallywick: could not write %1: %2; choose another file or folder"_s.arg(
-                m_commandLine.exportPath, writer.errorString()));
+                reportText(m_commandLine.exportPath), reportText(writer.errorString())));
             return;
         }
-        printError(u"wrote %1 works to %2"_s.arg(m_table->rows()).arg(m_commandLine.exportPath));
+        printError(u"wrote %1 works to %2"_s.arg(m_table->rows()).arg(reportText(m_commandLine.exportPath)));
     }
     if (!m_commandLine.changesPath.isEmpty() && !writeChanges())
         return;
@@ -152,10 +185,10 @@ void BatchRun::handleTextsSaved(const DownloadOutcome &outcome)
     if (outcome.notSaved() > 0) {
         fail(u"tallywick: %1 of %2 texts could not be saved; the first: %3"_s.arg(outcome.notSaved())
                  .arg(outcome.taken)
-                 .arg(outcome.firstError));
+                 .arg(reportText(outcome.firstError)));
         return;
     }
-    printError(u"saved %1 texts in %2"_s.arg(outcome.saved).arg(outcome.folder));
+    printError(u"saved %1 texts in %2"_s.arg(outcome.saved).arg(reportText(outcome.folder)));
     emit exitRequested(0);
 }
 

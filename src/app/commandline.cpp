@@ -33,6 +33,28 @@ std::optional<QString> normalizedSiteRoot(const QString &text, QString *error)
     return scheme + u"://"_s + url.authority(QUrl::FullyEncoded);
 }
 
+QString exportTargetProblem(const QString &path)
+{
+    if (path == u"-")
+        return {};
+    const QFileInfo target(path);
+    if (target.isDir())
+        return u"it is a folder; give the name of the CSV file to write in it"_s;
+    // A FIFO or a device is written in place: only it must take the text.
+    if (target.exists() && !target.isFile())
+        return target.isWritable() ? QString() : u"it cannot be written; give another file"_s;
+    const QFileInfo folder(target.absolutePath());
+    if (!folder.exists())
+        return u"the folder %1 does not exist; make it first or give another file"_s.arg(folder.filePath());
+    if (!folder.isDir())
+        return u"%1 is not a folder; give another file"_s.arg(folder.filePath());
+    // A file is replaced by a new one made beside it, so the folder must take new files.
+    if (!folder.isWritable())
+        return u"the folder %1 cannot be written; give a file in another folder"_s.arg(folder.filePath());
+    return {};
+}
+
+
 QStringList withoutQtOptions(const QStringList &arguments)
 {
     // What QGuiApplication and QApplication take on Linux, with a value or without.
@@ -85,6 +107,9 @@ CommandLine parseCommandLine(const QStringList &allArguments)
         u"With --scan writing: save the title, description and text of every work "
         "into DIR, one file a work (--export is then optional)."_s,
         u"DIR"_s);
+    const QCommandLineOption timeLimit(u"page-time-limit"_s,
+        u"With --scan: the seconds a page may take to load before it counts as failed (default 60)."_s,
+        u"SECONDS"_s);
     const QCommandLineOption historyFile(u"history"_s,
         u"The history file that keeps every finished scan (default %1)."_s.arg(
             u"~/.local/share/tallywick/history.sqlite"_s),
@@ -99,7 +124,7 @@ CommandLine parseCommandLine(const QStringList &allArguments)
         "the history, one scan a file."_s,
         u"category"_s);
     parser.addOptions({help, version, siteRoot, demo, scan, includePrivate, exportFile, saveTexts,
-        historyFile, noHistory, changes, importCsv});
+        historyFile, noHistory, changes, importCsv, timeLimit});
     parser.addPositionalArgument(u"FILE"_s, u"With --import-csv: the exported CSV files."_s, u"[FILE...]"_s);
 
     CommandLine cl;
@@ -115,6 +140,12 @@ CommandLine parseCommandLine(const QStringList &allArguments)
         return fail(parser.errorText());
     if (!parser.positionalArguments().isEmpty() && !parser.isSet(importCsv))
         return fail(u"unexpected argument \"%1\""_s.arg(parser.positionalArguments().first()));
+    // Which of two would count is nobody's guess: the second --scan or --export is refused.
+    const QStringList given = parser.optionNames();
+    for (const QString &name : given) {
+        if (given.count(name) > 1)
+            return fail(u"--%1 is given more than once: give it once"_s.arg(name));
+    }
     if (parser.isSet(help)) {
         cl.mode = CommandLine::Mode::Help;
         return cl;
@@ -122,11 +153,6 @@ CommandLine parseCommandLine(const QStringList &allArguments)
     if (parser.isSet(version)) {
         cl.mode = CommandLine::Mode::Version;
         return cl;
-    }
-    for (const QCommandLineOption &once :
-        {siteRoot, scan, exportFile, saveTexts, historyFile, changes, importCsv}) {
-        if (parser.values(once).size() > 1)
-            return fail(u"--%1 is given more than once"_s.arg(once.names().constFirst()));
     }
     if (parser.isSet(noHistory)
         && (parser.isSet(historyFile) || parser.isSet(changes) || parser.isSet(importCsv)))
@@ -190,8 +216,24 @@ CommandLine parseCommandLine(const QStringList &allArguments)
     } else if (!parser.isSet(changes) && (!parser.isSet(exportFile) || parser.value(exportFile).isEmpty())) {
         return fail(u"--scan needs --export FILE: the CSV file to write"_s);
     }
+    if (parser.isSet(exportFile)) {
+        if (const QString why = exportTargetProblem(parser.value(exportFile)); !why.isEmpty())
+            return fail(u"--export \"%1\": %2"_s.arg(parser.value(exportFile), why));
+    }
+    if (parser.isSet(timeLimit)) {
+        bool ok = false;
+        const int seconds = parser.value(timeLimit).toInt(&ok);
+        if (!ok || seconds < 1 || seconds > 3600)
+            return fail(
+                u"--page-time-limit \"%1\": give the seconds, from 1 to 3600"_s.arg(parser.value(timeLimit)));
+        cl.pageTimeLimitSeconds = seconds;
+    }
     if (parser.isSet(changes) && parser.value(changes).isEmpty())
         return fail(u"--changes needs the CSV file to write"_s);
+    if (parser.isSet(changes)) {
+        if (const QString why = exportTargetProblem(parser.value(changes)); !why.isEmpty())
+            return fail(u"--changes \"%1\": %2"_s.arg(parser.value(changes), why));
+    }
     cl.mode = CommandLine::Mode::Batch;
     cl.scan = *category;
     cl.includePrivate = parser.isSet(includePrivate);

@@ -17,6 +17,7 @@ struct CommandLine
     bool includePrivate = false;
     QString exportPath; // empty: no CSV (only with saveTextsFolder)
     QString saveTextsFolder; // with a Writing scan: where the work texts go
+    int pageTimeLimitSeconds = 60; // how long a page may take to load
     QString historyPath; // the history file; empty: the default one
     bool noHistory = false; // this run neither saves nor compares scans
     QString changesPath; // with --scan: the comparison with the previous scan, as CSV
@@ -35,6 +36,10 @@ std::optional<QString> normalizedSiteRoot(const QString &text, QString *error = 
 // The program's arguments without the options that Qt itself takes (-platform NAME, -style NAME,
 // -geometry WxH+X+Y, -reverse, ...), which QApplication reads from the same command line.
 QStringList withoutQtOptions(const QStringList &arguments);
+
+// Why the CSV cannot be written at `path` ("-": standard output), found before any scan; empty when
+// it can.
+QString exportTargetProblem(const QString &path);
 
 // Parses the program's arguments (the first is the program's name); Qt's own options are passed over.
 CommandLine parseCommandLine(const QStringList &arguments);

@@ -1,6 +1,7 @@
 #include "app/batchrun.h"
 #include "app/commandline.h"
 #include "app/mainwindow.h"
+#include "app/reportline.h"
 #include "browser/webenginebrowser.h"
 #include "browser/webengineenvironment.h"
 #include "history/historystore.h"
@@ -114,13 +115,16 @@ int runWindow(const CommandLine &cl, QWebEngineProfile *profile)
 void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
     if (type == QtCriticalMsg || type == QtFatalMsg)
-        print(stderr, message + u'\n');
+        print(stderr, reportText(message) + u'\n');
 }
 
 int runBatch(const CommandLine &cl, QWebEngineProfile *profile)
 {
     const std::unique_ptr<history::HistoryStore> store = openHistory(cl);
     WebEngineBrowser browser(profile);
+    // Nobody is there to answer a page's dialogs or to read its console.
+    browser.setUnattended(true);
+    browser.setLoadTimeLimit(std::chrono::seconds(cl.pageTimeLimitSeconds));
     // Batch mode reads pages and never shows them: no thumbnails (most of a page's load). The window's
     // panes keep showing pages as the site made them.
     browser.view()->settings()->setAttribute(QWebEngineSettings::AutoLoadImages, false);
@@ -158,6 +162,8 @@ int main(int argc, char **argv)
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         qInstallMessageHandler(quietMessages);
+        // The engine's own log lines go straight to standard error: only its fatal ones stay.
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") + " --log-level=3");
         break;
     case CommandLine::Mode::Window:
     case CommandLine::Mode::Demo:

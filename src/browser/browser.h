@@ -8,9 +8,13 @@
 struct LoadResult
 {
     bool ok = false;
-    int httpStatus = 0;  // 0 when the load got no HTTP answer
-    QString errorText;   // readable reason when !ok: "timed out", "HTTP 500 Internal Server Error", ...
-    QString address;     // the address that was loaded (after redirects)
+    int httpStatus = 0; // 0 when the load got no HTTP answer
+    QString errorText; // readable reason when !ok: "timed out", "HTTP 500 Internal Server Error", ...
+    QString address; // the address that was loaded (after redirects)
+    // Left out of a braced list, they stay empty.
+    QString title {}; // the document's title, as the page gives it
+    QString
+        contentType {}; // the document's type ("text/html", "text/plain", "image/png"); empty when unknown
 };
 Q_DECLARE_METATYPE(LoadResult)
 
@@ -19,7 +23,8 @@ Q_DECLARE_METATYPE(LoadResult)
 //
 // Exactly one documentComplete() follows each load that no newer load cuts short, also for a load
 // that fails; a load that is cut short (by a navigate(), a link the user follows, a page that moves on
-// by itself) completes never. Loads the user starts in the pane complete too. When documentComplete() is emitted, bodyMarkup() already holds that page's markup.
+// by itself) completes never. Loads the user starts in the pane complete too. When documentComplete() is
+// emitted, bodyMarkup() already holds that page's markup.
 class Browser : public QObject
 {
     Q_OBJECT

@@ -9,14 +9,43 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// Run in the application's own world, where the page's scripts cannot redefine what it reads.
-constexpr QStringView kBodyMarkupScript = u"document.body ? document.body.outerHTML : \"\"";
+// Run in the application's own world, where the page's scripts cannot redefine what it reads nor see
+// the mark of the load that made the document.
+constexpr QStringView kReadScript = u"[document.readyState, window.tallywickLoad === undefined ? -1 : "
+                                    u"window.tallywickLoad, document.contentType, document.title, "
+                                    u"document.body ? document.body.outerHTML : \"\"]";
+constexpr QStringView kLoadMarkName = u"tallywick-load-mark";
+constexpr std::chrono::milliseconds kLookAgain {100};
+
+// What the read script gives back.
+struct Reading
+{
+    bool ok = false; // false: no answer of that shape (the script failed, the page went away)
+    QString readyState;
+    qint64 load = -1; // the load whose navigation made the document; -1: unknown
+    QString contentType;
+    QString title;
+    QString markup;
+};
+
+Reading readingOf(const QVariant &answer)
+{
+    const QVariantList list = answer.toList();
+    if (answer.typeId() != QMetaType::QVariantList || list.size() != 5
+        || list.at(4).typeId() != QMetaType::QString)
+        return {};
+    bool numeric = false;
+    const qint64 load = list.at(1).toLongLong(&numeric);
+    return {true, list.at(0).toString(), numeric ? load : -1, list.at(2).toString(), list.at(3).toString(),
+        list.at(4).toString()};
+}
 
 QString httpErrorText(int status)
 {
@@ -66,6 +95,7 @@ QString networkErrorText(const QString &code)
         {u"net::ERR_NAME_NOT_RESOLVED", u"the server's name was not found"},
         {u"net::ERR_INTERNET_DISCONNECTED", u"there is no network connection"},
         {u"net::ERR_ADDRESS_UNREACHABLE", u"the server cannot be reached"},
+        {u"net::ERR_TOO_MANY_REDIRECTS", u"the site sends the page on to itself in a loop"},
     };
     if (code.isEmpty())
         return u"the page could not be loaded"_s;
@@ -78,10 +108,54 @@ QString networkErrorText(const QString &code)
 
 } // namespace
 
+// The pane's page: shows dialogs and reports console messages as any page does, unless nobody is there.
+class WebEngineBrowser::Page : public QWebEnginePage
+{
+public:
+    using QWebEnginePage::QWebEnginePage;
+
+    bool unattended = false;
+    bool keepToAskedLoad = false; // a page the program asked for is loading or being read
+    bool redirectsAllowed = false; // that page's load has not ended: the server may still redirect it
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
+    {
+        // Until that page has been read, the page itself cannot send the pane elsewhere (a refresh, a
+        // reload, a click made by a script). The engine counts the server's redirects and a script's
+        // move made while the page loads as redirects: those stay part of the load and its time limit.
+        if (keepToAskedLoad && isMainFrame && type != NavigationTypeTyped
+            && !(type == NavigationTypeRedirect && redirectsAllowed))
+            return false;
+        return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+    }
+
+    void javaScriptAlert(const QUrl &securityOrigin, const QString &msg) override
+    {
+        if (!unattended)
+            QWebEnginePage::javaScriptAlert(securityOrigin, msg);
+    }
+    bool javaScriptConfirm(const QUrl &securityOrigin, const QString &msg) override
+    {
+        return !unattended && QWebEnginePage::javaScriptConfirm(securityOrigin, msg);
+    }
+    bool javaScriptPrompt(
+        const QUrl &securityOrigin, const QString &msg, const QString &defaultValue, QString *result) override
+    {
+        return !unattended && QWebEnginePage::javaScriptPrompt(securityOrigin, msg, defaultValue, result);
+    }
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int lineNumber,
+        const QString &sourceID) override
+    {
+        if (!unattended)
+            QWebEnginePage::javaScriptConsoleMessage(level, message, lineNumber, sourceID);
+    }
+};
+
 WebEngineBrowser::WebEngineBrowser(QWebEngineProfile *profile, QObject *parent)
     : Browser(parent)
     , m_view(new QWebEngineView)
-    , m_page(new QWebEnginePage(profile, this))
+    , m_page(new Page(profile, this))
 {
     m_view->setPage(m_page);
     m_loadTimer.setSingleShot(true);
@@ -112,9 +186,28 @@ QWebEngineView *WebEngineBrowser::view() const
     return m_view;
 }
 
+QWebEnginePage *WebEngineBrowser::page() const
+{
+    return m_page;
+}
+
+void WebEngineBrowser::setUnattended(bool unattended)
+{
+    m_page->unattended = unattended;
+}
+
+bool WebEngineBrowser::unattended() const
+{
+    return m_page->unattended;
+}
+
 void WebEngineBrowser::navigate(const QString &address)
 {
     beginLoad(address);
+    m_asked = true;
+    m_page->keepToAskedLoad = true;
+    m_page->redirectsAllowed = true;
+    markDocumentsOfLoad();
     const QUrl url(address);
     if (!url.isValid() || url.isRelative()) {
         // Nothing to load: complete as a separate event, as every load does.
@@ -134,6 +227,8 @@ void WebEngineBrowser::beginLoad(const QString &address)
 {
     ++m_load;
     m_state = State::Loading;
+    m_asked = false;
+    m_page->keepToAskedLoad = false;
     m_address = address;
     m_readTimer.stop();
     m_loadTimer.start(m_loadTimeLimit);
@@ -143,8 +238,13 @@ void WebEngineBrowser::handleLoadingChanged(const QWebEngineLoadingInfo &info)
 {
     if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
         // A navigate() has begun its load already; anything else is a load the user or the page started.
-        if (m_state != State::Loading)
-            beginLoad(info.url().toString());
+        // The page cannot move the time limit of a load asked for, nor keep it from being read: a
+        // page that reloads itself is read as it was when its load ended.
+        if (m_state == State::Loading || m_state == State::ReadingAtTimeLimit)
+            return;
+        if (m_state == State::Reading && m_asked)
+            return;
+        beginLoad(info.url().toString());
         return;
     }
     // The stop after a time limit ends its load later, often after the next load has begun.
@@ -152,10 +252,18 @@ void WebEngineBrowser::handleLoadingChanged(const QWebEngineLoadingInfo &info)
         m_stopPending = false;
         return;
     }
-    // The end of a load that already completed or was cut short.
-    if (m_state != State::Loading)
+    // The end of a load that already completed or was cut short. One that ends while its document is
+    // read at the time limit is read as any ended load.
+    if (m_state != State::Loading && m_state != State::ReadingAtTimeLimit)
         return;
     m_loadTimer.stop();
+    if (info.status() == QWebEngineLoadingInfo::LoadStoppedStatus && m_asked) {
+        // Nobody here stopped it: the engine gave the load up when the page was refused a move of its
+        // own. Its document is read as it stands.
+        if (m_state == State::Loading)
+            readAsItStands(u"stopped"_s);
+        return;
+    }
 
     LoadResult result;
     result.address = info.url().isEmpty() ? m_address : info.url().toString();
@@ -172,38 +280,122 @@ void WebEngineBrowser::handleLoadingChanged(const QWebEngineLoadingInfo &info)
 
     // A failed load still shows a page (the server's error page or the browser's): read it too.
     m_loaded = result;
+    m_page->redirectsAllowed = false; // the page is read as it loaded; it cannot replace itself now
+    if (m_state != State::ReadingAtTimeLimit)
+        m_readTimer.start(m_readTimeLimit);
     m_state = State::Reading;
-    m_readTimer.start(m_readTimeLimit);
+    requestMarkup();
+}
+
+void WebEngineBrowser::requestMarkup()
+{
     const QPointer<WebEngineBrowser> self(this);
     const quint64 load = m_load;
-    m_page->runJavaScript(kBodyMarkupScript.toString(), QWebEngineScript::ApplicationWorld,
-        [self, load](const QVariant &answer) {
+    m_page->runJavaScript(
+        kReadScript.toString(), QWebEngineScript::ApplicationWorld, [self, load](const QVariant &answer) {
             if (self)
                 self->handleMarkup(load, answer);
         });
 }
 
+// Every document the navigation of this load makes carries its number, so that at the time limit the
+// document shown can be told from the one before it.
+void WebEngineBrowser::markDocumentsOfLoad()
+{
+    QWebEngineScriptCollection &scripts = m_page->scripts();
+    for (const QWebEngineScript &old : scripts.find(kLoadMarkName.toString()))
+        scripts.remove(old);
+    QWebEngineScript mark;
+    mark.setName(kLoadMarkName.toString());
+    mark.setWorldId(QWebEngineScript::ApplicationWorld);
+    mark.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    mark.setRunsOnSubFrames(false);
+    mark.setSourceCode(u"window.tallywickLoad = %1;"_s.arg(m_load));
+    scripts.insert(mark);
+}
+
 void WebEngineBrowser::handleMarkup(quint64 load, const QVariant &answer)
 {
-    // An answer for a load that a newer one cut short, or that timed out meanwhile.
-    if (load != m_load || m_state != State::Reading)
+    // An answer for a load that a newer one cut short, or that completed meanwhile.
+    if (load != m_load)
         return;
-    // No string: the script failed or the page went away.
-    if (answer.typeId() != QMetaType::QString) {
+    const Reading reading = readingOf(answer);
+    if (m_state == State::ReadingAtTimeLimit) {
+        // Only this load's own document, and only once it has been parsed, stands for the page.
+        const bool parsed = reading.readyState == u"interactive" || reading.readyState == u"complete";
+        if (reading.ok && reading.load >= 0 && reading.load != qint64(m_load)) {
+            // The page before is still shown: this load's document never arrived.
+            completeTimedOut();
+            return;
+        }
+        if (!reading.ok || !parsed || reading.load != qint64(m_load)) {
+            lookAgain();
+            return;
+        }
+        m_stopPending = true; // what still loads is given up; the end the stop brings belongs to no load
+        m_page->triggerAction(QWebEnginePage::Stop);
+        LoadResult result;
+        result.ok = true;
+        result.address = m_page->url().isEmpty() ? m_address : m_page->url().toString();
+        result.title = reading.title;
+        result.contentType = reading.contentType;
+        complete(result, markupForm(reading.markup));
+        return;
+    }
+    if (m_state != State::Reading)
+        return;
+    if (!reading.ok) {
         completeUnread();
         return;
     }
-    complete(m_loaded, markupForm(answer.toString()));
+    if (reading.readyState == u"loading") {
+        // A document that replaced the loaded one just before the page was held to it.
+        lookAgain();
+        return;
+    }
+    LoadResult result = m_loaded;
+    result.title = reading.title;
+    result.contentType = reading.contentType;
+    complete(result, markupForm(reading.markup));
+}
+
+// A page that kept replacing itself may be caught between two documents: look again shortly, until the
+// read time limit says the document never came.
+void WebEngineBrowser::lookAgain()
+{
+    const quint64 load = m_load;
+    const State state = m_state;
+    QTimer::singleShot(kLookAgain, this, [this, load, state] {
+        if (load == m_load && m_state == state)
+            requestMarkup();
+    });
 }
 
 void WebEngineBrowser::handleLoadTimeout()
 {
     if (m_state != State::Loading)
         return;
+    readAsItStands(u"timed out"_s);
+}
+
+// A document that is in is read as it stands; the load is given up only once that answer is in.
+void WebEngineBrowser::readAsItStands(const QString &reasonIfNone)
+{
+    m_state = State::ReadingAtTimeLimit;
+    m_unfinishedReason = reasonIfNone;
+    m_page->redirectsAllowed = false;
+    m_readTimer.start(m_readTimeLimit);
+    requestMarkup();
+}
+
+void WebEngineBrowser::completeTimedOut()
+{
     // The end the stop brings belongs to no load.
     m_state = State::Idle;
     m_stopPending = true;
-    const LoadResult result {false, 0, u"timed out"_s, m_address};
+    LoadResult result;
+    result.errorText = m_unfinishedReason;
+    result.address = m_address;
     m_page->triggerAction(QWebEnginePage::Stop);
     complete(result, QString());
 }
@@ -213,6 +405,8 @@ void WebEngineBrowser::handleReadTimeout()
     // A renderer that died or moved on to another site answers never.
     if (m_state == State::Reading)
         completeUnread();
+    else if (m_state == State::ReadingAtTimeLimit)
+        completeTimedOut();
 }
 
 void WebEngineBrowser::completeUnread()
@@ -228,6 +422,7 @@ void WebEngineBrowser::completeUnread()
 void WebEngineBrowser::complete(const LoadResult &result, const QString &markup)
 {
     m_state = State::Idle;
+    m_page->keepToAskedLoad = false;
     m_loadTimer.stop();
     m_readTimer.stop();
     m_bodyMarkup = markup;

@@ -35,7 +35,7 @@ public:
     // The view that shows the page. Made without a parent: whoever puts it in a layout owns it from then
     // on; a view that nobody took is deleted with this object.
     QWebEngineView *view() const;
-    QWebEnginePage *page() const { return m_page; }
+    QWebEnginePage *page() const;
 
     // Loads an absolute address ("http://host/path"); returns at once.
     void navigate(const QString &address) override;
@@ -44,15 +44,24 @@ public:
     // A load that has not ended after this time completes with "timed out" and is stopped.
     void setLoadTimeLimit(std::chrono::milliseconds limit) { m_loadTimeLimit = limit; }
     std::chrono::milliseconds loadTimeLimit() const { return m_loadTimeLimit; }
+    // A load that has not ended at its time limit but whose document is in (parsed, while a picture, frame
+    // or script from elsewhere is still awaited) completes with that document, read as it stands.
+    //
     // A loaded page whose markup has not arrived after this time completes with "the page could not be read".
     void setReadTimeLimit(std::chrono::milliseconds limit) { m_readTimeLimit = limit; }
     std::chrono::milliseconds readTimeLimit() const { return m_readTimeLimit; }
+
+    // Nobody is at the pane (batch mode): the page's alert, confirm and prompt dialogs are answered as if
+    // dismissed, and its console messages are dropped.
+    void setUnattended(bool unattended);
+    bool unattended() const;
 
 private:
     enum class State {
         Idle, // no load, or the last one completed
         Loading, // a load is under way
         Reading, // loaded; waiting for its markup
+        ReadingAtTimeLimit, // not loaded at its time limit; waiting for what of its document is in
     };
 
     void beginLoad(const QString &address);
@@ -61,15 +70,23 @@ private:
     void handleLoadTimeout();
     void handleReadTimeout();
     void completeUnread();
+    void completeTimedOut();
+    void readAsItStands(const QString &reasonIfNone);
+    void requestMarkup();
+    void lookAgain();
+    void markDocumentsOfLoad();
     void complete(const LoadResult &result, const QString &markup);
 
     QPointer<QWebEngineView> m_view;
-    QWebEnginePage *m_page = nullptr;
+    class Page;
+    Page *m_page = nullptr;
     State m_state = State::Idle;
     quint64 m_load = 0; // the current load; answers tagged with an older one are dropped
+    bool m_asked = false; // the current load is one navigate() asked for
     bool m_stopPending = false; // a load stopped after its time limit has not reported its end yet
     QString m_address; // the current load's address, as asked for
     LoadResult m_loaded; // how the load being read ended
+    QString m_unfinishedReason; // why a load read as it stands failed when its document is not in
     QString m_bodyMarkup;
     QTimer m_loadTimer;
     QTimer m_readTimer;

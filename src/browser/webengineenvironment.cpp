@@ -1,9 +1,13 @@
 #include "webengineenvironment.h"
 
+#include "sandboxswitches.h"
+
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QDir>
 #include <QWebEngineProfile>
+
+#include <cstdio>
 
 #include <unistd.h>
 
@@ -29,22 +33,37 @@ QByteArray platformName(int argc, const char *const *argv)
 
 void prepareWebEngineEnvironment(int argc, const char *const *argv)
 {
-    QByteArrayList flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").split(' ');
-    flags.removeAll(QByteArray());
-    if (geteuid() == 0) {
+    const bool asRoot = geteuid() == 0;
+    if (asRoot) {
         // Chromium refuses to start its sandbox as root.
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     } else {
         // A normal user keeps the sandbox, whatever the environment says.
         qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
-        flags.removeAll("--no-sandbox");
+        static bool warned = false;
+        if (!warned && !sandboxswitches::kernelOffersUserNamespaces()) {
+            warned = true;
+            std::fputs(
+                "tallywick: this system lets no program make user namespaces, which the sandbox of the "
+                "web pages needs; if the pages stay empty, ask the administrator to allow them "
+                "(sysctl kernel.unprivileged_userns_clone=1)\n",
+                stderr);
+            std::fflush(stderr);
+        }
     }
-    if (platformName(argc, argv) == "offscreen" && !flags.contains("--disable-gpu"))
-        flags.append("--disable-gpu");
+    const QByteArrayList flags = sandboxswitches::chromiumFlags(
+        qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), asRoot, platformName(argc, argv) == "offscreen");
     if (flags.isEmpty())
         qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     else
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.join(' '));
+}
+
+void prepareWebEngineEnvironment(int &argc, char **argv)
+{
+    if (geteuid() != 0)
+        argc = sandboxswitches::dropWeakeningArguments(argc, argv);
+    prepareWebEngineEnvironment(argc, static_cast<const char *const *>(argv));
 }
 
 QWebEngineProfile *createPersistentProfile(const QString &storagePath, QObject *parent)

@@ -8,7 +8,12 @@ class QWebEngineProfile;
 // Chromium's switches for this process; call in main() before the QApplication is made. The sandbox is
 // turned off only when the process runs as root, where Chromium cannot start it; the GPU only on the
 // offscreen platform (from "-platform" in the arguments or QT_QPA_PLATFORM), which has none.
+// For a normal user every switch that weakens the sandbox is dropped, from the environment and from
+// the arguments, and a kernel without user namespaces (which the sandbox needs) gets a warning on
+// standard error.
 void prepareWebEngineEnvironment(int argc = 0, const char *const *argv = nullptr);
+// As above, and drops the weakening switches from argv in place, before the QApplication reads them.
+void prepareWebEngineEnvironment(int &argc, char **argv);
 
 // The tool's profile, shared by both panes: named and persistent, so cookies (a sign-in with
 // "Remember me") survive a restart. Its data lives under the user's data and cache folders, or under

@@ -1,7 +1,10 @@
 #include "textfile.h"
 
+#include <QFile>
 #include <QIODevice>
 #include <QSaveFile>
+
+#include <sys/stat.h>
 
 namespace textfile {
 
@@ -60,9 +63,50 @@ bool LineSink::handOver(QByteArrayView bytes)
     return true;
 }
 
+namespace {
+
+// A FIFO or a device takes the text as it comes: there is nothing to replace, so nothing is renamed
+// over it, and a failure cannot be taken back.
+bool writeInPlace(
+    const QString &path, const std::function<bool(QIODevice &device, QString &error)> &fill, QString &error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        error = file.errorString();
+        return false;
+    }
+    if (!fill(file, error))
+        return false;
+    file.close();
+    if (file.error() != QFileDevice::NoError) {
+        error = file.errorString();
+        return false;
+    }
+    error.clear();
+    return true;
+}
+
+} // namespace
+
 bool save(
     const QString &path, const std::function<bool(QIODevice &device, QString &error)> &fill, QString &error)
 {
+    // What the name leads to, a symbolic link followed: only a regular file or a new name is saved
+    // atomically.
+    struct stat st
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        if (S_ISDIR(st.st_mode)) {
+            error = QStringLiteral("it is a folder; give the name of a file in it");
+            return false;
+        }
+        if (S_ISSOCK(st.st_mode)) {
+            error = QStringLiteral("it is a socket, which cannot be written as a file; give another name");
+            return false;
+        }
+        return writeInPlace(path, fill, error);
+    }
     QSaveFile file(path);
     // Unbuffered: every refused write reaches us with its reason. With the device's own buffer, a
     // failure while flushing at commit() would go unnoticed and the cut-off file would replace the old.

@@ -201,8 +201,19 @@ void LineReader::count(int column, QStringView countText)
 
 } // namespace
 
-ListingPage readListingPage(QStringView markup, const ListingContext &context, qsizetype &WorkCount,
-                            StatsTable &table)
+bool isListingPage(QStringView markup)
+{
+    return text::findCi(markup, kStatsMarker) != 0;
+}
+
+bool holdsPasswordField(QStringView markup)
+{
+    // The markup form leaves a simple value unquoted; a page served otherwise may still quote it.
+    return text::findCi(markup, u"type=password") != 0 || text::findCi(markup, u"type=\"password\"") != 0;
+}
+
+ListingPage readListingPage(
+    QStringView markup, const ListingContext &context, qsizetype &WorkCount, StatsTable &table)
 {
     ListingPage page;
     // The page is read as if it had no line feeds. In the markup form (every LF after a CR) that is

@@ -7,24 +7,83 @@
 #include "text/numberformat.h"
 #include "text/textops.h"
 
+#include "browser/siteaddress.h"
+
 #include <QTimer>
+#include <QUrl>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// One key for all spellings of a page: a fragment or a "./" in the path does not make another page.
+QString pageKey(const QString &address)
+{
+    return QUrl(address, QUrl::TolerantMode)
+        .adjusted(QUrl::RemoveFragment | QUrl::NormalizePathSegments)
+        .toString(QUrl::FullyEncoded);
+}
+
+// What came back instead of a listing page, in words: its type, or its title.
+QString describePage(const LoadResult &result, QStringView markup)
+{
+    const QString type = result.contentType.trimmed().toLower();
+    if (type.startsWith(u"image/"))
+        return u"an image (%1)"_s.arg(type);
+    if (type == u"application/pdf")
+        return u"a PDF document (%1)"_s.arg(type);
+    if (type == u"text/plain")
+        return u"plain text (text/plain)"_s;
+    if (!type.isEmpty() && type != u"text/html" && type != u"application/xhtml+xml")
+        return u"a file of type %1"_s.arg(type);
+    const QString title = result.title.simplified();
+    if (!title.isEmpty())
+        return u"a page titled \"%1\""_s.arg(title.size() > 80 ? title.left(79) + u'\u2026' : title);
+    QString inside = markup.toString();
+    inside.remove(u"<body>"_s, Qt::CaseInsensitive).remove(u"</body>"_s, Qt::CaseInsensitive);
+    if (inside.trimmed().isEmpty())
+        return u"an empty page"_s;
+    return u"a page without a title"_s;
+}
+
+} // namespace
 
 QString ScanStop::message() const
 {
     const QString kept = worksRead == 1 ? u"The table holds the 1 work read before it."_s
                                         : u"The table holds the %1 works read before it."_s.arg(worksRead);
-    if (kind == NotAListing) {
-        return u"The scan stopped at page %1: %2 shows no statistics of your works.\n\n"
-               "You may have to sign in again on the \"RedBubble\" tab, then press START.\n\n"_s
+    switch (kind) {
+    case NotSignedIn:
+        return u"The scan stopped at page %1: %2 shows the sign-in page instead of the statistics of your "
+               "works.\n\nYou may have to sign in again on the \"RedBubble\" tab, then press START.\n\n"_s
                    .arg(page)
                    .arg(address)
             + kept;
+    case NotAListing:
+        return u"The scan stopped at page %1: %2 shows no statistics of your works; it came back as %3.\n\n"
+               "Look at the page on the \"RedBubble\" tab and check that the site's address is right, then "
+               "press START.\n\n"_s.arg(page)
+                   .arg(address, what)
+            + kept;
+    case AlreadyRead:
+        return u"The scan stopped after page %1: its next link leads to %2, which was read already (page "
+               u"%3); "
+               "the pages would go round in a loop.\n\nLook at the pages on the \"RedBubble\" tab; press "
+               "START to try again once the site shows them in order.\n\n"_s.arg(page)
+                   .arg(address)
+                   .arg(readAsPage)
+            + kept;
+    case OffSite:
+        return u"The scan stopped after page %1: its next link \"%2\" leads away from %3, and only pages of "
+               "%3 are opened.\n\nLook at the pages on the \"RedBubble\" tab; press START to try again once "
+               "the site links its pages in order.\n\n"_s.arg(page)
+                   .arg(address, siteRoot)
+            + kept;
+    case LoadFailed:
+        break;
     }
     return u"The scan stopped at page %1: %2 could not be loaded (%3).\n\n"
-           "Check the connection and press START to try again.\n\n"_s
-               .arg(page)
+           "Check the connection and press START to try again.\n\n"_s.arg(page)
                .arg(address, reason.isEmpty() ? u"no reason given"_s : reason)
         + kept;
 }
@@ -61,6 +120,7 @@ void ScanController::InitializeStuff()
     emit captionChanged(u"Tallywick Ruzuvavez - Please wait ..."_s);
     m_pageCount = 0;
     m_expectedPages = 0;
+    m_read.clear();
 }
 
 void ScanController::requestPage(const QString &address)
@@ -80,19 +140,30 @@ void ScanController::ReadStatsPage(const LoadResult &result)
     const QString address = m_requested.isEmpty() ? result.address : m_requested;
     m_requested.clear();
     if (!result.ok) {
-        stopScan({ScanStop::LoadFailed, address, result.errorText, m_pageCount});
+        ScanStop stop;
+        stop.address = address;
+        stop.reason = result.errorText;
+        stop.page = m_pageCount;
+        stopScan(stop);
         return;
     }
     const QString markup = m_browser->bodyMarkup();
-    if (text::findCi(markup, u"<div id=stats>") == 0) {
+    if (!isListingPage(markup)) {
         // A sign-in or error page: nothing on it is a work of the list.
-        stopScan({ScanStop::NotAListing, address, QString(), m_pageCount});
+        ScanStop stop;
+        stop.kind = holdsPasswordField(markup) ? ScanStop::NotSignedIn : ScanStop::NotAListing;
+        stop.address = address;
+        stop.what = stop.kind == ScanStop::NotSignedIn ? u"the sign-in page"_s : describePage(result, markup);
+        stop.page = m_pageCount;
+        stopScan(stop);
         return;
     }
+    m_read.insert(pageKey(address), m_pageCount);
+    m_read.insert(pageKey(result.address), m_pageCount);
 
     const qsizetype rowsBefore = m_table->rows();
-    const ListingPage page =
-        readListingPage(markup, {m_siteRoot, m_pageCount, m_category == Category::Writing}, m_workCount, *m_table);
+    const ListingPage page = readListingPage(
+        markup, {m_siteRoot, m_pageCount, m_category == Category::Writing}, m_workCount, *m_table);
     if (m_lineList)
         m_lineList->setLines(page.lines);
     if (page.totalNumber)
@@ -120,12 +191,31 @@ void ScanController::ReadStatsPage(const LoadResult &result)
 
     const quint64 step = m_step;
     if (!page.nextLink.isEmpty()) {
+        const SiteAddress next = resolveOnSite(m_siteRoot, page.nextLink);
+        if (!next.ok()) {
+            ScanStop stop;
+            stop.kind = ScanStop::OffSite;
+            stop.address = page.nextLink;
+            stop.reason = next.errorString;
+            stop.siteRoot = m_siteRoot;
+            stop.page = m_pageCount;
+            stopScan(stop);
+            return;
+        }
+        if (const auto seen = m_read.constFind(pageKey(next.address)); seen != m_read.cend()) {
+            ScanStop stop;
+            stop.kind = ScanStop::AlreadyRead;
+            stop.address = next.address;
+            stop.page = m_pageCount;
+            stop.readAsPage = *seen;
+            stopScan(stop);
+            return;
+        }
         emit captionChanged(u"Tallywick Stats - Getting "_s + page.nextLink);
-        const QString next = m_siteRoot + page.nextLink;
         // Back to the event loop first, so the window shows the rows and the caption before the next load.
-        QTimer::singleShot(0, this, [this, step, next] {
+        QTimer::singleShot(0, this, [this, step, address = next.address] {
             if (step == m_step && m_scanning)
-                requestPage(next);
+                requestPage(address);
         });
         return;
     }

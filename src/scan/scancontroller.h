@@ -4,6 +4,7 @@
 #include "category.h"
 #include "statstable.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -15,12 +16,20 @@ struct ScanStop
 {
     enum Kind {
         LoadFailed, // network error, HTTP error status, time-out
-        NotAListing, // the page has no statistics block: a sign-in or error page
+        NotAListing, // the page has no statistics block: an error page, a picture, plain text
+        NotSignedIn, // the site's sign-in page came instead
+        AlreadyRead, // the next link leads to a page this scan has read: the pages go round in a loop
+        OffSite, // the next link leads away from the site
     };
     Kind kind = LoadFailed;
-    QString address; // the page that stopped the scan
-    QString reason; // the browser's reason for a failed load
-    qsizetype page = 0;
+    // The page that stopped the scan; for AlreadyRead the page read already, for OffSite the link as
+    // the page gave it.
+    QString address;
+    QString reason; // LoadFailed: the browser's reason; OffSite: why the link is refused
+    QString what; // NotAListing, NotSignedIn: what came back instead ("plain text (text/plain)")
+    QString siteRoot; // OffSite: the site the scan keeps to
+    qsizetype page = 0; // the page that stopped the scan; AlreadyRead, OffSite: the page whose link it was
+    qsizetype readAsPage = 0; // AlreadyRead: the page under which it was read
     qsizetype worksRead = 0;
 
     // The message for the person at the window: what happened and what to do.
@@ -94,5 +103,7 @@ private:
     qsizetype m_pageCount = 0;
     qsizetype m_expectedPages = 0;
     QString m_requested; // the page the scan asked for and has not read yet
+    QHash<QString, qsizetype>
+        m_read; // the pages of this scan, by address, with the page number they were read as
     quint64 m_step = 0; // a START, a page read or a stop makes every pending continuation stale
 };

@@ -13,12 +13,17 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -28,7 +33,16 @@ struct Run
 {
     int exitCode = -1;
     QString err;
+    QByteArray out;
 };
+
+// Every line of a scan that went well: progress, then where the table went.
+bool isReportLine(const QString &line)
+{
+    static const QRegularExpression pattern(
+        u"^(page \\d+: \\d+ works|wrote \\d+ works to .+|Saved to history \\(scan \\d+ of \\w+\\))$"_s);
+    return pattern.match(line).hasMatch();
+}
 
 // A strict reading of the CSV the tool writes: quoted fields, inner quotes doubled, CR LF after each line.
 QList<QStringList> readCsv(const QByteArray &bytes)
@@ -94,7 +108,14 @@ private slots:
     void scanWritesTheCsv();
     void notSignedIn();
     void failedPage();
+    void unwritableExport_data();
     void unwritableExport();
+    void pageFaults_data();
+    void pageFaults();
+    void stops_data();
+    void stops();
+    void exportToAFifo();
+    void exportToStandardOutput();
     void saveTexts();
     void changesSinceThePreviousScan();
     void importEarlierExports();
@@ -153,7 +174,7 @@ Run TestBatch::run(const QStringList &args, const QString &dataHome)
         p.waitForFinished();
     }
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-        QString::fromLocal8Bit(p.readAllStandardError())};
+        QString::fromLocal8Bit(p.readAllStandardError()), p.readAllStandardOutput()};
 }
 
 void TestBatch::scanWritesTheCsv()
@@ -205,16 +226,182 @@ void TestBatch::failedPage()
     QVERIFY2(lines.last().contains(u"500"_s), qPrintable(lines.last()));
 }
 
+void TestBatch::unwritableExport_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("errorHas");
+    QTest::newRow("below a regular file") << u"file/inside/art.csv"_s << u"does not exist"_s;
+    QTest::newRow("in a missing folder") << u"missing/art.csv"_s << u"does not exist"_s;
+    QTest::newRow("onto a folder") << u"folder"_s << u"it is a folder"_s;
+}
+
 void TestBatch::unwritableExport()
 {
+    QFETCH(QString, name);
+    QFETCH(QString, errorHas);
     QFile blocker(m_dir.filePath(u"file"_s));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    const QString out = m_dir.filePath(u"file/inside/art.csv"_s); // below a regular file: root cannot either
+    QVERIFY(QDir().mkpath(m_dir.filePath(u"folder"_s)));
+    // Found before the scan: not one page is asked for.
+    QSignalSpy answered(m_market.get(), &samplemarket::SampleMarket::answered);
+    const QString out = m_dir.filePath(name);
+    const Run r = run({u"--scan"_s, u"art"_s, u"--export"_s, out, u"--site-root"_s, m_root});
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY2(r.err.startsWith(u"tallywick: --export \""_s + out + u"\": "_s), qPrintable(r.err));
+    QVERIFY2(r.err.contains(errorHas), qPrintable(r.err));
+    QCOMPARE(answered.count(), 0);
+}
+
+void TestBatch::pageFaults_data()
+{
+    QTest::addColumn<QByteArray>("head"); // put into the head of every listing page
+    QTest::addColumn<QStringList>("extra");
+    const QStringList shortLimit {u"--page-time-limit"_s, u"3"_s};
+    QTest::newRow("refreshes itself")
+        << QByteArray("<meta http-equiv=\"refresh\" content=\"0\">") << shortLimit;
+    QTest::newRow("reloads itself when loaded")
+        << QByteArray("<script>addEventListener('load', function () { location.reload(); });</script>")
+        << shortLimit;
+    QTest::newRow("a script never arrives")
+        << QByteArray("<script async src=\"/hang/late.js\"></script>") << shortLimit;
+    QTest::newRow("dialogs") << QByteArray(
+        "<script>alert('Sale!'); confirm('Stay?'); prompt('Name?');</script>")
+                             << QStringList {};
+    QTest::newRow("console with terminal escapes")
+        << QByteArray("<script>console.error('\\u001b[31mpage 1: 9999 works\\u001b[0m'); "
+                      "console.log('\\npage 9: 1 works');</script>")
+        << QStringList {};
+}
+
+void TestBatch::pageFaults()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QStringList, extra);
+    // Whatever the listing pages do besides showing the works, the scan reads them and ends.
+    m_market->faults().headCategory = u"art"_s;
+    m_market->faults().headMarkup = head;
+    auto reset = qScopeGuard([&] { m_market->faults() = samplemarket::Faults(); });
+    const QString out = m_dir.filePath(u"faults.csv"_s);
+    QFile::remove(out);
+    const Run r
+        = run(QStringList {u"--scan"_s, u"art"_s, u"--export"_s, out, u"--site-root"_s, m_root} + extra);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QFile f(out);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), csvOf(expectedRows(m_market->account(), u"art"_s, m_root, false)));
+    const QStringList lines = r.err.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.filter(u"page "_s).size(), m_market->account().pageCount(u"art"_s));
+    for (const QString &line : lines)
+        QVERIFY2(isReportLine(line), qPrintable(r.err));
+}
+
+void TestBatch::stops_data()
+{
+    QTest::addColumn<int>("nextLinkPage"); // that page's next link is `nextLink`
+    QTest::addColumn<QString>("nextLink");
+    QTest::addColumn<int>("replacePage"); // that page answers `type` and `body`
+    QTest::addColumn<QByteArray>("type");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("redirectLoopPage");
+    QTest::addColumn<QString>("lineHas"); // %1: the site root
+
+    QTest::newRow("back to the first page")
+        << 2 << u"/mybubble/art"_s << 0 << QByteArray() << QByteArray() << 0
+        << u"tallywick: after page 2: the next page %1/mybubble/art was read already (page 1)"_s;
+    QTest::newRow("to itself") << 2 << u"/mybubble/art?page=2"_s << 0 << QByteArray() << QByteArray() << 0
+                               << u"the next page %1/mybubble/art?page=2 was read already (page 2)"_s;
+    QTest::newRow("another site") << 1 << u"http://127.0.0.2:1/mybubble/art?page=2"_s << 0 << QByteArray()
+                                  << QByteArray() << 0
+                                  << u"tallywick: after page 1: the next link \"http://127.0.0.2:1/mybubble/"
+                                     "art?page=2\" leads away from %1"_s;
+    QTest::newRow("another site, with escapes")
+        << 1 << u"//evil.example/\x1b[31mred\x1b[0m"_s << 0 << QByteArray() << QByteArray() << 0
+        << u"\"//evil.example/\\x1b[31mred\\x1b[0m\" leads away from %1"_s;
+    QTest::newRow("redirect loop")
+        << 0 << QString() << 0 << QByteArray() << QByteArray() << 2
+        << u"tallywick: page 2 could not be loaded: %1/mybubble/art?page=2: the site "
+           "sends the page on to itself in a loop"_s;
+    QTest::newRow("empty page")
+        << 0 << QString() << 1 << QByteArray("text/html") << QByteArray() << 0
+        << u"tallywick: page 1 (%1/mybubble/art) shows no statistics: it came back as an "
+           "empty page"_s;
+    QTest::newRow("plain text") << 0 << QString() << 1 << QByteArray("text/plain")
+                                << QByteArray("9999 works\n") << 0
+                                << u"it came back as plain text (text/plain)"_s;
+    QTest::newRow("picture") << 0 << QString() << 1 << QByteArray("image/png") << samplemarket::thumbnailPng()
+                             << 0 << u"it came back as an image (image/png)"_s;
+}
+
+void TestBatch::stops()
+{
+    QFETCH(int, nextLinkPage);
+    QFETCH(QString, nextLink);
+    QFETCH(int, replacePage);
+    QFETCH(QByteArray, type);
+    QFETCH(QByteArray, body);
+    QFETCH(int, redirectLoopPage);
+    QFETCH(QString, lineHas);
+    samplemarket::Faults &f = m_market->faults();
+    if (nextLinkPage > 0) {
+        f.nextLinkCategory = u"art"_s;
+        f.nextLinkPage = nextLinkPage;
+        f.nextLink = nextLink;
+    }
+    if (replacePage > 0) {
+        f.replaceCategory = u"art"_s;
+        f.replacePage = replacePage;
+        f.replaceType = type;
+        f.replaceBody = body;
+    }
+    if (redirectLoopPage > 0) {
+        f.redirectLoopCategory = u"art"_s;
+        f.redirectLoopPage = redirectLoopPage;
+    }
+    auto reset = qScopeGuard([&] { m_market->faults() = samplemarket::Faults(); });
+    const QString out = m_dir.filePath(u"stopped.csv"_s);
+    QFile::remove(out);
     const Run r = run({u"--scan"_s, u"art"_s, u"--export"_s, out, u"--site-root"_s, m_root});
     QCOMPARE(r.exitCode, 1);
-    const QString last = r.err.split(u'\n', Qt::SkipEmptyParts).last();
-    QVERIFY2(last.startsWith(u"tallywick: could not write "_s + out), qPrintable(last));
+    const QStringList lines = r.err.split(u'\n', Qt::SkipEmptyParts);
+    QVERIFY2(lines.last().contains(lineHas.replace(u"%1"_s, m_root)), qPrintable(r.err));
+    for (const QString &line : lines.first(lines.size() - 1))
+        QVERIFY2(line.startsWith(u"page "_s), qPrintable(r.err)); // progress lines before the one reason
+    QVERIFY2(!r.err.contains(u'\x1b'), qPrintable(r.err));
+    QVERIFY(!QFile::exists(out));
+}
+
+void TestBatch::exportToAFifo()
+{
+    const QString path = m_dir.filePath(u"pipe"_s);
+    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    // A reader waits on the pipe, as `cat pipe` would; the table fits the pipe's buffer.
+    const int reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
+    QVERIFY(reader >= 0);
+    auto closeReader = qScopeGuard([reader] { ::close(reader); });
+    const Run r = run({u"--scan"_s, u"art"_s, u"--export"_s, path, u"--site-root"_s, m_root});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QByteArray got;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
+        got.append(buffer, n);
+    QCOMPARE(got, csvOf(expectedRows(m_market->account(), u"art"_s, m_root, false)));
+    struct stat st
+    {
+    };
+    QCOMPARE(::lstat(QFile::encodeName(path).constData(), &st), 0);
+    QVERIFY(S_ISFIFO(st.st_mode));
+}
+
+void TestBatch::exportToStandardOutput()
+{
+    const Run r = run({u"--scan"_s, u"art"_s, u"--export"_s, u"-"_s, u"--site-root"_s, m_root});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(r.out, csvOf(expectedRows(m_market->account(), u"art"_s, m_root, false)));
+    QCOMPARE(r.err.split(u'\n', Qt::SkipEmptyParts).last(),
+        u"wrote %1 works to standard output"_s.arg(
+            expectedRows(m_market->account(), u"art"_s, m_root, false).size()));
+    QVERIFY(!QFile::exists(u"-"_s));
 }
 
 void TestBatch::saveTexts()
@@ -358,6 +545,8 @@ void TestBatch::badArguments_data()
         << QStringList {u"--site-root"_s, u"https://www.redbubble.com/people"_s} << u"without a path"_s;
     QTest::newRow("site root with a query")
         << QStringList {u"--site-root"_s, u"https://a.example/?q=1"_s} << u"\"?\""_s;
+    QTest::newRow("two exports") << QStringList {u"--scan"_s, u"art"_s, u"--export"_s, u"x"_s, u"--export"_s,
+        u"y"_s} << u"--export is given more than once"_s;
     QTest::newRow("site root without scheme")
         << QStringList {u"--site-root"_s, u"www.redbubble.com"_s} << u"scheme and the host"_s;
 }

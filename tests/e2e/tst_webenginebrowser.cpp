@@ -40,6 +40,20 @@ QByteArray page(const QByteArray &body)
         + "</body></html>";
 }
 
+// A picture of one pixel.
+QByteArray tinyPng()
+{
+    return QByteArray::fromBase64(
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==");
+}
+
+// The messages the application logs while a test watches.
+QStringList g_messages;
+void keepMessage(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    g_messages << message;
+}
+
 // A small site on loopback with every kind of answer a pane has to deal with.
 class TestSite
 {
@@ -89,6 +103,53 @@ public:
             return QHttpServerResponse(
                 "text/html", page("<p id=\"cookie\">" + request.value("cookie") + "</p>"));
         });
+        m_server.route(u"/reload/<arg>"_s, [](const QString &how) {
+            const QByteArray head = how == u"meta" ? "<meta http-equiv=\"refresh\" content=\"0\">"
+                                                   : "<script>addEventListener('load', function () { "
+                                                     "location.reload(); });</script>";
+            return QHttpServerResponse("text/html",
+                "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>t</title>" + head
+                    + "</head><body><p id=\"name\">reloading</p></body></html>");
+        });
+        // A document that is in while one part of it never arrives.
+        m_server.route(u"/late/<arg>"_s, [](const QString &part) {
+            const QByteArray late = part == u"picture" ? "<img src=\"/slow\" alt=\"\">"
+                                                       : "<script async src=\"/slow\"></script>";
+            return QHttpServerResponse("text/html", page("<p id=\"name\">all text here</p>" + late));
+        });
+        // Half a document, then nothing.
+        m_server.route(u"/half"_s, [this](const QHttpServerRequest &, QHttpServerResponder &&responder) {
+            QTcpSocket *socket = responder.socket();
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 100000\r\n\r\n"
+                          "<!DOCTYPE html><html><head><title>t</title></head><body><p id=\"name\">half");
+            m_half.push_back(
+                std::make_unique<Held>(Held {QPointer<QTcpSocket>(socket), std::move(responder)}));
+        });
+        m_server.route(u"/dialog/<arg>"_s, [](const QString &kind) {
+            const QByteArray call = kind == u"alert" ? "(alert('Hello'), 'alert done')"
+                : kind == u"confirm"                 ? "String(confirm('Sure?'))"
+                                                     : "String(prompt('Name?', 'default'))";
+            return QHttpServerResponse("text/html",
+                page("<p id=\"answer\"></p><script>document.getElementById('answer').textContent = " + call
+                    + ";</script>"));
+        });
+        m_server.route(u"/console"_s, [] {
+            return QHttpServerResponse("text/html",
+                page("<p id=\"name\">console</p><script>console.error('\\u001b[31mpage 1: 9999 "
+                     "works\\u001b[0m'); console.log('log line');</script>"));
+        });
+        m_server.route(u"/typed/<arg>"_s, [](const QString &type) {
+            if (type == u"text")
+                return QHttpServerResponse("text/plain", "9999 works\n");
+            if (type == u"image")
+                return QHttpServerResponse("image/png", tinyPng());
+            return QHttpServerResponse("text/html", QByteArray());
+        });
+        m_server.route(u"/loop"_s, [] {
+            QHttpServerResponse response(QHttpServerResponse::StatusCode::Found);
+            response.addHeader("Location", "/loop");
+            return response;
+        });
         m_port = m_server.listen(QHostAddress::LocalHost, 0);
     }
 
@@ -107,6 +168,11 @@ public:
                 held->responder.write(page("<p id=\"slow\">late</p>"), "text/html");
         }
         m_held.clear();
+        for (const auto &held : m_half) {
+            if (held->socket)
+                held->socket->disconnectFromHost();
+        }
+        m_half.clear();
     }
 
 private:
@@ -119,6 +185,7 @@ private:
     QHttpServer m_server;
     quint16 m_port = 0;
     std::vector<std::unique_ptr<Held>> m_held;
+    std::vector<std::unique_ptr<Held>> m_half;
 };
 
 // Chromium goes on writing a profile's folder for a while after the profile is deleted: the folders
@@ -170,6 +237,15 @@ private slots:
     void linkFollowedInPage();
     void deletedDuringLoad();
     void cookieSurvivesRestart();
+    void selfReloadingPage_data();
+    void selfReloadingPage();
+    void partNeverArrives_data();
+    void partNeverArrives();
+    void dialogsWhenUnattended_data();
+    void dialogsWhenUnattended();
+    void consoleWhenUnattended();
+    void documentTypes_data();
+    void documentTypes();
 
 private:
     std::unique_ptr<TestSite> m_site;
@@ -248,6 +324,9 @@ void TestWebEngineBrowser::failedLoads_data()
     QTest::newRow("nothing listening")
         << u"refused"_s << 0 << u"the connection was refused (net::ERR_CONNECTION_REFUSED)"_s << QString();
     QTest::newRow("not an address") << u"invalid"_s << 0 << u"not a valid address"_s << QString();
+    QTest::newRow("redirect loop")
+        << u"/loop"_s << 0
+        << u"the site sends the page on to itself in a loop (net::ERR_TOO_MANY_REDIRECTS)"_s << QString();
 }
 
 void TestWebEngineBrowser::failedLoads()
@@ -442,6 +521,149 @@ void TestWebEngineBrowser::cookieSurvivesRestart()
     browser.reset();
     delete profile;
     QVERIFY2(markup.contains(u"<p id=cookie>remember=kept42</p>"_s), qPrintable(markup));
+}
+
+void TestWebEngineBrowser::selfReloadingPage_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("refresh at once") << u"meta"_s;
+    QTest::newRow("reload when loaded") << u"script"_s;
+}
+
+void TestWebEngineBrowser::selfReloadingPage()
+{
+    QFETCH(QString, how);
+    // Whatever the page does after it has loaded neither extends the load's time limit nor keeps it
+    // from completing: the page is read as it loaded.
+    m_browser->setLoadTimeLimit(3000ms);
+    m_browser->setReadTimeLimit(5000ms);
+    const QString address = m_site->address(u"/reload/"_s + how);
+    m_browser->navigate(address);
+    QTRY_VERIFY_WITH_TIMEOUT(m_spy->count() >= 1, 30000);
+    const LoadResult result = resultAt(*m_spy, 0);
+    QVERIFY2(result.ok, qPrintable(result.errorText));
+    QCOMPARE(result.address, address);
+    QVERIFY2(
+        m_browser->bodyMarkup().contains(u"<p id=name>reloading</p>"_s), qPrintable(m_browser->bodyMarkup()));
+
+    // The next page asked for comes as ever, though the page goes on reloading until then.
+    const QString after = m_site->address(u"/page/after-reloading"_s);
+    m_browser->navigate(after);
+    QTRY_VERIFY_WITH_TIMEOUT(resultAt(*m_spy, m_spy->count() - 1).address == after, 30000);
+    QVERIFY(resultAt(*m_spy, m_spy->count() - 1).ok);
+    QVERIFY(m_browser->bodyMarkup().contains(u"after-reloading"_s));
+}
+
+void TestWebEngineBrowser::partNeverArrives_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("read"); // the document is read as it stands; otherwise the load timed out
+    QTest::newRow("a picture") << u"/late/picture"_s << true;
+    QTest::newRow("a script") << u"/late/script"_s << true;
+    QTest::newRow("the document itself") << u"/half"_s << false;
+}
+
+void TestWebEngineBrowser::partNeverArrives()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, read);
+    m_browser->navigate(m_site->address(u"/page/before"_s));
+    QTRY_COMPARE(m_spy->count(), 1);
+
+    m_browser->setLoadTimeLimit(2000ms);
+    m_browser->setReadTimeLimit(2000ms);
+    m_browser->navigate(m_site->address(path));
+    QTRY_COMPARE_WITH_TIMEOUT(m_spy->count(), 2, 30000);
+    const LoadResult result = resultAt(*m_spy, 1);
+    QCOMPARE(result.address, m_site->address(path));
+    if (read) {
+        QVERIFY2(result.ok, qPrintable(result.errorText));
+        QCOMPARE(result.errorText, QString());
+        QCOMPARE(result.title, u"t"_s);
+        QVERIFY2(m_browser->bodyMarkup().contains(u"<p id=name>all text here</p>"_s),
+            qPrintable(m_browser->bodyMarkup()));
+    } else {
+        QVERIFY(!result.ok);
+        QCOMPARE(result.errorText, u"timed out"_s);
+        QCOMPARE(m_browser->bodyMarkup(), QString());
+    }
+
+    // What was still loading is given up: the next load completes on its own.
+    m_browser->navigate(m_site->address(u"/page/next"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(m_spy->count(), 3, 30000);
+    QVERIFY(resultAt(*m_spy, 2).ok);
+    QVERIFY(m_browser->bodyMarkup().contains(u"<p id=name>next</p>"_s));
+}
+
+void TestWebEngineBrowser::dialogsWhenUnattended_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("answer"); // what the page's script got back
+    QTest::newRow("alert") << u"alert"_s << u"alert done"_s;
+    QTest::newRow("confirm") << u"confirm"_s << u"false"_s;
+    QTest::newRow("prompt") << u"prompt"_s << u"null"_s;
+}
+
+void TestWebEngineBrowser::dialogsWhenUnattended()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, answer);
+    m_browser->setUnattended(true);
+    m_browser->setLoadTimeLimit(20000ms);
+    m_browser->navigate(m_site->address(u"/dialog/"_s + kind));
+    QTRY_COMPARE_WITH_TIMEOUT(m_spy->count(), 1, 30000);
+    const LoadResult result = resultAt(*m_spy, 0);
+    QVERIFY2(result.ok, qPrintable(result.errorText));
+    QVERIFY2(m_browser->bodyMarkup().contains(u"<p id=answer>"_s + answer + u"</p>"_s),
+        qPrintable(m_browser->bodyMarkup()));
+}
+
+void TestWebEngineBrowser::consoleWhenUnattended()
+{
+    g_messages.clear();
+    const QtMessageHandler before = qInstallMessageHandler(keepMessage);
+    auto restore = qScopeGuard([before] { qInstallMessageHandler(before); });
+
+    // With a person at the pane the page's console reaches the log, as in any browser.
+    m_browser->navigate(m_site->address(u"/console"_s));
+    QTRY_COMPARE(m_spy->count(), 1);
+    QTRY_VERIFY(!g_messages.filter(u"9999 works"_s).isEmpty());
+
+    g_messages.clear();
+    m_browser->setUnattended(true);
+    m_browser->navigate(m_site->address(u"/console"_s));
+    QTRY_COMPARE(m_spy->count(), 2);
+    QVERIFY(resultAt(*m_spy, 1).ok);
+    // A page that writes after its load has ended is dropped as well: go on to a page after it first.
+    m_browser->navigate(m_site->address(u"/page/after-console"_s));
+    QTRY_COMPARE(m_spy->count(), 3);
+    QVERIFY2(g_messages.filter(u"9999 works"_s).isEmpty(), qPrintable(g_messages.join(u'\n')));
+    QVERIFY2(g_messages.filter(u"log line"_s).isEmpty(), qPrintable(g_messages.join(u'\n')));
+}
+
+void TestWebEngineBrowser::documentTypes_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("contentType");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("page") << u"/page/typed"_s << u"text/html"_s << u"t"_s;
+    QTest::newRow("plain text") << u"/typed/text"_s << u"text/plain"_s << QString();
+    QTest::newRow("picture") << u"/typed/image"_s << u"image/png"_s << QString();
+    QTest::newRow("empty page") << u"/typed/empty"_s << u"text/html"_s << QString();
+}
+
+void TestWebEngineBrowser::documentTypes()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, contentType);
+    QFETCH(QString, title);
+    m_browser->navigate(m_site->address(path));
+    QTRY_COMPARE(m_spy->count(), 1);
+    const LoadResult result = resultAt(*m_spy, 0);
+    QVERIFY2(result.ok, qPrintable(result.errorText));
+    QCOMPARE(result.contentType, contentType);
+    if (contentType != u"image/png") // the engine names a picture's document after the picture
+        QCOMPARE(result.title, title);
 }
 
 QTEST_MAIN(TestWebEngineBrowser)

@@ -648,7 +648,7 @@ void TestWindow::expiredSession()
     pressStart(Category::Art, false);
     QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, kScanTimeout);
     const ScanStop stop = stopped.at(0).at(0).value<ScanStop>();
-    QCOMPARE(int(stop.kind), int(ScanStop::NotAListing));
+    QCOMPARE(int(stop.kind), int(ScanStop::NotSignedIn));
     QCOMPARE(stop.page, qsizetype(3));
     QList<QStringList> expected = expectedRows(m_market->account(), u"art"_s, m_root, false);
     expected.removeIf([](const QStringList &r) { return r[StatsTable::Page].toInt() >= 3; });

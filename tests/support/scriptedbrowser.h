@@ -17,10 +17,15 @@ public:
         bool ok = true;
         int httpStatus = 200;
         QString errorText;
+        QString title {};
+        QString contentType {};
     };
 
     void setPage(const QString &address, const Page &page) { m_pages.insert(address, page); }
-    void setPage(const QString &address, const QString &markup) { m_pages.insert(address, Page{markup, true, 200, {}}); }
+    void setPage(const QString &address, const QString &markup)
+    {
+        m_pages.insert(address, Page {markup, true, 200, {}});
+    }
 
     void navigate(const QString &address) override
     {
@@ -52,9 +57,12 @@ private:
     void deliver(const QString &address)
     {
         const auto it = m_pages.constFind(address);
-        const Page page = it != m_pages.cend() ? *it : Page{QStringLiteral("<p>Not found</p>"), false, 404, QStringLiteral("HTTP 404")};
+        const Page page = it != m_pages.cend()
+            ? *it
+            : Page {QStringLiteral("<p>Not found</p>"), false, 404, QStringLiteral("HTTP 404")};
         m_markup = page.markup;
-        emit documentComplete(LoadResult{page.ok, page.httpStatus, page.errorText, address});
+        emit documentComplete(
+            LoadResult {page.ok, page.httpStatus, page.errorText, address, page.title, page.contentType});
     }
 
     QHash<QString, Page> m_pages;

@@ -99,6 +99,31 @@ void TestCommandLine::modes_data()
         << int(M::Batch) << def << u"/tmp/a.csv"_s;
     QTest::newRow("demo with site root") << QStringList {u"--demo"_s, u"--site-root"_s, u"http://a.b"_s}
                                          << int(M::Error) << u"http://a.b"_s << QString();
+    QTest::newRow("two scans") << QStringList {u"--scan"_s, u"art"_s, u"--scan"_s, u"writing"_s,
+        u"--export"_s, u"/tmp/a.csv"_s}
+                               << int(M::Error) << def << QString();
+    QTest::newRow("two exports") << QStringList {u"--scan"_s, u"art"_s, u"--export"_s, u"/tmp/a.csv"_s,
+        u"--export=/tmp/b.csv"_s} << int(M::Error)
+                                 << def << QString();
+    QTest::newRow("two site roots") << QStringList {u"--site-root"_s, u"http://a.b"_s, u"--site-root"_s,
+        u"http://c.d"_s} << int(M::Error)
+                                    << def << QString();
+    QTest::newRow("export to standard output")
+        << QStringList {u"--scan"_s, u"art"_s, u"--export"_s, u"-"_s} << int(M::Batch) << def << u"-"_s;
+    QTest::newRow("export into a missing folder")
+        << QStringList {u"--scan"_s, u"art"_s, u"--export"_s, u"/nonexistent-folder-of-tallywick/a.csv"_s}
+        << int(M::Error) << def << QString();
+    QTest::newRow("export onto a folder")
+        << QStringList {u"--scan"_s, u"art"_s, u"--export"_s, u"/tmp"_s} << int(M::Error) << def << QString();
+    QTest::newRow("export onto a device")
+        << QStringList {u"--scan"_s, u"art"_s, u"--export"_s, u"/dev/null"_s} << int(M::Batch) << def
+        << u"/dev/null"_s;
+    QTest::newRow("time limit") << QStringList {u"--scan"_s, u"art"_s, u"--export"_s, u"/tmp/a.csv"_s,
+        u"--page-time-limit"_s, u"5"_s}
+                                << int(M::Batch) << def << u"/tmp/a.csv"_s;
+    QTest::newRow("time limit of none")
+        << QStringList {u"--scan"_s, u"art"_s, u"--export"_s, u"/tmp/a.csv"_s, u"--page-time-limit"_s, u"0"_s}
+        << int(M::Error) << def << QString();
 }
 
 void TestCommandLine::modes()
@@ -114,6 +139,10 @@ void TestCommandLine::modes()
     QCOMPARE(cl.exportPath, exportPath);
     if (cl.mode == CommandLine::Mode::Error)
         QVERIFY(!cl.error.isEmpty());
+    if (args.count(u"--scan"_s) > 1)
+        QVERIFY2(cl.error.contains(u"--scan is given more than once"_s), qPrintable(cl.error));
+    if (args.contains(u"--page-time-limit"_s) && cl.mode == CommandLine::Mode::Batch)
+        QCOMPARE(cl.pageTimeLimitSeconds, 5);
     if (cl.mode == CommandLine::Mode::Batch && args.contains(u"--scan=writing"_s)) {
         QCOMPARE(cl.scan, Category::Writing);
         QVERIFY(cl.includePrivate);

@@ -15,7 +15,8 @@ const QString kRoot = u"http://market.test"_s;
 // A listing page with `works` works named "<prefix> 1" ..., and a next link when `next` is not empty.
 QString listing(int works, const QString &prefix, const QString &next = {}, const QString &total = u"7"_s)
 {
-    QString page = u"<div id=stats>"_s + total + u" total, 5 public, 2 private, 99 views</div>\r\n<tbody>\r\n"_s;
+    QString page
+        = u"<div id=stats>"_s + total + u" total, 5 public, 2 private, 99 views</div>\r\n<tbody>\r\n"_s;
     for (int i = 1; i <= works; ++i) {
         page += u"<li class=title><a href=\"/works/"_s + prefix + QString::number(i) + u"/edit\">"_s + prefix
             + u" "_s + QString::number(i) + u"</a>\r\n<li class=created_at>Available\r\n<li>1 sale\r\n"_s
@@ -31,12 +32,12 @@ struct Rig
     ScriptedBrowser browser;
     StatsTable table;
     LineList lines;
-    ScanController scan{&browser, &table, &lines};
-    QSignalSpy captions{&scan, &ScanController::captionChanged};
-    QSignalSpy busy{&scan, &ScanController::busyChanged};
-    QSignalSpy showStats{&scan, &ScanController::showStats};
-    QSignalSpy finished{&scan, &ScanController::finished};
-    QSignalSpy stopped{&scan, &ScanController::stopped};
+    ScanController scan {&browser, &table, &lines};
+    QSignalSpy captions {&scan, &ScanController::captionChanged};
+    QSignalSpy busy {&scan, &ScanController::busyChanged};
+    QSignalSpy showStats {&scan, &ScanController::showStats};
+    QSignalSpy finished {&scan, &ScanController::finished};
+    QSignalSpy stopped {&scan, &ScanController::stopped};
 
     Rig() { scan.setSiteRoot(kRoot); }
 
@@ -79,6 +80,12 @@ private slots:
     void failures_data();
     void failures();
     void userLoadDuringScanIsReadOnce();
+    void nextLinkNotFollowed_data();
+    void nextLinkNotFollowed();
+    void nextLinkResolvedOnSite_data();
+    void nextLinkResolvedOnSite();
+    void pagesThatAreNoListing_data();
+    void pagesThatAreNoListing();
 };
 
 void TestScanController::startAddresses_data()
@@ -98,7 +105,7 @@ void TestScanController::startAddresses()
     Rig rig;
     rig.scan.setCategory(Category(category));
     rig.scan.cmdGO();
-    QCOMPARE(rig.browser.navigations, QStringList{address});
+    QCOMPARE(rig.browser.navigations, QStringList {address});
     QVERIFY(rig.scan.Scanning());
 }
 
@@ -111,16 +118,17 @@ void TestScanController::onePage()
     QCOMPARE(rig.busy.count(), 1);
     rig.completeAndSettle();
 
-    QCOMPARE(rig.captionTexts(), (QStringList{u"Tallywick Ruzuvavez - Please wait ..."_s,
-                                              u"Tallywick Stats - Tidying Up"_s, u"Tallywick Stats - Done"_s}));
+    QCOMPARE(rig.captionTexts(),
+        (QStringList {u"Tallywick Ruzuvavez - Please wait ..."_s, u"Tallywick Stats - Tidying Up"_s,
+            u"Tallywick Stats - Done"_s}));
     QVERIFY(!rig.scan.Scanning());
     QCOMPARE(rig.showStats.count(), 1);
     QCOMPARE(rig.finished.count(), 1);
     QCOMPARE(rig.stopped.count(), 0);
     QCOMPARE(rig.busy.count(), 2);
     QCOMPARE(rig.busy.at(1).at(0).toBool(), false);
-    QCOMPARE(rig.column(StatsTable::Seq), (QStringList{u"00001"_s, u"00002"_s}));
-    QCOMPARE(rig.column(StatsTable::SalesPercent), (QStringList{u"25.00%"_s, u"25.00%"_s}));
+    QCOMPARE(rig.column(StatsTable::Seq), (QStringList {u"00001"_s, u"00002"_s}));
+    QCOMPARE(rig.column(StatsTable::SalesPercent), (QStringList {u"25.00%"_s, u"25.00%"_s}));
     QCOMPARE(rig.lines.lines().first(), u"<tbody>"_s);
     QCOMPARE(progress.count(), 1);
     QCOMPARE(progress.at(0).at(2).value<qsizetype>(), qsizetype(1));
@@ -139,15 +147,15 @@ void TestScanController::threePages()
         rig.completeAndSettle();
 
     QCOMPARE(rig.browser.navigations,
-             (QStringList{kRoot + u"/mybubble/art"_s, kRoot + u"/mybubble/art?page=2"_s,
-                          kRoot + u"/mybubble/art?page=3"_s}));
+        (QStringList {kRoot + u"/mybubble/art"_s, kRoot + u"/mybubble/art?page=2"_s,
+            kRoot + u"/mybubble/art?page=3"_s}));
     QCOMPARE(rig.captionTexts(),
-             (QStringList{u"Tallywick Ruzuvavez - Please wait ..."_s,
-                          u"Tallywick Stats - Getting /mybubble/art?page=2"_s,
-                          u"Tallywick Stats - Getting /mybubble/art?page=3"_s, u"Tallywick Stats - Tidying Up"_s,
-                          u"Tallywick Stats - Done"_s}));
+        (QStringList {u"Tallywick Ruzuvavez - Please wait ..."_s,
+            u"Tallywick Stats - Getting /mybubble/art?page=2"_s,
+            u"Tallywick Stats - Getting /mybubble/art?page=3"_s, u"Tallywick Stats - Tidying Up"_s,
+            u"Tallywick Stats - Done"_s}));
     QCOMPARE(rig.column(StatsTable::Page),
-             (QStringList{u"001"_s, u"001"_s, u"001"_s, u"002"_s, u"002"_s, u"002"_s, u"003"_s}));
+        (QStringList {u"001"_s, u"001"_s, u"001"_s, u"002"_s, u"002"_s, u"002"_s, u"003"_s}));
     QCOMPARE(rig.column(StatsTable::Seq).last(), u"00007"_s);
     QCOMPARE(rig.scan.PageCount(), qsizetype(3));
     QCOMPARE(rig.scan.WorkCount(), qsizetype(7));
@@ -194,8 +202,8 @@ void TestScanController::secondStartMidScan()
     QCOMPARE(rig.browser.pendingAddress(), kRoot + u"/mybubble/art"_s);
     rig.completeAndSettle();
     rig.completeAndSettle();
-    QCOMPARE(rig.column(StatsTable::Seq), (QStringList{u"00001"_s, u"00002"_s, u"00003"_s}));
-    QCOMPARE(rig.column(StatsTable::Page), (QStringList{u"001"_s, u"001"_s, u"002"_s}));
+    QCOMPARE(rig.column(StatsTable::Seq), (QStringList {u"00001"_s, u"00002"_s, u"00003"_s}));
+    QCOMPARE(rig.column(StatsTable::Page), (QStringList {u"001"_s, u"001"_s, u"002"_s}));
     QCOMPARE(rig.finished.count(), 1);
     // The hourglass went on once and off once over both scans.
     QCOMPARE(rig.busy.count(), 2);
@@ -226,16 +234,24 @@ void TestScanController::failures_data()
     QTest::addColumn<QString>("reason");
     QTest::addColumn<QString>("messageHas");
 
-    QTest::newRow("HTTP 500") << ScriptedBrowser::Page{u"<h1>Oops</h1>"_s, false, 500, u"HTTP 500 Internal Server Error"_s}
+    QTest::newRow("HTTP 500") << ScriptedBrowser::Page {u"<h1>Oops</h1>"_s, false, 500,
+        u"HTTP 500 Internal Server Error"_s}
                               << int(ScanStop::LoadFailed) << u"HTTP 500 Internal Server Error"_s
                               << u"could not be loaded (HTTP 500 Internal Server Error)"_s;
-    QTest::newRow("network error") << ScriptedBrowser::Page{QString(), false, 0, u"Connection closed"_s}
+    QTest::newRow("network error") << ScriptedBrowser::Page {QString(), false, 0, u"Connection closed"_s}
                                    << int(ScanStop::LoadFailed) << u"Connection closed"_s
                                    << u"could not be loaded (Connection closed)"_s;
-    QTest::newRow("time-out") << ScriptedBrowser::Page{QString(), false, 0, u"timed out"_s}
+    QTest::newRow("time-out") << ScriptedBrowser::Page {QString(), false, 0, u"timed out"_s}
                               << int(ScanStop::LoadFailed) << u"timed out"_s << u"(timed out)"_s;
-    QTest::newRow("sign-in page") << ScriptedBrowser::Page{u"<form><tbody>\r\n<li class=title><a href=\"/x\">X</a>\r\n"_s, true, 200, QString()}
-                                  << int(ScanStop::NotAListing) << QString() << u"sign in again on the \"RedBubble\" tab"_s;
+    QTest::newRow("sign-in page") << ScriptedBrowser::
+            Page {u"<form><tbody>\r\n<li class=title><a href=\"/x\">X</a>\r\n<input name=password type=password>"_s,
+                true, 200, QString()}
+                                  << int(ScanStop::NotSignedIn) << QString()
+                                  << u"sign in again on the \"RedBubble\" tab"_s;
+    QTest::newRow("other page")
+        << ScriptedBrowser::Page {u"<body><tbody>\r\n<li class=title><a href=\"/x\">X</a>\r\n</body>"_s, true,
+               200, QString(), u"Maintenance"_s}
+        << int(ScanStop::NotAListing) << QString() << u"a page titled \"Maintenance\""_s;
 }
 
 void TestScanController::failures()
@@ -268,8 +284,8 @@ void TestScanController::failures()
     QCOMPARE(rig.showStats.count(), 1);
     QCOMPARE(rig.busy.count(), 2);
     // The rows read before the failure are finished, and nothing of the failed page was added.
-    QCOMPARE(rig.column(StatsTable::Title), (QStringList{u"A 1"_s, u"A 2"_s}));
-    QCOMPARE(rig.column(StatsTable::SalesPercent), (QStringList{u"25.00%"_s, u"25.00%"_s}));
+    QCOMPARE(rig.column(StatsTable::Title), (QStringList {u"A 1"_s, u"A 2"_s}));
+    QCOMPARE(rig.column(StatsTable::SalesPercent), (QStringList {u"25.00%"_s, u"25.00%"_s}));
     QCOMPARE(rig.browser.navigations.size(), 2);
 }
 
@@ -282,15 +298,168 @@ void TestScanController::userLoadDuringScanIsReadOnce()
     rig.browser.setPage(kRoot + u"/mybubble/clothing"_s, listing(1, u"U"_s, u"/mybubble/clothing?page=2"_s));
     rig.browser.setPage(kRoot + u"/mybubble/clothing?page=2"_s, listing(1, u"V"_s));
     rig.scan.cmdGO();
-    rig.browser.complete();                              // page 1 read; its continuation is pending
+    rig.browser.complete(); // page 1 read; its continuation is pending
     rig.browser.userLoad(kRoot + u"/mybubble/clothing"_s); // arrives before it runs
     QCoreApplication::sendPostedEvents();
     QTest::qWait(0);
     QCOMPARE(rig.browser.navigations,
-             (QStringList{kRoot + u"/mybubble/art"_s, kRoot + u"/mybubble/clothing?page=2"_s}));
+        (QStringList {kRoot + u"/mybubble/art"_s, kRoot + u"/mybubble/clothing?page=2"_s}));
     rig.completeAndSettle();
-    QCOMPARE(rig.column(StatsTable::Title), (QStringList{u"A 1"_s, u"U 1"_s, u"V 1"_s}));
+    QCOMPARE(rig.column(StatsTable::Title), (QStringList {u"A 1"_s, u"U 1"_s, u"V 1"_s}));
     QCOMPARE(rig.finished.count(), 1);
+}
+
+void TestScanController::nextLinkNotFollowed_data()
+{
+    QTest::addColumn<QString>("link2"); // the next link of page 2
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("address"); // what the stop names
+    QTest::addColumn<QStringList>("messageHas");
+
+    const QString page1 = kRoot + u"/mybubble/art"_s;
+    const QString page2 = kRoot + u"/mybubble/art?page=2"_s;
+    QTest::newRow("itself") << u"/mybubble/art?page=2"_s << int(ScanStop::AlreadyRead) << page2
+                            << QStringList {page2, u"read already (page 2)"_s};
+    QTest::newRow("itself with a fragment") << u"/mybubble/art?page=2#top"_s << int(ScanStop::AlreadyRead)
+                                            << page2 + u"#top"_s << QStringList {u"read already (page 2)"_s};
+    QTest::newRow("back to the first page") << u"/mybubble/art"_s << int(ScanStop::AlreadyRead) << page1
+                                            << QStringList {page1, u"read already (page 1)"_s};
+    QTest::newRow("back to the first, absolute")
+        << page1 << int(ScanStop::AlreadyRead) << page1 << QStringList {u"read already (page 1)"_s};
+    QTest::newRow("protocol-relative") << u"//other.test/x"_s << int(ScanStop::OffSite) << u"//other.test/x"_s
+                                       << QStringList {u"\"//other.test/x\" leads away from "_s + kRoot};
+    QTest::newRow("other site") << u"https://other.test/mybubble/art?page=3"_s << int(ScanStop::OffSite)
+                                << u"https://other.test/mybubble/art?page=3"_s
+                                << QStringList {u"only pages of "_s + kRoot + u" are opened"_s};
+    QTest::newRow("other port") << u"http://market.test:8081/mybubble/art?page=3"_s << int(ScanStop::OffSite)
+                                << u"http://market.test:8081/mybubble/art?page=3"_s
+                                << QStringList {u"leads away"_s};
+    QTest::newRow("script address") << u"javascript:alert(1)"_s << int(ScanStop::OffSite)
+                                    << u"javascript:alert(1)"_s << QStringList {u"leads away"_s};
+}
+
+void TestScanController::nextLinkNotFollowed()
+{
+    QFETCH(QString, link2);
+    QFETCH(int, kind);
+    QFETCH(QString, address);
+    QFETCH(QStringList, messageHas);
+
+    // Page 1 to page 2, whose next link leads back to a page read already or away from the site.
+    Rig rig;
+    rig.browser.setPage(kRoot + u"/mybubble/art"_s, listing(2, u"A"_s, u"/mybubble/art?page=2"_s));
+    rig.browser.setPage(kRoot + u"/mybubble/art?page=2"_s, listing(1, u"B"_s, link2));
+    rig.scan.cmdGO();
+    rig.completeAndSettle();
+    rig.completeAndSettle();
+    QCoreApplication::sendPostedEvents();
+    QTest::qWait(0);
+
+    QCOMPARE(rig.browser.navigations,
+        (QStringList {kRoot + u"/mybubble/art"_s, kRoot + u"/mybubble/art?page=2"_s}));
+    QCOMPARE(rig.browser.pendingAddress(), QString());
+    QVERIFY(!rig.scan.Scanning());
+    QCOMPARE(rig.finished.count(), 0);
+    QCOMPARE(rig.stopped.count(), 1);
+    const ScanStop stop = rig.stopped.at(0).at(0).value<ScanStop>();
+    QCOMPARE(int(stop.kind), kind);
+    QCOMPARE(stop.address, address);
+    QCOMPARE(stop.page, qsizetype(2));
+    QCOMPARE(stop.worksRead, qsizetype(3));
+    for (const QString &part : messageHas)
+        QVERIFY2(stop.message().contains(part), qPrintable(stop.message()));
+    QVERIFY(stop.message().contains(u"The table holds the 3 works read before it."_s));
+    QCOMPARE(rig.captionTexts().last(), u"Tallywick Stats - Stopped"_s);
+    // Every row read is kept and finished.
+    QCOMPARE(rig.column(StatsTable::Title), (QStringList {u"A 1"_s, u"A 2"_s, u"B 1"_s}));
+    QCOMPARE(rig.column(StatsTable::SalesPercent).last(), u"25.00%"_s);
+    QCOMPARE(rig.busy.count(), 2);
+}
+
+void TestScanController::nextLinkResolvedOnSite_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("loaded");
+    QTest::newRow("path") << u"/mybubble/art?page=2"_s << kRoot + u"/mybubble/art?page=2"_s;
+    QTest::newRow("absolute on the site")
+        << kRoot + u"/mybubble/art?page=2"_s << kRoot + u"/mybubble/art?page=2"_s;
+    QTest::newRow("query only") << u"?page=2"_s << kRoot + u"?page=2"_s;
+    // Glued to the root as text, these would name another host.
+    QTest::newRow("user name trick") << u"@other.test/x"_s << kRoot + u"/@other.test/x"_s;
+    QTest::newRow("host suffix trick") << u".other.test/x"_s << kRoot + u"/.other.test/x"_s;
+}
+
+void TestScanController::nextLinkResolvedOnSite()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, loaded);
+    Rig rig;
+    rig.browser.setPage(kRoot + u"/mybubble/art"_s, listing(1, u"A"_s, link));
+    rig.browser.setPage(loaded, listing(1, u"B"_s));
+    rig.scan.cmdGO();
+    rig.completeAndSettle();
+    QCOMPARE(rig.browser.navigations, (QStringList {kRoot + u"/mybubble/art"_s, loaded}));
+    QCOMPARE(
+        rig.captionTexts().last(), u"Tallywick Stats - Getting "_s + link); // the link as the page gives it
+    rig.completeAndSettle();
+    QCOMPARE(rig.finished.count(), 1);
+    QCOMPARE(rig.column(StatsTable::Title), (QStringList {u"A 1"_s, u"B 1"_s}));
+}
+
+void TestScanController::pagesThatAreNoListing_data()
+{
+    QTest::addColumn<ScriptedBrowser::Page>("first");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("what");
+
+    QTest::newRow("empty 200") << ScriptedBrowser::Page {u"<body></body>"_s, true, 200, {}, {},
+        u"text/html"_s} << int(ScanStop::NotAListing)
+                               << u"an empty page"_s;
+    QTest::newRow("plain text") << ScriptedBrowser::Page {u"<body><pre>9999 works</pre></body>"_s, true, 200,
+        {}, {}, u"text/plain"_s} << int(ScanStop::NotAListing)
+                                << u"plain text (text/plain)"_s;
+    QTest::newRow("image") << ScriptedBrowser::Page {u"<body><img src=x></body>"_s, true, 200, {},
+        u"x.png (1\u00d71)"_s, u"image/png"_s}
+                           << int(ScanStop::NotAListing) << u"an image (image/png)"_s;
+    QTest::newRow("PDF") << ScriptedBrowser::Page {u"<body><embed></body>"_s, true, 200, {}, {},
+        u"application/pdf"_s}
+                         << int(ScanStop::NotAListing) << u"a PDF document (application/pdf)"_s;
+    QTest::newRow("other type") << ScriptedBrowser::Page {u"<body></body>"_s, true, 200, {}, {},
+        u"application/json"_s} << int(ScanStop::NotAListing)
+                                << u"a file of type application/json"_s;
+    QTest::newRow("titled page") << ScriptedBrowser::Page {u"<body><h1>Down</h1></body>"_s, true, 200, {},
+        u"  Back soon "_s, u"text/html"_s}
+                                 << int(ScanStop::NotAListing) << u"a page titled \"Back soon\""_s;
+    QTest::newRow("page without a title")
+        << ScriptedBrowser::Page {u"<body><h1>Down</h1></body>"_s, true, 200, {}, {}, u"text/html"_s}
+        << int(ScanStop::NotAListing) << u"a page without a title"_s;
+    QTest::newRow("sign-in form")
+        << ScriptedBrowser::Page {u"<body><form><input id=password type=password>"_s, true, 200, {},
+               u"Sign in"_s, u"text/html"_s}
+        << int(ScanStop::NotSignedIn) << u"the sign-in page"_s;
+    QTest::newRow("sign-in form, quoted")
+        << ScriptedBrowser::Page {u"<body><INPUT TYPE=\"Password\">"_s, true, 200, {}, {}, u"text/html"_s}
+        << int(ScanStop::NotSignedIn) << u"the sign-in page"_s;
+}
+
+void TestScanController::pagesThatAreNoListing()
+{
+    QFETCH(ScriptedBrowser::Page, first);
+    QFETCH(int, kind);
+    QFETCH(QString, what);
+    Rig rig;
+    rig.browser.setPage(kRoot + u"/mybubble/art"_s, first);
+    rig.scan.cmdGO();
+    rig.completeAndSettle();
+    QCOMPARE(rig.stopped.count(), 1);
+    const ScanStop stop = rig.stopped.at(0).at(0).value<ScanStop>();
+    QCOMPARE(int(stop.kind), kind);
+    QCOMPARE(stop.page, qsizetype(1));
+    QCOMPARE(stop.what, what);
+    QCOMPARE(stop.address, kRoot + u"/mybubble/art"_s);
+    QVERIFY2(stop.message().contains(what), qPrintable(stop.message()));
+    QCOMPARE(stop.message().contains(u"sign in again"_s), kind == int(ScanStop::NotSignedIn));
+    QCOMPARE(rig.table.rows(), qsizetype(0));
 }
 
 QTEST_GUILESS_MAIN(TestScanController)

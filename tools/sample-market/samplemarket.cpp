@@ -170,6 +170,11 @@ void SampleMarket::handleRequest(const QHttpServerRequest &request, QTcpSocket *
 {
     const QString path = request.url().path(QUrl::FullyDecoded);
     const Answer a = answer(request, path);
+    if (a.status < 0) {
+        // Never answered: the connection stays open until the client gives up.
+        Q_EMIT answered(QString::fromLatin1(methodName(request.method())), path, a.status);
+        return;
+    }
     const bool head = request.method() == QHttpServerRequest::Method::Head;
     const bool closeAfter
         = a.status == 0 || request.value("connection").compare("close", Qt::CaseInsensitive) == 0;
@@ -225,6 +230,8 @@ SampleMarket::Answer SampleMarket::answer(const QHttpServerRequest &request, con
         return {200, "text/html; charset=utf-8", {}, homePage()};
     if (path == u"/signin")
         return signIn(request);
+    if (path.startsWith(u"/hang/"))
+        return {-1, {}, {}, {}};
     if (const auto m = thumbPattern.match(path); m.hasMatch()) {
         if (!m_account.work(m.captured(1).toLongLong()))
             return notFound();
@@ -295,9 +302,23 @@ SampleMarket::Answer SampleMarket::listing(const QString &category, const QStrin
             errorPage(f.failStatus, reasonPhrase(f.failStatus))};
     if (faultHits(f.closeCategory, f.closePage, category, page))
         return {0, {}, {}, {}};
+    if (faultHits(f.redirectLoopCategory, f.redirectLoopPage, category, page))
+        return {302, "text/html; charset=utf-8", {{"Location", listingPath(category, page).toUtf8()}}, {}};
+    if (faultHits(f.replaceCategory, f.replacePage, category, page))
+        return {200, f.replaceType, {}, f.replaceBody};
     if (page > m_account.pageCount(category))
         return {404, "text/html; charset=utf-8", {}, notFoundPage()};
-    return {200, "text/html; charset=utf-8", {}, listingPage(m_account, category, page)};
+    QByteArray body = listingPage(m_account, category, page);
+    if (faultHits(f.headCategory, 0, category, page))
+        body.replace("</head>", QByteArray(f.headMarkup + "</head>"));
+    if (faultHits(f.nextLinkCategory, f.nextLinkPage, category, page)) {
+        const QByteArray start = "<li class=\"next\"><a href=\"";
+        const qsizetype at = body.indexOf(start);
+        const qsizetype end = at < 0 ? -1 : body.indexOf('"', at + start.size());
+        if (end > 0)
+            body.replace(at + start.size(), end - at - start.size(), escapeAttribute(f.nextLink).toUtf8());
+    }
+    return {200, "text/html; charset=utf-8", {}, body};
 }
 
 // Each account page asked for with a session counts against its allowance.

@@ -36,6 +36,22 @@ struct Faults
     bool openMode = false; // every page without a sign-in
     // The edit page of the work with this id answers 500 (0: none does).
     qint64 failEditWork = 0;
+    // That listing page's next link is this text instead (a loop, another site); page 0: every page.
+    QString nextLinkCategory;
+    int nextLinkPage = 0;
+    QString nextLink;
+    // Markup put at the end of the head of every listing page of that category: a refresh, a script
+    // that reloads, shows a dialog or writes to the console, a picture from /hang/.
+    QString headCategory;
+    QByteArray headMarkup;
+    // That listing page answers 200 with this type and body instead (empty, plain text, a picture).
+    QString replaceCategory;
+    int replacePage = 0;
+    QByteArray replaceType;
+    QByteArray replaceBody;
+    // That listing page redirects to itself, for ever.
+    QString redirectLoopCategory;
+    int redirectLoopPage = 0;
 };
 
 struct Settings
@@ -71,7 +87,8 @@ public:
     QString errorString() const { return m_error; }
 
 Q_SIGNALS:
-    // After each request has been decided on; status 0: the connection is closed without an answer.
+    // After each request has been decided on; status 0: the connection is closed without an answer;
+    // -1: it is never answered.
     void answered(const QString &method, const QString &path, int status);
 
 private:

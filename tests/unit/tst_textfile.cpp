@@ -1,0 +1,167 @@
+#include "outputs/textfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QIODevice>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QByteArray kText = "Seq,Title\r\n00001,Sun\r\n";
+
+bool fillText(QIODevice &device, QString &error)
+{
+    if (device.write(kText) == kText.size())
+        return true;
+    error = device.errorString();
+    return false;
+}
+
+mode_t typeOf(const QString &path)
+{
+    struct stat st
+    {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
+}
+
+} // namespace
+
+class TestTextFile : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void newAndRegularFiles_data();
+    void newAndRegularFiles();
+    void fifoWrittenInPlace();
+    void symlinkFollowed_data();
+    void symlinkFollowed();
+    void socketRefused();
+    void folderRefused();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestTextFile::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestTextFile::newAndRegularFiles_data()
+{
+    QTest::addColumn<bool>("exists");
+    QTest::newRow("new name") << false;
+    QTest::newRow("regular file replaced") << true;
+}
+
+void TestTextFile::newAndRegularFiles()
+{
+    QFETCH(bool, exists);
+    const QString path = m_dir->filePath(u"out.csv"_s);
+    if (exists) {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("an older, longer text that must not be left behind\n");
+    }
+    QString error;
+    QVERIFY2(textfile::save(path, fillText, error), qPrintable(error));
+    QCOMPARE(contentOf(path), kText);
+    QCOMPARE(typeOf(path), mode_t(S_IFREG));
+}
+
+void TestTextFile::fifoWrittenInPlace()
+{
+    const QString path = m_dir->filePath(u"pipe"_s);
+    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    // The reader is there first, as `cat pipe` would be; the text fits the pipe's buffer.
+    const int reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
+    QVERIFY(reader >= 0);
+    auto closeReader = qScopeGuard([reader] { ::close(reader); });
+
+    QString error;
+    QVERIFY2(textfile::save(path, fillText, error), qPrintable(error));
+    QByteArray got(4096, '\0');
+    const ssize_t n = ::read(reader, got.data(), size_t(got.size()));
+    QVERIFY(n >= 0);
+    got.resize(n);
+    QCOMPARE(got, kText);
+    QCOMPARE(typeOf(path), mode_t(S_IFIFO)); // still the pipe, not a file that took its name
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+        QStringList {u"pipe"_s}); // and no temporary file left beside it
+}
+
+void TestTextFile::symlinkFollowed_data()
+{
+    QTest::addColumn<bool>("targetExists");
+    QTest::newRow("link to a file") << true;
+    QTest::newRow("link to a new name") << false;
+}
+
+void TestTextFile::symlinkFollowed()
+{
+    QFETCH(bool, targetExists);
+    const QString target = m_dir->filePath(u"real.csv"_s);
+    const QString link = m_dir->filePath(u"link.csv"_s);
+    if (targetExists) {
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old\n");
+    }
+    QVERIFY(QFile::link(target, link));
+    QString error;
+    QVERIFY2(textfile::save(link, fillText, error), qPrintable(error));
+    QCOMPARE(typeOf(link), mode_t(S_IFLNK));
+    QCOMPARE(QFileInfo(link).symLinkTarget(), target);
+    QCOMPARE(contentOf(target), kText);
+}
+
+void TestTextFile::socketRefused()
+{
+    const QString path = m_dir->filePath(u"sock"_s);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    QVERIFY(fd >= 0);
+    auto closeSocket = qScopeGuard([fd] { ::close(fd); });
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    QVERIFY(size_t(name.size()) < sizeof(address.sun_path));
+    qstrcpy(address.sun_path, name.constData());
+    QCOMPARE(::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)), 0);
+
+    QString error;
+    QVERIFY(!textfile::save(path, fillText, error));
+    QVERIFY2(error.contains(u"socket"_s), qPrintable(error));
+    QCOMPARE(typeOf(path), mode_t(S_IFSOCK));
+}
+
+void TestTextFile::folderRefused()
+{
+    const QString path = m_dir->filePath(u"folder"_s);
+    QVERIFY(QDir().mkdir(path));
+    QString error;
+    QVERIFY(!textfile::save(path, fillText, error));
+    QVERIFY2(error.contains(u"folder"_s), qPrintable(error));
+    QCOMPARE(typeOf(path), mode_t(S_IFDIR));
+}
+
+QTEST_GUILESS_MAIN(TestTextFile)
+#include "tst_textfile.moc"
