@@ -6,6 +6,7 @@
 #include <QAtomicInteger>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -14,6 +15,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QThread>
 #include <QVariant>
 
 using namespace Qt::StringLiterals;
@@ -222,9 +224,17 @@ void HistoryStore::open()
             + offMessage();
         return;
     }
-    // Nothing is written before the file has shown that it is a history this version can read.
+    // Nothing is written before the file has shown that it is a history this version can read. The
+    // version and the tables are read in one snapshot: another process may be making the history now.
     QSqlQuery q(db);
+    const bool snapshot = q.exec(u"BEGIN"_s);
+    q.finish();
+    const auto endSnapshot = [&] {
+        if (snapshot)
+            QSqlQuery(db).exec(u"COMMIT"_s);
+    };
     if (!q.exec(u"PRAGMA user_version"_s) || !q.next()) {
+        endSnapshot();
         m_error = u"The history file %1 is not a history database (%2)."_s.arg(m_path, q.lastError().text())
             + offMessage();
         db.close();
@@ -233,6 +243,7 @@ void HistoryStore::open()
     const int version = q.value(0).toInt();
     q.finish();
     if (version > kSchemaVersion) {
+        endSnapshot();
         m_error = u"The history file %1 was written by a newer version of Tallywick Stats (schema %2; this "
                   "version reads up to %3)."_s.arg(m_path)
                       .arg(version)
@@ -243,6 +254,7 @@ void HistoryStore::open()
     }
     if (version == 0) {
         if (!q.exec(u"SELECT count(*) FROM sqlite_master"_s) || !q.next()) {
+            endSnapshot();
             m_error
                 = u"The history file %1 is not a history database (%2)."_s.arg(m_path, q.lastError().text())
                 + offMessage();
@@ -252,13 +264,27 @@ void HistoryStore::open()
         const qint64 objects = q.value(0).toLongLong();
         q.finish();
         if (objects > 0) {
+            endSnapshot();
             m_error = u"The history file %1 is a database of another program."_s.arg(m_path) + offMessage();
             db.close();
             return;
         }
     }
+    endSnapshot();
     // WAL lets a reader go on while a writer saves; a cron scan and an open window share the file.
-    if (!q.exec(u"PRAGMA journal_mode = WAL"_s)) {
+    // Turning it on needs the file to itself, which SQLite does not wait for: while another process
+    // makes the history at this moment, ask again for as long as any other write would wait.
+    bool wal = false;
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        wal = q.exec(u"PRAGMA journal_mode = WAL"_s);
+        q.finish();
+        if (wal || q.lastError().nativeErrorCode() != u"5" || waited.elapsed() > kBusyTimeoutMs)
+            break;
+        QThread::msleep(20);
+    }
+    if (!wal) {
         m_error = u"The history file %1 cannot be written: %2."_s.arg(m_path, q.lastError().text())
             + offMessage();
         db.close();

@@ -1,5 +1,6 @@
 #include "browser/webenginebrowser.h"
 #include "browser/webengineenvironment.h"
+#include "e2esupport.h"
 
 #include <QDir>
 #include <QHttpServer>
@@ -27,12 +28,6 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
-
-// Chromium reads its switches when the first profile is made, after the QApplication of QTEST_MAIN.
-const bool kEnvironmentPrepared = [] {
-    prepareWebEngineEnvironment();
-    return true;
-}();
 
 QByteArray page(const QByteArray &body)
 {
@@ -256,7 +251,6 @@ private:
 
 void TestWebEngineBrowser::initTestCase()
 {
-    QVERIFY(kEnvironmentPrepared);
     m_site = std::make_unique<TestSite>();
     QVERIFY(m_site->isListening());
     const QString folder = newProfileFolder();
@@ -499,28 +493,14 @@ void TestWebEngineBrowser::deletedDuringLoad()
 
 void TestWebEngineBrowser::cookieSurvivesRestart()
 {
+    // A restart is a second process: the first sets the cookie and quits at once, the next shows it.
     const QString folder = newProfileFolder();
     QVERIFY(!folder.isEmpty());
-    {
-        QWebEngineProfile *profile = createPersistentProfile(folder);
-        auto browser = std::make_unique<WebEngineBrowser>(profile);
-        QSignalSpy spy(browser.get(), &Browser::documentComplete);
-        browser->navigate(m_site->address(u"/set-cookie"_s));
-        QTRY_COMPARE(spy.count(), 1);
-        QVERIFY(resultAt(spy, 0).ok);
-        // A clean end: the page, then the profile, which writes the cookies to disk.
-        browser.reset();
-        delete profile;
-    }
-    QWebEngineProfile *profile = createPersistentProfile(folder);
-    auto browser = std::make_unique<WebEngineBrowser>(profile);
-    QSignalSpy spy(browser.get(), &Browser::documentComplete);
-    browser->navigate(m_site->address(u"/show-cookie"_s));
-    QTRY_COMPARE(spy.count(), 1);
-    const QString markup = browser->bodyMarkup();
-    browser.reset();
-    delete profile;
-    QVERIFY2(markup.contains(u"<p id=cookie>remember=kept42</p>"_s), qPrintable(markup));
+    const PaneRun first = runPaneChild(folder, m_site->address(u"/set-cookie"_s));
+    QCOMPARE(first.exitCode, 0);
+    const PaneRun next = runPaneChild(folder, m_site->address(u"/show-cookie"_s));
+    QCOMPARE(next.exitCode, 0);
+    QVERIFY2(next.markup.contains(u"<p id=cookie>remember=kept42</p>"_s), qPrintable(next.markup));
 }
 
 void TestWebEngineBrowser::selfReloadingPage_data()
@@ -666,5 +646,5 @@ void TestWebEngineBrowser::documentTypes()
         QCOMPARE(result.title, title);
 }
 
-QTEST_MAIN(TestWebEngineBrowser)
+TALLYWICK_WEBENGINE_TEST_MAIN(TestWebEngineBrowser)
 #include "tst_webenginebrowser.moc"

@@ -661,13 +661,20 @@ void TestWindow::expiredSession()
 
 void TestWindow::restartStaysSignedIn()
 {
-    signIn(true);
-    closeWindow();
-    openWindow();
-    QTRY_VERIFY_WITH_TIMEOUT(m_loads->count() > 0, kScanTimeout);
-    const LoadResult first = m_loads->first().at(0).value<LoadResult>();
-    QVERIFY2(first.ok, qPrintable(first.errorText));
+    // As a person does: sign in with "Remember me" and quit at once; start the tool again, a second
+    // process on the same profile, and the account's home page is there without a sign-in.
+    const QString profile = m_dir.filePath(u"restart-profile"_s);
+    const PaneRun first = runPaneChild(profile, m_root + u"/signin"_s, signInScript(true));
+    QCOMPARE(first.exitCode, 0);
     QCOMPARE(endOfAddress(first.address), u"/mybubble"_s);
+    const PaneRun next = runPaneChild(profile, m_root + u"/mybubble"_s);
+    QCOMPARE(next.exitCode, 0);
+    QCOMPARE(endOfAddress(next.address), u"/mybubble"_s);
+
+    // Without "Remember me" the sign-in ends with the tool.
+    const QString other = m_dir.filePath(u"session-profile"_s);
+    QCOMPARE(runPaneChild(other, m_root + u"/signin"_s, signInScript(false)).exitCode, 0);
+    QCOMPARE(endOfAddress(runPaneChild(other, m_root + u"/mybubble"_s).address), u"/signin"_s);
 }
 
 TALLYWICK_WEBENGINE_TEST_MAIN(TestWindow)

@@ -98,14 +98,16 @@ qint64 countOf(const HistoryStore &store, const QString &table)
 }
 
 // The child process of twoProcessesWriteAtOnce: saves `count` scans of `works` works each.
-int runWriter(const QString &spec)
+int runWriter(const QString &job)
 {
-    const QStringList parts = spec.split(u';');
+    const QStringList parts = job.split(u';');
     if (parts.size() != 4)
         return 2;
     HistoryStore store(parts.at(0));
-    if (!store.isOpen())
+    if (!store.isOpen()) {
+        qWarning("%s", qPrintable(store.errorString()));
         return 3;
+    }
     const int tag = parts.at(1).toInt();
     const int count = parts.at(2).toInt();
     const int works = parts.at(3).toInt();
@@ -645,7 +647,7 @@ void TestHistory::twoProcessesWriteAtOnce()
     for (QProcess *p : children) {
         QVERIFY(p->waitForFinished(60000));
         QCOMPARE(p->exitStatus(), QProcess::NormalExit);
-        QCOMPARE(p->exitCode(), 0);
+        QVERIFY2(p->exitCode() == 0, p->readAllStandardError().constData());
         delete p;
     }
     HistoryStore store(dbPath());
