@@ -1,7 +1,7 @@
 // The command line's site root: what it accepts is a scheme and host, and stays so when read again.
 #include "fuzzsupport.h"
 
-#include "app/commandline.h"
+#include "cli/commandline.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -1,11 +1,12 @@
-#include "app/batchrun.h"
-#include "app/commandline.h"
 #include "app/mainwindow.h"
-#include "app/reportline.h"
 #include "browser/webenginebrowser.h"
 #include "browser/webengineenvironment.h"
+#include "cli/batchrun.h"
+#include "cli/commandline.h"
+#include "cli/reportline.h"
 #include "history/historystore.h"
 #include "samplemarket.h"
+#include "version.h"
 
 #include <QApplication>
 #include <QIcon>

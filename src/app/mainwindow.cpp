@@ -12,6 +12,7 @@
 #include "scan/linelist.h"
 #include "scan/scancontroller.h"
 #include "scan/statstable.h"
+#include "version.h"
 
 #include <QApplication>
 #include <QButtonGroup>

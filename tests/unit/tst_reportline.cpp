@@ -1,4 +1,4 @@
-#include "app/reportline.h"
+#include "cli/reportline.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 #include "batchrun.h"
 
-#include "app/reportline.h"
+#include "cli/reportline.h"
 #include "download/downloadlist.h"
 #include "download/downloadrun.h"
 #include "history/changescsvwriter.h"
