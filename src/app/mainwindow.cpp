@@ -432,7 +432,7 @@ void MainWindow::SSTab1_Click(int index)
 }
 
 void MainWindow::openSaveDialog(
-    QWidget *parent, const QString &folder, std::function<void(const QString &)> chosen)
+    QWidget *parent, const QString &folder, const std::function<void(const QString &)> &chosen)
 {
     auto *dialog = new QFileDialog(parent, u"Export data to"_s, folder, u"Comma Separated Values (*.csv)"_s);
     dialog->setObjectName(u"CommonDialog1"_s);

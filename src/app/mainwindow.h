@@ -70,7 +70,7 @@ public:
     void setScanClock(std::function<QDateTime()> clock) { m_scanClock = std::move(clock); }
     // The save dialog the export shows unless a test replaced it.
     static void openSaveDialog(
-        QWidget *parent, const QString &folder, std::function<void(const QString &)> chosen);
+        QWidget *parent, const QString &folder, const std::function<void(const QString &)> &chosen);
 
     static QString versionCaption();
     // The status bar's note in the demo: where the sample market is and how to sign in to it.

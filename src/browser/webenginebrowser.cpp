@@ -69,7 +69,7 @@ QString httpErrorText(int status)
         {503, u"Service Unavailable"},
         {504, u"Gateway Timeout"},
     };
-    const QString text = u"HTTP "_s + QString::number(status);
+    QString text = u"HTTP "_s + QString::number(status);
     for (const Reason &r : kReasons) {
         if (r.status == status)
             return text + u' ' + r.phrase;

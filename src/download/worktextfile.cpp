@@ -91,7 +91,7 @@ QString workTextFileName(QStringView title, const QSet<QString> &taken)
     for (qsizetype n = 1;; ++n) {
         const QString suffix = n == 1 ? QString() : u" ("_s + QString::number(n) + u')';
         const qsizetype room = kMaxFileNameBytes - utf8Bytes(suffix) - utf8Bytes(kExtension);
-        const QString name = shortened(base, room) + suffix + kExtension;
+        QString name = shortened(base, room) + suffix + kExtension;
         if (!taken.contains(name))
             return name;
     }
@@ -107,7 +107,7 @@ QString downloadsFolderFor(const QString &programFolder)
 
 QString chooseDownloadsFolder(const QString &programFolder, const QString &userDownloads)
 {
-    const QString inProgramFolder = downloadsFolderFor(programFolder);
+    QString inProgramFolder = downloadsFolderFor(programFolder);
     const QFileInfo there(inProgramFolder.chopped(1)); // "name/" of a file does not exist as a file
     const QFileInfo parent(programFolder);
     const bool usable = there.exists() ? there.isDir() && there.isWritable() : parent.isDir() && parent.isWritable();

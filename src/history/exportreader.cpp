@@ -164,7 +164,7 @@ ExportContents readExport(const QByteArray &bytes)
 
     // The doubled form is tried first: it is what the tool writes now, and its reading is exact.
     const Parse doubled = parse(text, Form::Doubled);
-    const ExportContents fromDoubled = doubled.ok ? fromRecords(doubled) : ExportContents {};
+    ExportContents fromDoubled = doubled.ok ? fromRecords(doubled) : ExportContents {};
     if (fromDoubled.ok)
         return fromDoubled;
     const Parse older = parse(text, Form::Older);

@@ -12,7 +12,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Bytes gathered before they are handed to the sink.
-constexpr qsizetype kBlockBytes = 64 * 1024;
+constexpr qsizetype kBlockBytes = qsizetype(64) * 1024;
 
 // Appends records as UTF-8 straight into one growing block, without a QString in between.
 class RecordBlock

@@ -11,7 +11,7 @@ namespace textfile {
 namespace {
 
 // Large enough that even a big table goes out in few system calls.
-constexpr qsizetype kChunkBytes = 64 * 1024;
+constexpr qsizetype kChunkBytes = qsizetype(64) * 1024;
 
 } // namespace
 
