@@ -110,10 +110,7 @@ MainWindow::MainWindow(
 
     connect(m_scan, &ScanController::captionChanged, this, &QWidget::setWindowTitle);
     connect(m_scan, &ScanController::busyChanged, this, &MainWindow::handleBusy);
-    connect(m_scan, &ScanController::totalNumberChanged, lblTotalNumber, &QLabel::setText);
-    connect(m_scan, &ScanController::totalPublicChanged, lblTotalPublic, &QLabel::setText);
-    connect(m_scan, &ScanController::totalPrivateChanged, lblTotalPrivate, &QLabel::setText);
-    connect(m_scan, &ScanController::totalViewsChanged, lblTotalViews, &QLabel::setText);
+    connect(m_scan, &ScanController::totalsRead, this, &MainWindow::showTotals);
     connect(m_scan, &ScanController::progress, this, &MainWindow::handleProgress);
     connect(m_scan, &ScanController::showStats, this, [this] { SSTab1->setCurrentIndex(1); });
     connect(m_scan, &ScanController::lastPageRead, this, &MainWindow::saveToHistory);
@@ -125,7 +122,7 @@ MainWindow::MainWindow(
     });
     connect(m_historyTab, &HistoryTab::statusMessage, m_statusText, &QLabel::setText);
     connect(m_scan, &ScanController::stopped, this, &MainWindow::handleStopped);
-    connect(cmdGO, &QPushButton::clicked, m_scan, &ScanController::cmdGO);
+    connect(cmdGO, &QPushButton::clicked, this, &MainWindow::cmdGO_Click);
     connect(chkIncludePrivate, &QCheckBox::toggled, m_scan, &ScanController::setIncludePrivate);
     connect(m_categories, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
         if (checked)
@@ -137,8 +134,6 @@ MainWindow::MainWindow(
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(false);
     connect(header, &QHeaderView::sectionClicked, m_table, &StatsTable::SortByColumn);
-    // START puts the rows in read order and resets the direction: no column is sorted any more.
-    connect(cmdGO, &QPushButton::clicked, header, [header] { header->setSortIndicatorShown(false); });
 
     connect(cmdExport, &QPushButton::clicked, this, &MainWindow::cmdExport_Click);
     connect(cmdEditImage, &QPushButton::clicked, this, &MainWindow::cmdEditImage_Click);
@@ -417,6 +412,27 @@ QWidget *MainWindow::makeDownloadTab()
     v->addWidget(lstDownload, 1);
     v->addLayout(folderRow);
     return tab;
+}
+
+void MainWindow::cmdGO_Click()
+{
+    // START puts the rows in read order and resets the direction: no column is sorted any more.
+    lvMonitor->header()->setSortIndicatorShown(false);
+    m_scan->start();
+}
+
+void MainWindow::showTotals(const ListingTotals &totals)
+{
+    const std::pair<const std::optional<QString> &, QLabel *> labels[] = {
+        {totals.totalNumber, lblTotalNumber},
+        {totals.totalPublic, lblTotalPublic},
+        {totals.totalPrivate, lblTotalPrivate},
+        {totals.totalViews, lblTotalViews},
+    };
+    for (const auto &[total, label] : labels) {
+        if (total)
+            label->setText(*total);
+    }
 }
 
 void MainWindow::SSTab1_Click(int index)

@@ -26,6 +26,7 @@ class QTabWidget;
 class QTreeView;
 class ScanController;
 struct DownloadOutcome;
+struct ListingTotals;
 namespace history {
 class HistoryStore;
 }
@@ -95,6 +96,8 @@ private:
     QWidget *makeDownloadTab();
     QLabel *totalsLabel(const QString &name, int widthTwips);
     QPushButton *button(const QString &name, const QString &caption, int widthTwips, int heightTwips);
+    void cmdGO_Click();
+    void showTotals(const ListingTotals &totals);
     void SSTab1_Click(int index);
     void cmdExport_Click();
     void exportTo(QString path);

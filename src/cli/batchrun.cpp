@@ -61,7 +61,7 @@ BatchRun::BatchRun(
 
 void BatchRun::start()
 {
-    m_scan->cmdGO();
+    m_scan->start();
 }
 
 QString BatchRun::stopLine(const ScanStop &stop)
