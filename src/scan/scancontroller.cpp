@@ -83,7 +83,7 @@ QString ScanStop::message() const
     }
     return u"The scan stopped at page %1: %2 could not be loaded (%3).\n\n"
            "Check the connection and press START to try again.\n\n"_s.arg(page)
-               .arg(address, reason.isEmpty() ? u"no reason given"_s : reason)
+               .arg(address, errorString.isEmpty() ? u"no reason given"_s : errorString)
         + kept;
 }
 
@@ -145,7 +145,7 @@ void ScanController::ReadStatsPage(const LoadResult &result)
         showLines(bodyLines(markup));
         ScanStop stop;
         stop.address = address;
-        stop.reason = result.errorText;
+        stop.errorString = result.errorString;
         stop.page = m_pageCount;
         stopScan(stop);
         return;
@@ -185,7 +185,7 @@ void ScanController::ReadStatsPage(const LoadResult &result)
             ScanStop stop;
             stop.kind = ScanStop::OffSite;
             stop.address = page.nextLink;
-            stop.reason = next.errorString;
+            stop.errorString = next.errorString;
             stop.siteRoot = m_siteRoot;
             stop.page = m_pageCount;
             stopScan(stop);

@@ -26,7 +26,7 @@ struct ScanStop
     // The page that stopped the scan; for AlreadyRead the page read already, for OffSite the link as
     // the page gave it.
     QString address;
-    QString reason; // LoadFailed: the browser's reason; OffSite: why the link is refused
+    QString errorString; // LoadFailed: the browser's reason; OffSite: why the link is refused
     QString what; // NotAListing, NotSignedIn: what came back instead ("plain text (text/plain)")
     QString siteRoot; // OffSite: the site the scan keeps to
     qsizetype page = 0; // the page that stopped the scan; AlreadyRead, OffSite: the page whose link it was

@@ -158,7 +158,7 @@ void TestWindow::signIn(bool rememberMe)
     m_b1->page()->runJavaScript(signInScript(rememberMe));
     QTRY_VERIFY_WITH_TIMEOUT(m_loads->count() > 0, kScanTimeout);
     const LoadResult last = m_loads->last().at(0).value<LoadResult>();
-    QVERIFY2(last.ok, qPrintable(last.errorText));
+    QVERIFY2(last.ok, qPrintable(last.errorString));
     QCOMPARE(endOfAddress(last.address), u"/mybubble"_s);
 }
 
@@ -382,7 +382,7 @@ void TestWindow::editItemAndEditPage()
     QCOMPARE(tabs->currentIndex(), 2);
     QTRY_COMPARE_WITH_TIMEOUT(loads2.count(), 1, kScanTimeout);
     LoadResult loaded = loads2.last().at(0).value<LoadResult>();
-    QVERIFY2(loaded.ok, qPrintable(loaded.errorText));
+    QVERIFY2(loaded.ok, qPrintable(loaded.errorString));
     QCOMPARE(loaded.address, t.cell(3, StatsTable::Item));
     QVERIFY(m_b2->bodyMarkup().contains(u"Edit your work: <span>"_s));
 
@@ -421,7 +421,7 @@ void TestWindow::newWindowLinksOpenInThePane()
     QTest::mouseClick(surface, Qt::LeftButton, {}, surface->rect().center());
     QTRY_COMPARE_WITH_TIMEOUT(loads2.count(), 2, kScanTimeout);
     const LoadResult opened = loads2.last().at(0).value<LoadResult>();
-    QVERIFY2(opened.ok, qPrintable(opened.errorText));
+    QVERIFY2(opened.ok, qPrintable(opened.errorString));
     QCOMPARE(opened.address, m_root + u"/"_s);
     tabs->setCurrentIndex(1);
 }
@@ -579,7 +579,7 @@ void TestWindow::failures()
     QCOMPARE(int(stop.kind), int(ScanStop::LoadFailed));
     QCOMPARE(stop.page, qsizetype(stopPage));
     if (!reasonHas.isEmpty())
-        QVERIFY2(stop.reason.contains(reasonHas), qPrintable(stop.reason));
+        QVERIFY2(stop.errorString.contains(reasonHas), qPrintable(stop.errorString));
     QCOMPARE(m_window->windowTitle(), u"Tallywick Stats - Stopped"_s);
     QVERIFY(!QApplication::overrideCursor());
     QCOMPARE(control<QTabWidget>(u"SSTab1"_s)->currentIndex(), 1);

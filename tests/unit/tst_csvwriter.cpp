@@ -20,7 +20,7 @@ namespace {
 struct Parsed
 {
     QList<QStringList> records;
-    QString error; // empty when the bytes are valid
+    QString errorString; // empty when the bytes are valid
 };
 
 // A strict RFC 4180 reader for what the tool writes: UTF-8 without a byte-order mark, every field in
@@ -31,18 +31,18 @@ Parsed parseStrictCsv(const QByteArray &bytes)
 {
     Parsed out;
     if (bytes.startsWith("\xEF\xBB\xBF")) {
-        out.error = u"byte-order mark"_s;
+        out.errorString = u"byte-order mark"_s;
         return out;
     }
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString s = decoder(bytes);
     if (decoder.hasError()) {
-        out.error = u"not UTF-8"_s;
+        out.errorString = u"not UTF-8"_s;
         return out;
     }
     qsizetype i = 0;
     const auto fail = [&](const QString &what) {
-        out.error = what + u" at "_s + QString::number(i);
+        out.errorString = what + u" at "_s + QString::number(i);
         return out;
     };
     while (i < s.size()) {
@@ -181,7 +181,7 @@ void TestCsvWriter::fieldsSurvive()
     fillWorks(table, 1); // a second, ordinary row after the one under test
 
     const Parsed parsed = parseStrictCsv(written(table));
-    QVERIFY2(parsed.error.isEmpty(), qPrintable(parsed.error));
+    QVERIFY2(parsed.errorString.isEmpty(), qPrintable(parsed.errorString));
     QCOMPARE(parsed.records.size(), 3);
     QCOMPARE(parsed.records.at(0), headerTexts());
     for (int r = 0; r < 2; ++r) {
@@ -225,7 +225,7 @@ void TestCsvWriter::rowsInSortedOrder()
         table.SortByColumn(column);
 
     const Parsed parsed = parseStrictCsv(written(table));
-    QVERIFY2(parsed.error.isEmpty(), qPrintable(parsed.error));
+    QVERIFY2(parsed.errorString.isEmpty(), qPrintable(parsed.errorString));
     QCOMPARE(parsed.records.size(), 4);
     QStringList got;
     for (int r = 1; r < parsed.records.size(); ++r) {

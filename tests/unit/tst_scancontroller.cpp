@@ -339,7 +339,7 @@ void TestScanController::failures()
     const ScanStop stop = rig.stopped.at(0).at(0).value<ScanStop>();
     QCOMPARE(int(stop.kind), kind);
     QCOMPARE(stop.address, kRoot + u"/mybubble/art?page=2"_s);
-    QCOMPARE(stop.reason, reason);
+    QCOMPARE(stop.errorString, reason);
     QCOMPARE(stop.page, qsizetype(2));
     QCOMPARE(stop.worksRead, qsizetype(2));
     QVERIFY2(stop.message().contains(messageHas), qPrintable(stop.message()));

@@ -19,11 +19,11 @@ namespace {
 
 const QByteArray kText = "Seq,Title\r\n00001,Sun\r\n";
 
-bool fillText(QIODevice &device, QString &error)
+bool fillText(QIODevice &device, QString &errorString)
 {
     if (device.write(kText) == kText.size())
         return true;
-    error = device.errorString();
+    errorString = device.errorString();
     return false;
 }
 
@@ -82,8 +82,8 @@ void TestTextFile::newAndRegularFiles()
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("an older, longer text that must not be left behind\n");
     }
-    QString error;
-    QVERIFY2(textfile::save(path, fillText, error), qPrintable(error));
+    QString errorString;
+    QVERIFY2(textfile::save(path, fillText, errorString), qPrintable(errorString));
     QCOMPARE(contentOf(path), kText);
     QCOMPARE(typeOf(path), mode_t(S_IFREG));
 }
@@ -97,8 +97,8 @@ void TestTextFile::fifoWrittenInPlace()
     QVERIFY(reader >= 0);
     auto closeReader = qScopeGuard([reader] { ::close(reader); });
 
-    QString error;
-    QVERIFY2(textfile::save(path, fillText, error), qPrintable(error));
+    QString errorString;
+    QVERIFY2(textfile::save(path, fillText, errorString), qPrintable(errorString));
     QByteArray got(4096, '\0');
     const ssize_t n = ::read(reader, got.data(), size_t(got.size()));
     QVERIFY(n >= 0);
@@ -127,8 +127,8 @@ void TestTextFile::symlinkFollowed()
         old.write("old\n");
     }
     QVERIFY(QFile::link(target, link));
-    QString error;
-    QVERIFY2(textfile::save(link, fillText, error), qPrintable(error));
+    QString errorString;
+    QVERIFY2(textfile::save(link, fillText, errorString), qPrintable(errorString));
     QCOMPARE(typeOf(link), mode_t(S_IFLNK));
     QCOMPARE(QFileInfo(link).symLinkTarget(), target);
     QCOMPARE(contentOf(target), kText);
@@ -147,9 +147,9 @@ void TestTextFile::socketRefused()
     qstrcpy(address.sun_path, name.constData());
     QCOMPARE(::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)), 0);
 
-    QString error;
-    QVERIFY(!textfile::save(path, fillText, error));
-    QVERIFY2(error.contains(u"socket"_s), qPrintable(error));
+    QString errorString;
+    QVERIFY(!textfile::save(path, fillText, errorString));
+    QVERIFY2(errorString.contains(u"socket"_s), qPrintable(errorString));
     QCOMPARE(typeOf(path), mode_t(S_IFSOCK));
 }
 
@@ -157,9 +157,9 @@ void TestTextFile::folderRefused()
 {
     const QString path = m_dir->filePath(u"folder"_s);
     QVERIFY(QDir().mkdir(path));
-    QString error;
-    QVERIFY(!textfile::save(path, fillText, error));
-    QVERIFY2(error.contains(u"folder"_s), qPrintable(error));
+    QString errorString;
+    QVERIFY(!textfile::save(path, fillText, errorString));
+    QVERIFY2(errorString.contains(u"folder"_s), qPrintable(errorString));
     QCOMPARE(typeOf(path), mode_t(S_IFDIR));
 }
 

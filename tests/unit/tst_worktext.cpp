@@ -165,7 +165,7 @@ void TestWorkText::read()
     QCOMPARE(work.title, title);
     QCOMPARE(work.body, body);
     QCOMPARE(work.description, description);
-    QCOMPARE(work.reason.isEmpty(), status == WorkText::Ok);
+    QCOMPARE(work.errorString.isEmpty(), status == WorkText::Ok);
 }
 
 void TestWorkText::fileName_data()
@@ -289,8 +289,8 @@ void TestWorkText::exactBytes()
     QSet<QString> names;
 
     const SaveWorkTextResult r = SaveWorkText(fixture(u"edit-page.html"_s), folder, names);
-    QVERIFY2(r.written(), qPrintable(r.reason));
-    QVERIFY(r.reason.isEmpty());
+    QVERIFY2(r.written(), qPrintable(r.errorString));
+    QVERIFY(r.errorString.isEmpty());
     const QString name = u"Rain AMP ShineCOL DQNotesDQ for a Caf\u00e9.txt"_s;
     QCOMPARE(r.path, folder + name);
     QCOMPARE(entries(folder), QStringList {name});
@@ -322,7 +322,7 @@ void TestWorkText::savedInsideFolder()
     QSet<QString> names;
 
     const SaveWorkTextResult r = SaveWorkText(editPage(title, u"Drops"_s, u"A poem"_s), folder, names);
-    QVERIFY2(r.written(), qPrintable(r.reason));
+    QVERIFY2(r.written(), qPrintable(r.errorString));
     QCOMPARE(QFileInfo(r.path).absolutePath(), folder);
     QCOMPARE(entries(dir.path()), QStringList {u"Downloads"_s});
     QCOMPARE(entries(folder), QStringList {QFileInfo(r.path).fileName()});
@@ -340,7 +340,7 @@ void TestWorkText::sameTitleInOneRun()
     QStringList paths;
     for (const QString &body : bodies) {
         const SaveWorkTextResult r = SaveWorkText(editPage(u"Rain?"_s, body, QString()), folder, names);
-        QVERIFY2(r.written(), qPrintable(r.reason));
+        QVERIFY2(r.written(), qPrintable(r.errorString));
         paths << r.path;
     }
     QCOMPARE(paths,
@@ -360,7 +360,7 @@ void TestWorkText::earlierRunReplaced()
     QSet<QString> names; // a new run
 
     const SaveWorkTextResult r = SaveWorkText(editPage(u"Rain"_s, u"new"_s, QString()), folder, names);
-    QVERIFY2(r.written(), qPrintable(r.reason));
+    QVERIFY2(r.written(), qPrintable(r.errorString));
     QCOMPARE(r.path, folder + u"Rain.txt"_s);
     QCOMPARE(readAll(r.path), fileBytes(u"Rain"_s, u"new"_s, QString()));
     QCOMPARE(entries(folder), QStringList {u"Rain.txt"_s});
@@ -415,12 +415,12 @@ void TestWorkText::notSaved()
 
     QCOMPARE(r.status, status);
     QVERIFY(!r.written());
-    QVERIFY(!r.reason.isEmpty());
+    QVERIFY(!r.errorString.isEmpty());
     QCOMPARE(r.path.isEmpty(), status != SaveWorkTextResult::NotWritten);
     if (status == SaveWorkTextResult::NotWritten)
         QCOMPARE(r.path, folder + u"Rain.txt"_s);
     if (status == SaveWorkTextResult::FolderNotMade)
-        QVERIFY2(r.reason.contains(folder), qPrintable(r.reason));
+        QVERIFY2(r.errorString.contains(folder), qPrintable(r.errorString));
     QVERIFY(names.isEmpty());
     QCOMPARE(entries(dir.path() + u"/Downloads"_s), before);
     QCOMPARE(readAll(dir.path() + u"/Downloads/Rain.txt"_s), old);
