@@ -758,6 +758,7 @@ void TestHistory::changesCsv()
     b.views = 7;
     b.state = ChangeRow::State::Gone;
     ChangesModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     model.setRows({a, b});
     model.sort(ChangesModel::Views, Qt::AscendingOrder);
     const QString path = m_dir->filePath(u"changes.csv"_s);

@@ -4,6 +4,7 @@
 #include "scan/statstable.h"
 #include "scriptedbrowser.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -33,6 +34,9 @@ struct Rig
     ScriptedBrowser browser;
     StatsTable table;
     LineList lines;
+    // Every scan also checks how the table and the line list announce their changes to a view.
+    QAbstractItemModelTester tableTester {&table, QAbstractItemModelTester::FailureReportingMode::QtTest};
+    QAbstractItemModelTester linesTester {&lines, QAbstractItemModelTester::FailureReportingMode::QtTest};
     ScanController scan {&browser, &table, &lines};
     QSignalSpy captions {&scan, &ScanController::captionChanged};
     QSignalSpy busy {&scan, &ScanController::busyChanged};
