@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "faildevice.h"
 #include "filesizelimit.h"
 
 #include <optional>
@@ -140,6 +141,8 @@ private slots:
     void fileReplaced();
     void failedWrite_data();
     void failedWrite();
+    void shortAndFailingDevice_data();
+    void shortAndFailingDevice();
     void sameBytesAsEachLineConvertedAlone();
 };
 
@@ -312,6 +315,34 @@ void TestCsvWriter::failedWrite()
     // The same writer succeeds afterwards and forgets the old reason.
     QVERIFY(writer.write(table, dir.filePath(u"stats.csv"_s)));
     QVERIFY(writer.errorString().isEmpty());
+}
+
+void TestCsvWriter::shortAndFailingDevice_data()
+{
+    addFailDeviceRows();
+}
+
+void TestCsvWriter::shortAndFailingDevice()
+{
+    QFETCH(qint64, perWrite);
+    QFETCH(qint64, capacity);
+    StatsTable table;
+    fillWorks(table, 2000);
+    const QByteArray whole = written(table);
+    QVERIFY(whole.size() > 70000);
+    FailDevice device(perWrite, failDeviceCapacity(capacity));
+    CsvWriter writer;
+    const bool ok = writer.write(table, &device);
+    const bool fits = capacity < 0 || capacity >= whole.size();
+    QCOMPARE(ok, fits);
+    if (fits) {
+        QCOMPARE(device.written(), whole);
+        QVERIFY(writer.errorString().isEmpty());
+    } else {
+        QCOMPARE(writer.errorString(), u"No space left on device"_s);
+        QCOMPARE(device.written(), whole.left(capacity));
+        QCOMPARE(device.writesAfterFailure(), 0);
+    }
 }
 
 // The writer converts whole blocks; the bytes must be those of every line converted on its own, as it

@@ -1,3 +1,4 @@
+#include "faildevice.h"
 #include "outputs/textfile.h"
 
 #include <QDir>
@@ -55,6 +56,10 @@ private slots:
     void symlinkFollowed();
     void socketRefused();
     void folderRefused();
+    void shortWritesGoOn_data();
+    void shortWritesGoOn();
+    void deviceFillsUp_data();
+    void deviceFillsUp();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -161,6 +166,72 @@ void TestTextFile::folderRefused()
     QVERIFY(!textfile::save(path, fillText, errorString));
     QVERIFY2(errorString.contains(u"folder"_s), qPrintable(errorString));
     QCOMPARE(typeOf(path), mode_t(S_IFDIR));
+}
+
+void TestTextFile::shortWritesGoOn_data()
+{
+    QTest::addColumn<qint64>("perWrite");
+    QTest::newRow("a byte a call") << qint64(1);
+    QTest::newRow("7 bytes a call") << qint64(7);
+    QTest::newRow("4 KiB a call") << qint64(4096);
+    QTest::newRow("everything at once") << std::numeric_limits<qint64>::max();
+}
+
+void TestTextFile::shortWritesGoOn()
+{
+    // A device that takes less than it was given has not failed: the rest is handed to it again.
+    QFETCH(qint64, perWrite);
+    FailDevice device(perWrite);
+    textfile::LineSink sink(device);
+    QByteArray expected;
+    for (int i = 0; i < 3000; ++i) {
+        const QString line = u"line %1 \u00e9\u6f22"_s.arg(i);
+        QVERIFY(sink.writeLine(line));
+        expected += line.toUtf8() + "\r\n";
+    }
+    const QByteArray block(100000, 'x');
+    QVERIFY(sink.writeEncodedLines(block));
+    expected += block;
+    QVERIFY(sink.finish());
+    QCOMPARE(device.written(), expected);
+    QVERIFY(sink.errorString().isEmpty());
+}
+
+void TestTextFile::deviceFillsUp_data()
+{
+    QTest::addColumn<qint64>("perWrite");
+    QTest::addColumn<qint64>("capacity");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("full at once") << qint64(1000) << qint64(0) << 10;
+    QTest::newRow("short, then full, small text") << qint64(3) << qint64(10) << 10;
+    QTest::newRow("short, then full, while writing") << qint64(500) << qint64(70000) << 20000;
+    QTest::newRow("full in the middle of a line") << qint64(4096) << qint64(4097) << 20000;
+}
+
+void TestTextFile::deviceFillsUp()
+{
+    // The first refused write ends the text: false from then on, the device's reason, no more tries.
+    QFETCH(qint64, perWrite);
+    QFETCH(qint64, capacity);
+    QFETCH(int, lines);
+    FailDevice device(perWrite, capacity);
+    textfile::LineSink sink(device);
+    QByteArray expected;
+    bool ok = true;
+    for (int i = 0; i < lines; ++i) {
+        const QString line = u"line %1"_s.arg(i);
+        expected += line.toUtf8() + "\r\n";
+        ok = sink.writeLine(line) && ok;
+    }
+    ok = sink.finish() && ok;
+    QVERIFY(!ok);
+    QVERIFY(device.failed());
+    QCOMPARE(sink.errorString(), u"No space left on device"_s);
+    QCOMPARE(device.written(), expected.left(capacity));
+    QVERIFY(!sink.writeLine(u"after"_s));
+    QVERIFY(!sink.writeEncodedLines("after\r\n"));
+    QVERIFY(!sink.finish());
+    QCOMPARE(device.writesAfterFailure(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestTextFile)

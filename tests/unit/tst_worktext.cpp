@@ -1,7 +1,9 @@
 #include "download/saveworktext.h"
 #include "download/worktextfile.h"
 #include "download/worktextreader.h"
+#include "download/worktextwriter.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "faildevice.h"
 #include "filesizelimit.h"
 
 using namespace Qt::StringLiterals;
@@ -61,6 +64,8 @@ class TestWorkText : public QObject
 {
     Q_OBJECT
 private slots:
+    void shortAndFailingDevice_data();
+    void shortAndFailingDevice();
     void read_data();
     void read();
     void fileName_data();
@@ -279,6 +284,40 @@ void TestWorkText::chosenDownloadsFolder()
     const QString chosen = chooseDownloadsFolder(program, user);
     QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QCOMPARE(chosen, inProgramFolder ? program + u"/Downloads/"_s : user + u"/Tallywick Stats/"_s);
+}
+
+void TestWorkText::shortAndFailingDevice_data()
+{
+    addFailDeviceRows();
+}
+
+void TestWorkText::shortAndFailingDevice()
+{
+    QFETCH(qint64, perWrite);
+    QFETCH(qint64, capacity);
+    WorkText work;
+    work.title = u"Rain & Shine"_s;
+    work.description = u"A caf\u00e9 story"_s;
+    for (int i = 0; i < 5000; ++i)
+        work.body += u"Line %1 of the story, with an \u00e9.\r\n"_s.arg(i);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(WorkTextWriter().write(work, &buffer));
+    const QByteArray whole = buffer.data();
+    QVERIFY(whole.size() > 70000);
+    FailDevice device(perWrite, failDeviceCapacity(capacity));
+    WorkTextWriter writer;
+    const bool ok = writer.write(work, &device);
+    const bool fits = capacity < 0 || capacity >= whole.size();
+    QCOMPARE(ok, fits);
+    if (fits) {
+        QCOMPARE(device.written(), whole);
+        QVERIFY(writer.errorString().isEmpty());
+    } else {
+        QCOMPARE(writer.errorString(), u"No space left on device"_s);
+        QCOMPARE(device.written(), whole.left(capacity));
+        QCOMPARE(device.writesAfterFailure(), 0);
+    }
 }
 
 void TestWorkText::exactBytes()
