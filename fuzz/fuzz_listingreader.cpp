@@ -25,9 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const ListingPage copy = readListingPage(QString(QLatin1Char('\n') + markup), context, otherCount, other);
     FUZZ_CHECK(otherCount == workCount);
     FUZZ_CHECK(copy.lines == page.lines);
-    FUZZ_CHECK(copy.totalNumber == page.totalNumber && copy.totalPublic == page.totalPublic
-               && copy.totalPrivate == page.totalPrivate && copy.totalViews == page.totalViews);
+    FUZZ_CHECK(copy.totals == page.totals);
     FUZZ_CHECK(copy.nextLink == page.nextLink && copy.hadStatsMarker == page.hadStatsMarker);
+    FUZZ_CHECK(isListingPage(markup) == page.hadStatsMarker);
     FUZZ_CHECK(other.allRows() == table.allRows());
 
     // A second page into the same table: lines before its first title write the last row.

@@ -6,9 +6,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString text = fuzz::utf8(data, size);
-    QString error;
-    const std::optional<QString> root = normalizedSiteRoot(text, &error);
-    FUZZ_CHECK(root.has_value() == error.isEmpty());
+    QString errorString;
+    const std::optional<QString> root = normalizedSiteRoot(text, &errorString);
+    FUZZ_CHECK(root.has_value() == errorString.isEmpty());
     if (root) {
         FUZZ_CHECK(!root->endsWith(u'/'));
         QString again;

@@ -7,7 +7,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString markup = fuzz::utf8(data, size);
     const WorkText w = readWorkText(markup);
-    FUZZ_CHECK((w.status == WorkText::Ok) == w.reason.isEmpty());
+    FUZZ_CHECK((w.status == WorkText::Ok) == w.errorString.isEmpty());
     FUZZ_CHECK(w.title.size() <= markup.size() && w.body.size() <= markup.size());
     return 0;
 }

@@ -151,7 +151,7 @@ int main(int argc, char **argv)
         print(stdout, u"tallywick %1\n"_s.arg(QStringLiteral(TALLYWICK_VERSION_TEXT)));
         return 0;
     case CommandLine::Mode::Error:
-        print(stderr, u"tallywick: %1\n\n%2"_s.arg(cl.error, cl.usage));
+        print(stderr, u"tallywick: %1\n\n%2"_s.arg(cl.errorString, cl.usage));
         return 2;
     case CommandLine::Mode::Import: {
         QCoreApplication app(argc, argv);

@@ -53,6 +53,39 @@ const QString kTitle = u"Tallywick Stats"_s;
 constexpr int kDesignWidthTwips = 13725;
 constexpr int kDesignHeightTwips = 9510;
 
+// The design's sizes of the controls, in twips; a height of 0 leaves the control its own.
+struct DesignSize
+{
+    QStringView control;
+    int widthTwips;
+    int heightTwips;
+};
+constexpr DesignSize kDesignSizes[] = {
+    {u"cmdGO", 2295, 375},
+    {u"lblTotalNumber", 1335, 0},
+    {u"lblTotalViews", 2415, 0},
+    {u"lblTotalPublic", 1575, 0},
+    {u"lblTotalPrivate", 1575, 0},
+    {u"cmdEditImage", 1215, 375},
+    {u"cmdEditPage", 1215, 375},
+    {u"cmdExport", 1215, 375},
+    {u"cmdSelectAll", 1215, 375},
+    {u"cmdDeselectAll", 1095, 375},
+    {u"cmdDOWNLOAD", 1095, 375},
+};
+
+DesignSize designSize(QStringView control)
+{
+    for (const DesignSize &d : kDesignSizes) {
+        if (d.control == control)
+            return d;
+    }
+    Q_ASSERT_X(false, "designSize", "a control without a design size");
+    return {control, 0, 0};
+}
+
+constexpr int kProgressWidthTwips = 3000;
+
 // The design's room between two controls of a row; it gives way when the window is narrower than the
 // design, so the window can always take its design size.
 void addGap(QBoxLayout *row, int pixels)
@@ -73,6 +106,18 @@ MainWindow::MainWindow(
 {
     setObjectName(u"Form1"_s);
     setWindowTitle(kTitle);
+    makeModels();
+    makeTabs();
+    makeStatusBar();
+    wireScan();
+    wireTable();
+    wireOutputs();
+    wireDownload();
+    wireHistory();
+}
+
+void MainWindow::makeModels()
+{
     m_table = new StatsTable(this);
     m_lineList = new LineList(this);
     m_scan = new ScanController(m_panes.WebBrowser1, m_table, m_lineList, this);
@@ -82,67 +127,88 @@ MainWindow::MainWindow(
     m_download->setSiteRoot(m_siteRoot);
     m_download->setDownloadsFolder(defaultDownloadsFolder());
     m_exportFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
 
+void MainWindow::makeTabs()
+{
     SSTab1 = new QTabWidget(this);
     SSTab1->setObjectName(u"SSTab1"_s);
     SSTab1->setDocumentMode(true);
-    SSTab1->addTab(makeRedBubbleTab(), u"RedBubble"_s);
-    SSTab1->addTab(makeStatsTab(), u"Stats"_s);
-    SSTab1->addTab(makeEditsTab(), u"Edits"_s);
-    SSTab1->addTab(makeDebuggingTab(), u"Debugging"_s);
-    SSTab1->addTab(makeDownloadTab(), u"Download"_s);
+    m_redBubbleTab = makeRedBubbleTab();
+    m_statsTab = makeStatsTab();
+    m_editsTab = makeEditsTab();
+    m_debuggingTab = makeDebuggingTab();
+    m_downloadTab = makeDownloadTab();
     m_historyTab = new HistoryTab(m_history);
     m_historyTab->setObjectName(u"historyTab"_s);
+    SSTab1->addTab(m_redBubbleTab, u"RedBubble"_s);
+    SSTab1->addTab(m_statsTab, u"Stats"_s);
+    SSTab1->addTab(m_editsTab, u"Edits"_s);
+    SSTab1->addTab(m_debuggingTab, u"Debugging"_s);
+    SSTab1->addTab(m_downloadTab, u"Download"_s);
     SSTab1->addTab(m_historyTab, u"History"_s);
     setCentralWidget(SSTab1);
     connect(SSTab1, &QTabWidget::currentChanged, this, &MainWindow::SSTab1_Click);
+}
 
+void MainWindow::makeStatusBar()
+{
     m_statusText = new QLabel(this);
     m_statusText->setObjectName(u"lblStatus"_s);
     m_statusText->setTextFormat(Qt::PlainText); // it shows addresses from pages
     m_statusNote = new QLabel(this);
     m_progress = new QProgressBar(this);
-    m_progress->setMaximumWidth(twipsToPixels(3000));
+    m_progress->setMaximumWidth(twipsToPixels(kProgressWidthTwips));
     m_progress->setVisible(false);
     statusBar()->addWidget(m_statusText, 1);
     statusBar()->addPermanentWidget(m_progress);
     statusBar()->addPermanentWidget(m_statusNote);
+}
 
+void MainWindow::wireScan()
+{
+    connect(cmdGO, &QPushButton::clicked, this, &MainWindow::cmdGO_Click);
+    connect(chkIncludePrivate, &QCheckBox::toggled, m_scan, &ScanController::setIncludePrivate);
+    connect(m_categories, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        if (checked)
+            m_scan->setCategory(Category(id));
+    });
     connect(m_scan, &ScanController::captionChanged, this, &QWidget::setWindowTitle);
     connect(m_scan, &ScanController::busyChanged, this, &MainWindow::handleBusy);
-    connect(m_scan, &ScanController::totalNumberChanged, lblTotalNumber, &QLabel::setText);
-    connect(m_scan, &ScanController::totalPublicChanged, lblTotalPublic, &QLabel::setText);
-    connect(m_scan, &ScanController::totalPrivateChanged, lblTotalPrivate, &QLabel::setText);
-    connect(m_scan, &ScanController::totalViewsChanged, lblTotalViews, &QLabel::setText);
+    connect(m_scan, &ScanController::totalsRead, this, &MainWindow::showTotals);
     connect(m_scan, &ScanController::progress, this, &MainWindow::handleProgress);
-    connect(m_scan, &ScanController::showStats, this, [this] { SSTab1->setCurrentIndex(1); });
-    connect(m_scan, &ScanController::lastPageRead, this, &MainWindow::saveToHistory);
+    connect(m_scan, &ScanController::showStats, this, [this] { showTab(m_statsTab); });
     connect(m_scan, &ScanController::finished, this, [this] {
         QString text = u"Done: %1 works in the table."_s.arg(m_table->rows());
         if (!m_historyNote.isEmpty())
             text += u' ' + m_historyNote;
         m_statusText->setText(text);
     });
-    connect(m_historyTab, &HistoryTab::statusMessage, m_statusText, &QLabel::setText);
     connect(m_scan, &ScanController::stopped, this, &MainWindow::handleStopped);
-    connect(cmdGO, &QPushButton::clicked, m_scan, &ScanController::cmdGO);
-    connect(chkIncludePrivate, &QCheckBox::toggled, m_scan, &ScanController::setIncludePrivate);
-    connect(m_categories, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
-        if (checked)
-            m_scan->setCategory(Category(id));
-    });
+}
 
+void MainWindow::wireTable()
+{
     // One direction for the whole table, reversed on every header click.
     QHeaderView *header = lvMonitor->header();
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(false);
     connect(header, &QHeaderView::sectionClicked, m_table, &StatsTable::SortByColumn);
-    // START puts the rows in read order and resets the direction: no column is sorted any more.
-    connect(cmdGO, &QPushButton::clicked, header, [header] { header->setSortIndicatorShown(false); });
+    connect(m_table, &StatsTable::sortedBy, this, [header](int column, Qt::SortOrder order) {
+        header->setSortIndicatorShown(true);
+        header->setSortIndicator(column, order);
+    });
+}
 
+void MainWindow::wireOutputs()
+{
     connect(cmdExport, &QPushButton::clicked, this, &MainWindow::cmdExport_Click);
     connect(cmdEditImage, &QPushButton::clicked, this, &MainWindow::cmdEditImage_Click);
     connect(cmdEditPage, &QPushButton::clicked, this, &MainWindow::cmdEditPage_Click);
+}
+
+void MainWindow::wireDownload()
+{
     connect(cmdSelectAll, &QPushButton::clicked, m_downloads, [this] { m_downloads->setAllTicked(true); });
     connect(cmdDeselectAll, &QPushButton::clicked, m_downloads, [this] { m_downloads->setAllTicked(false); });
     connect(cmdDOWNLOAD, &QPushButton::clicked, this, &MainWindow::cmdDOWNLOAD_Click);
@@ -151,10 +217,17 @@ MainWindow::MainWindow(
     connect(m_download, &DownloadRun::saving, this, &MainWindow::handleSaving);
     connect(m_download, &DownloadRun::finished, this, &MainWindow::handleDownloadFinished);
     lblDownloadsFolder->setText(u"The texts are saved in "_s + QDir::toNativeSeparators(downloadsFolder()));
-    connect(m_table, &StatsTable::sortedBy, this, [header](int column, Qt::SortOrder order) {
-        header->setSortIndicatorShown(true);
-        header->setSortIndicator(column, order);
-    });
+}
+
+void MainWindow::wireHistory()
+{
+    connect(m_scan, &ScanController::lastPageRead, this, &MainWindow::saveToHistory);
+    connect(m_historyTab, &HistoryTab::statusMessage, m_statusText, &QLabel::setText);
+}
+
+void MainWindow::showTab(QWidget *page)
+{
+    SSTab1->setCurrentIndex(SSTab1->indexOf(page));
 }
 
 MainWindow::~MainWindow()
@@ -217,7 +290,7 @@ void MainWindow::openMaximized()
 
 void MainWindow::startUp()
 {
-    SSTab1->setCurrentIndex(0);
+    showTab(m_redBubbleTab);
     setWindowTitle(versionCaption());
     m_statusText->setText(u"Sign in to your account below, choose a category and press START."_s);
     m_panes.WebBrowser1->navigate(m_siteRoot + u"/mybubble"_s);
@@ -239,22 +312,23 @@ QString MainWindow::downloadsFolder() const
     return m_download->downloadsFolder();
 }
 
-QPushButton *MainWindow::button(const QString &name, const QString &caption, int widthTwips, int heightTwips)
+QPushButton *MainWindow::button(const QString &name, const QString &caption)
 {
     auto *b = new QPushButton(caption);
     b->setObjectName(name);
-    b->setMinimumSize(twipsToPixels(widthTwips), twipsToPixels(heightTwips));
+    const DesignSize size = designSize(name);
+    b->setMinimumSize(twipsToPixels(size.widthTwips), twipsToPixels(size.heightTwips));
     b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return b;
 }
 
-QLabel *MainWindow::totalsLabel(const QString &name, int widthTwips)
+QLabel *MainWindow::totalsLabel(const QString &name)
 {
     auto *l = new QLabel(u"tbd"_s);
     l->setObjectName(name);
     l->setTextFormat(Qt::PlainText); // the totals are page text
     l->setFrameStyle(QFrame::Box | QFrame::Plain);
-    l->setMinimumWidth(twipsToPixels(widthTwips));
+    l->setMinimumWidth(twipsToPixels(designSize(name).widthTwips));
     l->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return l;
 }
@@ -262,7 +336,7 @@ QLabel *MainWindow::totalsLabel(const QString &name, int widthTwips)
 QWidget *MainWindow::makeRedBubbleTab()
 {
     auto *tab = new QWidget;
-    cmdGO = button(u"cmdGO"_s, u"START"_s, 2295, 375);
+    cmdGO = button(u"cmdGO"_s, u"START"_s);
     chkIncludePrivate = new QCheckBox(u"Include Private Works"_s);
     chkIncludePrivate->setObjectName(u"chkIncludePrivate"_s);
     optArt = new QRadioButton(u"Art"_s);
@@ -303,10 +377,10 @@ QWidget *MainWindow::makeStatsTab()
         l->setObjectName(name);
         return l;
     };
-    lblTotalNumber = totalsLabel(u"lblTotalNumber"_s, 1335);
-    lblTotalViews = totalsLabel(u"lblTotalViews"_s, 2415);
-    lblTotalPublic = totalsLabel(u"lblTotalPublic"_s, 1575);
-    lblTotalPrivate = totalsLabel(u"lblTotalPrivate"_s, 1575);
+    lblTotalNumber = totalsLabel(u"lblTotalNumber"_s);
+    lblTotalViews = totalsLabel(u"lblTotalViews"_s);
+    lblTotalPublic = totalsLabel(u"lblTotalPublic"_s);
+    lblTotalPrivate = totalsLabel(u"lblTotalPrivate"_s);
     auto *totals = new QHBoxLayout;
     totals->addWidget(caption(u"Label1"_s, u"Total Number"_s));
     totals->addWidget(lblTotalNumber);
@@ -321,9 +395,9 @@ QWidget *MainWindow::makeStatsTab()
     totals->addWidget(lblTotalPrivate);
     totals->addStretch(1);
 
-    cmdEditImage = button(u"cmdEditImage"_s, u"Edit Item"_s, 1215, 375);
-    cmdEditPage = button(u"cmdEditPage"_s, u"Edit Page"_s, 1215, 375);
-    cmdExport = button(u"cmdExport"_s, u"Export"_s, 1215, 375);
+    cmdEditImage = button(u"cmdEditImage"_s, u"Edit Item"_s);
+    cmdEditPage = button(u"cmdEditPage"_s, u"Edit Page"_s);
+    cmdExport = button(u"cmdExport"_s, u"Export"_s);
     auto *buttons = new QHBoxLayout;
     addGap(buttons, twipsToPixels(1200));
     buttons->addWidget(cmdEditImage);
@@ -387,9 +461,9 @@ QWidget *MainWindow::makeDebuggingTab()
 QWidget *MainWindow::makeDownloadTab()
 {
     auto *tab = new QWidget;
-    cmdSelectAll = button(u"cmdSelectAll"_s, u"Select All"_s, 1215, 375);
-    cmdDeselectAll = button(u"cmdDeselectAll"_s, u"Deselect All"_s, 1095, 375);
-    cmdDOWNLOAD = button(u"cmdDOWNLOAD"_s, u"DOWNLOAD"_s, 1095, 375);
+    cmdSelectAll = button(u"cmdSelectAll"_s, u"Select All"_s);
+    cmdDeselectAll = button(u"cmdDeselectAll"_s, u"Deselect All"_s);
+    cmdDOWNLOAD = button(u"cmdDOWNLOAD"_s, u"DOWNLOAD"_s);
     auto *row = new QHBoxLayout;
     row->addWidget(cmdSelectAll);
     addGap(row, twipsToPixels(3705));
@@ -419,12 +493,34 @@ QWidget *MainWindow::makeDownloadTab()
     return tab;
 }
 
+void MainWindow::cmdGO_Click()
+{
+    // START puts the rows in read order and resets the direction: no column is sorted any more.
+    lvMonitor->header()->setSortIndicatorShown(false);
+    m_scan->start();
+}
+
+void MainWindow::showTotals(const ListingTotals &totals)
+{
+    const std::pair<const std::optional<QString> &, QLabel *> labels[] = {
+        {totals.totalNumber, lblTotalNumber},
+        {totals.totalPublic, lblTotalPublic},
+        {totals.totalPrivate, lblTotalPrivate},
+        {totals.totalViews, lblTotalViews},
+    };
+    for (const auto &[total, label] : labels) {
+        if (total)
+            label->setText(*total);
+    }
+}
+
 void MainWindow::SSTab1_Click(int index)
 {
-    if (index == 1)
+    const QWidget *page = SSTab1->widget(index);
+    if (page == m_statsTab)
         lvMonitor->setFocus(Qt::OtherFocusReason);
     // A run reads the list it started with: the list stays as it is until the run ends.
-    if (index == 4 && !m_download->isRunning()) {
+    if (page == m_downloadTab && !m_download->isRunning()) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         m_downloads->refill(*m_table, optWriting->isChecked());
         QApplication::restoreOverrideCursor();
@@ -492,7 +588,7 @@ void MainWindow::cmdEditImage_Click()
         return;
     }
     m_panes.WebBrowser2->navigate(address.address);
-    SSTab1->setCurrentIndex(2);
+    showTab(m_editsTab);
 }
 
 void MainWindow::cmdEditPage_Click()
@@ -511,7 +607,7 @@ void MainWindow::cmdEditPage_Click()
     }
     // Into the second pane, so a scan under way in the first is never disturbed.
     m_panes.WebBrowser2->navigate(address.address);
-    SSTab1->setCurrentIndex(2);
+    showTab(m_editsTab);
 }
 
 void MainWindow::cmdDOWNLOAD_Click()

@@ -26,6 +26,7 @@ class QTabWidget;
 class QTreeView;
 class ScanController;
 struct DownloadOutcome;
+struct ListingTotals;
 namespace history {
 class HistoryStore;
 }
@@ -88,13 +89,24 @@ public:
     QMessageBox *lastMessage() const { return m_lastMessage; }
 
 private:
+    void makeModels();
+    void makeTabs();
+    void makeStatusBar();
+    void wireScan();
+    void wireTable();
+    void wireOutputs();
+    void wireDownload();
+    void wireHistory();
+    void showTab(QWidget *page);
     QWidget *makeRedBubbleTab();
     QWidget *makeStatsTab();
     QWidget *makeEditsTab();
     QWidget *makeDebuggingTab();
     QWidget *makeDownloadTab();
-    QLabel *totalsLabel(const QString &name, int widthTwips);
-    QPushButton *button(const QString &name, const QString &caption, int widthTwips, int heightTwips);
+    QLabel *totalsLabel(const QString &name);
+    QPushButton *button(const QString &name, const QString &caption);
+    void cmdGO_Click();
+    void showTotals(const ListingTotals &totals);
     void SSTab1_Click(int index);
     void cmdExport_Click();
     void exportTo(QString path);
@@ -127,6 +139,11 @@ private:
     QString m_historyNote; // what became of the last finished scan in the history
 
     QTabWidget *SSTab1 = nullptr;
+    QWidget *m_redBubbleTab = nullptr;
+    QWidget *m_statsTab = nullptr;
+    QWidget *m_editsTab = nullptr;
+    QWidget *m_debuggingTab = nullptr;
+    QWidget *m_downloadTab = nullptr;
     QPushButton *cmdGO = nullptr;
     QCheckBox *chkIncludePrivate = nullptr;
     QButtonGroup *m_categories = nullptr;

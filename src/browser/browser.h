@@ -9,7 +9,7 @@ struct LoadResult
 {
     bool ok = false;
     int httpStatus = 0; // 0 when the load got no HTTP answer
-    QString errorText; // readable reason when !ok: "timed out", "HTTP 500 Internal Server Error", ...
+    QString errorString; // readable reason when !ok: "timed out", "HTTP 500 Internal Server Error", ...
     QString address; // the address that was loaded (after redirects)
     // Left out of a braced list, they stay empty.
     QString title {}; // the document's title, as the page gives it

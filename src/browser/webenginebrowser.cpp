@@ -47,7 +47,7 @@ Reading readingOf(const QVariant &answer)
         list.at(4).toString()};
 }
 
-QString httpErrorText(int status)
+QString httpErrorString(int status)
 {
     struct Reason
     {
@@ -78,7 +78,7 @@ QString httpErrorText(int status)
 }
 
 // Chromium names network errors by code ("net::ERR_EMPTY_RESPONSE"); the common ones get words too.
-QString networkErrorText(const QString &code)
+QString networkErrorString(const QString &code)
 {
     struct Words
     {
@@ -270,13 +270,13 @@ void WebEngineBrowser::handleLoadingChanged(const QWebEngineLoadingInfo &info)
     if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)
         result.httpStatus = info.errorCode();
     if (result.httpStatus >= 400)
-        result.errorText = httpErrorText(result.httpStatus);
+        result.errorString = httpErrorString(result.httpStatus);
     else if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
         result.ok = true;
     else if (info.status() == QWebEngineLoadingInfo::LoadStoppedStatus)
-        result.errorText = u"stopped"_s;
+        result.errorString = u"stopped"_s;
     else
-        result.errorText = networkErrorText(info.errorString());
+        result.errorString = networkErrorString(info.errorString());
 
     // A failed load still shows a page (the server's error page or the browser's): read it too.
     m_loaded = result;
@@ -379,10 +379,10 @@ void WebEngineBrowser::handleLoadTimeout()
 }
 
 // A document that is in is read as it stands; the load is given up only once that answer is in.
-void WebEngineBrowser::readAsItStands(const QString &reasonIfNone)
+void WebEngineBrowser::readAsItStands(const QString &errorStringIfNone)
 {
     m_state = State::ReadingAtTimeLimit;
-    m_unfinishedReason = reasonIfNone;
+    m_unfinishedErrorString = errorStringIfNone;
     m_page->redirectsAllowed = false;
     m_readTimer.start(m_readTimeLimit);
     requestMarkup();
@@ -394,7 +394,7 @@ void WebEngineBrowser::completeTimedOut()
     m_state = State::Idle;
     m_stopPending = true;
     LoadResult result;
-    result.errorText = m_unfinishedReason;
+    result.errorString = m_unfinishedErrorString;
     result.address = m_address;
     m_page->triggerAction(QWebEnginePage::Stop);
     complete(result, QString());
@@ -414,7 +414,7 @@ void WebEngineBrowser::completeUnread()
     LoadResult result = m_loaded;
     if (result.ok) {
         result.ok = false;
-        result.errorText = u"the page could not be read"_s;
+        result.errorString = u"the page could not be read"_s;
     }
     complete(result, QString());
 }

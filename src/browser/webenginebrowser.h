@@ -71,7 +71,7 @@ private:
     void handleReadTimeout();
     void completeUnread();
     void completeTimedOut();
-    void readAsItStands(const QString &reasonIfNone);
+    void readAsItStands(const QString &errorStringIfNone);
     void requestMarkup();
     void lookAgain();
     void markDocumentsOfLoad();
@@ -86,7 +86,7 @@ private:
     bool m_stopPending = false; // a load stopped after its time limit has not reported its end yet
     QString m_address; // the current load's address, as asked for
     LoadResult m_loaded; // how the load being read ended
-    QString m_unfinishedReason; // why a load read as it stands failed when its document is not in
+    QString m_unfinishedErrorString; // why a load read as it stands failed when its document is not in
     QString m_bodyMarkup;
     QTimer m_loadTimer;
     QTimer m_readTimer;

@@ -61,7 +61,7 @@ BatchRun::BatchRun(
 
 void BatchRun::start()
 {
-    m_scan->cmdGO();
+    m_scan->start();
 }
 
 QString BatchRun::stopLine(const ScanStop &stop)
@@ -94,7 +94,7 @@ QString BatchRun::stopLine(const ScanStop &stop)
     }
     return u"tallywick: page %1 could not be loaded: %2: %3; check the connection and --site-root, then run this again"_s
         .arg(stop.page)
-        .arg(address, reportText(stop.reason.isEmpty() ? u"no reason given"_s : stop.reason));
+        .arg(address, reportText(stop.errorString.isEmpty() ? u"no reason given"_s : stop.errorString));
 }
 
 void BatchRun::saveToHistory(const QList<StatsTable::Row> &everyWorkRead)
@@ -185,7 +185,7 @@ void BatchRun::handleTextsSaved(const DownloadOutcome &outcome)
     if (outcome.notSaved() > 0) {
         fail(u"tallywick: %1 of %2 texts could not be saved; the first: %3"_s.arg(outcome.notSaved())
                  .arg(outcome.taken)
-                 .arg(reportText(outcome.firstError)));
+                 .arg(reportText(outcome.firstErrorString)));
         return;
     }
     printError(u"saved %1 texts in %2"_s.arg(outcome.saved).arg(reportText(outcome.folder)));

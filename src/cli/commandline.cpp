@@ -11,11 +11,11 @@ QString defaultSiteRoot()
     return u"https://www.redbubble.com"_s;
 }
 
-std::optional<QString> normalizedSiteRoot(const QString &text, QString *error)
+std::optional<QString> normalizedSiteRoot(const QString &text, QString *errorString)
 {
     auto refuse = [&](const QString &why) -> std::optional<QString> {
-        if (error)
-            *error = u"--site-root \"%1\": %2"_s.arg(text, why);
+        if (errorString)
+            *errorString = u"--site-root \"%1\": %2"_s.arg(text, why);
         return std::nullopt;
     };
     const QUrl url(text.trimmed(), QUrl::StrictMode);
@@ -132,7 +132,7 @@ CommandLine parseCommandLine(const QStringList &allArguments)
     cl.usage = parser.helpText().replace(u"<executable_name>"_s, u"tallywick"_s);
     auto fail = [&](const QString &why) {
         cl.mode = CommandLine::Mode::Error;
-        cl.error = why;
+        cl.errorString = why;
         return cl;
     };
 

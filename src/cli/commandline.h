@@ -23,15 +23,15 @@ struct CommandLine
     QString changesPath; // with --scan: the comparison with the previous scan, as CSV
     Category importCategory = Category::Art;
     QStringList importFiles; // Mode::Import: earlier exports to take into the history
-    QString error; // Mode::Error: what is wrong, one line
+    QString errorString; // Mode::Error: what is wrong, one line
     QString usage; // the help text
 };
 
 QString defaultSiteRoot();
 
 // "https://host[:port]" from what the user typed: scheme and host, a trailing "/" dropped. Anything
-// else (a path, a query, a user name, no scheme) is refused with the reason in `error`.
-std::optional<QString> normalizedSiteRoot(const QString &text, QString *error = nullptr);
+// else (a path, a query, a user name, no scheme) is refused with the reason in `errorString`.
+std::optional<QString> normalizedSiteRoot(const QString &text, QString *errorString = nullptr);
 
 // The program's arguments without the options that Qt itself takes (-platform NAME, -style NAME,
 // -geometry WxH+X+Y, -reverse, ...), which QApplication reads from the same command line.

@@ -28,8 +28,8 @@ QString DownloadOutcome::message() const
         if (notSaved() > 0)
             text += u", %1 could not be saved"_s.arg(notSaved());
         text += u"; the works not saved are still ticked."_s;
-        if (!firstError.isEmpty())
-            text += u"\n\n"_s + firstError;
+        if (!firstErrorString.isEmpty())
+            text += u"\n\n"_s + firstErrorString;
         return text;
     }
     case Done:
@@ -40,7 +40,7 @@ QString DownloadOutcome::message() const
     return u"Done. %1 of %2 could not be saved; %3 still ticked.\n\n"_s.arg(
                notSaved() == 1 ? u"1"_s : QString::number(notSaved()), works(taken),
                notSaved() == 1 ? u"it is"_s : u"they are"_s)
-        + firstError;
+        + firstErrorString;
 }
 
 QString DownloadOutcome::summary() const
@@ -142,12 +142,12 @@ void DownloadRun::handleDocumentComplete(const LoadResult &result)
         return;
     if (!result.ok) {
         itemFailed(u"%1 could not be loaded (%2)."_s.arg(
-            m_address, result.errorText.isEmpty() ? u"no reason given"_s : result.errorText));
+            m_address, result.errorString.isEmpty() ? u"no reason given"_s : result.errorString));
         return;
     }
     const SaveWorkTextResult saved = SaveWorkText(m_browser->bodyMarkup(), m_folder, m_namesWritten);
     if (!saved.written()) {
-        itemFailed(u"%1: %2"_s.arg(m_address, saved.reason));
+        itemFailed(u"%1: %2"_s.arg(m_address, saved.errorString));
         return;
     }
     ++m_outcome.saved;
@@ -160,8 +160,8 @@ void DownloadRun::handleDocumentComplete(const LoadResult &result)
 
 void DownloadRun::itemFailed(const QString &error)
 {
-    if (m_outcome.firstError.isEmpty())
-        m_outcome.firstError = error;
+    if (m_outcome.firstErrorString.isEmpty())
+        m_outcome.firstErrorString = error;
     const qsizetype number = m_outcome.taken;
     ++m_item; // the item keeps its tick
     emit itemDone(number, number + tickedFrom(m_item), false, error);

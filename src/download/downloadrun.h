@@ -20,7 +20,7 @@ struct DownloadOutcome
     Kind kind = Done;
     qsizetype taken = 0; // ticked items the run came to
     qsizetype saved = 0; // of those, the works whose file was written
-    QString firstError; // why the first work that was not saved was not
+    QString firstErrorString; // why the first work that was not saved was not
     QString folder; // where the files went
 
     qsizetype notSaved() const { return taken - saved; }

@@ -12,12 +12,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-SaveWorkTextResult failed(SaveWorkTextResult::Status status, const QString &reason, const QString &path = {})
+SaveWorkTextResult failed(
+    SaveWorkTextResult::Status status, const QString &errorString, const QString &path = {})
 {
     SaveWorkTextResult r;
     r.status = status;
     r.path = path;
-    r.reason = reason;
+    r.errorString = errorString;
     return r;
 }
 
@@ -30,17 +31,17 @@ SaveWorkTextResult SaveWorkText(
     if (!QDir().mkpath(downloadsFolder)) {
         // QDir only says that it failed; the system's reason is still in errno.
         const int cause = errno;
-        QString reason = u"Cannot create the folder "_s + downloadsFolder;
+        QString errorString = u"Cannot create the folder "_s + downloadsFolder;
         if (cause != 0)
-            reason += u": "_s + qt_error_string(cause);
-        return failed(SaveWorkTextResult::FolderNotMade, reason);
+            errorString += u": "_s + qt_error_string(cause);
+        return failed(SaveWorkTextResult::FolderNotMade, errorString);
     }
 
     const WorkText work = readWorkText(markup);
     if (work.status == WorkText::NoTitleStart)
-        return failed(SaveWorkTextResult::NotAnEditPage, work.reason);
+        return failed(SaveWorkTextResult::NotAnEditPage, work.errorString);
     if (work.status == WorkText::NoTitleEnd)
-        return failed(SaveWorkTextResult::NoTitleEnd, work.reason);
+        return failed(SaveWorkTextResult::NoTitleEnd, work.errorString);
 
     const QString name = workTextFileName(work.title, namesWritten);
     const QString path = workTextPath(downloadsFolder, name);

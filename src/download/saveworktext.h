@@ -19,7 +19,7 @@ struct SaveWorkTextResult
     // The file written; for NotWritten the file that could not be. Empty otherwise.
     QString path;
     // Why no file was written, in words a person can read; empty when one was.
-    QString reason;
+    QString errorString;
 
     bool written() const { return status == Written; }
 };

@@ -49,14 +49,14 @@ WorkText readWorkText(QStringView markup)
     const qsizetype p = text::findCi(markup, kTitleStart);
     if (p == 0) {
         result.status = WorkText::NoTitleStart;
-        result.reason = u"The page is not a work's edit page: it has no \"Edit your work:\" heading."_s;
+        result.errorString = u"The page is not a work's edit page: it has no \"Edit your work:\" heading."_s;
         return result;
     }
     QStringView rest = text::from(markup, p + kTitleStart.size());
     const qsizetype q = text::findCi(rest, kTitleEnd);
     if (q == 0) {
         result.status = WorkText::NoTitleEnd;
-        result.reason = u"The work's title on the page has no end: \"</span>\" is missing after it."_s;
+        result.errorString = u"The work's title on the page has no end: \"</span>\" is missing after it."_s;
         return result;
     }
     result.title = text::decodeCharacterReferences(text::first(rest, q - 1));

@@ -20,7 +20,7 @@ struct WorkText
     QString body;
     QString description;
     // Why the page gives no work text; empty when it does.
-    QString reason;
+    QString errorString;
 };
 
 // Reads the body markup of a work's edit page. The title is the text between the heading

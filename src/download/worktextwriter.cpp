@@ -9,30 +9,30 @@ using namespace Qt::StringLiterals;
 
 bool WorkTextWriter::write(const WorkText &work, QIODevice *device)
 {
-    m_error.clear();
+    m_errorString.clear();
     if (!device) {
-        m_error = u"No file to write to"_s;
+        m_errorString = u"No file to write to"_s;
         return false;
     }
     textfile::LineSink sink(*device);
     const bool ok = sink.writeLine(work.title) && sink.writeLine({}) && sink.writeLine(work.description)
         && sink.writeLine({}) && sink.writeLine(work.body) && sink.writeLine({}) && sink.finish();
     if (!ok)
-        m_error = sink.errorString();
+        m_errorString = sink.errorString();
     return ok;
 }
 
 bool WorkTextWriter::write(const WorkText &work, const QString &path)
 {
-    QString error;
+    QString errorString;
     const bool ok = textfile::save(
         path,
-        [&](QIODevice &device, QString &fillError) {
+        [&](QIODevice &device, QString &fillErrorString) {
             const bool written = write(work, &device);
-            fillError = m_error;
+            fillErrorString = m_errorString;
             return written;
         },
-        error);
-    m_error = ok ? QString() : error;
+        errorString);
+    m_errorString = ok ? QString() : errorString;
     return ok;
 }

@@ -17,8 +17,8 @@ public:
     bool write(const WorkText &work, const QString &path);
 
     // Why the last write failed, in words a person can read; empty after a success.
-    QString errorString() const { return m_error; }
+    QString errorString() const { return m_errorString; }
 
 private:
-    QString m_error;
+    QString m_errorString;
 };

@@ -26,9 +26,9 @@ void appendField(QString &line, const QString &text)
 
 bool ChangesCsvWriter::write(const QList<ChangeRow> &rows, QIODevice *device)
 {
-    m_error.clear();
+    m_errorString.clear();
     if (!device) {
-        m_error = u"No file to write to"_s;
+        m_errorString = u"No file to write to"_s;
         return false;
     }
     textfile::LineSink sink(*device);
@@ -51,22 +51,22 @@ bool ChangesCsvWriter::write(const QList<ChangeRow> &rows, QIODevice *device)
     if (ok)
         ok = sink.finish();
     if (!ok)
-        m_error = sink.errorString();
+        m_errorString = sink.errorString();
     return ok;
 }
 
 bool ChangesCsvWriter::write(const QList<ChangeRow> &rows, const QString &path)
 {
-    QString error;
+    QString errorString;
     const bool ok = textfile::save(
         path,
-        [&](QIODevice &device, QString &fillError) {
+        [&](QIODevice &device, QString &fillErrorString) {
             const bool written = write(rows, &device);
-            fillError = m_error;
+            fillErrorString = m_errorString;
             return written;
         },
-        error);
-    m_error = ok ? QString() : error;
+        errorString);
+    m_errorString = ok ? QString() : errorString;
     return ok;
 }
 

@@ -24,10 +24,10 @@ public:
     // The rows in the order the model shows them.
     bool write(const ChangesModel &model, const QString &path);
 
-    QString errorString() const { return m_error; }
+    QString errorString() const { return m_errorString; }
 
 private:
-    QString m_error;
+    QString m_errorString;
 };
 
 } // namespace history

@@ -202,25 +202,27 @@ void HistoryStore::open()
     m_open = false;
     const QFileInfo info(m_path);
     if (info.exists() && !info.isFile()) {
-        m_error = u"The history file %1 is not a regular file."_s.arg(m_path) + offMessage();
+        m_errorString = u"The history file %1 is not a regular file."_s.arg(m_path) + offMessage();
         return;
     }
     if (!QDir().mkpath(info.absolutePath())) {
-        m_error = u"The history is off: the folder %1 cannot be created. Scans and exports work as before; "
-                  "check the folder's permissions, or name another history file with --history."_s.arg(
-                      info.absolutePath());
+        m_errorString
+            = u"The history is off: the folder %1 cannot be created. Scans and exports work as before; "
+              "check the folder's permissions, or name another history file with --history."_s.arg(
+                  info.absolutePath());
         return;
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_connection);
     if (!db.isValid()) {
-        m_error = u"The history is off: the SQLite driver of QtSql is missing (install libqt6sql6-sqlite). "
-                  "Scans and exports work as before."_s;
+        m_errorString
+            = u"The history is off: the SQLite driver of QtSql is missing (install libqt6sql6-sqlite). "
+              "Scans and exports work as before."_s;
         return;
     }
     db.setDatabaseName(m_path);
     db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT="_s + QString::number(kBusyTimeoutMs));
     if (!db.open()) {
-        m_error = u"The history file %1 cannot be opened: %2."_s.arg(m_path, db.lastError().text())
+        m_errorString = u"The history file %1 cannot be opened: %2."_s.arg(m_path, db.lastError().text())
             + offMessage();
         return;
     }
@@ -235,7 +237,8 @@ void HistoryStore::open()
     };
     if (!q.exec(u"PRAGMA user_version"_s) || !q.next()) {
         endSnapshot();
-        m_error = u"The history file %1 is not a history database (%2)."_s.arg(m_path, q.lastError().text())
+        m_errorString
+            = u"The history file %1 is not a history database (%2)."_s.arg(m_path, q.lastError().text())
             + offMessage();
         db.close();
         return;
@@ -244,10 +247,11 @@ void HistoryStore::open()
     q.finish();
     if (version > kSchemaVersion) {
         endSnapshot();
-        m_error = u"The history file %1 was written by a newer version of Tallywick Stats (schema %2; this "
-                  "version reads up to %3)."_s.arg(m_path)
-                      .arg(version)
-                      .arg(kSchemaVersion)
+        m_errorString
+            = u"The history file %1 was written by a newer version of Tallywick Stats (schema %2; this "
+              "version reads up to %3)."_s.arg(m_path)
+                  .arg(version)
+                  .arg(kSchemaVersion)
             + offMessage();
         db.close();
         return;
@@ -255,7 +259,7 @@ void HistoryStore::open()
     if (version == 0) {
         if (!q.exec(u"SELECT count(*) FROM sqlite_master"_s) || !q.next()) {
             endSnapshot();
-            m_error
+            m_errorString
                 = u"The history file %1 is not a history database (%2)."_s.arg(m_path, q.lastError().text())
                 + offMessage();
             db.close();
@@ -265,7 +269,8 @@ void HistoryStore::open()
         q.finish();
         if (objects > 0) {
             endSnapshot();
-            m_error = u"The history file %1 is a database of another program."_s.arg(m_path) + offMessage();
+            m_errorString
+                = u"The history file %1 is a database of another program."_s.arg(m_path) + offMessage();
             db.close();
             return;
         }
@@ -285,7 +290,7 @@ void HistoryStore::open()
         QThread::msleep(20);
     }
     if (!wal) {
-        m_error = u"The history file %1 cannot be written: %2."_s.arg(m_path, q.lastError().text())
+        m_errorString = u"The history file %1 cannot be written: %2."_s.arg(m_path, q.lastError().text())
             + offMessage();
         db.close();
         return;
@@ -297,7 +302,7 @@ void HistoryStore::open()
         db.close();
         return;
     }
-    m_error.clear();
+    m_errorString.clear();
     m_open = true;
 }
 
@@ -308,9 +313,9 @@ bool HistoryStore::migrate(int fromVersion)
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     QSqlQuery q(db);
     const auto fail = [&](const QString &what) {
-        m_error = u"The history file %1 could not be brought to schema %2: %3."_s.arg(m_path)
-                      .arg(kSchemaVersion)
-                      .arg(what)
+        m_errorString = u"The history file %1 could not be brought to schema %2: %3."_s.arg(m_path)
+                            .arg(kSchemaVersion)
+                            .arg(what)
             + offMessage();
         QSqlQuery(db).exec(u"ROLLBACK"_s);
         return false;
@@ -324,7 +329,8 @@ bool HistoryStore::migrate(int fromVersion)
     q.finish();
     if (version > kSchemaVersion) {
         QSqlQuery(db).exec(u"ROLLBACK"_s);
-        m_error = u"The history file %1 was written by a newer version of Tallywick Stats."_s.arg(m_path)
+        m_errorString
+            = u"The history file %1 was written by a newer version of Tallywick Stats."_s.arg(m_path)
             + offMessage();
         return false;
     }
@@ -360,7 +366,7 @@ SaveResult HistoryStore::saveRows(Category category, const QDateTime &takenAt,
 {
     SaveResult result;
     if (!m_open) {
-        result.errorString = u"The scan was not saved: "_s + m_error;
+        result.errorString = u"The scan was not saved: "_s + m_errorString;
         return result;
     }
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
@@ -615,7 +621,7 @@ Comparison HistoryStore::compare(qint64 earlierScanId, qint64 laterScanId, bool 
     Comparison c;
     c.includePrivate = includePrivate;
     if (!m_open) {
-        c.errorString = m_error;
+        c.errorString = m_errorString;
         return c;
     }
     const std::optional<ScanInfo> earlier = scan(earlierScanId);
@@ -640,7 +646,7 @@ Comparison HistoryStore::compareWithPrevious(qint64 scanId, bool includePrivate)
         Comparison c;
         c.includePrivate = includePrivate;
         const std::optional<ScanInfo> current = scan(scanId);
-        c.errorString = !m_open ? m_error
+        c.errorString = !m_open ? m_errorString
             : current
             ? u"There is no earlier scan of %1 in the history %2 to compare with; the next scan will "
               "have one."_s.arg(categoryCaption(current->category), m_path)
@@ -688,7 +694,7 @@ ImportResult HistoryStore::importExport(Category category, const QString &path)
     ImportResult result;
     result.path = path;
     if (!m_open) {
-        result.errorString = m_error;
+        result.errorString = m_errorString;
         return result;
     }
     QFile file(path);

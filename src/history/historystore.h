@@ -96,7 +96,7 @@ public:
     bool isOpen() const { return m_open; }
     QString path() const { return m_path; }
     // Why the history is off; empty while it is open.
-    QString errorString() const { return m_error; }
+    QString errorString() const { return m_errorString; }
     // The QtSql connection, for tests that need to reach the file directly.
     QString connectionName() const { return m_connection; }
 
@@ -146,7 +146,7 @@ private:
 
     QString m_path;
     QString m_connection;
-    QString m_error;
+    QString m_errorString;
     bool m_open = false;
 };
 

@@ -18,8 +18,8 @@ public:
     bool write(const StatsTable &table, const QString &path);
 
     // Why the last write failed, in words a person can read; empty after a success.
-    QString errorString() const { return m_error; }
+    QString errorString() const { return m_errorString; }
 
 private:
-    QString m_error;
+    QString m_errorString;
 };

@@ -54,7 +54,7 @@ bool LineSink::handOver(QByteArrayView bytes)
         // A short write is not yet a failure: the next attempt is the one that says why.
         const qint64 n = m_device.write(bytes.constData() + done, bytes.size() - done);
         if (n <= 0) {
-            m_error = m_device.errorString();
+            m_errorString = m_device.errorString();
             m_failed = true;
             return false;
         }
@@ -67,29 +67,29 @@ namespace {
 
 // A FIFO or a device takes the text as it comes: there is nothing to replace, so nothing is renamed
 // over it, and a failure cannot be taken back.
-bool writeInPlace(
-    const QString &path, const std::function<bool(QIODevice &device, QString &error)> &fill, QString &error)
+bool writeInPlace(const QString &path,
+    const std::function<bool(QIODevice &device, QString &errorString)> &fill, QString &errorString)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        error = file.errorString();
+        errorString = file.errorString();
         return false;
     }
-    if (!fill(file, error))
+    if (!fill(file, errorString))
         return false;
     file.close();
     if (file.error() != QFileDevice::NoError) {
-        error = file.errorString();
+        errorString = file.errorString();
         return false;
     }
-    error.clear();
+    errorString.clear();
     return true;
 }
 
 } // namespace
 
-bool save(
-    const QString &path, const std::function<bool(QIODevice &device, QString &error)> &fill, QString &error)
+bool save(const QString &path, const std::function<bool(QIODevice &device, QString &errorString)> &fill,
+    QString &errorString)
 {
     // What the name leads to, a symbolic link followed: only a regular file or a new name is saved
     // atomically.
@@ -98,31 +98,32 @@ bool save(
     };
     if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
         if (S_ISDIR(st.st_mode)) {
-            error = QStringLiteral("it is a folder; give the name of a file in it");
+            errorString = QStringLiteral("it is a folder; give the name of a file in it");
             return false;
         }
         if (S_ISSOCK(st.st_mode)) {
-            error = QStringLiteral("it is a socket, which cannot be written as a file; give another name");
+            errorString
+                = QStringLiteral("it is a socket, which cannot be written as a file; give another name");
             return false;
         }
-        return writeInPlace(path, fill, error);
+        return writeInPlace(path, fill, errorString);
     }
     QSaveFile file(path);
     // Unbuffered: every refused write reaches us with its reason. With the device's own buffer, a
     // failure while flushing at commit() would go unnoticed and the cut-off file would replace the old.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        error = file.errorString();
+        errorString = file.errorString();
         return false;
     }
-    if (!fill(file, error)) {
+    if (!fill(file, errorString)) {
         file.cancelWriting();
         return false;
     }
     if (!file.commit()) {
-        error = file.errorString();
+        errorString = file.errorString();
         return false;
     }
-    error.clear();
+    errorString.clear();
     return true;
 }
 

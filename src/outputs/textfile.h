@@ -27,7 +27,7 @@ public:
     bool writeEncodedLines(QByteArrayView utf8Lines);
     // Hands over what is still held. False when the device refused any of it.
     bool finish();
-    QString errorString() const { return m_error; }
+    QString errorString() const { return m_errorString; }
 
 private:
     bool handOver();
@@ -35,13 +35,13 @@ private:
 
     QIODevice &m_device;
     QByteArray m_pending;
-    QString m_error;
+    QString m_errorString;
     bool m_failed = false;
 };
 
 // Writes the file at `path` through `fill` and replaces any file of that name only when every byte
-// has been written. On failure returns false with a reason a person can read in `error`.
-bool save(
-    const QString &path, const std::function<bool(QIODevice &device, QString &error)> &fill, QString &error);
+// has been written. On failure returns false with a reason a person can read in `errorString`.
+bool save(const QString &path, const std::function<bool(QIODevice &device, QString &errorString)> &fill,
+    QString &errorString);
 
 } // namespace textfile

@@ -16,13 +16,13 @@ constexpr QStringView kUnpublished = u" <span class=publication_state>(unpublish
 struct TotalMarker
 {
     QStringView marker;
-    std::optional<QString> ListingPage::*label;
+    std::optional<QString> ListingTotals::*label;
 };
 const TotalMarker kTotals[] = {
-    {u" total,", &ListingPage::totalNumber},
-    {u" public,", &ListingPage::totalPublic},
-    {u" private,", &ListingPage::totalPrivate},
-    {u" views", &ListingPage::totalViews},
+    {u" total,", &ListingTotals::totalNumber},
+    {u" public,", &ListingTotals::totalPublic},
+    {u" private,", &ListingTotals::totalPrivate},
+    {u" views", &ListingTotals::totalViews},
 };
 
 QString withoutLineFeeds(QStringView s)
@@ -62,14 +62,14 @@ QString decodedWithoutLineFeeds(QStringView s)
                               : text::decodeCharacterReferences(s);
 }
 
-void readTotals(QStringView statsBlock, ListingPage &page)
+void readTotals(QStringView statsBlock, ListingTotals &totals)
 {
     QStringView rest = statsBlock;
     for (const TotalMarker &t : kTotals) {
         const qsizetype at = text::find(rest, t.marker);
         if (at == 0)
             return; // this one and the ones after it stay as they were
-        page.*t.label = decodedWithoutLineFeeds(text::first(rest, at - 1));
+        totals.*t.label = decodedWithoutLineFeeds(text::first(rest, at - 1));
         // The character after the marker (the space after the comma) is passed over too.
         rest = text::from(rest, at + t.marker.size() + 1);
     }
@@ -203,13 +203,34 @@ void LineReader::count(int column, QStringView countText)
 
 bool isListingPage(QStringView markup)
 {
-    return text::findCi(markup, kStatsMarker) != 0;
+    if (lineFeedsOnlyAfterCr(markup))
+        return text::findCi(markup, kStatsMarker) != 0;
+    return text::findCi(withoutLineFeeds(markup), kStatsMarker) != 0;
 }
 
 bool holdsPasswordField(QStringView markup)
 {
     // The markup form leaves a simple value unquoted; a page served otherwise may still quote it.
     return text::findCi(markup, u"type=password") != 0 || text::findCi(markup, u"type=\"password\"") != 0;
+}
+
+QStringList bodyLines(QStringView markup)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype cr = markup.indexOf(u'\r'); cr >= 0; cr = markup.indexOf(u'\r', start)) {
+        QStringView line = markup.sliced(start, cr - start);
+        if (!line.isEmpty() && line.front() == u'\n')
+            line = line.sliced(1);
+        lines.append(line.toString());
+        start = cr + 1;
+    }
+    QStringView rest = markup.sliced(start);
+    if (!rest.isEmpty() && rest.front() == u'\n')
+        rest = rest.sliced(1);
+    if (!rest.isEmpty())
+        lines.append(rest.toString());
+    return lines;
 }
 
 ListingPage readListingPage(
@@ -236,7 +257,7 @@ ListingPage readListingPage(
     const QStringView working = text::from(pageText, p + kStatsMarker.size());
 
     const qsizetype q = text::findCi(working, u"</div>");
-    readTotals(q == 0 ? working : text::first(working, q - 1), page);
+    readTotals(q == 0 ? working : text::first(working, q - 1), page.totals);
 
     const qsizetype t = text::findCi(working, u"<tbody>");
     if (t == 0)

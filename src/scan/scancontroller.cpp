@@ -3,9 +3,8 @@
 #include "finishing.h"
 #include "linelist.h"
 #include "listingreader.h"
+#include "pageestimate.h"
 #include "statstable.h"
-#include "text/numberformat.h"
-#include "text/textops.h"
 
 #include "browser/siteaddress.h"
 
@@ -84,7 +83,7 @@ QString ScanStop::message() const
     }
     return u"The scan stopped at page %1: %2 could not be loaded (%3).\n\n"
            "Check the connection and press START to try again.\n\n"_s.arg(page)
-               .arg(address, reason.isEmpty() ? u"no reason given"_s : reason)
+               .arg(address, errorString.isEmpty() ? u"no reason given"_s : errorString)
         + kept;
 }
 
@@ -95,6 +94,7 @@ ScanController::ScanController(Browser *WebBrowser1, StatsTable *table, LineList
     , m_lineList(lineList)
 {
     qRegisterMetaType<ScanStop>();
+    qRegisterMetaType<ListingTotals>();
     connect(m_browser, &Browser::documentComplete, this, &ScanController::ReadStatsPage);
 }
 
@@ -103,11 +103,10 @@ QString ScanController::startAddress(Category category) const
     return m_siteRoot + u"/mybubble/"_s + pathWord(category);
 }
 
-void ScanController::cmdGO()
+void ScanController::start()
 {
-    setBusy(true);
+    setState(State::Loading);
     InitializeStuff();
-    m_scanning = true;
     requestPage(startAddress(m_category));
 }
 
@@ -125,31 +124,35 @@ void ScanController::InitializeStuff()
 
 void ScanController::requestPage(const QString &address)
 {
+    setState(State::Loading);
     m_requested = address;
     m_browser->navigate(address);
 }
 
 void ScanController::ReadStatsPage(const LoadResult &result)
 {
-    if (!m_scanning)
+    if (!Scanning())
         return;
     ++m_step; // a continuation still pending from the page before is stale now
     ++m_pageCount;
     // Name the listing page the scan asked for, not where a sign-in redirect took it; a page read while
     // no request of the scan is outstanding goes by its own address.
-    const QString address = m_requested.isEmpty() ? result.address : m_requested;
+    const QString address = m_state == State::Loading ? m_requested : result.address;
     m_requested.clear();
+    setState(State::Following);
+    const QString markup = m_browser->bodyMarkup();
     if (!result.ok) {
+        showLines(bodyLines(markup));
         ScanStop stop;
         stop.address = address;
-        stop.reason = result.errorText;
+        stop.errorString = result.errorString;
         stop.page = m_pageCount;
         stopScan(stop);
         return;
     }
-    const QString markup = m_browser->bodyMarkup();
     if (!isListingPage(markup)) {
         // A sign-in or error page: nothing on it is a work of the list.
+        showLines(bodyLines(markup));
         ScanStop stop;
         stop.kind = holdsPasswordField(markup) ? ScanStop::NotSignedIn : ScanStop::NotAListing;
         stop.address = address;
@@ -162,28 +165,14 @@ void ScanController::ReadStatsPage(const LoadResult &result)
     m_read.insert(pageKey(result.address), m_pageCount);
 
     const qsizetype rowsBefore = m_table->rows();
-    const ListingPage page = readListingPage(
+    ListingPage page = readListingPage(
         markup, {m_siteRoot, m_pageCount, m_category == Category::Writing}, m_workCount, *m_table);
-    if (m_lineList)
-        m_lineList->setLines(page.lines);
-    if (page.totalNumber)
-        emit totalNumberChanged(*page.totalNumber);
-    if (page.totalPublic)
-        emit totalPublicChanged(*page.totalPublic);
-    if (page.totalPrivate)
-        emit totalPrivateChanged(*page.totalPrivate);
-    if (page.totalViews)
-        emit totalViewsChanged(*page.totalViews);
+    showLines(std::move(page.lines));
+    emit totalsRead(page.totals);
 
     if (m_pageCount == 1) {
-        const qsizetype perPage = m_table->rows() - rowsBefore;
-        QString total = page.totalNumber.value_or(QString());
-        total.remove(u',');
-        const qint64 works = text::leadingCount(total);
-        if (page.nextLink.isEmpty())
-            m_expectedPages = 1;
-        else if (perPage > 0 && works > 0)
-            m_expectedPages = qsizetype((works + perPage - 1) / perPage);
+        m_expectedPages = expectedPageCount(page.totals.totalNumber.value_or(QString()),
+            m_table->rows() - rowsBefore, !page.nextLink.isEmpty());
     }
     if (m_expectedPages > 0 && m_pageCount > m_expectedPages)
         m_expectedPages = m_pageCount;
@@ -196,7 +185,7 @@ void ScanController::ReadStatsPage(const LoadResult &result)
             ScanStop stop;
             stop.kind = ScanStop::OffSite;
             stop.address = page.nextLink;
-            stop.reason = next.errorString;
+            stop.errorString = next.errorString;
             stop.siteRoot = m_siteRoot;
             stop.page = m_pageCount;
             stopScan(stop);
@@ -214,17 +203,23 @@ void ScanController::ReadStatsPage(const LoadResult &result)
         emit captionChanged(u"Tallywick Stats - Getting "_s + page.nextLink);
         // Back to the event loop first, so the window shows the rows and the caption before the next load.
         QTimer::singleShot(0, this, [this, step, address = next.address] {
-            if (step == m_step && m_scanning)
+            if (step == m_step && m_state == State::Following)
                 requestPage(address);
         });
         return;
     }
-    m_scanning = false;
+    setState(State::TidyingUp);
     emit captionChanged(u"Tallywick Stats - Tidying Up"_s);
     QTimer::singleShot(0, this, [this, step] {
-        if (step == m_step)
+        if (step == m_step && m_state == State::TidyingUp)
             finishScan();
     });
+}
+
+void ScanController::showLines(QStringList lines)
+{
+    if (m_lineList)
+        m_lineList->setLines(std::move(lines));
 }
 
 void ScanController::finishScan()
@@ -233,26 +228,26 @@ void ScanController::finishScan()
     finishTable(*m_table, m_includePrivate);
     emit showStats();
     emit captionChanged(u"Tallywick Stats - Done"_s);
-    setBusy(false);
+    setState(State::Idle);
     emit finished();
 }
 
 void ScanController::stopScan(ScanStop stop)
 {
     ++m_step; // nothing of this scan goes on
-    m_scanning = false;
     finishTable(*m_table, m_includePrivate);
     stop.worksRead = m_table->rows();
     emit showStats();
     emit captionChanged(u"Tallywick Stats - Stopped"_s);
-    setBusy(false);
+    setState(State::Idle);
     emit stopped(stop);
 }
 
-void ScanController::setBusy(bool busy)
+void ScanController::setState(State state)
 {
-    if (m_busy == busy)
-        return;
-    m_busy = busy;
-    emit busyChanged(busy);
+    const bool wasBusy = m_state != State::Idle;
+    m_state = state;
+    const bool busy = m_state != State::Idle;
+    if (busy != wasBusy)
+        emit busyChanged(busy);
 }

@@ -2,6 +2,7 @@
 
 #include "browser/browser.h"
 #include "category.h"
+#include "listingreader.h"
 #include "statstable.h"
 
 #include <QHash>
@@ -25,7 +26,7 @@ struct ScanStop
     // The page that stopped the scan; for AlreadyRead the page read already, for OffSite the link as
     // the page gave it.
     QString address;
-    QString reason; // LoadFailed: the browser's reason; OffSite: why the link is refused
+    QString errorString; // LoadFailed: the browser's reason; OffSite: why the link is refused
     QString what; // NotAListing, NotSignedIn: what came back instead ("plain text (text/plain)")
     QString siteRoot; // OffSite: the site the scan keeps to
     qsizetype page = 0; // the page that stopped the scan; AlreadyRead, OffSite: the page whose link it was
@@ -54,7 +55,8 @@ public:
     void setIncludePrivate(bool include) { m_includePrivate = include; }
     bool includePrivate() const { return m_includePrivate; }
 
-    bool Scanning() const { return m_scanning; }
+    // From START to the end of the last page read.
+    bool Scanning() const { return m_state == State::Loading || m_state == State::Following; }
     qsizetype WorkCount() const { return m_workCount; }
     qsizetype PageCount() const { return m_pageCount; }
 
@@ -62,17 +64,14 @@ public:
     QString startAddress(Category category) const;
 
 public slots:
-    // START: begins a scan from the first page, also while one is running.
-    void cmdGO();
+    // Begins a scan from the first page, also while one is running.
+    void start();
 
 signals:
     void captionChanged(const QString &caption);
     void busyChanged(bool busy);
-    // The totals as the page read last writes them; a total the page lacks is not sent.
-    void totalNumberChanged(const QString &text);
-    void totalPublicChanged(const QString &text);
-    void totalPrivateChanged(const QString &text);
-    void totalViewsChanged(const QString &text);
+    // The totals as the page read last writes them; a total the page lacks is absent and keeps its label.
+    void totalsRead(const ListingTotals &totals);
     // After each page: pages read, works read, and the pages to expect (0 while unknown).
     void progress(qsizetype pages, qsizetype works, qsizetype expectedPages);
     // The last page is read: every work the scan read, private ones included, before the finishing pass.
@@ -83,12 +82,20 @@ signals:
     void stopped(const ScanStop &stop);
 
 private:
+    enum class State {
+        Idle, // no scan, or the last one finished or stopped: loads in the pane are not read
+        Loading, // a page is asked for; the load that completes next is read as it
+        Following, // a page is read; its next page is asked for once back in the event loop
+        TidyingUp, // the last page is read; the finishing pass runs once back in the event loop
+    };
+
     void InitializeStuff();
     void ReadStatsPage(const LoadResult &result);
     void stopScan(ScanStop stop);
     void finishScan();
-    void setBusy(bool busy);
+    void setState(State state);
     void requestPage(const QString &address);
+    void showLines(QStringList lines);
 
     QPointer<Browser> m_browser;
     QPointer<StatsTable> m_table;
@@ -97,12 +104,11 @@ private:
     Category m_category = Category::Art;
     bool m_includePrivate = false;
 
-    bool m_scanning = false;
-    bool m_busy = false;
+    State m_state = State::Idle;
     qsizetype m_workCount = 0;
     qsizetype m_pageCount = 0;
     qsizetype m_expectedPages = 0;
-    QString m_requested; // the page the scan asked for and has not read yet
+    QString m_requested; // Loading: the page the scan asked for
     QHash<QString, qsizetype>
         m_read; // the pages of this scan, by address, with the page number they were read as
     quint64 m_step = 0; // a START, a page read or a stop makes every pending continuation stale

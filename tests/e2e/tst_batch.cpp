@@ -5,8 +5,8 @@
 #include "browser/webenginebrowser.h"
 #include "e2esupport.h"
 #include "expectedchanges.h"
-#include "expectedrows.h"
 #include "expectedtexts.h"
+#include "goldenrows.h"
 #include "samplemarket.h"
 
 #include <QApplication>
@@ -81,21 +81,6 @@ QList<QStringList> readCsv(const QByteArray &bytes)
         }
     }
     return lines;
-}
-
-QByteArray csvOf(const QList<QStringList> &rows)
-{
-    auto line = [](const QStringList &fields) -> QString {
-        QStringList quoted;
-        for (QString f : fields)
-            quoted << u'"' + f.replace(u"\""_s, u"\"\""_s) + u'"';
-        return quoted.join(u',') + u"\r\n"_s;
-    };
-    QString text = line({u"Seq"_s, u"Title"_s, u"Page"_s, u"Item"_s, u"Saleable"_s, u"Sales"_s, u"Sales%"_s,
-        u"Comments"_s, u"Comments%"_s, u"Favourtings"_s, u"Favourtings%"_s, u"Views"_s});
-    for (const QStringList &r : rows)
-        text += line(r);
-    return text.toUtf8();
 }
 
 } // namespace
@@ -184,7 +169,7 @@ void TestBatch::scanWritesTheCsv()
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     QFile f(out);
     QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(f.readAll(), csvOf(expectedRows(m_market->account(), u"art"_s, m_root, false)));
+    QCOMPARE(f.readAll(), goldenCsv(u"art"_s, m_root));
     // One progress line per page, nothing else.
     const QStringList lines = r.err.split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.first(), u"page 1: 25 works"_s);
@@ -195,7 +180,7 @@ void TestBatch::scanWritesTheCsv()
     QVERIFY2(all.exitCode == 0, qPrintable(all.err));
     f.close(); // the file was replaced, not rewritten: open the new one
     QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(f.readAll(), csvOf(expectedRows(m_market->account(), u"writing"_s, m_root, true)));
+    QCOMPARE(f.readAll(), goldenCsv(u"writing-private"_s, m_root));
 }
 
 void TestBatch::notSignedIn()
@@ -289,7 +274,7 @@ void TestBatch::pageFaults()
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     QFile f(out);
     QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(f.readAll(), csvOf(expectedRows(m_market->account(), u"art"_s, m_root, false)));
+    QCOMPARE(f.readAll(), goldenCsv(u"art"_s, m_root));
     const QStringList lines = r.err.split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.filter(u"page "_s).size(), m_market->account().pageCount(u"art"_s));
     for (const QString &line : lines)
@@ -385,7 +370,7 @@ void TestBatch::exportToAFifo()
     char buffer[4096];
     for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
         got.append(buffer, n);
-    QCOMPARE(got, csvOf(expectedRows(m_market->account(), u"art"_s, m_root, false)));
+    QCOMPARE(got, goldenCsv(u"art"_s, m_root));
     struct stat st
     {
     };
@@ -397,10 +382,9 @@ void TestBatch::exportToStandardOutput()
 {
     const Run r = run({u"--scan"_s, u"art"_s, u"--export"_s, u"-"_s, u"--site-root"_s, m_root});
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
-    QCOMPARE(r.out, csvOf(expectedRows(m_market->account(), u"art"_s, m_root, false)));
+    QCOMPARE(r.out, goldenCsv(u"art"_s, m_root));
     QCOMPARE(r.err.split(u'\n', Qt::SkipEmptyParts).last(),
-        u"wrote %1 works to standard output"_s.arg(
-            expectedRows(m_market->account(), u"art"_s, m_root, false).size()));
+        u"wrote %1 works to standard output"_s.arg(goldenRows(u"art"_s, m_root).size()));
     QVERIFY(!QFile::exists(u"-"_s));
 }
 
@@ -413,7 +397,7 @@ void TestBatch::saveTexts()
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
 
     // The table's order is the read order: the list is every row of it, as Select All leaves it.
-    const QList<QStringList> rows = expectedRows(m_market->account(), u"writing"_s, m_root, true);
+    const QList<QStringList> rows = goldenRows(u"writing-private"_s, m_root);
     QStringList items;
     for (const QStringList &row : rows)
         items << row[StatsTable::Item];
@@ -437,8 +421,7 @@ void TestBatch::saveTexts()
     const QString only = m_dir.filePath(u"texts-only"_s);
     const Run textsOnly = run({u"--scan"_s, u"writing"_s, u"--save-texts"_s, only, u"--site-root"_s, m_root});
     QVERIFY2(textsOnly.exitCode == 0, qPrintable(textsOnly.err));
-    QCOMPARE(QDir(only).entryList(QDir::Files).size(),
-        expectedRows(m_market->account(), u"writing"_s, m_root, false).size());
+    QCOMPARE(QDir(only).entryList(QDir::Files).size(), goldenRows(u"writing"_s, m_root).size());
 }
 
 void TestBatch::saveTextsWithAFailingPage()
@@ -506,7 +489,7 @@ void TestBatch::importEarlierExports()
     const QString export1 = folder + u"/art-2026-01-05.csv"_s;
     QFile out(export1);
     QVERIFY(out.open(QIODevice::WriteOnly));
-    out.write(csvOf(expectedRows(m_market->account(), u"art"_s, m_root, true)));
+    out.write(goldenCsv(u"art-private"_s, m_root));
     out.close();
     const QString junk = folder + u"/notes.csv"_s;
     QFile j(junk);

@@ -287,7 +287,7 @@ void TestWebEngineBrowser::loadCompletesOnce()
     const LoadResult result = resultAt(*m_spy, 0);
     QVERIFY(result.ok);
     QCOMPARE(result.httpStatus, 200);
-    QCOMPARE(result.errorText, QString());
+    QCOMPARE(result.errorString, QString());
     QCOMPARE(result.address, m_site->address(u"/page/one"_s));
     QVERIFY(m_browser->bodyMarkup().contains(u"<p id=name>one</p>"_s));
 
@@ -305,7 +305,7 @@ void TestWebEngineBrowser::failedLoads_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("httpStatus");
-    QTest::addColumn<QString>("errorText");
+    QTest::addColumn<QString>("errorString");
     QTest::addColumn<QString>("markup"); // what the shown page's markup holds
 
     QTest::newRow("not found") << u"/missing"_s << 404 << u"HTTP 404 Not Found"_s
@@ -327,7 +327,7 @@ void TestWebEngineBrowser::failedLoads()
 {
     QFETCH(QString, path);
     QFETCH(int, httpStatus);
-    QFETCH(QString, errorText);
+    QFETCH(QString, errorString);
     QFETCH(QString, markup);
 
     QString address = m_site->address(path);
@@ -343,7 +343,7 @@ void TestWebEngineBrowser::failedLoads()
     const LoadResult result = resultAt(*m_spy, 0);
     QVERIFY(!result.ok);
     QCOMPARE(result.httpStatus, httpStatus);
-    QCOMPARE(result.errorText, errorText);
+    QCOMPARE(result.errorString, errorString);
     QCOMPARE(result.address, address);
     if (!markup.isEmpty())
         QVERIFY2(m_browser->bodyMarkup().contains(markup), qPrintable(m_browser->bodyMarkup()));
@@ -390,7 +390,7 @@ void TestWebEngineBrowser::timeOut()
     QString markupAtTimeOut = u"not read"_s;
     connect(m_browser.get(), &Browser::documentComplete, m_browser.get(),
         [this, after, &markupAtTimeOut](const LoadResult &r) {
-            if (r.errorText != u"timed out")
+            if (r.errorString != u"timed out")
                 return;
             markupAtTimeOut = m_browser->bodyMarkup();
             m_browser->navigate(after);
@@ -403,12 +403,12 @@ void TestWebEngineBrowser::timeOut()
     const LoadResult result = resultAt(*m_spy, 1);
     QVERIFY(!result.ok);
     QCOMPARE(result.httpStatus, 0);
-    QCOMPARE(result.errorText, u"timed out"_s);
+    QCOMPARE(result.errorString, u"timed out"_s);
     QCOMPARE(result.address, m_site->address(u"/slow"_s));
     QCOMPARE(markupAtTimeOut, QString()); // nothing of an earlier page
 
     const LoadResult next = resultAt(*m_spy, 2);
-    QVERIFY2(next.ok, qPrintable(next.errorText));
+    QVERIFY2(next.ok, qPrintable(next.errorString));
     QCOMPARE(next.address, after);
     QVERIFY(m_browser->bodyMarkup().contains(u"after-timeout"_s));
 }
@@ -431,7 +431,7 @@ void TestWebEngineBrowser::unreadPage()
     const LoadResult result = resultAt(*m_spy, 1);
     QVERIFY(!result.ok);
     QCOMPARE(result.httpStatus, 200);
-    QCOMPARE(result.errorText, u"the page could not be read"_s);
+    QCOMPARE(result.errorString, u"the page could not be read"_s);
     QCOMPARE(result.address, m_site->address(u"/page/gone"_s));
     QCOMPARE(m_browser->bodyMarkup(), QString());
 
@@ -521,7 +521,7 @@ void TestWebEngineBrowser::selfReloadingPage()
     m_browser->navigate(address);
     QTRY_VERIFY_WITH_TIMEOUT(m_spy->count() >= 1, 30000);
     const LoadResult result = resultAt(*m_spy, 0);
-    QVERIFY2(result.ok, qPrintable(result.errorText));
+    QVERIFY2(result.ok, qPrintable(result.errorString));
     QCOMPARE(result.address, address);
     QVERIFY2(
         m_browser->bodyMarkup().contains(u"<p id=name>reloading</p>"_s), qPrintable(m_browser->bodyMarkup()));
@@ -557,14 +557,14 @@ void TestWebEngineBrowser::partNeverArrives()
     const LoadResult result = resultAt(*m_spy, 1);
     QCOMPARE(result.address, m_site->address(path));
     if (read) {
-        QVERIFY2(result.ok, qPrintable(result.errorText));
-        QCOMPARE(result.errorText, QString());
+        QVERIFY2(result.ok, qPrintable(result.errorString));
+        QCOMPARE(result.errorString, QString());
         QCOMPARE(result.title, u"t"_s);
         QVERIFY2(m_browser->bodyMarkup().contains(u"<p id=name>all text here</p>"_s),
             qPrintable(m_browser->bodyMarkup()));
     } else {
         QVERIFY(!result.ok);
-        QCOMPARE(result.errorText, u"timed out"_s);
+        QCOMPARE(result.errorString, u"timed out"_s);
         QCOMPARE(m_browser->bodyMarkup(), QString());
     }
 
@@ -593,7 +593,7 @@ void TestWebEngineBrowser::dialogsWhenUnattended()
     m_browser->navigate(m_site->address(u"/dialog/"_s + kind));
     QTRY_COMPARE_WITH_TIMEOUT(m_spy->count(), 1, 30000);
     const LoadResult result = resultAt(*m_spy, 0);
-    QVERIFY2(result.ok, qPrintable(result.errorText));
+    QVERIFY2(result.ok, qPrintable(result.errorString));
     QVERIFY2(m_browser->bodyMarkup().contains(u"<p id=answer>"_s + answer + u"</p>"_s),
         qPrintable(m_browser->bodyMarkup()));
 }
@@ -640,7 +640,7 @@ void TestWebEngineBrowser::documentTypes()
     m_browser->navigate(m_site->address(path));
     QTRY_COMPARE(m_spy->count(), 1);
     const LoadResult result = resultAt(*m_spy, 0);
-    QVERIFY2(result.ok, qPrintable(result.errorText));
+    QVERIFY2(result.ok, qPrintable(result.errorString));
     QCOMPARE(result.contentType, contentType);
     if (contentType != u"image/png") // the engine names a picture's document after the picture
         QCOMPARE(result.title, title);

@@ -8,9 +8,9 @@
 #include "download/downloadrun.h"
 #include "e2esupport.h"
 #include "expectedchanges.h"
-#include "expectedrows.h"
 #include "expectedtexts.h"
 #include "filesizelimit.h"
+#include "goldenrows.h"
 #include "history/changesmodel.h"
 #include "history/historystore.h"
 #include "outputs/csvwriter.h"
@@ -158,7 +158,7 @@ void TestWindow::signIn(bool rememberMe)
     m_b1->page()->runJavaScript(signInScript(rememberMe));
     QTRY_VERIFY_WITH_TIMEOUT(m_loads->count() > 0, kScanTimeout);
     const LoadResult last = m_loads->last().at(0).value<LoadResult>();
-    QVERIFY2(last.ok, qPrintable(last.errorText));
+    QVERIFY2(last.ok, qPrintable(last.errorString));
     QCOMPARE(endOfAddress(last.address), u"/mybubble"_s);
 }
 
@@ -241,7 +241,7 @@ void TestWindow::scanArt()
     QCOMPARE(m_window->windowTitle(), u"Tallywick Stats - Done"_s);
     QCOMPARE(control<QTabWidget>(u"SSTab1"_s)->currentIndex(), 1);
     QVERIFY(!QApplication::overrideCursor());
-    const QList<QStringList> expected = expectedRows(m_market->account(), u"art"_s, m_root, false);
+    const QList<QStringList> expected = goldenRows(u"art"_s, m_root);
     QVERIFY(expected.size() < m_market->account().works(u"art"_s).size()); // some private works left out
     QCOMPARE(tableRows(*m_window->stats()), expected);
     const samplemarket::Totals totals = m_market->account().totals(u"art"_s);
@@ -382,7 +382,7 @@ void TestWindow::editItemAndEditPage()
     QCOMPARE(tabs->currentIndex(), 2);
     QTRY_COMPARE_WITH_TIMEOUT(loads2.count(), 1, kScanTimeout);
     LoadResult loaded = loads2.last().at(0).value<LoadResult>();
-    QVERIFY2(loaded.ok, qPrintable(loaded.errorText));
+    QVERIFY2(loaded.ok, qPrintable(loaded.errorString));
     QCOMPARE(loaded.address, t.cell(3, StatsTable::Item));
     QVERIFY(m_b2->bodyMarkup().contains(u"Edit your work: <span>"_s));
 
@@ -421,7 +421,7 @@ void TestWindow::newWindowLinksOpenInThePane()
     QTest::mouseClick(surface, Qt::LeftButton, {}, surface->rect().center());
     QTRY_COMPARE_WITH_TIMEOUT(loads2.count(), 2, kScanTimeout);
     const LoadResult opened = loads2.last().at(0).value<LoadResult>();
-    QVERIFY2(opened.ok, qPrintable(opened.errorText));
+    QVERIFY2(opened.ok, qPrintable(opened.errorString));
     QCOMPARE(opened.address, m_root + u"/"_s);
     tabs->setCurrentIndex(1);
 }
@@ -434,7 +434,7 @@ void TestWindow::scanArtWithPrivate()
     QCOMPARE(m_window->stats()->rows(), qsizetype(0)); // START empties the table at once
     QVERIFY(!control<QTreeView>(u"lvMonitor"_s)->header()->isSortIndicatorShown());
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kScanTimeout);
-    QCOMPARE(tableRows(*m_window->stats()), expectedRows(m_market->account(), u"art"_s, m_root, true));
+    QCOMPARE(tableRows(*m_window->stats()), goldenRows(u"art-private"_s, m_root));
     QCOMPARE(m_window->stats()->rows(), qsizetype(m_market->account().works(u"art"_s).size()));
 }
 
@@ -444,7 +444,7 @@ void TestWindow::scanWriting()
     pressStart(Category::Writing, true);
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kScanTimeout);
     const QList<QStringList> rows = tableRows(*m_window->stats());
-    QCOMPARE(rows, expectedRows(m_market->account(), u"writing"_s, m_root, true));
+    QCOMPARE(rows, goldenRows(u"writing-private"_s, m_root));
     qsizetype notVisible = 0;
     for (const QStringList &r : rows)
         notVisible += r[StatsTable::Saleable] == u"Not Visible";
@@ -452,7 +452,7 @@ void TestWindow::scanWriting()
 
     pressStart(Category::Writing, false);
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, kScanTimeout);
-    QCOMPARE(tableRows(*m_window->stats()), expectedRows(m_market->account(), u"writing"_s, m_root, false));
+    QCOMPARE(tableRows(*m_window->stats()), goldenRows(u"writing"_s, m_root));
 }
 
 void TestWindow::downloadTexts()
@@ -579,13 +579,13 @@ void TestWindow::failures()
     QCOMPARE(int(stop.kind), int(ScanStop::LoadFailed));
     QCOMPARE(stop.page, qsizetype(stopPage));
     if (!reasonHas.isEmpty())
-        QVERIFY2(stop.reason.contains(reasonHas), qPrintable(stop.reason));
+        QVERIFY2(stop.errorString.contains(reasonHas), qPrintable(stop.errorString));
     QCOMPARE(m_window->windowTitle(), u"Tallywick Stats - Stopped"_s);
     QVERIFY(!QApplication::overrideCursor());
     QCOMPARE(control<QTabWidget>(u"SSTab1"_s)->currentIndex(), 1);
 
     // The rows of the pages before the failed one, finished.
-    QList<QStringList> expected = expectedRows(m_market->account(), u"art"_s, m_root, false);
+    QList<QStringList> expected = goldenRows(u"art"_s, m_root);
     expected.removeIf([stopPage](const QStringList &r) { return r[StatsTable::Page].toInt() >= stopPage; });
     QCOMPARE(tableRows(*m_window->stats()), expected);
 
@@ -650,7 +650,7 @@ void TestWindow::expiredSession()
     const ScanStop stop = stopped.at(0).at(0).value<ScanStop>();
     QCOMPARE(int(stop.kind), int(ScanStop::NotSignedIn));
     QCOMPARE(stop.page, qsizetype(3));
-    QList<QStringList> expected = expectedRows(m_market->account(), u"art"_s, m_root, false);
+    QList<QStringList> expected = goldenRows(u"art"_s, m_root);
     expected.removeIf([](const QStringList &r) { return r[StatsTable::Page].toInt() >= 3; });
     QCOMPARE(tableRows(*m_window->stats()), expected);
     QCOMPARE(stop.address, m_root + u"/mybubble/art?page=3"_s); // the page asked for, not the sign-in page

@@ -16,7 +16,7 @@ public:
         QString markup;
         bool ok = true;
         int httpStatus = 200;
-        QString errorText;
+        QString errorString;
         QString title {};
         QString contentType {};
     };
@@ -62,7 +62,7 @@ private:
             : Page {QStringLiteral("<p>Not found</p>"), false, 404, QStringLiteral("HTTP 404")};
         m_markup = page.markup;
         emit documentComplete(
-            LoadResult {page.ok, page.httpStatus, page.errorText, address, page.title, page.contentType});
+            LoadResult {page.ok, page.httpStatus, page.errorString, address, page.title, page.contentType});
     }
 
     QHash<QString, Page> m_pages;

@@ -41,11 +41,11 @@ void TestCommandLine::siteRoot()
     QFETCH(QString, input);
     QFETCH(QString, expected);
     QFETCH(QString, errorHas);
-    QString error;
-    const std::optional<QString> root = normalizedSiteRoot(input, &error);
+    QString errorString;
+    const std::optional<QString> root = normalizedSiteRoot(input, &errorString);
     QCOMPARE(root.value_or(QString()), expected);
     if (!errorHas.isEmpty())
-        QVERIFY2(error.contains(errorHas), qPrintable(error));
+        QVERIFY2(errorString.contains(errorHas), qPrintable(errorString));
 }
 
 void TestCommandLine::modes_data()
@@ -138,9 +138,9 @@ void TestCommandLine::modes()
     QCOMPARE(cl.SiteRoot, siteRoot);
     QCOMPARE(cl.exportPath, exportPath);
     if (cl.mode == CommandLine::Mode::Error)
-        QVERIFY(!cl.error.isEmpty());
+        QVERIFY(!cl.errorString.isEmpty());
     if (args.count(u"--scan"_s) > 1)
-        QVERIFY2(cl.error.contains(u"--scan is given more than once"_s), qPrintable(cl.error));
+        QVERIFY2(cl.errorString.contains(u"--scan is given more than once"_s), qPrintable(cl.errorString));
     if (args.contains(u"--page-time-limit"_s) && cl.mode == CommandLine::Mode::Batch)
         QCOMPARE(cl.pageTimeLimitSeconds, 5);
     if (cl.mode == CommandLine::Mode::Batch && args.contains(u"--scan=writing"_s)) {
@@ -150,7 +150,7 @@ void TestCommandLine::modes()
     if (cl.mode == CommandLine::Mode::Batch)
         QCOMPARE(cl.saveTextsFolder.isEmpty(), !args.join(u' ').contains(u"--save-texts"_s));
     if (args.contains(u"art"_s) && args.contains(u"--save-texts"_s))
-        QVERIFY2(cl.error.contains(u"--scan writing"_s), qPrintable(cl.error));
+        QVERIFY2(cl.errorString.contains(u"--scan writing"_s), qPrintable(cl.errorString));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

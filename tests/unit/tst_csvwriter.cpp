@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "faildevice.h"
 #include "filesizelimit.h"
 
 #include <optional>
@@ -20,7 +21,7 @@ namespace {
 struct Parsed
 {
     QList<QStringList> records;
-    QString error; // empty when the bytes are valid
+    QString errorString; // empty when the bytes are valid
 };
 
 // A strict RFC 4180 reader for what the tool writes: UTF-8 without a byte-order mark, every field in
@@ -31,18 +32,18 @@ Parsed parseStrictCsv(const QByteArray &bytes)
 {
     Parsed out;
     if (bytes.startsWith("\xEF\xBB\xBF")) {
-        out.error = u"byte-order mark"_s;
+        out.errorString = u"byte-order mark"_s;
         return out;
     }
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString s = decoder(bytes);
     if (decoder.hasError()) {
-        out.error = u"not UTF-8"_s;
+        out.errorString = u"not UTF-8"_s;
         return out;
     }
     qsizetype i = 0;
     const auto fail = [&](const QString &what) {
-        out.error = what + u" at "_s + QString::number(i);
+        out.errorString = what + u" at "_s + QString::number(i);
         return out;
     };
     while (i < s.size()) {
@@ -140,6 +141,8 @@ private slots:
     void fileReplaced();
     void failedWrite_data();
     void failedWrite();
+    void shortAndFailingDevice_data();
+    void shortAndFailingDevice();
     void sameBytesAsEachLineConvertedAlone();
 };
 
@@ -181,7 +184,7 @@ void TestCsvWriter::fieldsSurvive()
     fillWorks(table, 1); // a second, ordinary row after the one under test
 
     const Parsed parsed = parseStrictCsv(written(table));
-    QVERIFY2(parsed.error.isEmpty(), qPrintable(parsed.error));
+    QVERIFY2(parsed.errorString.isEmpty(), qPrintable(parsed.errorString));
     QCOMPARE(parsed.records.size(), 3);
     QCOMPARE(parsed.records.at(0), headerTexts());
     for (int r = 0; r < 2; ++r) {
@@ -225,7 +228,7 @@ void TestCsvWriter::rowsInSortedOrder()
         table.SortByColumn(column);
 
     const Parsed parsed = parseStrictCsv(written(table));
-    QVERIFY2(parsed.error.isEmpty(), qPrintable(parsed.error));
+    QVERIFY2(parsed.errorString.isEmpty(), qPrintable(parsed.errorString));
     QCOMPARE(parsed.records.size(), 4);
     QStringList got;
     for (int r = 1; r < parsed.records.size(); ++r) {
@@ -312,6 +315,34 @@ void TestCsvWriter::failedWrite()
     // The same writer succeeds afterwards and forgets the old reason.
     QVERIFY(writer.write(table, dir.filePath(u"stats.csv"_s)));
     QVERIFY(writer.errorString().isEmpty());
+}
+
+void TestCsvWriter::shortAndFailingDevice_data()
+{
+    addFailDeviceRows();
+}
+
+void TestCsvWriter::shortAndFailingDevice()
+{
+    QFETCH(qint64, perWrite);
+    QFETCH(qint64, capacity);
+    StatsTable table;
+    fillWorks(table, 2000);
+    const QByteArray whole = written(table);
+    QVERIFY(whole.size() > 70000);
+    FailDevice device(perWrite, failDeviceCapacity(capacity));
+    CsvWriter writer;
+    const bool ok = writer.write(table, &device);
+    const bool fits = capacity < 0 || capacity >= whole.size();
+    QCOMPARE(ok, fits);
+    if (fits) {
+        QCOMPARE(device.written(), whole);
+        QVERIFY(writer.errorString().isEmpty());
+    } else {
+        QCOMPARE(writer.errorString(), u"No space left on device"_s);
+        QCOMPARE(device.written(), whole.left(capacity));
+        QCOMPARE(device.writesAfterFailure(), 0);
+    }
 }
 
 // The writer converts whole blocks; the bytes must be those of every line converted on its own, as it

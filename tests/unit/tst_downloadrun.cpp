@@ -49,6 +49,7 @@ struct Rig
     ScriptedBrowser browser;
     StatsTable table;
     DownloadList list;
+    QAbstractItemModelTester listTester {&list, QAbstractItemModelTester::FailureReportingMode::QtTest};
     DownloadRun run {&browser, &list};
     QSignalSpy finished {&run, &DownloadRun::finished};
     QSignalSpy saving {&run, &DownloadRun::saving};
@@ -162,6 +163,7 @@ void TestDownloadRun::listTicks()
     QCOMPARE(list.text(-1), QString());
 
     DownloadList empty;
+    QAbstractItemModelTester emptyTester(&empty, QAbstractItemModelTester::FailureReportingMode::QtTest);
     empty.setAllTicked(true); // nothing to tick
     QCOMPARE(empty.count(), qsizetype(0));
 }

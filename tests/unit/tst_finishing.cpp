@@ -1,6 +1,7 @@
 #include "scan/finishing.h"
 #include "scan/statstable.h"
 
+#include <QAbstractItemModelTester>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -57,6 +58,7 @@ void TestFinishing::ratios()
     QFETCH(QStringList, counts);
     QFETCH(QStringList, expected);
     StatsTable table;
+    QAbstractItemModelTester tester(&table, QAbstractItemModelTester::FailureReportingMode::QtTest);
     addRow(table, u"00001"_s, u"Visible"_s, counts[0], counts[1], counts[2], counts[3]);
     finishTable(table, false);
     QCOMPARE(table.rows(), qsizetype(1));
@@ -94,6 +96,7 @@ void TestFinishing::privateFilter()
     QFETCH(bool, includePrivate);
     QFETCH(QStringList, keptSeq);
     StatsTable table;
+    QAbstractItemModelTester tester(&table, QAbstractItemModelTester::FailureReportingMode::QtTest);
     for (qsizetype i = 0; i < saleable.size(); ++i)
         addRow(table, QStringLiteral("%1").arg(i + 1, 5, 10, QLatin1Char('0')), saleable[i], u"0001"_s,
                u"0002"_s, u"0003"_s, u"0004"_s);
@@ -115,6 +118,7 @@ void TestFinishing::privateFilter()
 void TestFinishing::emptyTable()
 {
     StatsTable table;
+    QAbstractItemModelTester tester(&table, QAbstractItemModelTester::FailureReportingMode::QtTest);
     finishTable(table, false);
     QCOMPARE(table.rows(), qsizetype(0));
 }

@@ -4,6 +4,7 @@
 #include "text/numberformat.h"
 
 #include <QAbstractItemModelTester>
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <QTest>
 #include <QThread>
 
+#include "faildevice.h"
 #include "filesizelimit.h"
 
 #include <memory>
@@ -154,6 +156,8 @@ private slots:
     void changesModelSortsByValue();
     void changesCsv();
     void changesCsvFailure();
+    void changesCsvShortAndFailingDevice_data();
+    void changesCsvShortAndFailingDevice();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -758,6 +762,7 @@ void TestHistory::changesCsv()
     b.views = 7;
     b.state = ChangeRow::State::Gone;
     ChangesModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     model.setRows({a, b});
     model.sort(ChangesModel::Views, Qt::AscendingOrder);
     const QString path = m_dir->filePath(u"changes.csv"_s);
@@ -796,6 +801,41 @@ void TestHistory::changesCsvFailure()
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), QByteArray("old"));
     QVERIFY(!writer.write(rows, m_dir->path()));
+}
+
+void TestHistory::changesCsvShortAndFailingDevice_data()
+{
+    addFailDeviceRows();
+}
+
+void TestHistory::changesCsvShortAndFailingDevice()
+{
+    QFETCH(qint64, perWrite);
+    QFETCH(qint64, capacity);
+    QList<ChangeRow> rows(2000);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        rows[i].title = u"Work %1 \u00e9"_s.arg(i);
+        rows[i].views = i;
+        rows[i].viewsDelta = 1;
+    }
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(ChangesCsvWriter().write(rows, &buffer));
+    const QByteArray whole = buffer.data();
+    QVERIFY(whole.size() > 70000);
+    FailDevice device(perWrite, failDeviceCapacity(capacity));
+    ChangesCsvWriter writer;
+    const bool ok = writer.write(rows, &device);
+    const bool fits = capacity < 0 || capacity >= whole.size();
+    QCOMPARE(ok, fits);
+    if (fits) {
+        QCOMPARE(device.written(), whole);
+        QVERIFY(writer.errorString().isEmpty());
+    } else {
+        QCOMPARE(writer.errorString(), u"No space left on device"_s);
+        QCOMPARE(device.written(), whole.left(capacity));
+        QCOMPARE(device.writesAfterFailure(), 0);
+    }
 }
 
 int main(int argc, char *argv[])

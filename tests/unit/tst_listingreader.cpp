@@ -50,6 +50,8 @@ private slots:
     void shapes_data();
     void shapes();
     void linesAsCut();
+    void bodyLines_data();
+    void bodyLines();
     void workCountAcrossManyWorks();
 };
 
@@ -61,10 +63,10 @@ void TestListingReader::threeWorks()
     const ListingPage page = readListingPage(fixture(u"three-works.html"_s), {kRoot, 1, false}, workCount, table);
 
     QVERIFY(page.hadStatsMarker);
-    QCOMPARE(page.totalNumber, u"1,234"_s);
-    QCOMPARE(page.totalPublic, u"1,200"_s);
-    QCOMPARE(page.totalPrivate, u"34"_s);
-    QCOMPARE(page.totalViews, u"56,789"_s);
+    QCOMPARE(page.totals.totalNumber, u"1,234"_s);
+    QCOMPARE(page.totals.totalPublic, u"1,200"_s);
+    QCOMPARE(page.totals.totalPrivate, u"34"_s);
+    QCOMPARE(page.totals.totalViews, u"56,789"_s);
     QCOMPARE(page.nextLink, u"/mybubble/art?page=2"_s);
     QCOMPARE(workCount, qsizetype(3));
     QCOMPARE(page.lines.first(), u"<tbody>"_s);
@@ -237,6 +239,10 @@ void TestListingReader::totals_data()
     // Without the stats marker the text from the 14th character on is taken as the stats block.
     QTest::newRow("no marker") << u"<p>sign in</p>12 total, 3 public, 4 private, 5 views"_s << false
                                << QStringList{u">12"_s, u"3"_s, u"4"_s, u"5"_s};
+    // A stray line feed is dropped before the page is read, also inside the marker.
+    QTest::newRow("marker cut by a line feed")
+        << u"<div id=\nstats>1 total, 2 public, 3 private, 4 views</div>"_s << true
+        << QStringList {u"1"_s, u"2"_s, u"3"_s, u"4"_s};
     QTest::newRow("empty page") << QString() << false << QStringList{u"-"_s, u"-"_s, u"-"_s, u"-"_s};
 }
 
@@ -249,8 +255,9 @@ void TestListingReader::totals()
     qsizetype workCount = 0;
     const ListingPage result = readListingPage(page, {kRoot, 1, false}, workCount, table);
     QCOMPARE(result.hadStatsMarker, marker);
-    const std::optional<QString> got[] = {result.totalNumber, result.totalPublic, result.totalPrivate,
-                                          result.totalViews};
+    QCOMPARE(isListingPage(page), marker);
+    const std::optional<QString> got[] = {result.totals.totalNumber, result.totals.totalPublic,
+        result.totals.totalPrivate, result.totals.totalViews};
     for (int i = 0; i < 4; ++i)
         QCOMPARE(got[i].value_or(u"-"_s), expected[i]);
 }
@@ -361,12 +368,32 @@ void TestListingReader::viewsAndCopyReadAlike()
     const ListingPage copy = read(u"\n"_s + markup, copyTable);
     QCOMPARE(viewsTable.allRows(), copyTable.allRows());
     QCOMPARE(views.lines, copy.lines);
-    QCOMPARE(views.totalNumber, copy.totalNumber);
-    QCOMPARE(views.totalPublic, copy.totalPublic);
-    QCOMPARE(views.totalPrivate, copy.totalPrivate);
-    QCOMPARE(views.totalViews, copy.totalViews);
+    QVERIFY(views.totals == copy.totals);
     QCOMPARE(views.nextLink, copy.nextLink);
     QCOMPARE(views.hadStatsMarker, copy.hadStatsMarker);
+    QCOMPARE(isListingPage(markup), views.hadStatsMarker);
+    QCOMPARE(isListingPage(QString(u"\n"_s + markup)), copy.hadStatsMarker);
+}
+
+void TestListingReader::bodyLines_data()
+{
+    QTest::addColumn<QString>("markup");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("empty") << QString() << QStringList {};
+    QTest::newRow("one line, no break") << u"<h1>Oops</h1>"_s << QStringList {u"<h1>Oops</h1>"_s};
+    QTest::newRow("markup form") << u"<body>\r\n<p>Down</p>\r\n</body>"_s
+                                 << QStringList {u"<body>"_s, u"<p>Down</p>"_s, u"</body>"_s};
+    QTest::newRow("break at the end") << u"a\r\nb\r\n"_s << QStringList {u"a"_s, u"b"_s};
+    QTest::newRow("empty lines kept") << u"a\r\n\r\nb"_s << QStringList {u"a"_s, QString(), u"b"_s};
+    QTest::newRow("spaces kept") << u"  a \r\n"_s << QStringList {u"  a "_s};
+    QTest::newRow("carriage returns alone") << u"a\rb"_s << QStringList {u"a"_s, u"b"_s};
+}
+
+void TestListingReader::bodyLines()
+{
+    QFETCH(QString, markup);
+    QFETCH(QStringList, lines);
+    QCOMPARE(::bodyLines(markup), lines);
 }
 
 QTEST_GUILESS_MAIN(TestListingReader)

@@ -1,8 +1,10 @@
 #include "scan/linelist.h"
+#include "scan/pageestimate.h"
 #include "scan/scancontroller.h"
 #include "scan/statstable.h"
 #include "scriptedbrowser.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -32,6 +34,9 @@ struct Rig
     ScriptedBrowser browser;
     StatsTable table;
     LineList lines;
+    // Every scan also checks how the table and the line list announce their changes to a view.
+    QAbstractItemModelTester tableTester {&table, QAbstractItemModelTester::FailureReportingMode::QtTest};
+    QAbstractItemModelTester linesTester {&lines, QAbstractItemModelTester::FailureReportingMode::QtTest};
     ScanController scan {&browser, &table, &lines};
     QSignalSpy captions {&scan, &ScanController::captionChanged};
     QSignalSpy busy {&scan, &ScanController::busyChanged};
@@ -77,6 +82,9 @@ private slots:
     void loadsOutsideAScanIgnored();
     void secondStartMidScan();
     void startDuringTidyingUp();
+    void expectedPages_data();
+    void expectedPages();
+    void totalsAsThePageHasThem();
     void failures_data();
     void failures();
     void userLoadDuringScanIsReadOnce();
@@ -104,7 +112,7 @@ void TestScanController::startAddresses()
     QFETCH(QString, address);
     Rig rig;
     rig.scan.setCategory(Category(category));
-    rig.scan.cmdGO();
+    rig.scan.start();
     QCOMPARE(rig.browser.navigations, QStringList {address});
     QVERIFY(rig.scan.Scanning());
 }
@@ -114,7 +122,7 @@ void TestScanController::onePage()
     Rig rig;
     rig.browser.setPage(kRoot + u"/mybubble/art"_s, listing(2, u"A"_s));
     QSignalSpy progress(&rig.scan, &ScanController::progress);
-    rig.scan.cmdGO();
+    rig.scan.start();
     QCOMPARE(rig.busy.count(), 1);
     rig.completeAndSettle();
 
@@ -141,8 +149,8 @@ void TestScanController::threePages()
     rig.browser.setPage(kRoot + u"/mybubble/art?page=2"_s, listing(3, u"B"_s, u"/mybubble/art?page=3"_s));
     rig.browser.setPage(kRoot + u"/mybubble/art?page=3"_s, listing(1, u"C"_s));
     QSignalSpy progress(&rig.scan, &ScanController::progress);
-    QSignalSpy totals(&rig.scan, &ScanController::totalNumberChanged);
-    rig.scan.cmdGO();
+    QSignalSpy totals(&rig.scan, &ScanController::totalsRead);
+    rig.scan.start();
     for (int i = 0; i < 3; ++i)
         rig.completeAndSettle();
 
@@ -160,6 +168,11 @@ void TestScanController::threePages()
     QCOMPARE(rig.scan.PageCount(), qsizetype(3));
     QCOMPARE(rig.scan.WorkCount(), qsizetype(7));
     QCOMPARE(totals.count(), 3);
+    const ListingTotals last = totals.last().at(0).value<ListingTotals>();
+    QCOMPARE(last.totalNumber, u"7"_s);
+    QCOMPARE(last.totalPublic, u"5"_s);
+    QCOMPARE(last.totalPrivate, u"2"_s);
+    QCOMPARE(last.totalViews, u"99"_s);
     // 7 works at 3 a page: three pages to expect, known from the first.
     QCOMPARE(progress.count(), 3);
     for (const QList<QVariant> &p : progress)
@@ -176,7 +189,7 @@ void TestScanController::loadsOutsideAScanIgnored()
     QCOMPARE(rig.table.rows(), qsizetype(0));
     QCOMPARE(rig.captions.count(), 0);
 
-    rig.scan.cmdGO();
+    rig.scan.start();
     rig.completeAndSettle();
     QCOMPARE(rig.table.rows(), qsizetype(1));
     rig.browser.userLoad(kRoot + u"/mybubble"_s); // the user browses after the scan
@@ -191,12 +204,12 @@ void TestScanController::secondStartMidScan()
     Rig rig;
     rig.browser.setPage(kRoot + u"/mybubble/art"_s, listing(2, u"A"_s, u"/mybubble/art?page=2"_s));
     rig.browser.setPage(kRoot + u"/mybubble/art?page=2"_s, listing(1, u"B"_s));
-    rig.scan.cmdGO();
+    rig.scan.start();
     rig.completeAndSettle(); // page 1 read, page 2 asked for
     QCOMPARE(rig.browser.pendingAddress(), kRoot + u"/mybubble/art?page=2"_s);
     rig.table.SortByColumn(StatsTable::Title);
 
-    rig.scan.cmdGO(); // cuts page 2 short and begins again
+    rig.scan.start(); // cuts page 2 short and begins again
     QCOMPARE(rig.table.rows(), qsizetype(0));
     QCOMPARE(rig.table.SortOrder(), int(StatsTable::Descending));
     QCOMPARE(rig.browser.pendingAddress(), kRoot + u"/mybubble/art"_s);
@@ -214,10 +227,10 @@ void TestScanController::startDuringTidyingUp()
     // START pressed after the last page was read but before the finishing pass ran.
     Rig rig;
     rig.browser.setPage(kRoot + u"/mybubble/art"_s, listing(1, u"A"_s));
-    rig.scan.cmdGO();
+    rig.scan.start();
     rig.browser.complete(); // read; the finishing pass waits for the event loop
     QCOMPARE(rig.captionTexts().last(), u"Tallywick Stats - Tidying Up"_s);
-    rig.scan.cmdGO();
+    rig.scan.start();
     QCoreApplication::sendPostedEvents();
     QTest::qWait(0);
     QCOMPARE(rig.finished.count(), 0); // the old scan's pass never runs on the new scan's table
@@ -227,31 +240,86 @@ void TestScanController::startDuringTidyingUp()
     QCOMPARE(rig.table.rows(), qsizetype(1));
 }
 
+void TestScanController::expectedPages_data()
+{
+    QTest::addColumn<QString>("totalNumber");
+    QTest::addColumn<qsizetype>("worksOnFirstPage");
+    QTest::addColumn<bool>("hasNextLink");
+    QTest::addColumn<qsizetype>("expected");
+
+    QTest::newRow("one page, no next link") << u"7"_s << qsizetype(7) << false << qsizetype(1);
+    QTest::newRow("no next link, whatever the total") << u"900"_s << qsizetype(3) << false << qsizetype(1);
+    QTest::newRow("no next link, no total") << QString() << qsizetype(0) << false << qsizetype(1);
+    QTest::newRow("exact pages") << u"6"_s << qsizetype(3) << true << qsizetype(2);
+    QTest::newRow("part of a page more") << u"7"_s << qsizetype(3) << true << qsizetype(3);
+    QTest::newRow("thousands with a comma") << u"1,234"_s << qsizetype(25) << true << qsizetype(50);
+    QTest::newRow("commas anywhere") << u"1,2,3,4"_s << qsizetype(1000) << true << qsizetype(2);
+    QTest::newRow("words after the number") << u"50 works"_s << qsizetype(25) << true << qsizetype(2);
+    QTest::newRow("no total") << QString() << qsizetype(25) << true << qsizetype(0);
+    QTest::newRow("not a number") << u"lots"_s << qsizetype(25) << true << qsizetype(0);
+    QTest::newRow("zero total") << u"0"_s << qsizetype(25) << true << qsizetype(0);
+    QTest::newRow("no works on the first page") << u"50"_s << qsizetype(0) << true << qsizetype(0);
+    QTest::newRow("beyond 16 bits") << u"100,000"_s << qsizetype(2) << true << qsizetype(50000);
+}
+
+void TestScanController::expectedPages()
+{
+    QFETCH(QString, totalNumber);
+    QFETCH(qsizetype, worksOnFirstPage);
+    QFETCH(bool, hasNextLink);
+    QFETCH(qsizetype, expected);
+    QCOMPARE(expectedPageCount(totalNumber, worksOnFirstPage, hasNextLink), expected);
+}
+
+void TestScanController::totalsAsThePageHasThem()
+{
+    // A page without the last totals sends the ones it has; the labels keep the others.
+    Rig rig;
+    rig.browser.setPage(
+        kRoot + u"/mybubble/art"_s, u"<div id=stats>3 total, 2 public, views</div>\r\n<tbody>\r\n"_s);
+    QSignalSpy totals(&rig.scan, &ScanController::totalsRead);
+    rig.scan.start();
+    rig.completeAndSettle();
+    QCOMPARE(totals.count(), 1);
+    const ListingTotals read = totals.at(0).at(0).value<ListingTotals>();
+    QCOMPARE(read.totalNumber, u"3"_s);
+    QCOMPARE(read.totalPublic, u"2"_s);
+    QCOMPARE(read.totalPrivate, std::nullopt);
+    QCOMPARE(read.totalViews, std::nullopt);
+}
+
 void TestScanController::failures_data()
 {
     QTest::addColumn<ScriptedBrowser::Page>("second");
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("reason");
     QTest::addColumn<QString>("messageHas");
+    QTest::addColumn<QStringList>("lines"); // the Debugging tab shows the page that stopped the scan
 
-    QTest::newRow("HTTP 500") << ScriptedBrowser::Page {u"<h1>Oops</h1>"_s, false, 500,
+    QTest::newRow("HTTP 500") << ScriptedBrowser::Page {u"<h1>Oops</h1>\r\n<p>Try later"_s, false, 500,
         u"HTTP 500 Internal Server Error"_s}
                               << int(ScanStop::LoadFailed) << u"HTTP 500 Internal Server Error"_s
-                              << u"could not be loaded (HTTP 500 Internal Server Error)"_s;
+                              << u"could not be loaded (HTTP 500 Internal Server Error)"_s
+                              << QStringList {u"<h1>Oops</h1>"_s, u"<p>Try later"_s};
     QTest::newRow("network error") << ScriptedBrowser::Page {QString(), false, 0, u"Connection closed"_s}
                                    << int(ScanStop::LoadFailed) << u"Connection closed"_s
-                                   << u"could not be loaded (Connection closed)"_s;
+                                   << u"could not be loaded (Connection closed)"_s << QStringList {};
     QTest::newRow("time-out") << ScriptedBrowser::Page {QString(), false, 0, u"timed out"_s}
-                              << int(ScanStop::LoadFailed) << u"timed out"_s << u"(timed out)"_s;
+                              << int(ScanStop::LoadFailed) << u"timed out"_s << u"(timed out)"_s
+                              << QStringList {};
     QTest::newRow("sign-in page") << ScriptedBrowser::
             Page {u"<form><tbody>\r\n<li class=title><a href=\"/x\">X</a>\r\n<input name=password type=password>"_s,
                 true, 200, QString()}
                                   << int(ScanStop::NotSignedIn) << QString()
-                                  << u"sign in again on the \"RedBubble\" tab"_s;
+                                  << u"sign in again on the \"RedBubble\" tab"_s
+                                  << QStringList {u"<form><tbody>"_s,
+                                         u"<li class=title><a href=\"/x\">X</a>"_s,
+                                         u"<input name=password type=password>"_s};
     QTest::newRow("other page")
         << ScriptedBrowser::Page {u"<body><tbody>\r\n<li class=title><a href=\"/x\">X</a>\r\n</body>"_s, true,
                200, QString(), u"Maintenance"_s}
-        << int(ScanStop::NotAListing) << QString() << u"a page titled \"Maintenance\""_s;
+        << int(ScanStop::NotAListing) << QString() << u"a page titled \"Maintenance\""_s
+        << QStringList {u"<body><tbody>"_s, u"<li class=title><a href=\"/x\">X</a>"_s, u"</body>"_s};
 }
 
 void TestScanController::failures()
@@ -260,11 +328,12 @@ void TestScanController::failures()
     QFETCH(int, kind);
     QFETCH(QString, reason);
     QFETCH(QString, messageHas);
+    QFETCH(QStringList, lines);
 
     Rig rig;
     rig.browser.setPage(kRoot + u"/mybubble/art"_s, listing(2, u"A"_s, u"/mybubble/art?page=2"_s));
     rig.browser.setPage(kRoot + u"/mybubble/art?page=2"_s, second);
-    rig.scan.cmdGO();
+    rig.scan.start();
     rig.completeAndSettle();
     rig.completeAndSettle();
 
@@ -274,7 +343,7 @@ void TestScanController::failures()
     const ScanStop stop = rig.stopped.at(0).at(0).value<ScanStop>();
     QCOMPARE(int(stop.kind), kind);
     QCOMPARE(stop.address, kRoot + u"/mybubble/art?page=2"_s);
-    QCOMPARE(stop.reason, reason);
+    QCOMPARE(stop.errorString, reason);
     QCOMPARE(stop.page, qsizetype(2));
     QCOMPARE(stop.worksRead, qsizetype(2));
     QVERIFY2(stop.message().contains(messageHas), qPrintable(stop.message()));
@@ -287,6 +356,7 @@ void TestScanController::failures()
     QCOMPARE(rig.column(StatsTable::Title), (QStringList {u"A 1"_s, u"A 2"_s}));
     QCOMPARE(rig.column(StatsTable::SalesPercent), (QStringList {u"25.00%"_s, u"25.00%"_s}));
     QCOMPARE(rig.browser.navigations.size(), 2);
+    QCOMPARE(rig.lines.lines(), lines);
 }
 
 void TestScanController::userLoadDuringScanIsReadOnce()
@@ -297,7 +367,7 @@ void TestScanController::userLoadDuringScanIsReadOnce()
     rig.browser.setPage(kRoot + u"/mybubble/art"_s, listing(1, u"A"_s, u"/mybubble/art?page=2"_s));
     rig.browser.setPage(kRoot + u"/mybubble/clothing"_s, listing(1, u"U"_s, u"/mybubble/clothing?page=2"_s));
     rig.browser.setPage(kRoot + u"/mybubble/clothing?page=2"_s, listing(1, u"V"_s));
-    rig.scan.cmdGO();
+    rig.scan.start();
     rig.browser.complete(); // page 1 read; its continuation is pending
     rig.browser.userLoad(kRoot + u"/mybubble/clothing"_s); // arrives before it runs
     QCoreApplication::sendPostedEvents();
@@ -349,7 +419,7 @@ void TestScanController::nextLinkNotFollowed()
     Rig rig;
     rig.browser.setPage(kRoot + u"/mybubble/art"_s, listing(2, u"A"_s, u"/mybubble/art?page=2"_s));
     rig.browser.setPage(kRoot + u"/mybubble/art?page=2"_s, listing(1, u"B"_s, link2));
-    rig.scan.cmdGO();
+    rig.scan.start();
     rig.completeAndSettle();
     rig.completeAndSettle();
     QCoreApplication::sendPostedEvents();
@@ -374,6 +444,8 @@ void TestScanController::nextLinkNotFollowed()
     QCOMPARE(rig.column(StatsTable::Title), (QStringList {u"A 1"_s, u"A 2"_s, u"B 1"_s}));
     QCOMPARE(rig.column(StatsTable::SalesPercent).last(), u"25.00%"_s);
     QCOMPARE(rig.busy.count(), 2);
+    // The page whose link stopped the scan is the page read last.
+    QVERIFY(rig.lines.lines().contains(u"<li class=title><a href=\"/works/B1/edit\">B 1</a>"_s));
 }
 
 void TestScanController::nextLinkResolvedOnSite_data()
@@ -396,7 +468,7 @@ void TestScanController::nextLinkResolvedOnSite()
     Rig rig;
     rig.browser.setPage(kRoot + u"/mybubble/art"_s, listing(1, u"A"_s, link));
     rig.browser.setPage(loaded, listing(1, u"B"_s));
-    rig.scan.cmdGO();
+    rig.scan.start();
     rig.completeAndSettle();
     QCOMPARE(rig.browser.navigations, (QStringList {kRoot + u"/mybubble/art"_s, loaded}));
     QCOMPARE(
@@ -449,7 +521,7 @@ void TestScanController::pagesThatAreNoListing()
     QFETCH(QString, what);
     Rig rig;
     rig.browser.setPage(kRoot + u"/mybubble/art"_s, first);
-    rig.scan.cmdGO();
+    rig.scan.start();
     rig.completeAndSettle();
     QCOMPARE(rig.stopped.count(), 1);
     const ScanStop stop = rig.stopped.at(0).at(0).value<ScanStop>();
@@ -460,6 +532,7 @@ void TestScanController::pagesThatAreNoListing()
     QVERIFY2(stop.message().contains(what), qPrintable(stop.message()));
     QCOMPARE(stop.message().contains(u"sign in again"_s), kind == int(ScanStop::NotSignedIn));
     QCOMPARE(rig.table.rows(), qsizetype(0));
+    QCOMPARE(rig.lines.lines(), bodyLines(first.markup));
 }
 
 QTEST_GUILESS_MAIN(TestScanController)

@@ -1,3 +1,4 @@
+#include "faildevice.h"
 #include "outputs/textfile.h"
 
 #include <QDir>
@@ -19,11 +20,11 @@ namespace {
 
 const QByteArray kText = "Seq,Title\r\n00001,Sun\r\n";
 
-bool fillText(QIODevice &device, QString &error)
+bool fillText(QIODevice &device, QString &errorString)
 {
     if (device.write(kText) == kText.size())
         return true;
-    error = device.errorString();
+    errorString = device.errorString();
     return false;
 }
 
@@ -55,6 +56,10 @@ private slots:
     void symlinkFollowed();
     void socketRefused();
     void folderRefused();
+    void shortWritesGoOn_data();
+    void shortWritesGoOn();
+    void deviceFillsUp_data();
+    void deviceFillsUp();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -82,8 +87,8 @@ void TestTextFile::newAndRegularFiles()
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("an older, longer text that must not be left behind\n");
     }
-    QString error;
-    QVERIFY2(textfile::save(path, fillText, error), qPrintable(error));
+    QString errorString;
+    QVERIFY2(textfile::save(path, fillText, errorString), qPrintable(errorString));
     QCOMPARE(contentOf(path), kText);
     QCOMPARE(typeOf(path), mode_t(S_IFREG));
 }
@@ -97,8 +102,8 @@ void TestTextFile::fifoWrittenInPlace()
     QVERIFY(reader >= 0);
     auto closeReader = qScopeGuard([reader] { ::close(reader); });
 
-    QString error;
-    QVERIFY2(textfile::save(path, fillText, error), qPrintable(error));
+    QString errorString;
+    QVERIFY2(textfile::save(path, fillText, errorString), qPrintable(errorString));
     QByteArray got(4096, '\0');
     const ssize_t n = ::read(reader, got.data(), size_t(got.size()));
     QVERIFY(n >= 0);
@@ -127,8 +132,8 @@ void TestTextFile::symlinkFollowed()
         old.write("old\n");
     }
     QVERIFY(QFile::link(target, link));
-    QString error;
-    QVERIFY2(textfile::save(link, fillText, error), qPrintable(error));
+    QString errorString;
+    QVERIFY2(textfile::save(link, fillText, errorString), qPrintable(errorString));
     QCOMPARE(typeOf(link), mode_t(S_IFLNK));
     QCOMPARE(QFileInfo(link).symLinkTarget(), target);
     QCOMPARE(contentOf(target), kText);
@@ -147,9 +152,9 @@ void TestTextFile::socketRefused()
     qstrcpy(address.sun_path, name.constData());
     QCOMPARE(::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)), 0);
 
-    QString error;
-    QVERIFY(!textfile::save(path, fillText, error));
-    QVERIFY2(error.contains(u"socket"_s), qPrintable(error));
+    QString errorString;
+    QVERIFY(!textfile::save(path, fillText, errorString));
+    QVERIFY2(errorString.contains(u"socket"_s), qPrintable(errorString));
     QCOMPARE(typeOf(path), mode_t(S_IFSOCK));
 }
 
@@ -157,10 +162,76 @@ void TestTextFile::folderRefused()
 {
     const QString path = m_dir->filePath(u"folder"_s);
     QVERIFY(QDir().mkdir(path));
-    QString error;
-    QVERIFY(!textfile::save(path, fillText, error));
-    QVERIFY2(error.contains(u"folder"_s), qPrintable(error));
+    QString errorString;
+    QVERIFY(!textfile::save(path, fillText, errorString));
+    QVERIFY2(errorString.contains(u"folder"_s), qPrintable(errorString));
     QCOMPARE(typeOf(path), mode_t(S_IFDIR));
+}
+
+void TestTextFile::shortWritesGoOn_data()
+{
+    QTest::addColumn<qint64>("perWrite");
+    QTest::newRow("a byte a call") << qint64(1);
+    QTest::newRow("7 bytes a call") << qint64(7);
+    QTest::newRow("4 KiB a call") << qint64(4096);
+    QTest::newRow("everything at once") << std::numeric_limits<qint64>::max();
+}
+
+void TestTextFile::shortWritesGoOn()
+{
+    // A device that takes less than it was given has not failed: the rest is handed to it again.
+    QFETCH(qint64, perWrite);
+    FailDevice device(perWrite);
+    textfile::LineSink sink(device);
+    QByteArray expected;
+    for (int i = 0; i < 3000; ++i) {
+        const QString line = u"line %1 \u00e9\u6f22"_s.arg(i);
+        QVERIFY(sink.writeLine(line));
+        expected += line.toUtf8() + "\r\n";
+    }
+    const QByteArray block(100000, 'x');
+    QVERIFY(sink.writeEncodedLines(block));
+    expected += block;
+    QVERIFY(sink.finish());
+    QCOMPARE(device.written(), expected);
+    QVERIFY(sink.errorString().isEmpty());
+}
+
+void TestTextFile::deviceFillsUp_data()
+{
+    QTest::addColumn<qint64>("perWrite");
+    QTest::addColumn<qint64>("capacity");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("full at once") << qint64(1000) << qint64(0) << 10;
+    QTest::newRow("short, then full, small text") << qint64(3) << qint64(10) << 10;
+    QTest::newRow("short, then full, while writing") << qint64(500) << qint64(70000) << 20000;
+    QTest::newRow("full in the middle of a line") << qint64(4096) << qint64(4097) << 20000;
+}
+
+void TestTextFile::deviceFillsUp()
+{
+    // The first refused write ends the text: false from then on, the device's reason, no more tries.
+    QFETCH(qint64, perWrite);
+    QFETCH(qint64, capacity);
+    QFETCH(int, lines);
+    FailDevice device(perWrite, capacity);
+    textfile::LineSink sink(device);
+    QByteArray expected;
+    bool ok = true;
+    for (int i = 0; i < lines; ++i) {
+        const QString line = u"line %1"_s.arg(i);
+        expected += line.toUtf8() + "\r\n";
+        ok = sink.writeLine(line) && ok;
+    }
+    ok = sink.finish() && ok;
+    QVERIFY(!ok);
+    QVERIFY(device.failed());
+    QCOMPARE(sink.errorString(), u"No space left on device"_s);
+    QCOMPARE(device.written(), expected.left(capacity));
+    QVERIFY(!sink.writeLine(u"after"_s));
+    QVERIFY(!sink.writeEncodedLines("after\r\n"));
+    QVERIFY(!sink.finish());
+    QCOMPARE(device.writesAfterFailure(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestTextFile)

@@ -1,7 +1,9 @@
 #include "download/saveworktext.h"
 #include "download/worktextfile.h"
 #include "download/worktextreader.h"
+#include "download/worktextwriter.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "faildevice.h"
 #include "filesizelimit.h"
 
 using namespace Qt::StringLiterals;
@@ -61,6 +64,8 @@ class TestWorkText : public QObject
 {
     Q_OBJECT
 private slots:
+    void shortAndFailingDevice_data();
+    void shortAndFailingDevice();
     void read_data();
     void read();
     void fileName_data();
@@ -165,7 +170,7 @@ void TestWorkText::read()
     QCOMPARE(work.title, title);
     QCOMPARE(work.body, body);
     QCOMPARE(work.description, description);
-    QCOMPARE(work.reason.isEmpty(), status == WorkText::Ok);
+    QCOMPARE(work.errorString.isEmpty(), status == WorkText::Ok);
 }
 
 void TestWorkText::fileName_data()
@@ -281,6 +286,40 @@ void TestWorkText::chosenDownloadsFolder()
     QCOMPARE(chosen, inProgramFolder ? program + u"/Downloads/"_s : user + u"/Tallywick Stats/"_s);
 }
 
+void TestWorkText::shortAndFailingDevice_data()
+{
+    addFailDeviceRows();
+}
+
+void TestWorkText::shortAndFailingDevice()
+{
+    QFETCH(qint64, perWrite);
+    QFETCH(qint64, capacity);
+    WorkText work;
+    work.title = u"Rain & Shine"_s;
+    work.description = u"A caf\u00e9 story"_s;
+    for (int i = 0; i < 5000; ++i)
+        work.body += u"Line %1 of the story, with an \u00e9.\r\n"_s.arg(i);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(WorkTextWriter().write(work, &buffer));
+    const QByteArray whole = buffer.data();
+    QVERIFY(whole.size() > 70000);
+    FailDevice device(perWrite, failDeviceCapacity(capacity));
+    WorkTextWriter writer;
+    const bool ok = writer.write(work, &device);
+    const bool fits = capacity < 0 || capacity >= whole.size();
+    QCOMPARE(ok, fits);
+    if (fits) {
+        QCOMPARE(device.written(), whole);
+        QVERIFY(writer.errorString().isEmpty());
+    } else {
+        QCOMPARE(writer.errorString(), u"No space left on device"_s);
+        QCOMPARE(device.written(), whole.left(capacity));
+        QCOMPARE(device.writesAfterFailure(), 0);
+    }
+}
+
 void TestWorkText::exactBytes()
 {
     QTemporaryDir dir;
@@ -289,8 +328,8 @@ void TestWorkText::exactBytes()
     QSet<QString> names;
 
     const SaveWorkTextResult r = SaveWorkText(fixture(u"edit-page.html"_s), folder, names);
-    QVERIFY2(r.written(), qPrintable(r.reason));
-    QVERIFY(r.reason.isEmpty());
+    QVERIFY2(r.written(), qPrintable(r.errorString));
+    QVERIFY(r.errorString.isEmpty());
     const QString name = u"Rain AMP ShineCOL DQNotesDQ for a Caf\u00e9.txt"_s;
     QCOMPARE(r.path, folder + name);
     QCOMPARE(entries(folder), QStringList {name});
@@ -322,7 +361,7 @@ void TestWorkText::savedInsideFolder()
     QSet<QString> names;
 
     const SaveWorkTextResult r = SaveWorkText(editPage(title, u"Drops"_s, u"A poem"_s), folder, names);
-    QVERIFY2(r.written(), qPrintable(r.reason));
+    QVERIFY2(r.written(), qPrintable(r.errorString));
     QCOMPARE(QFileInfo(r.path).absolutePath(), folder);
     QCOMPARE(entries(dir.path()), QStringList {u"Downloads"_s});
     QCOMPARE(entries(folder), QStringList {QFileInfo(r.path).fileName()});
@@ -340,7 +379,7 @@ void TestWorkText::sameTitleInOneRun()
     QStringList paths;
     for (const QString &body : bodies) {
         const SaveWorkTextResult r = SaveWorkText(editPage(u"Rain?"_s, body, QString()), folder, names);
-        QVERIFY2(r.written(), qPrintable(r.reason));
+        QVERIFY2(r.written(), qPrintable(r.errorString));
         paths << r.path;
     }
     QCOMPARE(paths,
@@ -360,7 +399,7 @@ void TestWorkText::earlierRunReplaced()
     QSet<QString> names; // a new run
 
     const SaveWorkTextResult r = SaveWorkText(editPage(u"Rain"_s, u"new"_s, QString()), folder, names);
-    QVERIFY2(r.written(), qPrintable(r.reason));
+    QVERIFY2(r.written(), qPrintable(r.errorString));
     QCOMPARE(r.path, folder + u"Rain.txt"_s);
     QCOMPARE(readAll(r.path), fileBytes(u"Rain"_s, u"new"_s, QString()));
     QCOMPARE(entries(folder), QStringList {u"Rain.txt"_s});
@@ -415,12 +454,12 @@ void TestWorkText::notSaved()
 
     QCOMPARE(r.status, status);
     QVERIFY(!r.written());
-    QVERIFY(!r.reason.isEmpty());
+    QVERIFY(!r.errorString.isEmpty());
     QCOMPARE(r.path.isEmpty(), status != SaveWorkTextResult::NotWritten);
     if (status == SaveWorkTextResult::NotWritten)
         QCOMPARE(r.path, folder + u"Rain.txt"_s);
     if (status == SaveWorkTextResult::FolderNotMade)
-        QVERIFY2(r.reason.contains(folder), qPrintable(r.reason));
+        QVERIFY2(r.errorString.contains(folder), qPrintable(r.errorString));
     QVERIFY(names.isEmpty());
     QCOMPARE(entries(dir.path() + u"/Downloads"_s), before);
     QCOMPARE(readAll(dir.path() + u"/Downloads/Rain.txt"_s), old);
