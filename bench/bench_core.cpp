@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Speed of the core at scale, on honest inputs: listing pages made by the sample market's own page
 // builder (benchinputs.h), sorts and passes that start from read order in every iteration.
 //

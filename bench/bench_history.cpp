@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The history at the sizes an artist reaches: a 10,000-work scan saved and compared, and a year of
 // daily scans of 1,000 works read for the chart. Goals: save under 150 ms, compare under 50 ms, chart
 // query under 100 ms, under 1 MB of file per scan of 1,000 works.

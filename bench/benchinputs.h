@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Honest inputs for the benchmarks and the fuzzers' seeds: listing pages as the sample market builds
 // them (every line shape, non-ASCII titles, realistic counts), turned into the markup form the browser

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The engine's bare load of listing pages, for bench/scan-e2e.sh: the same profile kind and settings
 // as batch mode (persistent profile with a disk cache, no images), one page after the other in one
 // QWebEnginePage, reading nothing. Prints the wall time in milliseconds.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # End to end, in one run: the sample market (--open) with 1,000 and 10,000 works of art; curl fetching
 # every listing page; the engine's bare load of them (engine_load: same profile kind and settings as
 # batch mode, reads nothing); the tool's batch scan. Prints the three wall times, the ratios, the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # `format` formats the tree with the repository's .clang-format; `format-check` fails on any file it
 # would change (./run tests runs it). `tidy` runs clang-tidy with the repository's .clang-tidy over src/.
 find_program(TALLYWICK_CLANG_FORMAT NAMES clang-format-14 clang-format)

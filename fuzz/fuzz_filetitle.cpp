@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file title and file name of a work's text: never a "/" or NUL, at most 255 bytes of UTF-8, and
 // joined to the downloads folder it names a file directly inside it.
 #include "fuzzsupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The listing page reader: markup in, a fresh table, any settings. Besides crashes and leaks: every
 // title line gives one row, and the page read from views (the markup form) and from a copy without
 // its line feeds (any other text) gives the same rows, lines and totals.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The markup form of a serialized body: every line break comes out as CR LF.
 #include "fuzzsupport.h"
 

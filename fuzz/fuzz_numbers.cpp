@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The "0000" pattern, the cell reading and the "#0.00%" pattern. The percentage must be what printf
 // writes from the exact value, ties (odd multiples of 1/8) away from zero.
 #include "fuzzsupport.h"

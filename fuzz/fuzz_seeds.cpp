@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the seed corpora: the sample market's pages in the markup form (listing pages of every
 // category, edit pages), as each target reads its input.
 #include "account.h"

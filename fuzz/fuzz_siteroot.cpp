@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line's site root: what it accepts is a scheme and host, and stays so when read again.
 #include "fuzzsupport.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The work text reader on an edit page's markup.
 #include "fuzzsupport.h"
 

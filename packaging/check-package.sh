@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Checks the Debian package as a user gets it: unpacked into a scratch root, its program answers
 # --version and scans the sample market (served without a sign-in) in batch mode.
 #   packaging/check-package.sh PACKAGE.deb SAMPLE_MARKET_PROGRAM

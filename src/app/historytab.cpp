@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "historytab.h"
 
 #include "history/changescsvwriter.h"

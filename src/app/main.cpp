@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/mainwindow.h"
 #include "browser/webenginebrowser.h"
 #include "browser/webengineenvironment.h"

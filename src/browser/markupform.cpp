@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "markupform.h"
 
 #include "text/textops.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "webenginebrowser.h"
 
 #include "markupform.h"

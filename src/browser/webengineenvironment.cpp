@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "webengineenvironment.h"
 
 #include "sandboxswitches.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "batchrun.h"
 
 #include "cli/reportline.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "reportline.h"
 
 QString reportText(QStringView text)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "downloadlist.h"
 
 #include "scan/statstable.h"

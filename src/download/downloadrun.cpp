@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "downloadrun.h"
 
 #include "browser/browser.h"

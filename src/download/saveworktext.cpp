@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "saveworktext.h"
 
 #include "download/worktextfile.h"

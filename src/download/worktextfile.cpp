@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "worktextfile.h"
 
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "worktextreader.h"
 
 #include "text/entities.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "worktextwriter.h"
 
 #include "download/worktextreader.h"

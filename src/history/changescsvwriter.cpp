@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "changescsvwriter.h"
 
 #include "changesmodel.h"

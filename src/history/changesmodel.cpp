@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "changesmodel.h"
 
 #include "scan/statstable.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "historystore.h"
 
 #include "exportreader.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "csvwriter.h"
 
 #include "outputs/textfile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "workpages.h"
 
 using namespace Qt::StringLiterals;

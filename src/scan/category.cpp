@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "category.h"
 
 using namespace Qt::StringLiterals;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "listingreader.h"
 
 #include "statstable.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pageestimate.h"
 
 #include "text/numberformat.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "statstable.h"
 
 #include "text/numberformat.h"

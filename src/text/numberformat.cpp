@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "numberformat.h"
 
 #include "textops.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The number patterns of the stats table and the reading of a number back from a cell.

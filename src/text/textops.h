@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Text operations of the page readers. Positions are 1-based character positions, as the readers'

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Batch mode as cron would run it: the program itself in a child process, against the sample market,
 // with the browser profile in which a person signed in once through the window.
 

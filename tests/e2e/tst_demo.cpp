@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo as a newcomer sees it, in a real window on an X display (run under Xvfb): the sample market,
 // a sign-in in the pane, START, the finished table, then a Writing scan and its texts downloaded. Writes
 // the pictures to $TALLYWICK_SCREENSHOT and beside it ("-download.png") when set (tools/make-screenshot

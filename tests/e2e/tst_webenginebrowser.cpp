@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "browser/webenginebrowser.h"
 #include "browser/webengineenvironment.h"
 #include "e2esupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole road in the real window: sign in inside the pane, START, the finished table, and every way a
 // scan can be stopped, against the sample market on 127.0.0.1.
 

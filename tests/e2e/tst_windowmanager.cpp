@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window as a desktop shows it: a real window manager (openbox) on a virtual display. The window opens
 // maximised over the screen's available area, keeps that state when the panes show their first pages,
 // and restores to its design size, centred.

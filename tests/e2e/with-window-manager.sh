@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Runs a test program on the display xvfb-run made, under a real window manager (Debian's openbox), as
 # a desktop would run the program.
 openbox --sm-disable >/dev/null 2>&1 &

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // What changed between two days of the sample market, from its own account data: the ground truth the

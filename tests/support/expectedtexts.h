@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The work text files a download must write for the works of a table, made from the sample market's

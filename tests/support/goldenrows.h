@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The stats tables of the sample market's default account (seed 1, day 0), as the program exported

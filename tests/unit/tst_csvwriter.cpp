@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "outputs/csvwriter.h"
 #include "scan/statstable.h"
 

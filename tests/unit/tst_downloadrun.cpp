@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "download/downloadlist.h"
 #include "download/downloadrun.h"
 #include "scan/statstable.h"

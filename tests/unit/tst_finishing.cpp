@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scan/finishing.h"
 #include "scan/statstable.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "history/changescsvwriter.h"
 #include "history/changesmodel.h"
 #include "history/historystore.h"

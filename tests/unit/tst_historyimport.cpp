@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "history/exportreader.h"
 #include "history/historystore.h"
 #include "outputs/csvwriter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/historytab.h"
 #include "history/changesmodel.h"
 #include "text/numberformat.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scan/listingreader.h"
 #include "scan/statstable.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/reportline.h"
 
 #include <QTest>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scan/linelist.h"
 #include "scan/pageestimate.h"
 #include "scan/scancontroller.h"

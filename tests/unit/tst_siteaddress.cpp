@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "browser/siteaddress.h"
 
 #include <QTest>

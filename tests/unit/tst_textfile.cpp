@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "faildevice.h"
 #include "outputs/textfile.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "download/saveworktext.h"
 #include "download/worktextfile.h"
 #include "download/worktextreader.h"

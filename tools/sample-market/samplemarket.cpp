@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "samplemarket.h"
 
 #include "httpfront.h"
