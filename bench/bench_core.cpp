@@ -319,8 +319,8 @@ int runCorpus(const QString &folder)
         csvBytes = buffer.size();
     });
     std::printf("corpus %s: %lld pages, %lld characters, %lld works\n", qPrintable(folder),
-                static_cast<long long>(pages.size()), static_cast<long long>(chars),
-                static_cast<long long>(read.rows()));
+        static_cast<long long>(pages.size()), static_cast<long long>(chars),
+        static_cast<long long>(read.rows()));
     std::printf("  reader          %9.3f ms  %8.1f M chars/s\n", readMs, double(chars) / readMs / 1e3);
     std::printf("  finishing pass  %9.3f ms  (private works removed)\n", finishMs);
     std::printf("  CSV to memory   %9.3f ms  %lld bytes\n", csvMs, static_cast<long long>(csvBytes));
@@ -342,12 +342,14 @@ int runScanCsv(int works, const QString &folder)
             const QString stem = folder + u'/' + category + (includePrivate ? u"-all"_s : u"-public"_s);
             CsvWriter writer;
             bool ok = writer.write(table, stem + u".csv"_s);
-            for (const int column : {int(StatsTable::Title), int(StatsTable::Views), int(StatsTable::SalesPercent)}) {
+            for (const int column :
+                {int(StatsTable::Title), int(StatsTable::Views), int(StatsTable::SalesPercent)}) {
                 for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
                     table.sort(column, order);
                     ok = ok
-                        && writer.write(table, stem + u"-sorted-"_s + QString::number(column)
-                                            + (order == Qt::AscendingOrder ? u"-up"_s : u"-down"_s) + u".csv"_s);
+                        && writer.write(table,
+                            stem + u"-sorted-"_s + QString::number(column)
+                                + (order == Qt::AscendingOrder ? u"-up"_s : u"-down"_s) + u".csv"_s);
                 }
             }
             if (!ok) {

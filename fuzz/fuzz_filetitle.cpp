@@ -14,14 +14,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString fileTitle = ::fileTitle(title);
     FUZZ_CHECK(!fileTitle.contains(u'/') && !fileTitle.contains(QChar(0)));
 
-    const QSet<QString> taken{::workTextFileName(title, {})};
+    const QSet<QString> taken {::workTextFileName(title, {})};
     for (const QString &name : {::workTextFileName(title, {}), ::workTextFileName(title, taken)}) {
         FUZZ_CHECK(!name.isEmpty() && !name.contains(u'/') && !name.contains(QChar(0)));
         FUZZ_CHECK(name.toUtf8().size() <= kMaxFileNameBytes);
         FUZZ_CHECK(name != u"." && name != u"..");
         const QString folder = QStringLiteral("/downloads/");
         const QString path = workTextPath(folder, name);
-        FUZZ_CHECK(QDir::cleanPath(path).startsWith(folder) && QDir::cleanPath(path) != QDir::cleanPath(folder));
+        FUZZ_CHECK(
+            QDir::cleanPath(path).startsWith(folder) && QDir::cleanPath(path) != QDir::cleanPath(folder));
     }
     FUZZ_CHECK(!taken.contains(::workTextFileName(title, taken)));
     return 0;

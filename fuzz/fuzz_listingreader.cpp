@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const bool writing = data[0] & 1;
     const qsizetype pageNumber = data[0] >> 1;
     const QString markup = fuzz::utf8(data + 1, size - 1);
-    const ListingContext context{QStringLiteral("https://example.com"), pageNumber, writing};
+    const ListingContext context {QStringLiteral("https://example.com"), pageNumber, writing};
 
     StatsTable table;
     qsizetype workCount = 0;

@@ -15,10 +15,12 @@ QString printfPercent(double a, double b)
 {
     const double r = (a / b) * 100.0;
     if (!std::isfinite(r))
-        return std::isnan(r) ? QStringLiteral("0.00%") : (r > 0 ? QStringLiteral("inf%") : QStringLiteral("-inf%"));
+        return std::isnan(r) ? QStringLiteral("0.00%")
+                             : (r > 0 ? QStringLiteral("inf%") : QStringLiteral("-inf%"));
     char buf[512];
     const double eighths = r * 8.0;
-    const bool tie = std::fabs(r) < 1e15 && eighths == std::floor(eighths) && std::fmod(std::fabs(eighths), 2.0) == 1.0;
+    const bool tie
+        = std::fabs(r) < 1e15 && eighths == std::floor(eighths) && std::fmod(std::fabs(eighths), 2.0) == 1.0;
     if (tie) {
         const long long c = (long long)(std::floor(std::fabs(r) * 100.0) + 1.0);
         std::snprintf(buf, sizeof buf, "%s%lld.%02lld", r < 0 ? "-" : "", c / 100, c % 100);

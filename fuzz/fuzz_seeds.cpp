@@ -17,7 +17,8 @@ QString paneMarkup(const QByteArray &document)
     const QString page = QString::fromUtf8(document);
     const qsizetype from = page.indexOf(u"<body>");
     const qsizetype to = page.lastIndexOf(u"</body>");
-    return markupForm(from < 0 || to < from ? QStringView(page) : QStringView(page).sliced(from, to + 7 - from));
+    return markupForm(
+        from < 0 || to < from ? QStringView(page) : QStringView(page).sliced(from, to + 7 - from));
 }
 
 bool save(const QString &folder, int n, const QByteArray &bytes)
@@ -36,8 +37,10 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString root = QString::fromLocal8Bit(argv[1]);
-    const samplemarket::Account account = samplemarket::Account::generate(3, {{QStringLiteral("art"), 60},
-        {QStringLiteral("clothing"), 30}, {QStringLiteral("calendars"), 30}, {QStringLiteral("writing"), 60}}, 10);
+    const samplemarket::Account account = samplemarket::Account::generate(3,
+        {{QStringLiteral("art"), 60}, {QStringLiteral("clothing"), 30}, {QStringLiteral("calendars"), 30},
+            {QStringLiteral("writing"), 60}},
+        10);
     int n = 0;
     bool ok = true;
     for (const QString &category : samplemarket::categories()) {
@@ -48,22 +51,27 @@ int main(int argc, char **argv)
             const QByteArray markup = paneMarkup(document).toUtf8();
             ok = ok && save(root + QStringLiteral("/fuzz_listingreader"), n, settings + markup);
             const QString outer = QString::fromUtf8(document);
-            ok = ok && save(root + QStringLiteral("/fuzz_markupform"), n,
-                            QByteArray(reinterpret_cast<const char *>(outer.utf16()), outer.size() * 2));
+            ok = ok
+                && save(root + QStringLiteral("/fuzz_markupform"), n,
+                    QByteArray(reinterpret_cast<const char *>(outer.utf16()), outer.size() * 2));
             ++n;
         }
         for (const samplemarket::Work &w : account.works(category).mid(0, 8)) {
-            ok = ok && save(root + QStringLiteral("/fuzz_worktext"), n, paneMarkup(samplemarket::editPage(w)).toUtf8());
-            ok = ok && save(root + QStringLiteral("/fuzz_filetitle"), n,
-                            QByteArray(reinterpret_cast<const char *>(w.title.utf16()), w.title.size() * 2));
+            ok = ok
+                && save(root + QStringLiteral("/fuzz_worktext"), n,
+                    paneMarkup(samplemarket::editPage(w)).toUtf8());
+            ok = ok
+                && save(root + QStringLiteral("/fuzz_filetitle"), n,
+                    QByteArray(reinterpret_cast<const char *>(w.title.utf16()), w.title.size() * 2));
             ++n;
         }
     }
-    const char *cells[] = {"0007", "1,234", " 12 ", "12,34", "1e5", "-3.5", "0000000000000000012", "Not Visible"};
+    const char *cells[]
+        = {"0007", "1,234", " 12 ", "12,34", "1e5", "-3.5", "0000000000000000012", "Not Visible"};
     for (const char *c : cells)
         ok = ok && save(root + QStringLiteral("/fuzz_numbers"), n++, QByteArray(c));
-    const char *roots[] = {"https://www.redbubble.com", "http://127.0.0.1:8080/", "https://host/path", "ftp://x",
-                           "HTTPS://Example.COM:443"};
+    const char *roots[] = {"https://www.redbubble.com", "http://127.0.0.1:8080/", "https://host/path",
+        "ftp://x", "HTTPS://Example.COM:443"};
     for (const char *r : roots)
         ok = ok && save(root + QStringLiteral("/fuzz_siteroot"), n++, QByteArray(r));
     if (!ok) {

@@ -54,7 +54,7 @@ public:
 
     // `history` keeps every finished scan; null when this run keeps none.
     MainWindow(const QString &SiteRoot, const Panes &panes, history::HistoryStore *history = nullptr,
-               QWidget *parent = nullptr);
+        QWidget *parent = nullptr);
     ~MainWindow() override;
 
     // Shows the window maximised over its design size, centred, as the program opens it.
@@ -76,7 +76,8 @@ public:
 
     static QString versionCaption();
     // The status bar's note in the demo: where the sample market is and how to sign in to it.
-    static QString demoNote(const QString &siteRoot, const QString &user, const QString &password, int day = 0);
+    static QString demoNote(
+        const QString &siteRoot, const QString &user, const QString &password, int day = 0);
     // A button at the end of the status bar, for the demo's own controls.
     QPushButton *addStatusButton(const QString &caption);
     int twipsToPixels(int twips) const;

@@ -55,7 +55,6 @@ QString exportTargetProblem(const QString &path)
     return {};
 }
 
-
 QStringList withoutQtOptions(const QStringList &arguments)
 {
     // What QGuiApplication and QApplication take on Linux, with a value or without.

@@ -111,7 +111,8 @@ QString chooseDownloadsFolder(const QString &programFolder, const QString &userD
     QString inProgramFolder = downloadsFolderFor(programFolder);
     const QFileInfo there(inProgramFolder.chopped(1)); // "name/" of a file does not exist as a file
     const QFileInfo parent(programFolder);
-    const bool usable = there.exists() ? there.isDir() && there.isWritable() : parent.isDir() && parent.isWritable();
+    const bool usable
+        = there.exists() ? there.isDir() && there.isWritable() : parent.isDir() && parent.isWritable();
     if (usable)
         return inProgramFolder;
     QString folder = userDownloads.isEmpty() ? QDir::homePath() : userDownloads;
@@ -123,7 +124,7 @@ QString chooseDownloadsFolder(const QString &programFolder, const QString &userD
 QString defaultDownloadsFolder()
 {
     return chooseDownloadsFolder(QCoreApplication::applicationDirPath(),
-                                 QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
+        QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
 }
 
 QString workTextPath(const QString &downloadsFolder, const QString &fileName)

@@ -28,15 +28,16 @@ void finishTable(StatsTable &table, bool includePrivate)
         for (StatsTable::Row &r : rows) {
             const qint64 views = text::leadingCount(r[StatsTable::Views]);
             if (views < 1) {
-                r[StatsTable::SalesPercent] = r[StatsTable::CommentsPercent] = r[StatsTable::FavourtingsPercent] =
-                    u"0.00%"_s;
+                r[StatsTable::SalesPercent] = r[StatsTable::CommentsPercent]
+                    = r[StatsTable::FavourtingsPercent] = u"0.00%"_s;
             } else {
                 const double v = double(views);
-                r[StatsTable::SalesPercent] = text::percentPattern(double(text::leadingCount(r[StatsTable::Sales])), v);
-                r[StatsTable::CommentsPercent] =
-                    text::percentPattern(double(text::leadingCount(r[StatsTable::Comments])), v);
-                r[StatsTable::FavourtingsPercent] =
-                    text::percentPattern(double(text::leadingCount(r[StatsTable::Favourtings])), v);
+                r[StatsTable::SalesPercent]
+                    = text::percentPattern(double(text::leadingCount(r[StatsTable::Sales])), v);
+                r[StatsTable::CommentsPercent]
+                    = text::percentPattern(double(text::leadingCount(r[StatsTable::Comments])), v);
+                r[StatsTable::FavourtingsPercent]
+                    = text::percentPattern(double(text::leadingCount(r[StatsTable::Favourtings])), v);
             }
         }
         if (!includePrivate)

@@ -24,9 +24,11 @@ int LineList::columnCount(const QModelIndex &parent) const
 
 QVariant LineList::data(const QModelIndex &index, int role) const
 {
-    if (role != Qt::DisplayRole || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    if (role != Qt::DisplayRole
+        || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    return index.column() == 0 ? QVariant(QString::number(index.row() + 1)) : QVariant(m_lines.at(index.row()));
+    return index.column() == 0 ? QVariant(QString::number(index.row() + 1))
+                               : QVariant(m_lines.at(index.row()));
 }
 
 QVariant LineList::headerData(int section, Qt::Orientation orientation, int role) const

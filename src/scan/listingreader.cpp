@@ -60,7 +60,7 @@ bool lineFeedsOnlyAfterCr(QStringView s)
 QString decodedWithoutLineFeeds(QStringView s)
 {
     return s.contains(u'\n') ? text::decodeCharacterReferences(withoutLineFeeds(s))
-                              : text::decodeCharacterReferences(s);
+                             : text::decodeCharacterReferences(s);
 }
 
 void readTotals(QStringView statsBlock, ListingTotals &totals)

@@ -22,10 +22,18 @@ struct ColumnInfo
 };
 
 constexpr ColumnInfo kColumns[StatsTable::ColumnCount] = {
-    {u"Seq", 500, true},          {u"Title", 3000, false},      {u"Page", 500, true},
-    {u"Item", 500, false},        {u"Saleable", 3000, false},   {u"Sales", 1000, true},
-    {u"Sales%", 1000, true},      {u"Comments", 1000, true},    {u"Comments%", 1500, true},
-    {u"Favourtings", 1000, true}, {u"Favourtings%", 1500, true}, {u"Views", 1000, true},
+    {u"Seq", 500, true},
+    {u"Title", 3000, false},
+    {u"Page", 500, true},
+    {u"Item", 500, false},
+    {u"Saleable", 3000, false},
+    {u"Sales", 1000, true},
+    {u"Sales%", 1000, true},
+    {u"Comments", 1000, true},
+    {u"Comments%", 1500, true},
+    {u"Favourtings", 1000, true},
+    {u"Favourtings%", 1500, true},
+    {u"Views", 1000, true},
 };
 
 bool validColumn(int column)
@@ -213,7 +221,7 @@ void StatsTable::sort(int column, Qt::SortOrder order)
         std::vector<qsizetype> byKey(keys.size());
         std::iota(byKey.begin(), byKey.end(), qsizetype(0));
         std::sort(byKey.begin(), byKey.end(),
-                  [&](qsizetype a, qsizetype b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
+            [&](qsizetype a, qsizetype b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
         std::vector<qsizetype> rank(keys.size());
         for (size_t k = 0; k < byKey.size(); ++k) {
             const bool same = k > 0 && keys[size_t(byKey[k - 1])].compare(keys[size_t(byKey[k])]) == 0;
@@ -223,7 +231,8 @@ void StatsTable::sort(int column, Qt::SortOrder order)
         for (qsizetype i = 0; i < n; ++i)
             rowRank[size_t(i)] = rank[size_t(textOf[size_t(i)])];
         std::stable_sort(perm.begin(), perm.end(), [&](qsizetype a, qsizetype b) {
-            return descending ? rowRank[size_t(b)] < rowRank[size_t(a)] : rowRank[size_t(a)] < rowRank[size_t(b)];
+            return descending ? rowRank[size_t(b)] < rowRank[size_t(a)]
+                              : rowRank[size_t(a)] < rowRank[size_t(b)];
         });
     }
 

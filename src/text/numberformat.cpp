@@ -3,12 +3,12 @@
 
 #include "textops.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <string>
-#include <algorithm>
 
 namespace text {
 
@@ -160,7 +160,8 @@ QString percentPattern(double a, double b)
 {
     const double r = (a / b) * 100.0;
     if (!std::isfinite(r))
-        return std::isnan(r) ? QStringLiteral("0.00%") : (r > 0 ? QStringLiteral("inf%") : QStringLiteral("-inf%"));
+        return std::isnan(r) ? QStringLiteral("0.00%")
+                             : (r > 0 ? QStringLiteral("inf%") : QStringLiteral("-inf%"));
     if (std::fabs(r) < kFastLimit)
         return percentFast(r);
     char buf[512];
@@ -169,12 +170,13 @@ QString percentPattern(double a, double b)
     // third place. printf rounds them to even; this pattern rounds them away from zero. Every other
     // value printf rounds correctly from its exact binary value.
     const double eighths = r * 8.0;
-    const bool tie = std::fabs(r) < 1e15 && eighths == std::floor(eighths) && std::fmod(std::fabs(eighths), 2.0) == 1.0;
+    const bool tie
+        = std::fabs(r) < 1e15 && eighths == std::floor(eighths) && std::fmod(std::fabs(eighths), 2.0) == 1.0;
     if (tie) {
         const double cents = std::floor(std::fabs(r) * 100.0) + 1.0; // exact: |r| * 100 is k + 0.5
         const qint64 c = qint64(cents);
         std::snprintf(buf, sizeof buf, "%s%lld.%02lld", r < 0 ? "-" : "", static_cast<long long>(c / 100),
-                      static_cast<long long>(c % 100));
+            static_cast<long long>(c % 100));
     } else {
         std::snprintf(buf, sizeof buf, "%.2f", r);
     }

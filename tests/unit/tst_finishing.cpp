@@ -10,7 +10,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 void addRow(StatsTable &t, const QString &seq, const QString &saleable, const QString &sales,
-            const QString &comments, const QString &favourtings, const QString &views)
+    const QString &comments, const QString &favourtings, const QString &views)
 {
     const qsizetype r = t.appendRow(seq);
     t.setCell(r, StatsTable::Title, u"Title "_s + seq);
@@ -38,20 +38,20 @@ void TestFinishing::ratios_data()
 {
     QTest::addColumn<QStringList>("counts"); // sales, comments, favourtings, views
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("edge cases of the ratios") << QStringList{u"0003"_s, u"0001"_s, u"0005"_s, u"0150"_s}
-                                              << QStringList{u"2.00%"_s, u"0.67%"_s, u"3.33%"_s};
-    QTest::newRow("one in three") << QStringList{u"0000"_s, u"0001"_s, u"0000"_s, u"0003"_s}
-                                  << QStringList{u"0.00%"_s, u"33.33%"_s, u"0.00%"_s};
-    QTest::newRow("more favourites than views") << QStringList{u"0000"_s, u"0000"_s, u"0005"_s, u"0004"_s}
-                                                << QStringList{u"0.00%"_s, u"0.00%"_s, u"125.00%"_s};
-    QTest::newRow("views 0") << QStringList{u"0002"_s, u"0001"_s, u"0001"_s, u"0000"_s}
-                             << QStringList{u"0.00%"_s, u"0.00%"_s, u"0.00%"_s};
-    QTest::newRow("views not a number") << QStringList{u"0002"_s, u"0001"_s, u"0001"_s, u"many"_s}
-                                        << QStringList{u"0.00%"_s, u"0.00%"_s, u"0.00%"_s};
-    QTest::newRow("beyond 16 bits") << QStringList{u"40000"_s, u"0000"_s, u"0001"_s, u"80000"_s}
-                                    << QStringList{u"50.00%"_s, u"0.00%"_s, u"0.00%"_s};
-    QTest::newRow("grouped count left as text") << QStringList{u"0001"_s, u"0000"_s, u"0000"_s, u"1,000"_s}
-                                                << QStringList{u"100.00%"_s, u"0.00%"_s, u"0.00%"_s};
+    QTest::newRow("edge cases of the ratios") << QStringList {u"0003"_s, u"0001"_s, u"0005"_s, u"0150"_s}
+                                              << QStringList {u"2.00%"_s, u"0.67%"_s, u"3.33%"_s};
+    QTest::newRow("one in three") << QStringList {u"0000"_s, u"0001"_s, u"0000"_s, u"0003"_s}
+                                  << QStringList {u"0.00%"_s, u"33.33%"_s, u"0.00%"_s};
+    QTest::newRow("more favourites than views") << QStringList {u"0000"_s, u"0000"_s, u"0005"_s, u"0004"_s}
+                                                << QStringList {u"0.00%"_s, u"0.00%"_s, u"125.00%"_s};
+    QTest::newRow("views 0") << QStringList {u"0002"_s, u"0001"_s, u"0001"_s, u"0000"_s}
+                             << QStringList {u"0.00%"_s, u"0.00%"_s, u"0.00%"_s};
+    QTest::newRow("views not a number") << QStringList {u"0002"_s, u"0001"_s, u"0001"_s, u"many"_s}
+                                        << QStringList {u"0.00%"_s, u"0.00%"_s, u"0.00%"_s};
+    QTest::newRow("beyond 16 bits") << QStringList {u"40000"_s, u"0000"_s, u"0001"_s, u"80000"_s}
+                                    << QStringList {u"50.00%"_s, u"0.00%"_s, u"0.00%"_s};
+    QTest::newRow("grouped count left as text") << QStringList {u"0001"_s, u"0000"_s, u"0000"_s, u"1,000"_s}
+                                                << QStringList {u"100.00%"_s, u"0.00%"_s, u"0.00%"_s};
 }
 
 void TestFinishing::ratios()
@@ -77,18 +77,18 @@ void TestFinishing::privateFilter_data()
     QTest::addColumn<QStringList>("keptSeq");
 
     const QStringList mixed = {u"Not Visible"_s, u"Visible"_s, u"Not available in any shape or size"_s,
-                               u"Available on 3 products"_s, u"NOT yet"_s};
-    QTest::newRow("private removed") << mixed << false << QStringList{u"00002"_s, u"00004"_s};
+        u"Available on 3 products"_s, u"NOT yet"_s};
+    QTest::newRow("private removed") << mixed << false << QStringList {u"00002"_s, u"00004"_s};
     QTest::newRow("private kept") << mixed << true
-                                  << QStringList{u"00001"_s, u"00002"_s, u"00003"_s, u"00004"_s, u"00005"_s};
-    QTest::newRow("first and last removed") << QStringList{u"Not Visible"_s, u"Visible"_s, u"x"_s, u"not x"_s}
-                                            << false << QStringList{u"00002"_s, u"00003"_s};
-    QTest::newRow("two neighbours removed") << QStringList{u"a"_s, u"Not a"_s, u"Not b"_s, u"b"_s} << false
-                                            << QStringList{u"00001"_s, u"00004"_s};
-    QTest::newRow("all removed") << QStringList{u"Not Visible"_s, u"not visible"_s} << false << QStringList{};
-    QTest::newRow("kept shapes") << QStringList{u"Nothing here"_s, u" Not Visible"_s, u""_s, u"Not"_s, u"Note"_s}
-                                 << false
-                                 << QStringList{u"00001"_s, u"00002"_s, u"00003"_s, u"00004"_s, u"00005"_s};
+                                  << QStringList {u"00001"_s, u"00002"_s, u"00003"_s, u"00004"_s, u"00005"_s};
+    QTest::newRow("first and last removed") << QStringList {u"Not Visible"_s, u"Visible"_s, u"x"_s,
+        u"not x"_s} << false << QStringList {u"00002"_s, u"00003"_s};
+    QTest::newRow("two neighbours removed") << QStringList {u"a"_s, u"Not a"_s, u"Not b"_s, u"b"_s} << false
+                                            << QStringList {u"00001"_s, u"00004"_s};
+    QTest::newRow("all removed") << QStringList {u"Not Visible"_s, u"not visible"_s} << false
+                                 << QStringList {};
+    QTest::newRow("kept shapes") << QStringList {u"Nothing here"_s, u" Not Visible"_s, u""_s, u"Not"_s,
+        u"Note"_s} << false << QStringList {u"00001"_s, u"00002"_s, u"00003"_s, u"00004"_s, u"00005"_s};
 }
 
 void TestFinishing::privateFilter()
@@ -100,7 +100,7 @@ void TestFinishing::privateFilter()
     QAbstractItemModelTester tester(&table, QAbstractItemModelTester::FailureReportingMode::QtTest);
     for (qsizetype i = 0; i < saleable.size(); ++i)
         addRow(table, QStringLiteral("%1").arg(i + 1, 5, 10, QLatin1Char('0')), saleable[i], u"0001"_s,
-               u"0002"_s, u"0003"_s, u"0004"_s);
+            u"0002"_s, u"0003"_s, u"0004"_s);
     finishTable(table, includePrivate);
     QStringList seqs;
     for (qsizetype r = 0; r < table.rows(); ++r) {

@@ -42,16 +42,20 @@ void TestText::find_data()
     QTest::addColumn<qsizetype>("exact");
     QTest::addColumn<qsizetype>("ci");
 
-    QTest::newRow("at start") << u"<tbody>x"_s << u"<tbody>"_s << qsizetype(1) << qsizetype(1) << qsizetype(1);
-    QTest::newRow("capitals") << u"ab<TBODY>"_s << u"<tbody>"_s << qsizetype(1) << qsizetype(0) << qsizetype(3);
+    QTest::newRow("at start") << u"<tbody>x"_s << u"<tbody>"_s << qsizetype(1) << qsizetype(1)
+                              << qsizetype(1);
+    QTest::newRow("capitals") << u"ab<TBODY>"_s << u"<tbody>"_s << qsizetype(1) << qsizetype(0)
+                              << qsizetype(3);
     QTest::newRow("absent") << u"abc"_s << u"x"_s << qsizetype(1) << qsizetype(0) << qsizetype(0);
-    QTest::newRow("from skips earlier") << u"a.a.a"_s << u"a"_s << qsizetype(2) << qsizetype(3) << qsizetype(3);
+    QTest::newRow("from skips earlier")
+        << u"a.a.a"_s << u"a"_s << qsizetype(2) << qsizetype(3) << qsizetype(3);
     QTest::newRow("from past end") << u"abc"_s << u"a"_s << qsizetype(9) << qsizetype(0) << qsizetype(0);
     QTest::newRow("from below one") << u"abc"_s << u"a"_s << qsizetype(-5) << qsizetype(1) << qsizetype(1);
     QTest::newRow("needle longer") << u"ab"_s << u"abc"_s << qsizetype(1) << qsizetype(0) << qsizetype(0);
     // Only ASCII letters fold: the Kelvin sign is not a "k", and positions stay those of the original.
     QTest::newRow("kelvin sign") << u"\u212A<li>"_s << u"k"_s << qsizetype(1) << qsizetype(0) << qsizetype(0);
-    QTest::newRow("after dotted I") << u"\u0130<B>"_s << u"<b>"_s << qsizetype(1) << qsizetype(0) << qsizetype(2);
+    QTest::newRow("after dotted I") << u"\u0130<B>"_s << u"<b>"_s << qsizetype(1) << qsizetype(0)
+                                    << qsizetype(2);
 }
 
 void TestText::find()
@@ -149,7 +153,8 @@ void TestText::countPattern_data()
     QTest::newRow("grouped 12,345,678") << u"12,345,678"_s << u"12345678"_s;
     QTest::newRow("spaces around") << u"  1,250 "_s << u"1250"_s;
     QTest::newRow("leading zeros") << u"0012"_s << u"0012"_s;
-    QTest::newRow("beyond 64 bits stays exact") << u"123456789012345678901234"_s << u"123456789012345678901234"_s;
+    QTest::newRow("beyond 64 bits stays exact")
+        << u"123456789012345678901234"_s << u"123456789012345678901234"_s;
     QTest::newRow("empty unchanged") << QString() << QString();
     QTest::newRow("bad grouping 1,23") << u"1,23"_s << u"1,23"_s;
     QTest::newRow("bad grouping 1234,567") << u"1234,567"_s << u"1234,567"_s;
@@ -206,14 +211,16 @@ QString printfPercent(double a, double b)
 {
     const double r = (a / b) * 100.0;
     if (!std::isfinite(r))
-        return std::isnan(r) ? QStringLiteral("0.00%") : (r > 0 ? QStringLiteral("inf%") : QStringLiteral("-inf%"));
+        return std::isnan(r) ? QStringLiteral("0.00%")
+                             : (r > 0 ? QStringLiteral("inf%") : QStringLiteral("-inf%"));
     char buf[512];
     const double eighths = r * 8.0;
-    const bool tie = std::fabs(r) < 1e15 && eighths == std::floor(eighths) && std::fmod(std::fabs(eighths), 2.0) == 1.0;
+    const bool tie
+        = std::fabs(r) < 1e15 && eighths == std::floor(eighths) && std::fmod(std::fabs(eighths), 2.0) == 1.0;
     if (tie) {
         const qint64 c = qint64(std::floor(std::fabs(r) * 100.0) + 1.0);
         std::snprintf(buf, sizeof buf, "%s%lld.%02lld", r < 0 ? "-" : "", static_cast<long long>(c / 100),
-                      static_cast<long long>(c % 100));
+            static_cast<long long>(c % 100));
     } else {
         std::snprintf(buf, sizeof buf, "%.2f", r);
     }
@@ -232,7 +239,8 @@ void TestText::percentPatternAgreesWithPrintf()
         const QString got = text::percentPattern(a, b);
         const QString want = printfPercent(a, b);
         if (got != want)
-            QFAIL(qPrintable(u"%1 / %2: %3, printf %4"_s.arg(a, 0, 'g', 17).arg(b, 0, 'g', 17).arg(got, want)));
+            QFAIL(
+                qPrintable(u"%1 / %2: %3, printf %4"_s.arg(a, 0, 'g', 17).arg(b, 0, 'g', 17).arg(got, want)));
     };
     // Counts as the table holds them: every ratio of small counts, then random large ones.
     for (int b = 1; b <= 1000; ++b) {
