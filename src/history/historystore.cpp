@@ -232,51 +232,34 @@ void HistoryStore::open()
     QSqlQuery q(db);
     const bool snapshot = q.exec(u"BEGIN"_s);
     q.finish();
-    const auto endSnapshot = [&] {
+    // The file is left as it is, and the history off, with the reason.
+    const auto refuse = [&](const QString &why) {
         if (snapshot)
             QSqlQuery(db).exec(u"COMMIT"_s);
-    };
-    if (!q.exec(u"PRAGMA user_version"_s) || !q.next()) {
-        endSnapshot();
-        m_errorString
-            = u"The history file %1 is not a history database (%2)."_s.arg(m_path, q.lastError().text())
-            + offMessage();
+        m_errorString = why + offMessage();
         db.close();
-        return;
-    }
+    };
+    const QString notAHistory = u"The history file %1 is not a history database (%2)."_s;
+    if (!q.exec(u"PRAGMA user_version"_s) || !q.next())
+        return refuse(notAHistory.arg(m_path, q.lastError().text()));
     const int version = q.value(0).toInt();
     q.finish();
     if (version > kSchemaVersion) {
-        endSnapshot();
-        m_errorString
-            = u"The history file %1 was written by a newer version of Tallywick Stats (schema %2; this "
-              "version reads up to %3)."_s.arg(m_path)
-                  .arg(version)
-                  .arg(kSchemaVersion)
-            + offMessage();
-        db.close();
-        return;
+        return refuse(u"The history file %1 was written by a newer version of Tallywick Stats (schema %2; "
+                      "this version reads up to %3)."_s.arg(m_path)
+                          .arg(version)
+                          .arg(kSchemaVersion));
     }
     if (version == 0) {
-        if (!q.exec(u"SELECT count(*) FROM sqlite_master"_s) || !q.next()) {
-            endSnapshot();
-            m_errorString
-                = u"The history file %1 is not a history database (%2)."_s.arg(m_path, q.lastError().text())
-                + offMessage();
-            db.close();
-            return;
-        }
+        if (!q.exec(u"SELECT count(*) FROM sqlite_master"_s) || !q.next())
+            return refuse(notAHistory.arg(m_path, q.lastError().text()));
         const qint64 objects = q.value(0).toLongLong();
         q.finish();
-        if (objects > 0) {
-            endSnapshot();
-            m_errorString
-                = u"The history file %1 is a database of another program."_s.arg(m_path) + offMessage();
-            db.close();
-            return;
-        }
+        if (objects > 0)
+            return refuse(u"The history file %1 is a database of another program."_s.arg(m_path));
     }
-    endSnapshot();
+    if (snapshot)
+        QSqlQuery(db).exec(u"COMMIT"_s);
     // WAL lets a reader go on while a writer saves; a cron scan and an open window share the file.
     // Turning it on needs the file to itself, which SQLite does not wait for: while another process
     // makes the history at this moment, ask again for as long as any other write would wait.

@@ -68,3 +68,24 @@ inline qint64 failDeviceCapacity(qint64 capacity)
 {
     return capacity < 0 ? std::numeric_limits<qint64>::max() : capacity;
 }
+
+// What a writer's loop must do on a FailDevice: `whole` is what it writes to a device that takes
+// everything; `write` hands the same to `device`. A device with room takes it all; one without gets
+// exactly the bytes that fit, the writer names the device's reason and tries nothing after the refusal.
+template<typename Writer, typename Write>
+void checkOnFailDevice(
+    const QByteArray &whole, qint64 perWrite, qint64 capacity, const Writer &writer, Write write)
+{
+    FailDevice device(perWrite, failDeviceCapacity(capacity));
+    const bool ok = write(&device);
+    const bool fits = capacity < 0 || capacity >= whole.size();
+    QCOMPARE(ok, fits);
+    if (fits) {
+        QCOMPARE(device.written(), whole);
+        QVERIFY(writer.errorString().isEmpty());
+    } else {
+        QCOMPARE(writer.errorString(), QStringLiteral("No space left on device"));
+        QCOMPARE(device.written(), whole.left(capacity));
+        QCOMPARE(device.writesAfterFailure(), 0);
+    }
+}

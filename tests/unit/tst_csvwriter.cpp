@@ -331,19 +331,9 @@ void TestCsvWriter::shortAndFailingDevice()
     fillWorks(table, 2000);
     const QByteArray whole = written(table);
     QVERIFY(whole.size() > 70000);
-    FailDevice device(perWrite, failDeviceCapacity(capacity));
     CsvWriter writer;
-    const bool ok = writer.write(table, &device);
-    const bool fits = capacity < 0 || capacity >= whole.size();
-    QCOMPARE(ok, fits);
-    if (fits) {
-        QCOMPARE(device.written(), whole);
-        QVERIFY(writer.errorString().isEmpty());
-    } else {
-        QCOMPARE(writer.errorString(), u"No space left on device"_s);
-        QCOMPARE(device.written(), whole.left(capacity));
-        QCOMPARE(device.writesAfterFailure(), 0);
-    }
+    checkOnFailDevice(
+        whole, perWrite, capacity, writer, [&](QIODevice *device) { return writer.write(table, device); });
 }
 
 // The writer converts whole blocks; the bytes must be those of every line converted on its own, as it

@@ -824,19 +824,9 @@ void TestHistory::changesCsvShortAndFailingDevice()
     QVERIFY(ChangesCsvWriter().write(rows, &buffer));
     const QByteArray whole = buffer.data();
     QVERIFY(whole.size() > 70000);
-    FailDevice device(perWrite, failDeviceCapacity(capacity));
     ChangesCsvWriter writer;
-    const bool ok = writer.write(rows, &device);
-    const bool fits = capacity < 0 || capacity >= whole.size();
-    QCOMPARE(ok, fits);
-    if (fits) {
-        QCOMPARE(device.written(), whole);
-        QVERIFY(writer.errorString().isEmpty());
-    } else {
-        QCOMPARE(writer.errorString(), u"No space left on device"_s);
-        QCOMPARE(device.written(), whole.left(capacity));
-        QCOMPARE(device.writesAfterFailure(), 0);
-    }
+    checkOnFailDevice(
+        whole, perWrite, capacity, writer, [&](QIODevice *device) { return writer.write(rows, device); });
 }
 
 int main(int argc, char *argv[])

@@ -306,19 +306,9 @@ void TestWorkText::shortAndFailingDevice()
     QVERIFY(WorkTextWriter().write(work, &buffer));
     const QByteArray whole = buffer.data();
     QVERIFY(whole.size() > 70000);
-    FailDevice device(perWrite, failDeviceCapacity(capacity));
     WorkTextWriter writer;
-    const bool ok = writer.write(work, &device);
-    const bool fits = capacity < 0 || capacity >= whole.size();
-    QCOMPARE(ok, fits);
-    if (fits) {
-        QCOMPARE(device.written(), whole);
-        QVERIFY(writer.errorString().isEmpty());
-    } else {
-        QCOMPARE(writer.errorString(), u"No space left on device"_s);
-        QCOMPARE(device.written(), whole.left(capacity));
-        QCOMPARE(device.writesAfterFailure(), 0);
-    }
+    checkOnFailDevice(
+        whole, perWrite, capacity, writer, [&](QIODevice *device) { return writer.write(work, device); });
 }
 
 void TestWorkText::exactBytes()
