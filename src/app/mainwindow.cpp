@@ -498,6 +498,8 @@ void MainWindow::cmdGO_Click()
 {
     // START puts the rows in read order and resets the direction: no column is sorted any more.
     lvMonitor->header()->setSortIndicatorShown(false);
+    // The list the scan walks; the option buttons may change while it goes.
+    m_scanCategory = m_scan->category();
     m_scan->start();
 }
 
@@ -698,7 +700,7 @@ void MainWindow::saveToHistory(const QList<StatsTable::Row> &everyWorkRead)
         m_historyNote = u"Not saved to history: it is off (see the \"History\" tab)."_s;
         return;
     }
-    const Category category = m_scan->category();
+    const Category category = m_scanCategory;
     const history::SaveResult saved
         = m_history->saveScan(category, m_scanClock(), everyWorkRead, m_scan->includePrivate());
     if (!saved.ok) {

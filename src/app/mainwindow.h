@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "scan/category.h"
 #include "scan/statstable.h"
 
 #include <QDateTime>
@@ -137,6 +138,7 @@ private:
     QString m_exportFolder; // the folder of the last export of this run
     history::HistoryStore *m_history = nullptr;
     HistoryTab *m_historyTab = nullptr;
+    Category m_scanCategory = Category::Art; // the category of the scan under way
     std::function<QDateTime()> m_scanClock = &QDateTime::currentDateTime;
     QString m_historyNote; // what became of the last finished scan in the history
 
