@@ -123,6 +123,8 @@ void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &me
 int runBatch(const CommandLine &cl, QWebEngineProfile *profile)
 {
     const std::unique_ptr<history::HistoryStore> store = openHistory(cl);
+    // Each page is read once and never again: a cache in memory spares the disk a file per answer.
+    profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
     WebEngineBrowser browser(profile);
     // Nobody is there to answer a page's dialogs or to read its console.
     browser.setUnattended(true);
