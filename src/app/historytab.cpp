@@ -153,6 +153,15 @@ void HistoryTab::setCategory(Category category)
     m_categoryBox->setCurrentIndex(int(kCategories.indexOf(category)));
 }
 
+void HistoryTab::showScans(Category category)
+{
+    // Another category is read by the change of the box itself.
+    if (category != m_category)
+        setCategory(category);
+    else
+        refresh();
+}
+
 QString HistoryTab::noticeText() const
 {
     return m_notice->text();

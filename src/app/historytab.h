@@ -52,6 +52,8 @@ public:
 
 public slots:
     void setCategory(Category category);
+    // Shows the category's scans as the store holds them now, after a scan was saved: read once.
+    void showScans(Category category);
     // Reads the store again: after a scan was saved or exports imported.
     void refresh();
     // Compares the latest scan with the one at `row` of the scan list (0 is the latest).

@@ -42,7 +42,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -234,7 +233,7 @@ void MainWindow::showTab(QWidget *page)
 MainWindow::~MainWindow()
 {
     // The window can go while a scan, a run or an export's message holds the busy pointer.
-    int held = m_exportCursors + int(m_busy) + int(m_downloadCursor);
+    int held = m_exportCursors + int(m_busy) + int(m_download->isRunning());
     while (held-- > 0)
         QApplication::restoreOverrideCursor();
 }
@@ -281,12 +280,13 @@ void MainWindow::openMaximized()
     showMaximized();
     // A web pane that has shown no page yet makes the window system forget the maximised state when its
     // first page arrives; it is asked for again then.
-    auto once = std::make_shared<QMetaObject::Connection>();
-    *once = connect(m_panes.WebBrowser1, &Browser::documentComplete, this, [this, once] {
-        disconnect(*once);
-        if (!(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)))
-            showMaximized();
-    });
+    connect(
+        m_panes.WebBrowser1, &Browser::documentComplete, this,
+        [this] {
+            if (!(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)))
+                showMaximized();
+        },
+        Qt::SingleShotConnection);
 }
 
 void MainWindow::startUp()
@@ -639,16 +639,13 @@ void MainWindow::handleDownloadRunning(bool running)
     cmdGO->setEnabled(!running);
     cmdEditImage->setEnabled(!running);
     cmdEditPage->setEnabled(!running);
-    if (running == m_downloadCursor)
-        return;
-    m_downloadCursor = running;
+    // The run says each change once: the pointer is set and restored in pairs.
+    m_progress->setVisible(false);
     if (running) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         m_statusText->setText(u"Saving the ticked works ..."_s);
-        m_progress->setVisible(false);
     } else {
         QApplication::restoreOverrideCursor();
-        m_progress->setVisible(false);
     }
 }
 
@@ -710,8 +707,7 @@ void MainWindow::saveToHistory(const QList<StatsTable::Row> &everyWorkRead)
         return;
     }
     m_historyNote = saved.message();
-    m_historyTab->setCategory(category);
-    m_historyTab->refresh();
+    m_historyTab->showScans(category);
 }
 
 void MainWindow::handleStopped(const ScanStop &stop)

@@ -175,7 +175,6 @@ private:
     QProgressBar *m_progress = nullptr;
     QPointer<QMessageBox> m_lastMessage;
     bool m_busy = false;
-    // Busy pointers held by an export whose message stands, and by a download run.
+    // Busy pointers held by exports whose message stands.
     int m_exportCursors = 0;
-    bool m_downloadCursor = false;
 };

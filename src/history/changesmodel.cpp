@@ -3,13 +3,10 @@
 
 #include "scan/statstable.h"
 
-#include <QCollator>
-#include <QCollatorSortKey>
 #include <QLocale>
 
 #include <algorithm>
 #include <limits>
-#include <numeric>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -57,7 +54,7 @@ double sortValue(const ChangeRow &row, int column)
 } // namespace
 
 ChangesModel::ChangesModel(QObject *parent)
-    : QAbstractTableModel(parent)
+    : SortableTableModel(parent)
 {
 }
 
@@ -173,50 +170,22 @@ void ChangesModel::sort(int column, Qt::SortOrder order)
 {
     if (column < 0 || column >= ColumnCount)
         return;
-    const qsizetype n = m_rows.size();
-    std::vector<qsizetype> perm(static_cast<size_t>(n));
-    std::iota(perm.begin(), perm.end(), qsizetype(0));
     const bool descending = order == Qt::DescendingOrder;
+    std::vector<qsizetype> rowOrder;
     if (column == Title || column == State) {
-        QLocale locale;
-        if (locale.language() == QLocale::C)
-            locale = QLocale(QLocale::English);
-        QCollator collator(locale);
-        collator.setCaseSensitivity(Qt::CaseInsensitive);
-        collator.setNumericMode(true);
-        std::vector<QCollatorSortKey> keys;
-        keys.reserve(static_cast<size_t>(n));
-        for (const ChangeRow &r : m_rows)
-            keys.push_back(collator.sortKey(cellText(r, column)));
-        std::stable_sort(perm.begin(), perm.end(), [&](qsizetype a, qsizetype b) {
-            return descending ? keys[size_t(b)].compare(keys[size_t(a)]) < 0
-                              : keys[size_t(a)].compare(keys[size_t(b)]) < 0;
-        });
+        QList<QString> texts;
+        texts.reserve(m_rows.size());
+        for (const ChangeRow &r : std::as_const(m_rows))
+            texts.append(cellText(r, column));
+        rowOrder = orderByTexts(texts, descending);
     } else {
-        std::vector<double> keys(static_cast<size_t>(n));
-        for (qsizetype i = 0; i < n; ++i)
-            keys[size_t(i)] = sortValue(m_rows.at(i), column);
-        std::stable_sort(perm.begin(), perm.end(), [&](qsizetype a, qsizetype b) {
-            return descending ? keys[size_t(b)] < keys[size_t(a)] : keys[size_t(a)] < keys[size_t(b)];
-        });
+        std::vector<double> keys;
+        keys.reserve(size_t(m_rows.size()));
+        for (const ChangeRow &r : std::as_const(m_rows))
+            keys.push_back(sortValue(r, column));
+        rowOrder = orderByNumbers(keys, descending);
     }
-
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    QList<ChangeRow> sorted;
-    sorted.reserve(n);
-    std::vector<int> newPosition(static_cast<size_t>(n));
-    for (qsizetype i = 0; i < n; ++i) {
-        sorted.append(std::move(m_rows[perm[size_t(i)]]));
-        newPosition[size_t(perm[size_t(i)])] = int(i);
-    }
-    m_rows = std::move(sorted);
-    const QModelIndexList before = persistentIndexList();
-    QModelIndexList after;
-    after.reserve(before.size());
-    for (const QModelIndex &i : before)
-        after.append(index(newPosition[size_t(i.row())], i.column()));
-    changePersistentIndexList(before, after);
-    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    reorderRows(m_rows, rowOrder);
 }
 
 } // namespace history

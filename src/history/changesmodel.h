@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "scan/sortabletablemodel.h"
+
 #include "comparison.h"
 
 #include <QAbstractTableModel>
@@ -10,7 +12,7 @@ namespace history {
 
 // The changes between two scans, one row per work, for a view. Every column sorts by its value:
 // the counts and changes as numbers, the title and state as text.
-class ChangesModel : public QAbstractTableModel
+class ChangesModel : public SortableTableModel
 {
     Q_OBJECT
 public:

@@ -7,7 +7,6 @@
 #include <QAtomicInteger>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -16,7 +15,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
-#include <QThread>
 #include <QVariant>
 
 using namespace Qt::StringLiterals;
@@ -261,19 +259,10 @@ void HistoryStore::open()
     if (snapshot)
         QSqlQuery(db).exec(u"COMMIT"_s);
     // WAL lets a reader go on while a writer saves; a cron scan and an open window share the file.
-    // Turning it on needs the file to itself, which SQLite does not wait for: while another process
-    // makes the history at this moment, ask again for as long as any other write would wait.
-    bool wal = false;
-    QElapsedTimer waited;
-    waited.start();
-    for (;;) {
-        wal = q.exec(u"PRAGMA journal_mode = WAL"_s);
-        q.finish();
-        if (wal || q.lastError().nativeErrorCode() != u"5" || waited.elapsed() > kBusyTimeoutMs)
-            break;
-        QThread::msleep(20);
-    }
-    if (!wal) {
+    // Turning it on needs the file to itself, and SQLite does not wait for that: busy means another
+    // process is opening a new history now and turns WAL on itself. Until it has, the file's own
+    // journal serves, with the same wait for a busy file.
+    if (!q.exec(u"PRAGMA journal_mode = WAL"_s) && q.lastError().nativeErrorCode() != u"5") {
         m_errorString = u"The history file %1 cannot be written: %2."_s.arg(m_path, q.lastError().text())
             + offMessage();
         db.close();

@@ -3,13 +3,8 @@
 
 #include "text/numberformat.h"
 
-#include <QCollator>
-#include <QCollatorSortKey>
-#include <QHash>
-
 #include <algorithm>
 #include <limits>
-#include <numeric>
 #include <vector>
 
 namespace {
@@ -49,7 +44,7 @@ QString plainTooltip(const QString &text)
 }
 
 StatsTable::StatsTable(QObject *parent)
-    : QAbstractTableModel(parent)
+    : SortableTableModel(parent)
 {
 }
 
@@ -182,75 +177,21 @@ void StatsTable::sort(int column, Qt::SortOrder order)
     if (!validColumn(column))
         return;
     const qsizetype n = m_rows.size();
-    std::vector<qsizetype> perm(static_cast<size_t>(n));
-    std::iota(perm.begin(), perm.end(), qsizetype(0));
     const bool descending = order == Qt::DescendingOrder;
-
     // Keys are computed once per row, not once per comparison: sorting 100,000 rows stays quick.
+    std::vector<qsizetype> rowOrder;
     if (isNumericColumn(column)) {
         std::vector<double> keys(static_cast<size_t>(n));
         for (qsizetype i = 0; i < n; ++i)
             keys[size_t(i)] = text::leadingNumber(m_rows.at(i).at(column));
-        std::stable_sort(perm.begin(), perm.end(), [&](qsizetype a, qsizetype b) {
-            return descending ? keys[size_t(b)] < keys[size_t(a)] : keys[size_t(a)] < keys[size_t(b)];
-        });
+        rowOrder = orderByNumbers(keys, descending);
     } else {
-        // The C locale collates by code point, which neither ignores case nor reads numbers; a session
-        // without a language set gets the neutral English order instead.
-        QLocale locale;
-        if (locale.language() == QLocale::C)
-            locale = QLocale(QLocale::English);
-        QCollator collator(locale);
-        collator.setCaseSensitivity(Qt::CaseInsensitive);
-        collator.setNumericMode(true);
-        // A collation key per distinct text only (titles repeat: "Untitled"), and each text's rank
-        // among them, equal keys sharing one: the rows then sort by an integer, in the same order.
-        QHash<QStringView, qsizetype> distinct;
-        distinct.reserve(n);
-        std::vector<qsizetype> textOf(static_cast<size_t>(n));
-        std::vector<QCollatorSortKey> keys;
-        for (qsizetype i = 0; i < n; ++i) {
-            const QString &cell = m_rows.at(i).at(column);
-            auto it = distinct.constFind(QStringView(cell));
-            if (it == distinct.constEnd()) {
-                it = distinct.insert(QStringView(cell), qsizetype(keys.size()));
-                keys.push_back(collator.sortKey(cell));
-            }
-            textOf[size_t(i)] = *it;
-        }
-        std::vector<qsizetype> byKey(keys.size());
-        std::iota(byKey.begin(), byKey.end(), qsizetype(0));
-        std::sort(byKey.begin(), byKey.end(),
-            [&](qsizetype a, qsizetype b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
-        std::vector<qsizetype> rank(keys.size());
-        for (size_t k = 0; k < byKey.size(); ++k) {
-            const bool same = k > 0 && keys[size_t(byKey[k - 1])].compare(keys[size_t(byKey[k])]) == 0;
-            rank[size_t(byKey[k])] = k == 0 ? 0 : rank[size_t(byKey[k - 1])] + (same ? 0 : 1);
-        }
-        std::vector<qsizetype> rowRank(static_cast<size_t>(n));
-        for (qsizetype i = 0; i < n; ++i)
-            rowRank[size_t(i)] = rank[size_t(textOf[size_t(i)])];
-        std::stable_sort(perm.begin(), perm.end(), [&](qsizetype a, qsizetype b) {
-            return descending ? rowRank[size_t(b)] < rowRank[size_t(a)]
-                              : rowRank[size_t(a)] < rowRank[size_t(b)];
-        });
+        QList<QString> texts;
+        texts.reserve(n);
+        for (const Row &row : std::as_const(m_rows))
+            texts.append(row.at(column));
+        rowOrder = orderByTexts(texts, descending);
     }
-
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    QList<Row> sorted;
-    sorted.reserve(n);
-    std::vector<int> newPosition(static_cast<size_t>(n));
-    for (qsizetype i = 0; i < n; ++i) {
-        sorted.append(std::move(m_rows[perm[size_t(i)]]));
-        newPosition[size_t(perm[size_t(i)])] = int(i);
-    }
-    m_rows = std::move(sorted);
-    const QModelIndexList before = persistentIndexList();
-    QModelIndexList after;
-    after.reserve(before.size());
-    for (const QModelIndex &i : before)
-        after.append(index(newPosition[size_t(i.row())], i.column()));
-    changePersistentIndexList(before, after);
-    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    reorderRows(m_rows, rowOrder);
     emit sortedBy(column, order);
 }

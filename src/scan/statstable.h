@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QAbstractTableModel>
+#include "sortabletablemodel.h"
+
 #include <QList>
 #include <QString>
 
@@ -13,7 +14,7 @@ QString plainTooltip(const QString &text);
 // The statistics table: one row per work of a scan, twelve columns, every cell a display text.
 // It is the one store of results: the listing reader writes the cells, the finishing pass, the CSV
 // writer and the download list read them back as text.
-class StatsTable : public QAbstractTableModel
+class StatsTable : public SortableTableModel
 {
     Q_OBJECT
 public:

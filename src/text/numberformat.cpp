@@ -159,11 +159,17 @@ QString percentFast(double r)
 QString percentPattern(double a, double b)
 {
     const double r = (a / b) * 100.0;
+    if (std::isfinite(r) && std::fabs(r) < kFastLimit)
+        return percentFast(r);
+    return percentPatternByPrintf(a, b);
+}
+
+QString percentPatternByPrintf(double a, double b)
+{
+    const double r = (a / b) * 100.0;
     if (!std::isfinite(r))
         return std::isnan(r) ? QStringLiteral("0.00%")
                              : (r > 0 ? QStringLiteral("inf%") : QStringLiteral("-inf%"));
-    if (std::fabs(r) < kFastLimit)
-        return percentFast(r);
     char buf[512];
     // A value lies exactly halfway between two hundredths only when it is an odd multiple of 1/8
     // (x.125, x.375, x.625, x.875): those are the only binary fractions that end in a decimal 5 at the

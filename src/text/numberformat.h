@@ -20,6 +20,10 @@ QString countPattern(QStringView countText);
 // "#0.00%" of a / b: (a / b) * 100 rounded half away from zero to two decimals, '.' as separator,
 // no grouping, at least one digit before the point, then "%".
 QString percentPattern(double a, double b);
+// The same pattern written by printf from the exact binary value, ties (odd multiples of 1/8) away from
+// zero: the slow way, which percentPattern() takes for values too large for its own digits, and the
+// reference its own digits are checked against.
+QString percentPatternByPrintf(double a, double b);
 
 // The number a cell's text begins with: spaces, tabs and line feeds are skipped wherever they stand,
 // then an optional sign, digits, decimal point and exponent; reading stops at the first character that

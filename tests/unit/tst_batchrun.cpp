@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "cli/batchrun.h"
+#include "listingpages.h"
 #include "scriptedbrowser.h"
 
 #include <QDir>
@@ -18,21 +19,6 @@ namespace {
 
 const QString kRoot = u"http://market.test"_s;
 const QString kAgain = u"start tallywick, sign in with Remember me ticked, then run this again"_s;
-
-// A listing page with `works` works named "<prefix> 1" ..., and a next link when `next` is not empty.
-QString listing(int works, const QString &prefix, const QString &next = {})
-{
-    QString page
-        = u"<div id=stats>%1 total, %1 public, 0 private, 40 views</div>\r\n<tbody>\r\n"_s.arg(works);
-    for (int i = 1; i <= works; ++i) {
-        page += u"<li class=title><a href=\"/works/"_s + prefix + QString::number(i) + u"/edit\">"_s + prefix
-            + u" "_s + QString::number(i) + u"</a>\r\n<li class=created_at>Available\r\n<li>1 sale\r\n"_s
-            + u"<li>4 views </li></ul></td>\r\n"_s;
-    }
-    if (!next.isEmpty())
-        page += u"<li class=next><a href=\""_s + next + u"\">Next</a></li>\r\n"_s;
-    return page;
-}
 
 // What the run writes on standard error, caught in a file while it lives.
 class StandardErrorCapture
@@ -103,13 +89,13 @@ void TestBatchRun::exitsAndLines_data()
     const QString page2 = kRoot + u"/mybubble/art?page=2"_s;
     const QString signIn = u"<form><input name=password type=password></form>"_s;
 
-    QTest::newRow("two pages") << Pages {{page1, ok(listing(2, u"A"_s, u"/mybubble/art?page=2"_s))},
-        {page2, ok(listing(1, u"B"_s))}}
+    QTest::newRow("two pages") << Pages {{page1, ok(listingPage(2, u"A"_s, u"/mybubble/art?page=2"_s))},
+        {page2, ok(listingPage(1, u"B"_s))}}
                                << 0 << QStringList {u"page 1: 2 works"_s, u"page 2: 3 works"_s};
     QTest::newRow("not signed in") << Pages {{page1, ok(signIn, u"Sign in"_s)}} << 1
                                    << QStringList {u"tallywick: not signed in: "_s + kAgain};
     QTest::newRow("sign-in expired")
-        << Pages {{page1, ok(listing(2, u"A"_s, u"/mybubble/art?page=2"_s))}, {page2, ok(signIn)}} << 1
+        << Pages {{page1, ok(listingPage(2, u"A"_s, u"/mybubble/art?page=2"_s))}, {page2, ok(signIn)}} << 1
         << QStringList {u"page 1: 2 works"_s,
                u"tallywick: page 2 (http://market.test/mybubble/art?page=2) shows "
                u"the sign-in page, the sign-in has expired: "_s
@@ -120,7 +106,7 @@ void TestBatchRun::exitsAndLines_data()
                                           u"statistics: it came back as a page titled \"Back soon\"; "
                                           u"check --site-root and the connection, then run this again"_s};
     QTest::newRow("HTTP error")
-        << Pages {{page1, ok(listing(2, u"A"_s, u"/mybubble/art?page=2"_s))},
+        << Pages {{page1, ok(listingPage(2, u"A"_s, u"/mybubble/art?page=2"_s))},
                {page2,
                    ScriptedBrowser::Page {
                        u"<h1>Oops</h1>"_s, false, 500, u"HTTP 500 Internal Server Error"_s}}}
@@ -137,15 +123,15 @@ void TestBatchRun::exitsAndLines_data()
                                             u"http://market.test/mybubble/art: no reason given; check "
                                             u"the connection and --site-root, then run this again"_s};
     QTest::newRow("pages in a loop")
-        << Pages {{page1, ok(listing(2, u"A"_s, u"/mybubble/art?page=2"_s))},
-               {page2, ok(listing(1, u"B"_s, u"/mybubble/art"_s))}}
+        << Pages {{page1, ok(listingPage(2, u"A"_s, u"/mybubble/art?page=2"_s))},
+               {page2, ok(listingPage(1, u"B"_s, u"/mybubble/art"_s))}}
         << 1
         << QStringList {u"page 1: 2 works"_s, u"page 2: 3 works"_s,
                u"tallywick: after page 2: the next page http://market.test/mybubble/art "
                u"was read already (page 1), the site's pages go round in a loop; "
                u"the table is not written, run this again later"_s};
     QTest::newRow("link off the site")
-        << Pages {{page1, ok(listing(1, u"A"_s, u"https://other.test/x"_s))}} << 1
+        << Pages {{page1, ok(listingPage(1, u"A"_s, u"https://other.test/x"_s))}} << 1
         << QStringList {u"page 1: 1 works"_s,
                u"tallywick: after page 1: the next link \"https://other.test/x\" leads away from "
                u"http://market.test and is not opened; the table is not written, run this again later"_s};
@@ -194,7 +180,7 @@ void TestBatchRun::exportCannotBeWritten()
     const QString folder = dir.filePath(u"a folder"_s);
     QVERIFY(QDir().mkpath(folder));
     ScriptedBrowser browser;
-    browser.setPage(kRoot + u"/mybubble/art"_s, ok(listing(1, u"A"_s)));
+    browser.setPage(kRoot + u"/mybubble/art"_s, ok(listingPage(1, u"A"_s)));
     CommandLine cl;
     cl.mode = CommandLine::Mode::Batch;
     cl.SiteRoot = kRoot;

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "listingpages.h"
 #include "scan/linelist.h"
 #include "scan/pageestimate.h"
 #include "scan/scancontroller.h"
@@ -14,21 +15,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kRoot = u"http://market.test"_s;
-
-// A listing page with `works` works named "<prefix> 1" ..., and a next link when `next` is not empty.
-QString listing(int works, const QString &prefix, const QString &next = {}, const QString &total = u"7"_s)
-{
-    QString page
-        = u"<div id=stats>"_s + total + u" total, 5 public, 2 private, 99 views</div>\r\n<tbody>\r\n"_s;
-    for (int i = 1; i <= works; ++i) {
-        page += u"<li class=title><a href=\"/works/"_s + prefix + QString::number(i) + u"/edit\">"_s + prefix
-            + u" "_s + QString::number(i) + u"</a>\r\n<li class=created_at>Available\r\n<li>1 sale\r\n"_s
-            + u"<li>4 views </li></ul></td>\r\n"_s;
-    }
-    if (!next.isEmpty())
-        page += u"<li class=next><a href=\""_s + next + u"\">Next</a></li>\r\n"_s;
-    return page;
-}
 
 struct Rig
 {
@@ -121,7 +107,7 @@ void TestScanController::startAddresses()
 void TestScanController::onePage()
 {
     Rig rig;
-    rig.browser.setPage(kRoot + u"/mybubble/art"_s, listing(2, u"A"_s));
+    rig.browser.setPage(kRoot + u"/mybubble/art"_s, listingPage(2, u"A"_s));
     QSignalSpy progress(&rig.scan, &ScanController::progress);
     rig.scan.start();
     QCOMPARE(rig.busy.count(), 1);
@@ -146,9 +132,9 @@ void TestScanController::onePage()
 void TestScanController::threePages()
 {
     Rig rig;
-    rig.browser.setPage(kRoot + u"/mybubble/art"_s, listing(3, u"A"_s, u"/mybubble/art?page=2"_s));
-    rig.browser.setPage(kRoot + u"/mybubble/art?page=2"_s, listing(3, u"B"_s, u"/mybubble/art?page=3"_s));
-    rig.browser.setPage(kRoot + u"/mybubble/art?page=3"_s, listing(1, u"C"_s));
+    rig.browser.setPage(kRoot + u"/mybubble/art"_s, listingPage(3, u"A"_s, u"/mybubble/art?page=2"_s));
+    rig.browser.setPage(kRoot + u"/mybubble/art?page=2"_s, listingPage(3, u"B"_s, u"/mybubble/art?page=3"_s));
+    rig.browser.setPage(kRoot + u"/mybubble/art?page=3"_s, listingPage(1, u"C"_s));
     QSignalSpy progress(&rig.scan, &ScanController::progress);
     QSignalSpy totals(&rig.scan, &ScanController::totalsRead);
     rig.scan.start();
@@ -184,8 +170,8 @@ void TestScanController::threePages()
 void TestScanController::loadsOutsideAScanIgnored()
 {
     Rig rig;
-    rig.browser.setPage(kRoot + u"/mybubble"_s, listing(2, u"Home"_s));
-    rig.browser.setPage(kRoot + u"/mybubble/art"_s, listing(1, u"A"_s));
+    rig.browser.setPage(kRoot + u"/mybubble"_s, listingPage(2, u"Home"_s));
+    rig.browser.setPage(kRoot + u"/mybubble/art"_s, listingPage(1, u"A"_s));
     rig.browser.userLoad(kRoot + u"/mybubble"_s); // the start-up page
     QCOMPARE(rig.table.rows(), qsizetype(0));
     QCOMPARE(rig.captions.count(), 0);
@@ -203,8 +189,8 @@ void TestScanController::loadsOutsideAScanIgnored()
 void TestScanController::secondStartMidScan()
 {
     Rig rig;
-    rig.browser.setPage(kRoot + u"/mybubble/art"_s, listing(2, u"A"_s, u"/mybubble/art?page=2"_s));
-    rig.browser.setPage(kRoot + u"/mybubble/art?page=2"_s, listing(1, u"B"_s));
+    rig.browser.setPage(kRoot + u"/mybubble/art"_s, listingPage(2, u"A"_s, u"/mybubble/art?page=2"_s));
+    rig.browser.setPage(kRoot + u"/mybubble/art?page=2"_s, listingPage(1, u"B"_s));
     rig.scan.start();
     rig.completeAndSettle(); // page 1 read, page 2 asked for
     QCOMPARE(rig.browser.pendingAddress(), kRoot + u"/mybubble/art?page=2"_s);
@@ -227,7 +213,7 @@ void TestScanController::startDuringTidyingUp()
 {
     // START pressed after the last page was read but before the finishing pass ran.
     Rig rig;
-    rig.browser.setPage(kRoot + u"/mybubble/art"_s, listing(1, u"A"_s));
+    rig.browser.setPage(kRoot + u"/mybubble/art"_s, listingPage(1, u"A"_s));
     rig.scan.start();
     rig.browser.complete(); // read; the finishing pass waits for the event loop
     QCOMPARE(rig.captionTexts().last(), u"Tallywick Stats - Tidying Up"_s);
@@ -332,7 +318,7 @@ void TestScanController::failures()
     QFETCH(QStringList, lines);
 
     Rig rig;
-    rig.browser.setPage(kRoot + u"/mybubble/art"_s, listing(2, u"A"_s, u"/mybubble/art?page=2"_s));
+    rig.browser.setPage(kRoot + u"/mybubble/art"_s, listingPage(2, u"A"_s, u"/mybubble/art?page=2"_s));
     rig.browser.setPage(kRoot + u"/mybubble/art?page=2"_s, second);
     rig.scan.start();
     rig.completeAndSettle();
@@ -365,9 +351,10 @@ void TestScanController::userLoadDuringScanIsReadOnce()
     // A page the user opens in the pane between two pages of a scan is read as a listing page, and the
     // scan goes on from its next link, not from the old one as well.
     Rig rig;
-    rig.browser.setPage(kRoot + u"/mybubble/art"_s, listing(1, u"A"_s, u"/mybubble/art?page=2"_s));
-    rig.browser.setPage(kRoot + u"/mybubble/clothing"_s, listing(1, u"U"_s, u"/mybubble/clothing?page=2"_s));
-    rig.browser.setPage(kRoot + u"/mybubble/clothing?page=2"_s, listing(1, u"V"_s));
+    rig.browser.setPage(kRoot + u"/mybubble/art"_s, listingPage(1, u"A"_s, u"/mybubble/art?page=2"_s));
+    rig.browser.setPage(
+        kRoot + u"/mybubble/clothing"_s, listingPage(1, u"U"_s, u"/mybubble/clothing?page=2"_s));
+    rig.browser.setPage(kRoot + u"/mybubble/clothing?page=2"_s, listingPage(1, u"V"_s));
     rig.scan.start();
     rig.browser.complete(); // page 1 read; its continuation is pending
     rig.browser.userLoad(kRoot + u"/mybubble/clothing"_s); // arrives before it runs
@@ -418,8 +405,8 @@ void TestScanController::nextLinkNotFollowed()
 
     // Page 1 to page 2, whose next link leads back to a page read already or away from the site.
     Rig rig;
-    rig.browser.setPage(kRoot + u"/mybubble/art"_s, listing(2, u"A"_s, u"/mybubble/art?page=2"_s));
-    rig.browser.setPage(kRoot + u"/mybubble/art?page=2"_s, listing(1, u"B"_s, link2));
+    rig.browser.setPage(kRoot + u"/mybubble/art"_s, listingPage(2, u"A"_s, u"/mybubble/art?page=2"_s));
+    rig.browser.setPage(kRoot + u"/mybubble/art?page=2"_s, listingPage(1, u"B"_s, link2));
     rig.scan.start();
     rig.completeAndSettle();
     rig.completeAndSettle();
@@ -467,8 +454,8 @@ void TestScanController::nextLinkResolvedOnSite()
     QFETCH(QString, link);
     QFETCH(QString, loaded);
     Rig rig;
-    rig.browser.setPage(kRoot + u"/mybubble/art"_s, listing(1, u"A"_s, link));
-    rig.browser.setPage(loaded, listing(1, u"B"_s));
+    rig.browser.setPage(kRoot + u"/mybubble/art"_s, listingPage(1, u"A"_s, link));
+    rig.browser.setPage(loaded, listingPage(1, u"B"_s));
     rig.scan.start();
     rig.completeAndSettle();
     QCOMPARE(rig.browser.navigations, (QStringList {kRoot + u"/mybubble/art"_s, loaded}));

@@ -7,7 +7,6 @@
 #include <QTest>
 
 #include <cmath>
-#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -203,41 +202,12 @@ void TestText::percentPattern()
     QCOMPARE(text::percentPattern(a, b), expected);
 }
 
-namespace {
-
-// The "#0.00%" pattern as printf writes it from the exact binary value, ties (odd multiples of 1/8)
-// away from zero: the reference the fast formatter must agree with character for character.
-QString printfPercent(double a, double b)
-{
-    const double r = (a / b) * 100.0;
-    if (!std::isfinite(r))
-        return std::isnan(r) ? QStringLiteral("0.00%")
-                             : (r > 0 ? QStringLiteral("inf%") : QStringLiteral("-inf%"));
-    char buf[512];
-    const double eighths = r * 8.0;
-    const bool tie
-        = std::fabs(r) < 1e15 && eighths == std::floor(eighths) && std::fmod(std::fabs(eighths), 2.0) == 1.0;
-    if (tie) {
-        const qint64 c = qint64(std::floor(std::fabs(r) * 100.0) + 1.0);
-        std::snprintf(buf, sizeof buf, "%s%lld.%02lld", r < 0 ? "-" : "", static_cast<long long>(c / 100),
-            static_cast<long long>(c % 100));
-    } else {
-        std::snprintf(buf, sizeof buf, "%.2f", r);
-    }
-    QString s = QString::fromLatin1(buf);
-    if (s == u"-0.00")
-        s = QStringLiteral("0.00");
-    return s + u'%';
-}
-
-} // namespace
-
 void TestText::percentPatternAgreesWithPrintf()
 {
     QRandomGenerator rng(12);
     auto check = [](double a, double b) {
         const QString got = text::percentPattern(a, b);
-        const QString want = printfPercent(a, b);
+        const QString want = text::percentPatternByPrintf(a, b);
         if (got != want)
             QFAIL(
                 qPrintable(u"%1 / %2: %3, printf %4"_s.arg(a, 0, 'g', 17).arg(b, 0, 'g', 17).arg(got, want)));
