@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 QString defaultSiteRoot()
@@ -87,158 +89,277 @@ QStringList withoutQtOptions(const QStringList &arguments)
     return kept;
 }
 
+namespace {
+
+// The options, in the order the help shows them.
+enum class Opt {
+    Help,
+    Version,
+    SiteRoot,
+    Demo,
+    Scan,
+    IncludePrivate,
+    Export,
+    SaveTexts,
+    History,
+    NoHistory,
+    Changes,
+    ImportCsv,
+    TimeLimit,
+};
+
+struct OptionRow
+{
+    Opt id;
+    QStringList names;
+    QString description;
+    QString valueName; // empty: the option takes no value
+    QString emptyValue; // the refusal of an empty value, where one is refused
+};
+
+const QList<OptionRow> &optionTable()
+{
+    static const QList<OptionRow> table = {
+        {Opt::Help, {u"h"_s, u"help"_s}, u"Show this help."_s, {}, {}},
+        {Opt::Version, {u"v"_s, u"version"_s}, u"Show the version."_s, {}, {}},
+        {Opt::SiteRoot, {u"site-root"_s}, u"The marketplace's address (default %1)."_s.arg(defaultSiteRoot()),
+            u"URL"_s, {}},
+        {Opt::Demo, {u"demo"_s}, u"Open the window against a sample market on this computer."_s, {}, {}},
+        {Opt::Scan, {u"scan"_s},
+            u"Scan one category without the window: art, clothing, calendars or writing."_s, u"category"_s,
+            {}},
+        {Opt::IncludePrivate, {u"include-private"_s}, u"With --scan: keep the private works."_s, {}, {}},
+        {Opt::Export, {u"export"_s}, u"With --scan: the CSV file to write."_s, u"FILE"_s,
+            u"--export needs the CSV file to write"_s},
+        {Opt::SaveTexts, {u"save-texts"_s},
+            u"With --scan writing: save the title, description and text of every work into DIR, one file a "
+            "work (--export is then optional)."_s,
+            u"DIR"_s, u"--save-texts needs the folder to save the texts in"_s},
+        {Opt::History, {u"history"_s},
+            u"The history file that keeps every finished scan (default %1)."_s.arg(
+                u"~/.local/share/tallywick/history.sqlite"_s),
+            u"FILE"_s, u"--history needs the history file"_s},
+        {Opt::NoHistory, {u"no-history"_s}, u"Keep this run out of the history."_s, {}, {}},
+        {Opt::Changes, {u"changes"_s},
+            u"With --scan: write what changed since the previous saved scan of the category, as CSV."_s,
+            u"FILE"_s, u"--changes needs the CSV file to write"_s},
+        {Opt::ImportCsv, {u"import-csv"_s},
+            u"Take earlier CSV exports of the category (given after the options) into the history, one "
+            "scan a file."_s,
+            u"category"_s, {}},
+        {Opt::TimeLimit, {u"page-time-limit"_s},
+            u"With --scan: the seconds a page may take to load before it counts as failed (default 60)."_s,
+            u"SECONDS"_s, {}},
+    };
+    return table;
+}
+
+const OptionRow &rowOf(Opt id)
+{
+    const OptionRow &row = optionTable().at(qsizetype(id));
+    Q_ASSERT(row.id == id); // the table is in the order of the enum
+    return row;
+}
+
+// Options that run on their own: with `option`, none of `others` may be given.
+struct RunsAlone
+{
+    Opt option;
+    QList<Opt> others;
+    QString why;
+};
+
+const RunsAlone kNoHistoryAlone {Opt::NoHistory, {Opt::History, Opt::Changes, Opt::ImportCsv},
+    u"--no-history keeps the history out of this run: leave out --history, --changes and --import-csv"_s};
+const RunsAlone kImportAlone {Opt::ImportCsv,
+    {Opt::Scan, Opt::Demo, Opt::Export, Opt::SaveTexts, Opt::Changes},
+    u"--import-csv runs on its own: leave out --scan, --demo, --export, --save-texts and --changes"_s};
+const RunsAlone kDemoAlone {Opt::Demo, {Opt::SiteRoot, Opt::Scan},
+    u"--demo runs on its own sample market: leave out --site-root and --scan"_s};
+// The options that only a scan reads.
+const RunsAlone kWithoutScan {Opt::Scan, {Opt::Export, Opt::IncludePrivate, Opt::SaveTexts, Opt::Changes},
+    u"--export, --save-texts, --changes and --include-private belong to --scan"_s};
+
+// The parsed arguments, asked by option.
+class Given
+{
+public:
+    Given()
+    {
+        for (const OptionRow &row : optionTable())
+            m_options.append(QCommandLineOption(row.names, row.description, row.valueName));
+    }
+
+    QCommandLineParser &parser() { return m_parser; }
+    const QCommandLineParser &parser() const { return m_parser; }
+    const QList<QCommandLineOption> &options() const { return m_options; }
+
+    bool isSet(Opt id) const { return m_parser.isSet(m_options.at(qsizetype(id))); }
+    QString value(Opt id) const { return m_parser.value(m_options.at(qsizetype(id))); }
+    bool anySet(const QList<Opt> &ids) const
+    {
+        return std::any_of(ids.begin(), ids.end(), [this](Opt id) { return isSet(id); });
+    }
+    // The refusal of a given but empty value; empty when the value is there or none is refused.
+    QString emptyValueProblem(Opt id) const
+    {
+        return isSet(id) && value(id).isEmpty() ? rowOf(id).emptyValue : QString();
+    }
+    // Why the file given to `id` cannot be written; empty when it can or none is given.
+    QString targetProblem(Opt id) const
+    {
+        if (!isSet(id))
+            return {};
+        const QString why = exportTargetProblem(value(id));
+        return why.isEmpty() ? QString()
+                             : u"--%1 \"%2\": %3"_s.arg(rowOf(id).names.constLast(), value(id), why);
+    }
+
+private:
+    QCommandLineParser m_parser;
+    QList<QCommandLineOption> m_options;
+};
+
+std::optional<Category> categoryOf(const QString &word)
+{
+    return categoryFromPathWord(word.toLower());
+}
+
+// The first thing wrong with the arguments that no mode allows; empty when there is none.
+QString generalProblem(const Given &given)
+{
+    const QCommandLineParser &parser = given.parser();
+    if (!parser.positionalArguments().isEmpty() && !given.isSet(Opt::ImportCsv))
+        return u"unexpected argument \"%1\""_s.arg(parser.positionalArguments().first());
+    // Which of two would count is nobody's guess: the second --scan or --export is refused.
+    const QStringList names = parser.optionNames();
+    for (const QString &name : names) {
+        if (names.count(name) > 1)
+            return u"--%1 is given more than once: give it once"_s.arg(name);
+    }
+    return {};
+}
+
+QString importProblem(const Given &given, CommandLine &cl)
+{
+    if (given.anySet(kImportAlone.others))
+        return kImportAlone.why;
+    const std::optional<Category> category = categoryOf(given.value(Opt::ImportCsv));
+    if (!category)
+        return u"--import-csv \"%1\": choose art, clothing, calendars or writing"_s.arg(
+            given.value(Opt::ImportCsv));
+    const QStringList files = given.parser().positionalArguments();
+    if (files.isEmpty())
+        return u"--import-csv needs the CSV files to import after the options"_s;
+    cl.mode = CommandLine::Mode::Import;
+    cl.importCategory = *category;
+    cl.importFiles = files;
+    return {};
+}
+
+QString batchProblem(const Given &given, CommandLine &cl)
+{
+    const std::optional<Category> category = categoryOf(given.value(Opt::Scan));
+    if (!category)
+        return u"--scan \"%1\": choose art, clothing, calendars or writing"_s.arg(given.value(Opt::Scan));
+    if (given.isSet(Opt::SaveTexts)) {
+        if (*category != Category::Writing)
+            return u"--save-texts saves the texts of written works: use it with --scan writing"_s;
+        if (QString why = given.emptyValueProblem(Opt::SaveTexts); !why.isEmpty())
+            return why;
+        const QFileInfo folder(given.value(Opt::SaveTexts));
+        if (folder.exists() && !folder.isDir())
+            return u"--save-texts \"%1\" is a file, not a folder"_s.arg(given.value(Opt::SaveTexts));
+        if (QString why = given.emptyValueProblem(Opt::Export); !why.isEmpty())
+            return why;
+    } else if (!given.isSet(Opt::Changes) && given.value(Opt::Export).isEmpty()) {
+        return u"--scan needs --export FILE: the CSV file to write"_s;
+    }
+    if (QString why = given.targetProblem(Opt::Export); !why.isEmpty())
+        return why;
+    if (given.isSet(Opt::TimeLimit)) {
+        bool ok = false;
+        const int seconds = given.value(Opt::TimeLimit).toInt(&ok);
+        if (!ok || seconds < 1 || seconds > 3600)
+            return u"--page-time-limit \"%1\": give the seconds, from 1 to 3600"_s.arg(
+                given.value(Opt::TimeLimit));
+        cl.pageTimeLimitSeconds = seconds;
+    }
+    if (QString why = given.emptyValueProblem(Opt::Changes); !why.isEmpty())
+        return why;
+    if (QString why = given.targetProblem(Opt::Changes); !why.isEmpty())
+        return why;
+    cl.mode = CommandLine::Mode::Batch;
+    cl.scan = *category;
+    cl.includePrivate = given.isSet(Opt::IncludePrivate);
+    cl.exportPath = given.value(Opt::Export);
+    cl.saveTextsFolder = given.value(Opt::SaveTexts);
+    cl.changesPath = given.value(Opt::Changes);
+    return {};
+}
+
+// The mode the arguments ask for, filled into `cl`; the reason when they ask for nothing sound.
+QString modeProblem(const Given &given, CommandLine &cl)
+{
+    if (QString why = generalProblem(given); !why.isEmpty())
+        return why;
+    if (given.isSet(Opt::Help)) {
+        cl.mode = CommandLine::Mode::Help;
+        return {};
+    }
+    if (given.isSet(Opt::Version)) {
+        cl.mode = CommandLine::Mode::Version;
+        return {};
+    }
+    if (given.isSet(kNoHistoryAlone.option) && given.anySet(kNoHistoryAlone.others))
+        return kNoHistoryAlone.why;
+    cl.noHistory = given.isSet(Opt::NoHistory);
+    if (QString why = given.emptyValueProblem(Opt::History); !why.isEmpty())
+        return why;
+    cl.historyPath = given.value(Opt::History);
+    if (given.isSet(Opt::ImportCsv))
+        return importProblem(given, cl);
+    if (given.isSet(Opt::SiteRoot)) {
+        QString why;
+        const std::optional<QString> root = normalizedSiteRoot(given.value(Opt::SiteRoot), &why);
+        if (!root)
+            return why;
+        cl.SiteRoot = *root;
+    }
+    if (given.isSet(Opt::Demo)) {
+        if (given.anySet(kDemoAlone.others))
+            return kDemoAlone.why;
+        cl.mode = CommandLine::Mode::Demo;
+        return {};
+    }
+    if (!given.isSet(kWithoutScan.option)) {
+        if (given.anySet(kWithoutScan.others))
+            return kWithoutScan.why;
+        cl.mode = CommandLine::Mode::Window;
+        return {};
+    }
+    return batchProblem(given, cl);
+}
+
+} // namespace
+
 CommandLine parseCommandLine(const QStringList &allArguments)
 {
-    const QStringList arguments = withoutQtOptions(allArguments);
-    QCommandLineParser parser;
+    Given given;
+    QCommandLineParser &parser = given.parser();
     parser.setApplicationDescription(
         u"Reads the statistics of your works on the marketplace into one table.\n"
         "Without options it opens the window; with --scan it collects one category unattended."_s);
-    const QCommandLineOption help({u"h"_s, u"help"_s}, u"Show this help."_s);
-    const QCommandLineOption version({u"v"_s, u"version"_s}, u"Show the version."_s);
-    const QCommandLineOption siteRoot(
-        u"site-root"_s, u"The marketplace's address (default %1)."_s.arg(defaultSiteRoot()), u"URL"_s);
-    const QCommandLineOption demo(u"demo"_s, u"Open the window against a sample market on this computer."_s);
-    const QCommandLineOption scan(u"scan"_s,
-        u"Scan one category without the window: art, clothing, calendars or writing."_s, u"category"_s);
-    const QCommandLineOption includePrivate(u"include-private"_s, u"With --scan: keep the private works."_s);
-    const QCommandLineOption exportFile(u"export"_s, u"With --scan: the CSV file to write."_s, u"FILE"_s);
-    const QCommandLineOption saveTexts(u"save-texts"_s,
-        u"With --scan writing: save the title, description and text of every work "
-        "into DIR, one file a work (--export is then optional)."_s,
-        u"DIR"_s);
-    const QCommandLineOption timeLimit(u"page-time-limit"_s,
-        u"With --scan: the seconds a page may take to load before it counts as failed (default 60)."_s,
-        u"SECONDS"_s);
-    const QCommandLineOption historyFile(u"history"_s,
-        u"The history file that keeps every finished scan (default %1)."_s.arg(
-            u"~/.local/share/tallywick/history.sqlite"_s),
-        u"FILE"_s);
-    const QCommandLineOption noHistory(u"no-history"_s, u"Keep this run out of the history."_s);
-    const QCommandLineOption changes(u"changes"_s,
-        u"With --scan: write what changed since the previous saved scan of the "
-        "category, as CSV."_s,
-        u"FILE"_s);
-    const QCommandLineOption importCsv(u"import-csv"_s,
-        u"Take earlier CSV exports of the category (given after the options) into "
-        "the history, one scan a file."_s,
-        u"category"_s);
-    parser.addOptions({help, version, siteRoot, demo, scan, includePrivate, exportFile, saveTexts,
-        historyFile, noHistory, changes, importCsv, timeLimit});
+    parser.addOptions(given.options());
     parser.addPositionalArgument(u"FILE"_s, u"With --import-csv: the exported CSV files."_s, u"[FILE...]"_s);
 
     CommandLine cl;
     cl.SiteRoot = defaultSiteRoot();
     cl.usage = parser.helpText().replace(u"<executable_name>"_s, u"tallywick"_s);
-    auto fail = [&](const QString &why) {
+    QString why = parser.parse(withoutQtOptions(allArguments)) ? modeProblem(given, cl) : parser.errorText();
+    if (!why.isEmpty()) {
         cl.mode = CommandLine::Mode::Error;
         cl.errorString = why;
-        return cl;
-    };
-
-    if (!parser.parse(arguments))
-        return fail(parser.errorText());
-    if (!parser.positionalArguments().isEmpty() && !parser.isSet(importCsv))
-        return fail(u"unexpected argument \"%1\""_s.arg(parser.positionalArguments().first()));
-    // Which of two would count is nobody's guess: the second --scan or --export is refused.
-    const QStringList given = parser.optionNames();
-    for (const QString &name : given) {
-        if (given.count(name) > 1)
-            return fail(u"--%1 is given more than once: give it once"_s.arg(name));
     }
-    if (parser.isSet(help)) {
-        cl.mode = CommandLine::Mode::Help;
-        return cl;
-    }
-    if (parser.isSet(version)) {
-        cl.mode = CommandLine::Mode::Version;
-        return cl;
-    }
-    if (parser.isSet(noHistory)
-        && (parser.isSet(historyFile) || parser.isSet(changes) || parser.isSet(importCsv)))
-        return fail(
-            u"--no-history keeps the history out of this run: leave out --history, --changes and --import-csv"_s);
-    cl.noHistory = parser.isSet(noHistory);
-    if (parser.isSet(historyFile)) {
-        if (parser.value(historyFile).isEmpty())
-            return fail(u"--history needs the history file"_s);
-        cl.historyPath = parser.value(historyFile);
-    }
-    if (parser.isSet(importCsv)) {
-        if (parser.isSet(scan) || parser.isSet(demo) || parser.isSet(exportFile) || parser.isSet(saveTexts)
-            || parser.isSet(changes))
-            return fail(
-                u"--import-csv runs on its own: leave out --scan, --demo, --export, --save-texts and --changes"_s);
-        const std::optional<Category> category = categoryFromPathWord(parser.value(importCsv).toLower());
-        if (!category)
-            return fail(u"--import-csv \"%1\": choose art, clothing, calendars or writing"_s.arg(
-                parser.value(importCsv)));
-        if (parser.positionalArguments().isEmpty())
-            return fail(u"--import-csv needs the CSV files to import after the options"_s);
-        cl.mode = CommandLine::Mode::Import;
-        cl.importCategory = *category;
-        cl.importFiles = parser.positionalArguments();
-        return cl;
-    }
-    if (parser.isSet(siteRoot)) {
-        QString why;
-        const std::optional<QString> root = normalizedSiteRoot(parser.value(siteRoot), &why);
-        if (!root)
-            return fail(why);
-        cl.SiteRoot = *root;
-    }
-    if (parser.isSet(demo)) {
-        if (parser.isSet(siteRoot) || parser.isSet(scan))
-            return fail(u"--demo runs on its own sample market: leave out --site-root and --scan"_s);
-        cl.mode = CommandLine::Mode::Demo;
-        return cl;
-    }
-    if (!parser.isSet(scan)) {
-        if (parser.isSet(exportFile) || parser.isSet(includePrivate) || parser.isSet(saveTexts)
-            || parser.isSet(changes))
-            return fail(u"--export, --save-texts, --changes and --include-private belong to --scan"_s);
-        cl.mode = CommandLine::Mode::Window;
-        return cl;
-    }
-    const std::optional<Category> category = categoryFromPathWord(parser.value(scan).toLower());
-    if (!category)
-        return fail(u"--scan \"%1\": choose art, clothing, calendars or writing"_s.arg(parser.value(scan)));
-    if (parser.isSet(saveTexts)) {
-        if (*category != Category::Writing)
-            return fail(u"--save-texts saves the texts of written works: use it with --scan writing"_s);
-        if (parser.value(saveTexts).isEmpty())
-            return fail(u"--save-texts needs the folder to save the texts in"_s);
-        const QFileInfo folder(parser.value(saveTexts));
-        if (folder.exists() && !folder.isDir())
-            return fail(u"--save-texts \"%1\" is a file, not a folder"_s.arg(parser.value(saveTexts)));
-        if (parser.isSet(exportFile) && parser.value(exportFile).isEmpty())
-            return fail(u"--export needs the CSV file to write"_s);
-    } else if (!parser.isSet(changes) && (!parser.isSet(exportFile) || parser.value(exportFile).isEmpty())) {
-        return fail(u"--scan needs --export FILE: the CSV file to write"_s);
-    }
-    if (parser.isSet(exportFile)) {
-        if (const QString why = exportTargetProblem(parser.value(exportFile)); !why.isEmpty())
-            return fail(u"--export \"%1\": %2"_s.arg(parser.value(exportFile), why));
-    }
-    if (parser.isSet(timeLimit)) {
-        bool ok = false;
-        const int seconds = parser.value(timeLimit).toInt(&ok);
-        if (!ok || seconds < 1 || seconds > 3600)
-            return fail(
-                u"--page-time-limit \"%1\": give the seconds, from 1 to 3600"_s.arg(parser.value(timeLimit)));
-        cl.pageTimeLimitSeconds = seconds;
-    }
-    if (parser.isSet(changes) && parser.value(changes).isEmpty())
-        return fail(u"--changes needs the CSV file to write"_s);
-    if (parser.isSet(changes)) {
-        if (const QString why = exportTargetProblem(parser.value(changes)); !why.isEmpty())
-            return fail(u"--changes \"%1\": %2"_s.arg(parser.value(changes), why));
-    }
-    cl.mode = CommandLine::Mode::Batch;
-    cl.scan = *category;
-    cl.includePrivate = parser.isSet(includePrivate);
-    cl.exportPath = parser.value(exportFile);
-    cl.saveTextsFolder = parser.value(saveTexts);
-    cl.changesPath = parser.value(changes);
     return cl;
 }

@@ -169,12 +169,9 @@ void TestCommandLine::reasons_data()
     const auto row = [](const char *name, const QStringList &args, M mode, const QString &error = {}) {
         QTest::newRow(name) << args << int(mode) << error;
     };
-    row("unknown option", {u"--frobnicate"_s}, M::Error,
-        u"Unknown option 'frobnicate'."_s);
-    row("option without its value", {u"--scan"_s}, M::Error,
-        u"Missing value after '--scan'."_s);
-    row("stray argument", {u"art"_s}, M::Error,
-        u"unexpected argument \"art\""_s);
+    row("unknown option", {u"--frobnicate"_s}, M::Error, u"Unknown option 'frobnicate'."_s);
+    row("option without its value", {u"--scan"_s}, M::Error, u"Missing value after '--scan'."_s);
+    row("stray argument", {u"art"_s}, M::Error, u"unexpected argument \"art\""_s);
     row("scan twice", {u"--scan"_s, u"art"_s, u"--scan"_s, u"writing"_s, u"--export"_s, u"x"_s}, M::Error,
         u"--scan is given more than once: give it once"_s);
     row("help before a wrong option", {u"--help"_s, u"--frobnicate"_s}, M::Error,
@@ -182,15 +179,16 @@ void TestCommandLine::reasons_data()
     row("help wins over the rest", {u"--help"_s, u"--no-history"_s, u"--history"_s, u"h"_s}, M::Help);
     row("short help", {u"-h"_s}, M::Help);
     row("short version", {u"-v"_s}, M::Version);
-    row("version wins over the rest", {u"--version"_s, u"--no-history"_s, u"--changes"_s, u"c"_s}, M::Version);
+    row("version wins over the rest", {u"--version"_s, u"--no-history"_s, u"--changes"_s, u"c"_s},
+        M::Version);
     row("no history with history", {u"--no-history"_s, u"--history"_s, u"h"_s}, M::Error,
         u"--no-history keeps the history out of this run: leave out --history, --changes and --import-csv"_s);
-    row("no history with changes", {u"--scan"_s, u"art"_s, u"--no-history"_s, u"--changes"_s, u"c"_s}, M::Error,
+    row("no history with changes", {u"--scan"_s, u"art"_s, u"--no-history"_s, u"--changes"_s, u"c"_s},
+        M::Error,
         u"--no-history keeps the history out of this run: leave out --history, --changes and --import-csv"_s);
     row("no history with import", {u"--no-history"_s, u"--import-csv"_s, u"art"_s, u"f.csv"_s}, M::Error,
         u"--no-history keeps the history out of this run: leave out --history, --changes and --import-csv"_s);
-    row("empty history", {u"--history"_s, u""_s}, M::Error,
-        u"--history needs the history file"_s);
+    row("empty history", {u"--history"_s, u""_s}, M::Error, u"--history needs the history file"_s);
     row("import with scan", {u"--import-csv"_s, u"art"_s, u"--scan"_s, u"art"_s, u"f.csv"_s}, M::Error,
         u"--import-csv runs on its own: leave out --scan, --demo, --export, --save-texts and --changes"_s);
     row("import with export", {u"--import-csv"_s, u"art"_s, u"--export"_s, u"x"_s, u"f.csv"_s}, M::Error,
@@ -200,7 +198,8 @@ void TestCommandLine::reasons_data()
     row("import without files", {u"--import-csv"_s, u"art"_s}, M::Error,
         u"--import-csv needs the CSV files to import after the options"_s);
     row("import", {u"--import-csv"_s, u"Art"_s, u"a.csv"_s, u"b.csv"_s}, M::Import);
-    row("import with a history", {u"--import-csv"_s, u"art"_s, u"--history"_s, u"h.sqlite"_s, u"a.csv"_s}, M::Import);
+    row("import with a history", {u"--import-csv"_s, u"art"_s, u"--history"_s, u"h.sqlite"_s, u"a.csv"_s},
+        M::Import);
     row("bad site root", {u"--site-root"_s, u"example.com/x"_s}, M::Error,
         u"--site-root \"example.com/x\": give the scheme and the host, like https://www.redbubble.com"_s);
     row("bad site root before demo", {u"--site-root"_s, u"example.com/x"_s, u"--demo"_s}, M::Error,
@@ -225,7 +224,8 @@ void TestCommandLine::reasons_data()
         u"--save-texts needs the folder to save the texts in"_s);
     row("texts into a file", {u"--scan"_s, u"writing"_s, u"--save-texts"_s, u"/dev/null"_s}, M::Error,
         u"--save-texts \"/dev/null\" is a file, not a folder"_s);
-    row("texts and an empty export", {u"--scan"_s, u"writing"_s, u"--save-texts"_s, u"t"_s, u"--export"_s, u""_s}, M::Error,
+    row("texts and an empty export",
+        {u"--scan"_s, u"writing"_s, u"--save-texts"_s, u"t"_s, u"--export"_s, u""_s}, M::Error,
         u"--export needs the CSV file to write"_s);
     row("scan without export", {u"--scan"_s, u"art"_s}, M::Error,
         u"--scan needs --export FILE: the CSV file to write"_s);
@@ -233,26 +233,36 @@ void TestCommandLine::reasons_data()
         u"--scan needs --export FILE: the CSV file to write"_s);
     row("export onto a folder", {u"--scan"_s, u"art"_s, u"--export"_s, u"/tmp"_s}, M::Error,
         u"--export \"/tmp\": it is a folder; give the name of the CSV file to write in it"_s);
-    row("export into a missing folder", {u"--scan"_s, u"art"_s, u"--export"_s, u"/nonexistent-folder-of-tallywick/a.csv"_s}, M::Error,
+    row("export into a missing folder",
+        {u"--scan"_s, u"art"_s, u"--export"_s, u"/nonexistent-folder-of-tallywick/a.csv"_s}, M::Error,
         u"--export \"/nonexistent-folder-of-tallywick/a.csv\": the folder /nonexistent-folder-of-tallywick does not exist; make it first or give another file"_s);
     row("export below a file", {u"--scan"_s, u"art"_s, u"--export"_s, u"/etc/passwd/a.csv"_s}, M::Error,
         u"--export \"/etc/passwd/a.csv\": /etc/passwd is not a folder; give another file"_s);
-    row("time limit of none", {u"--scan"_s, u"art"_s, u"--export"_s, u"/tmp/a.csv"_s, u"--page-time-limit"_s, u"0"_s}, M::Error,
+    row("time limit of none",
+        {u"--scan"_s, u"art"_s, u"--export"_s, u"/tmp/a.csv"_s, u"--page-time-limit"_s, u"0"_s}, M::Error,
         u"--page-time-limit \"0\": give the seconds, from 1 to 3600"_s);
-    row("time limit in words", {u"--scan"_s, u"art"_s, u"--export"_s, u"/tmp/a.csv"_s, u"--page-time-limit"_s, u"ten"_s}, M::Error,
+    row("time limit in words",
+        {u"--scan"_s, u"art"_s, u"--export"_s, u"/tmp/a.csv"_s, u"--page-time-limit"_s, u"ten"_s}, M::Error,
         u"--page-time-limit \"ten\": give the seconds, from 1 to 3600"_s);
-    row("time limit too long", {u"--scan"_s, u"art"_s, u"--export"_s, u"/tmp/a.csv"_s, u"--page-time-limit"_s, u"3601"_s}, M::Error,
+    row("time limit too long",
+        {u"--scan"_s, u"art"_s, u"--export"_s, u"/tmp/a.csv"_s, u"--page-time-limit"_s, u"3601"_s}, M::Error,
         u"--page-time-limit \"3601\": give the seconds, from 1 to 3600"_s);
-    row("bad export before bad time limit", {u"--scan"_s, u"art"_s, u"--export"_s, u"/tmp"_s, u"--page-time-limit"_s, u"0"_s}, M::Error,
+    row("bad export before bad time limit",
+        {u"--scan"_s, u"art"_s, u"--export"_s, u"/tmp"_s, u"--page-time-limit"_s, u"0"_s}, M::Error,
         u"--export \"/tmp\": it is a folder; give the name of the CSV file to write in it"_s);
     row("empty changes", {u"--scan"_s, u"art"_s, u"--changes"_s, u""_s}, M::Error,
         u"--changes needs the CSV file to write"_s);
     row("changes onto a folder", {u"--scan"_s, u"art"_s, u"--changes"_s, u"/tmp"_s}, M::Error,
         u"--changes \"/tmp\": it is a folder; give the name of the CSV file to write in it"_s);
     row("changes alone", {u"--scan"_s, u"art"_s, u"--changes"_s, u"/tmp/c.csv"_s}, M::Batch);
-    row("bad time limit before empty changes", {u"--scan"_s, u"art"_s, u"--changes"_s, u""_s, u"--page-time-limit"_s, u"0"_s}, M::Error,
+    row("bad time limit before empty changes",
+        {u"--scan"_s, u"art"_s, u"--changes"_s, u""_s, u"--page-time-limit"_s, u"0"_s}, M::Error,
         u"--page-time-limit \"0\": give the seconds, from 1 to 3600"_s);
-    row("everything", {u"--scan"_s, u"writing"_s, u"--include-private"_s, u"--export"_s, u"/tmp/a.csv"_s, u"--save-texts"_s, u"/tmp/t"_s, u"--changes"_s, u"/tmp/c.csv"_s, u"--history"_s, u"/tmp/h.sqlite"_s, u"--page-time-limit"_s, u"9"_s, u"--site-root"_s, u"http://127.0.0.1:1"_s}, M::Batch);
+    row("everything",
+        {u"--scan"_s, u"writing"_s, u"--include-private"_s, u"--export"_s, u"/tmp/a.csv"_s, u"--save-texts"_s,
+            u"/tmp/t"_s, u"--changes"_s, u"/tmp/c.csv"_s, u"--history"_s, u"/tmp/h.sqlite"_s,
+            u"--page-time-limit"_s, u"9"_s, u"--site-root"_s, u"http://127.0.0.1:1"_s},
+        M::Batch);
 }
 
 void TestCommandLine::reasons()
