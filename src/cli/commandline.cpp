@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "commandline.h"
 
+#include "outputs/fileidentity.h"
+
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include <algorithm>
@@ -34,6 +37,19 @@ std::optional<QString> normalizedSiteRoot(const QString &text, QString *errorStr
     if (url.hasQuery() || url.hasFragment())
         return refuse(u"give only the scheme and the host, without \"?\" or \"#\" parts"_s);
     return scheme + u"://"_s + url.authority(QUrl::FullyEncoded);
+}
+
+QString defaultHistoryPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + u"/tallywick/history.sqlite"_s;
+}
+
+QString historyPathOf(const CommandLine &commandLine)
+{
+    if (commandLine.noHistory)
+        return {};
+    return commandLine.historyPath.isEmpty() ? defaultHistoryPath() : commandLine.historyPath;
 }
 
 QString exportTargetProblem(const QString &path)
@@ -257,6 +273,37 @@ QString importProblem(const Given &given, CommandLine &cl)
     return {};
 }
 
+// An output that would replace the history, or another output of the same run.
+QString sameFileProblem(const CommandLine &cl)
+{
+    struct Output
+    {
+        QString option;
+        QString path;
+    };
+    QList<Output> outputs;
+    if (!cl.exportPath.isEmpty() && cl.exportPath != u"-")
+        outputs.append({u"--export"_s, cl.exportPath});
+    if (!cl.changesPath.isEmpty())
+        outputs.append({u"--changes"_s, cl.changesPath});
+    if (!cl.noHistory) {
+        const QString history = historyPathOf(cl);
+        for (const Output &output : std::as_const(outputs)) {
+            if (isHistoryFile(output.path, history))
+                return u"%1 \"%2\" would replace the history %3: give another file, the history is kept as it is"_s
+                    .arg(output.option, output.path, history);
+        }
+    }
+    for (qsizetype i = 0; i < outputs.size(); ++i) {
+        for (qsizetype j = i + 1; j < outputs.size(); ++j) {
+            if (isSameFile(outputs[i].path, outputs[j].path))
+                return u"%1 \"%2\" and %3 \"%4\" are the same file: give each its own file"_s.arg(
+                    outputs[i].option, outputs[i].path, outputs[j].option, outputs[j].path);
+        }
+    }
+    return {};
+}
+
 QString batchProblem(const Given &given, CommandLine &cl)
 {
     const std::optional<Category> category = categoryOf(given.value(Opt::Scan));
@@ -295,7 +342,7 @@ QString batchProblem(const Given &given, CommandLine &cl)
     cl.exportPath = given.value(Opt::Export);
     cl.saveTextsFolder = given.value(Opt::SaveTexts);
     cl.changesPath = given.value(Opt::Changes);
-    return {};
+    return sameFileProblem(cl);
 }
 
 // The mode the arguments ask for, filled into `cl`; the reason when they ask for nothing sound.

@@ -38,6 +38,12 @@ std::optional<QString> normalizedSiteRoot(const QString &text, QString *errorStr
 // -geometry WxH+X+Y, -reverse, ...), which QApplication reads from the same command line.
 QStringList withoutQtOptions(const QStringList &arguments);
 
+// The history file of a run that keeps one, before the application has a name:
+// ~/.local/share/tallywick/history.sqlite (XDG_DATA_HOME counts).
+QString defaultHistoryPath();
+// The history file this run reads and writes: --history, else the default; empty with --no-history.
+QString historyPathOf(const CommandLine &commandLine);
+
 // Why the CSV cannot be written at `path` ("-": standard output), found before any scan; empty when
 // it can.
 QString exportTargetProblem(const QString &path);

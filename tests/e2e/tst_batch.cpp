@@ -106,6 +106,8 @@ private slots:
     void changesSinceThePreviousScan();
     void importEarlierExports();
     void saveTextsWithAFailingPage();
+    void outputsOfTheirOwn_data();
+    void outputsOfTheirOwn();
     void badArguments_data();
     void badArguments();
 
@@ -439,6 +441,53 @@ void TestBatch::saveTextsWithAFailingPage()
         qPrintable(last));
     QVERIFY2(last.contains(m_root + works.at(2).editPath()) && last.contains(u"500"_s), qPrintable(last));
     QCOMPARE(QDir(folder).entryList(QDir::Files).size(), works.size() - 1); // the run went on
+}
+
+void TestBatch::outputsOfTheirOwn_data()
+{
+    QTest::addColumn<QStringList>("args"); // "@" stands for a fresh folder holding the history h.sqlite
+    QTest::addColumn<QString>("errorHas");
+    QTest::newRow("export onto the history") << QStringList {u"--export"_s, u"@/h.sqlite"_s}
+                                             << u"--export \"@/h.sqlite\" would replace the history"_s;
+    QTest::newRow("changes onto its log") << QStringList {u"--export"_s, u"@/a.csv"_s, u"--changes"_s,
+        u"@/h.sqlite-wal"_s} << u"--changes \"@/h.sqlite-wal\" would replace the history"_s;
+    QTest::newRow("export and changes one file") << QStringList {u"--export"_s, u"@/a.csv"_s, u"--changes"_s,
+        u"@/../same/a.csv"_s} << u"are the same file: give each its own file"_s;
+}
+
+void TestBatch::outputsOfTheirOwn()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, errorHas);
+    const QString folder = m_dir.filePath(u"same"_s);
+    QDir(folder).removeRecursively();
+    QVERIFY(QDir().mkpath(folder));
+    // A history with a scan in it, as a run leaves it.
+    const QString historyFile = folder + u"/h.sqlite"_s;
+    const Run first = run({u"--scan"_s, u"calendars"_s, u"--export"_s, folder + u"/first.csv"_s,
+        u"--history"_s, historyFile, u"--site-root"_s, m_root});
+    QVERIFY2(first.exitCode == 0, qPrintable(first.err));
+    QFile::remove(folder + u"/first.csv"_s);
+    const auto snapshot = [&folder] {
+        QMap<QString, QByteArray> files;
+        for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+            QFile f(folder + u'/' + name);
+            files.insert(name, f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)"));
+        }
+        return files;
+    };
+    const QMap<QString, QByteArray> before = snapshot();
+
+    for (QString &arg : args)
+        arg.replace(u"@"_s, folder);
+    QSignalSpy answered(m_market.get(), &samplemarket::SampleMarket::answered);
+    const Run r = run(
+        QStringList {u"--scan"_s, u"art"_s, u"--history"_s, historyFile, u"--site-root"_s, m_root} + args);
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY2(r.err.startsWith(u"tallywick: "_s), qPrintable(r.err));
+    QVERIFY2(r.err.contains(errorHas.replace(u"@"_s, folder)), qPrintable(r.err));
+    QCOMPARE(answered.count(), 0); // refused before any page
+    QCOMPARE(snapshot(), before); // nothing touched, nothing made
 }
 
 void TestBatch::changesSinceThePreviousScan()

@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "cli/commandline.h"
 
+#include <QDir>
 #include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -17,6 +22,8 @@ private slots:
     void reasons_data();
     void reasons();
     void helpText();
+    void outputsOfTheirOwn_data();
+    void outputsOfTheirOwn();
 };
 
 void TestCommandLine::siteRoot_data()
@@ -285,6 +292,75 @@ void TestCommandLine::helpText()
     QString usage = cl.usage;
     usage.replace(QCoreApplication::arguments().constFirst(), u"tallywick"_s);
     QCOMPARE(usage, QString::fromUtf8(golden.readAll()));
+}
+
+void TestCommandLine::outputsOfTheirOwn_data()
+{
+    // "@" stands for a folder holding h.sqlite, h.sqlite-wal, a.csv, hard.csv (a hard link of a.csv)
+    // and hl.sqlite -> h.sqlite; the default history is @/data/tallywick/history.sqlite.
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("errorString"); // empty: a batch run
+    const QStringList scan {u"--scan"_s, u"art"_s};
+    const QStringList history {u"--history"_s, u"@/h.sqlite"_s};
+    const QString replaces
+        = u" would replace the history @/h.sqlite: give another file, the history is kept as it is"_s;
+    QTest::newRow("export onto the history") << scan + history + QStringList {u"--export"_s, u"@/h.sqlite"_s}
+                                             << u"--export \"@/h.sqlite\""_s + replaces;
+    QTest::newRow("changes onto its log")
+        << scan + history + QStringList {u"--changes"_s, u"@/h.sqlite-wal"_s}
+        << u"--changes \"@/h.sqlite-wal\""_s + replaces;
+    QTest::newRow("export onto its shared memory, not there yet") << scan + history
+            + QStringList {u"--export"_s, u"@/h.sqlite-shm"_s} << u"--export \"@/h.sqlite-shm\""_s + replaces;
+    QTest::newRow("export through a link to the history")
+        << scan + history + QStringList {u"--export"_s, u"@/hl.sqlite"_s}
+        << u"--export \"@/hl.sqlite\""_s + replaces;
+    QTest::newRow("export onto the default history")
+        << scan + QStringList {u"--export"_s, u"@/data/tallywick/history.sqlite"_s}
+        << u"--export \"@/data/tallywick/history.sqlite\" would replace the history "
+           "@/data/tallywick/history.sqlite: give another file, the history is kept as it is"_s;
+    QTest::newRow("without a history that file is free")
+        << scan + QStringList {u"--no-history"_s, u"--export"_s, u"@/data/tallywick/history.sqlite"_s}
+        << QString();
+    QTest::newRow("export and changes one file")
+        << scan + QStringList {u"--export"_s, u"@/x.csv"_s, u"--changes"_s, u"@/x.csv"_s}
+        << u"--export \"@/x.csv\" and --changes \"@/x.csv\" are the same file: give each its own file"_s;
+    QTest::newRow("one file by two names")
+        << scan + QStringList {u"--export"_s, u"@/a.csv"_s, u"--changes"_s, u"@/data/../hard.csv"_s}
+        << u"--export \"@/a.csv\" and --changes \"@/data/../hard.csv\" are the same file: give each its own "
+           "file"_s;
+    QTest::newRow("two files") << scan
+            + QStringList {u"--export"_s, u"@/a.csv"_s, u"--changes"_s, u"@/c.csv"_s}
+                               << QString();
+    QTest::newRow("standard output and a file")
+        << scan + QStringList {u"--export"_s, u"-"_s, u"--changes"_s, u"@/c.csv"_s} << QString();
+}
+
+void TestCommandLine::outputsOfTheirOwn()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, errorString);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", dataHome); });
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(u"data"_s)));
+    QVERIFY(QDir().mkpath(dir.filePath(u"data/tallywick"_s)));
+    for (const QString &name :
+        {u"h.sqlite"_s, u"h.sqlite-wal"_s, u"a.csv"_s, u"data/tallywick/history.sqlite"_s}) {
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(QFile::link(dir.filePath(u"h.sqlite"_s), dir.filePath(u"hl.sqlite"_s)));
+    QCOMPARE(::link(QFile::encodeName(dir.filePath(u"a.csv"_s)).constData(),
+                 QFile::encodeName(dir.filePath(u"hard.csv"_s)).constData()),
+        0);
+    for (QString &arg : args)
+        arg.replace(u"@"_s, dir.path());
+    errorString.replace(u"@"_s, dir.path());
+
+    const CommandLine cl = parseCommandLine(QStringList {u"tallywick"_s} + args);
+    QCOMPARE(cl.errorString, errorString);
+    QCOMPARE(cl.mode, errorString.isEmpty() ? CommandLine::Mode::Batch : CommandLine::Mode::Error);
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "faildevice.h"
+#include "outputs/fileidentity.h"
 #include "outputs/textfile.h"
 
 #include <QDir>
@@ -50,6 +51,7 @@ class TestTextFile : public QObject
     Q_OBJECT
 private slots:
     void init();
+    void cleanup();
     void newAndRegularFiles_data();
     void newAndRegularFiles();
     void fifoWrittenInPlace();
@@ -61,8 +63,17 @@ private slots:
     void shortWritesGoOn();
     void deviceFillsUp_data();
     void deviceFillsUp();
+    void sameFile_data();
+    void sameFile();
+    void historyFile_data();
+    void historyFile();
 
 private:
+    // In a fresh folder: a.csv, b.csv, hard.csv (a hard link of a.csv), sub/deep/, the links
+    // link.csv -> a.csv, dirlink -> sub, deeplink -> sub/deep, dangling.csv -> sub/later.csv, and the
+    // history h.sqlite with its h.sqlite-wal, and hl.sqlite -> h.sqlite. The folder is the current one.
+    void makeFiles();
+
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
@@ -70,6 +81,11 @@ void TestTextFile::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
+}
+
+void TestTextFile::cleanup()
+{
+    QDir::setCurrent(QDir::tempPath()); // not the folder that goes with m_dir
 }
 
 void TestTextFile::newAndRegularFiles_data()
@@ -233,6 +249,81 @@ void TestTextFile::deviceFillsUp()
     QVERIFY(!sink.writeEncodedLines("after\r\n"));
     QVERIFY(!sink.finish());
     QCOMPARE(device.writesAfterFailure(), 0);
+}
+
+void TestTextFile::makeFiles()
+{
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    for (const char *name : {"a.csv", "b.csv", "h.sqlite", "h.sqlite-wal"}) {
+        QFile f(QString::fromLatin1(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(QDir().mkpath(u"sub/deep"_s));
+    QCOMPARE(::link("a.csv", "hard.csv"), 0);
+    QCOMPARE(::symlink("a.csv", "link.csv"), 0);
+    QCOMPARE(::symlink("sub", "dirlink"), 0);
+    QCOMPARE(::symlink("sub/deep", "deeplink"), 0);
+    QCOMPARE(::symlink("sub/later.csv", "dangling.csv"), 0);
+    QCOMPARE(::symlink("h.sqlite", "hl.sqlite"), 0);
+}
+
+void TestTextFile::sameFile_data()
+{
+    QTest::addColumn<QString>("a"); // relative to the folder of makeFiles(); "@" stands for its path
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<bool>("same");
+    QTest::newRow("one name") << u"a.csv"_s << u"a.csv"_s << true;
+    QTest::newRow("relative and absolute") << u"a.csv"_s << u"@/a.csv"_s << true;
+    QTest::newRow("dot dot") << u"sub/../a.csv"_s << u"./a.csv"_s << true;
+    QTest::newRow("symbolic link") << u"link.csv"_s << u"a.csv"_s << true;
+    QTest::newRow("hard link") << u"hard.csv"_s << u"a.csv"_s << true;
+    QTest::newRow("new name through a linked folder") << u"dirlink/new.csv"_s << u"sub/new.csv"_s << true;
+    QTest::newRow("dangling link and its target") << u"dangling.csv"_s << u"sub/later.csv"_s << true;
+    QTest::newRow("dot dot after a link, as the system reads it")
+        << u"deeplink/../x.csv"_s << u"sub/x.csv"_s << true;
+    QTest::newRow("two files") << u"a.csv"_s << u"b.csv"_s << false;
+    QTest::newRow("two new names") << u"new1.csv"_s << u"new2.csv"_s << false;
+    QTest::newRow("letter case counts") << u"A.csv"_s << u"a.csv"_s << false;
+    QTest::newRow("dot dot without the link") << u"deeplink/../x.csv"_s << u"x.csv"_s << false;
+    QTest::newRow("empty") << QString() << QString() << false;
+}
+
+void TestTextFile::sameFile()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(bool, same);
+    makeFiles();
+    a.replace(u"@"_s, m_dir->path());
+    b.replace(u"@"_s, m_dir->path());
+    QCOMPARE(isSameFile(a, b), same);
+    QCOMPARE(isSameFile(b, a), same);
+}
+
+void TestTextFile::historyFile_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("history");
+    QTest::addColumn<bool>("isHistory");
+    QTest::newRow("the history") << u"h.sqlite"_s << u"h.sqlite"_s << true;
+    QTest::newRow("its write-ahead log") << u"h.sqlite-wal"_s << u"h.sqlite"_s << true;
+    QTest::newRow("its shared memory, not made yet") << u"h.sqlite-shm"_s << u"@/h.sqlite"_s << true;
+    QTest::newRow("its journal") << u"sub/../h.sqlite-journal"_s << u"h.sqlite"_s << true;
+    QTest::newRow("a link to it") << u"hl.sqlite"_s << u"h.sqlite"_s << true;
+    QTest::newRow("the log of the file a link leads to") << u"h.sqlite-wal"_s << u"hl.sqlite"_s << true;
+    QTest::newRow("a name beside it") << u"h.sqlite.csv"_s << u"h.sqlite"_s << false;
+    QTest::newRow("another file") << u"a.csv"_s << u"h.sqlite"_s << false;
+    QTest::newRow("no history") << u"a.csv"_s << QString() << false;
+}
+
+void TestTextFile::historyFile()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, history);
+    QFETCH(bool, isHistory);
+    makeFiles();
+    history.replace(u"@"_s, m_dir->path());
+    QCOMPARE(isHistoryFile(path, history), isHistory);
 }
 
 QTEST_GUILESS_MAIN(TestTextFile)
