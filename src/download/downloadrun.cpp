@@ -146,7 +146,8 @@ void DownloadRun::handleDocumentComplete(const LoadResult &result)
             m_address, result.errorString.isEmpty() ? u"no reason given"_s : result.errorString));
         return;
     }
-    const SaveWorkTextResult saved = SaveWorkText(m_browser->bodyMarkup(), m_folder, m_namesWritten);
+    const SaveWorkTextResult saved
+        = SaveWorkText(m_browser->bodyMarkup(), m_folder, m_address, m_namesWritten);
     if (!saved.written()) {
         itemFailed(u"%1: %2"_s.arg(m_address, saved.errorString));
         return;

@@ -27,8 +27,13 @@ struct SaveWorkTextResult
 
 // Saves the work text of one loaded edit page: makes sure `downloadsFolder` exists, reads the page's
 // body markup and writes the title, description and body into a file named after the title, directly
-// inside the folder. `namesWritten` holds the file names written so far in this download run: a name
-// already in it gets " (2)", " (3)", ... so no work replaces another of the same run; a file left from
-// an earlier run is replaced. The name written is added to the set.
+// inside the folder. A file belongs to the work that wrote it (the folder's WorkTextIndex says which,
+// `work` names this one: the address of its edit page): the work's own file of that title is
+// replaced by its newer text; a name that another work's file, a file of no work, a link, a folder
+// or a device has, or that this run wrote already (`namesWritten`), gets " (2)", " (3)", ... The
+// name written is added to `namesWritten`, and to the index as the work's.
+SaveWorkTextResult SaveWorkText(
+    QStringView markup, const QString &downloadsFolder, const QString &work, QSet<QString> &namesWritten);
+// The same for a work nobody names: its text never replaces a file, and no later run replaces it.
 SaveWorkTextResult SaveWorkText(
     QStringView markup, const QString &downloadsFolder, QSet<QString> &namesWritten);

@@ -1,20 +1,27 @@
 // SPDX-License-Identifier: MIT
+#include "download/downloadlist.h"
+#include "download/downloadrun.h"
 #include "download/saveworktext.h"
 #include "download/worktextfile.h"
+#include "download/worktextindex.h"
 #include "download/worktextreader.h"
 #include "download/worktextwriter.h"
+#include "scan/statstable.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "faildevice.h"
 #include "filesizelimit.h"
+#include "scriptedbrowser.h"
 
 using namespace Qt::StringLiterals;
 
@@ -56,6 +63,23 @@ QByteArray fileBytes(const QString &title, const QString &body, const QString &d
     return (title + u"\r\n\r\n"_s + description + u"\r\n\r\n"_s + body + u"\r\n\r\n"_s).toUtf8();
 }
 
+QString workAddress(const QString &work)
+{
+    return u"http://market.test/works/"_s + work + u"/edit"_s;
+}
+
+// The texts of the folder's files by name ("name=body"), the index left out.
+QStringList bodiesIn(const QString &folder)
+{
+    QStringList out;
+    for (const QString &name : QDir(folder).entryList(QDir::Files, QDir::Name)) {
+        const QByteArray bytes = readAll(folder + name);
+        const QList<QByteArray> lines = bytes.split('\n');
+        out << name + u'=' + (lines.size() > 4 ? QString::fromUtf8(lines.at(4)).trimmed() : u"?"_s);
+    }
+    return out;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(WorkText::Status)
@@ -79,7 +103,14 @@ private slots:
     void savedInsideFolder_data();
     void savedInsideFolder();
     void sameTitleInOneRun();
-    void earlierRunReplaced();
+    void acrossRuns_data();
+    void acrossRuns();
+    void takenNames_data();
+    void takenNames();
+    void indexRead_data();
+    void indexRead();
+    void indexNotFollowedOut();
+    void downloadRunsOneAfterAnother();
     void notSaved_data();
     void notSaved();
 };
@@ -380,20 +411,247 @@ void TestWorkText::sameTitleInOneRun()
     QCOMPARE(names.size(), 3);
 }
 
-void TestWorkText::earlierRunReplaced()
+void TestWorkText::acrossRuns_data()
+{
+    // Every work is titled "Rain"; its body says which work and which run wrote it ("A1": work A, run 1).
+    QTest::addColumn<QStringList>("firstRun"); // the works saved in run 1, in order; "-": one nobody names
+    QTest::addColumn<QStringList>("byHand"); // files put into the folder after run 1
+    QTest::addColumn<QString>("work"); // saved in run 2
+    QTest::addColumn<QString>("name"); // the file it gets
+    QTest::addColumn<QStringList>("after"); // every file at the end, "name=body"
+
+    QTest::newRow("the same work replaces its own file")
+        << QStringList {u"A"_s} << QStringList() << u"A"_s << u"Rain.txt"_s << QStringList {u"Rain.txt=A2"_s};
+    QTest::newRow("another work of the same title gets the next name")
+        << QStringList {u"A"_s} << QStringList() << u"B"_s << u"Rain (2).txt"_s
+        << QStringList {u"Rain (2).txt=B2"_s, u"Rain.txt=A1"_s};
+    QTest::newRow("a file of a folder without an index is no work's")
+        << QStringList() << QStringList {u"Rain.txt"_s} << u"A"_s << u"Rain (2).txt"_s
+        << QStringList {u"Rain (2).txt=A2"_s, u"Rain.txt=hand"_s};
+    QTest::newRow("a file the index does not hold is no work's")
+        << QStringList {u"A"_s} << QStringList {u"Rain (2).txt"_s} << u"B"_s << u"Rain (3).txt"_s
+        << QStringList {u"Rain (2).txt=hand"_s, u"Rain (3).txt=B2"_s, u"Rain.txt=A1"_s};
+    QTest::newRow("its own file behind another's")
+        << QStringList {u"B"_s, u"A"_s} << QStringList() << u"A"_s << u"Rain (2).txt"_s
+        << QStringList {u"Rain (2).txt=A2"_s, u"Rain.txt=B1"_s};
+    QTest::newRow("its own file behind one made by hand")
+        << QStringList {u"B"_s, u"A"_s} << QStringList {u"Rain (3).txt"_s} << u"A"_s << u"Rain (2).txt"_s
+        << QStringList {u"Rain (2).txt=A2"_s, u"Rain (3).txt=hand"_s, u"Rain.txt=B1"_s};
+    QTest::newRow("a work nobody names replaces nothing")
+        << QStringList {u"-"_s} << QStringList() << u"-"_s << u"Rain (2).txt"_s
+        << QStringList {u"Rain (2).txt=-2"_s, u"Rain.txt=-1"_s};
+    QTest::newRow("nor is its file replaced by a named work")
+        << QStringList {u"-"_s} << QStringList() << u"A"_s << u"Rain (2).txt"_s
+        << QStringList {u"Rain (2).txt=A2"_s, u"Rain.txt=-1"_s};
+}
+
+void TestWorkText::acrossRuns()
+{
+    QFETCH(QStringList, firstRun);
+    QFETCH(QStringList, byHand);
+    QFETCH(QString, work);
+    QFETCH(QString, name);
+    QFETCH(QStringList, after);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = downloadsFolderFor(dir.path());
+    const auto save = [&](const QString &who, const QString &body, QSet<QString> &names) {
+        const QString markup = editPage(u"Rain"_s, body, QString());
+        return who == u"-" ? SaveWorkText(markup, folder, names)
+                           : SaveWorkText(markup, folder, workAddress(who), names);
+    };
+    QSet<QString> run1;
+    for (const QString &who : firstRun)
+        QVERIFY(save(who, who + u'1', run1).written());
+    QVERIFY(QDir().mkpath(folder));
+    for (const QString &file : byHand)
+        QVERIFY(putFile(folder + file, "Rain\r\n\r\n\r\n\r\nhand\r\n\r\n"));
+
+    QSet<QString> run2;
+    const SaveWorkTextResult r = save(work, work + u'2', run2);
+    QVERIFY2(r.written(), qPrintable(r.errorString));
+    QCOMPARE(r.path, folder + name);
+    QCOMPARE(run2, QSet<QString> {name});
+    QCOMPARE(bodiesIn(folder), after);
+    const WorkTextIndex index = WorkTextIndex::load(folder);
+    if (work != u"-")
+        QCOMPARE(index.workOf(name), workAddress(work));
+    for (const QString &file : byHand)
+        QVERIFY(index.workOf(file).isEmpty());
+}
+
+void TestWorkText::takenNames_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("ownedBefore"); // the index says Rain.txt is the work's
+    QTest::newRow("a link to a file outside") << u"link"_s << false;
+    QTest::newRow("a link to a file outside, where the work's file was") << u"link"_s << true;
+    QTest::newRow("a link to nowhere") << u"dangling"_s << false;
+    QTest::newRow("a link to a device") << u"device"_s << false;
+    QTest::newRow("a folder") << u"folder"_s << true;
+    QTest::newRow("a pipe") << u"fifo"_s << true;
+}
+
+void TestWorkText::takenNames()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, ownedBefore);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = downloadsFolderFor(dir.path());
+    QVERIFY(QDir().mkpath(folder));
+    const QString outside = dir.filePath(u"outside.txt"_s);
+    QVERIFY(putFile(outside, "kept"));
+    const QByteArray rain = QFile::encodeName(folder + u"Rain.txt"_s);
+    if (ownedBefore) {
+        WorkTextIndex index;
+        index.setWork(u"Rain.txt"_s, workAddress(u"A"_s));
+        QString error;
+        QVERIFY2(index.save(folder, error), qPrintable(error));
+    }
+    if (kind == u"link")
+        QCOMPARE(::symlink(QFile::encodeName(outside).constData(), rain.constData()), 0);
+    else if (kind == u"dangling")
+        QCOMPARE(::symlink(QFile::encodeName(dir.filePath(u"later.txt"_s)).constData(), rain.constData()), 0);
+    else if (kind == u"device")
+        QCOMPARE(::symlink("/dev/null", rain.constData()), 0);
+    else if (kind == u"folder")
+        QVERIFY(QDir().mkdir(folder + u"Rain.txt"_s));
+    else
+        QCOMPARE(::mkfifo(rain.constData(), 0600), 0);
+    struct stat before
+    {
+    };
+    QCOMPARE(::lstat(rain.constData(), &before), 0);
+
+    QSet<QString> names;
+    const SaveWorkTextResult r
+        = SaveWorkText(editPage(u"Rain"_s, u"new"_s, QString()), folder, workAddress(u"A"_s), names);
+    QVERIFY2(r.written(), qPrintable(r.errorString));
+    QCOMPARE(r.path, folder + u"Rain (2).txt"_s);
+    QCOMPARE(readAll(r.path), fileBytes(u"Rain"_s, u"new"_s, QString()));
+    struct stat after
+    {
+    };
+    QCOMPARE(::lstat(rain.constData(), &after), 0);
+    QCOMPARE(after.st_mode, before.st_mode); // still the link, folder or pipe it was
+    QCOMPARE(readAll(outside), QByteArray("kept"));
+    QVERIFY(!QFile::exists(dir.filePath(u"later.txt"_s)));
+    QCOMPARE(entries(dir.path()).size(), 2); // nothing made outside the folder
+}
+
+void TestWorkText::indexRead_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("entries"); // "name=work"
+    const QByteArray good = "{\"format\": 1, \"files\": {\"Rain.txt\": \"w1\", \"Sun (2).txt\": \"w2\"}}";
+    QTest::newRow("an index") << good << QStringList {u"Rain.txt=w1"_s, u"Sun (2).txt=w2"_s};
+    QTest::newRow("empty") << QByteArray() << QStringList();
+    QTest::newRow("not JSON") << QByteArray("Rain.txt\tw1\n") << QStringList();
+    QTest::newRow("cut short") << good.left(good.size() - 3) << QStringList();
+    QTest::newRow("a list") << QByteArray("[{\"Rain.txt\": \"w1\"}]") << QStringList();
+    QTest::newRow("another format") << QByteArray("{\"format\": 2, \"files\": {\"Rain.txt\": \"w1\"}}")
+                                    << QStringList();
+    QTest::newRow("names outside the folder, hidden or not a text") << QByteArray(
+        "{\"format\": 1, \"files\": {\"../Rain.txt\": \"w1\", \"sub/Rain.txt\": \"w1\", \".Rain.txt\": "
+        "\"w1\","
+        " \"Rain.csv\": \"w1\", \".txt\": \"w1\", \"Rain\\u0000.txt\": \"w1\", \"\": \"w1\", \"ok.txt\": "
+        "\"w3\"}}") << QStringList {u"ok.txt=w3"_s};
+    QTest::newRow("works that are no text") << QByteArray(
+        "{\"format\": 1, \"files\": {\"a.txt\": 7, \"b.txt\": \"\", \"c.txt\": null, \"d.txt\": [\"w\"]}}")
+                                            << QStringList();
+    QTest::newRow("files that are no object")
+        << QByteArray("{\"format\": 1, \"files\": \"Rain.txt\"}") << QStringList();
+}
+
+void TestWorkText::indexRead()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, entries);
+    const WorkTextIndex index = WorkTextIndex::fromBytes(bytes);
+    QStringList got;
+    for (auto it = index.entries().begin(); it != index.entries().end(); ++it)
+        got << it.key() + u'=' + it.value();
+    QCOMPARE(got, entries);
+    // What it holds, written and read back, is the same.
+    QCOMPARE(WorkTextIndex::fromBytes(index.toBytes()).entries(), index.entries());
+}
+
+void TestWorkText::indexNotFollowedOut()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString folder = downloadsFolderFor(dir.path());
     QVERIFY(QDir().mkpath(folder));
-    QVERIFY(putFile(folder + u"Rain.txt"_s, QByteArray(5000, 'o')));
-    QSet<QString> names; // a new run
+    const QString outside = dir.filePath(u"notes"_s);
+    QVERIFY(
+        putFile(outside, "{\"format\": 1, \"files\": {\"Rain.txt\": \"http://market.test/works/A/edit\"}}"));
+    QVERIFY(QFile::link(outside, WorkTextIndex::pathIn(folder)));
+    QVERIFY(putFile(folder + u"Rain.txt"_s, "a file of no work"));
 
-    const SaveWorkTextResult r = SaveWorkText(editPage(u"Rain"_s, u"new"_s, QString()), folder, names);
+    // The linked index is neither believed nor written through: the file is no work's.
+    QSet<QString> names;
+    const SaveWorkTextResult r
+        = SaveWorkText(editPage(u"Rain"_s, u"new"_s, QString()), folder, workAddress(u"A"_s), names);
     QVERIFY2(r.written(), qPrintable(r.errorString));
-    QCOMPARE(r.path, folder + u"Rain.txt"_s);
-    QCOMPARE(readAll(r.path), fileBytes(u"Rain"_s, u"new"_s, QString()));
-    QCOMPARE(entries(folder), QStringList {u"Rain.txt"_s});
+    QCOMPARE(r.path, folder + u"Rain (2).txt"_s);
+    QCOMPARE(readAll(folder + u"Rain.txt"_s), QByteArray("a file of no work"));
+    QCOMPARE(readAll(outside),
+        QByteArray("{\"format\": 1, \"files\": {\"Rain.txt\": \"http://market.test/works/A/edit\"}}"));
+}
+
+void TestWorkText::downloadRunsOneAfterAnother()
+{
+    // Two works of one title. The first run saves work 1 and fails on work 2, which stays ticked; the
+    // user presses DOWNLOAD again: work 2 gets a name of its own, work 1's text stays.
+    const QString root = u"http://market.test"_s;
+    const QString address1 = root + u"/works/1-rain/edit"_s;
+    const QString address2 = root + u"/works/2-rain/edit"_s;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = downloadsFolderFor(dir.path());
+    ScriptedBrowser browser;
+    StatsTable table;
+    for (const QString &address : {address1, address2})
+        table.setCell(table.appendRow(QString::number(table.rows() + 1)), StatsTable::Item, address);
+    DownloadList list;
+    list.refill(table, true);
+    DownloadRun run(&browser, &list);
+    run.setSiteRoot(root);
+    run.setDownloadsFolder(folder);
+    QSignalSpy finished(&run, &DownloadRun::finished);
+    const auto runToEnd = [&] {
+        finished.clear();
+        run.start();
+        for (int guard = 0; guard < 100 && finished.isEmpty(); ++guard) {
+            if (!browser.pendingAddress().isEmpty())
+                browser.complete();
+            QTest::qWait(0);
+        }
+        return finished.size() == 1 ? finished.last().at(0).value<DownloadOutcome>() : DownloadOutcome();
+    };
+
+    list.setAllTicked(true);
+    browser.setPage(address1, editPage(u"Rain"_s, u"one, first"_s, QString()));
+    // address2 has no page yet: it fails as a 404
+    DownloadOutcome outcome = runToEnd();
+    QCOMPARE(outcome.saved, 1);
+    QCOMPARE(outcome.notSaved(), 1);
+    QVERIFY(!list.isTicked(0));
+    QVERIFY(list.isTicked(1));
+
+    browser.setPage(address2, editPage(u"Rain"_s, u"two, first"_s, QString()));
+    outcome = runToEnd();
+    QCOMPARE(outcome.saved, 1);
+    QCOMPARE(bodiesIn(folder), (QStringList {u"Rain (2).txt=two, first"_s, u"Rain.txt=one, first"_s}));
+
+    // Both again, with newer texts: each replaces its own file.
+    browser.setPage(address1, editPage(u"Rain"_s, u"one, second"_s, QString()));
+    browser.setPage(address2, editPage(u"Rain"_s, u"two, second"_s, QString()));
+    list.setAllTicked(true);
+    outcome = runToEnd();
+    QCOMPARE(outcome.saved, 2);
+    QCOMPARE(bodiesIn(folder), (QStringList {u"Rain (2).txt=two, second"_s, u"Rain.txt=one, second"_s}));
 }
 
 enum class Setup { Plain, FolderBelowAFile, FileSizeLimited };
@@ -426,9 +684,12 @@ void TestWorkText::notSaved()
     QVERIFY(dir.isValid());
     QString folder = downloadsFolderFor(dir.path());
     QVERIFY(QDir().mkpath(folder));
-    // A file of an earlier run that a failed write must leave as it was.
-    const QByteArray old = "Rain\r\n\r\nan earlier download\r\n\r\n\r\n\r\n";
-    QVERIFY(putFile(folder + u"Rain.txt"_s, old));
+    // The work's file of an earlier run, which a failed write must leave as it was.
+    QSet<QString> earlier;
+    QVERIFY(SaveWorkText(
+        editPage(u"Rain"_s, u"an earlier download"_s, QString()), folder, workAddress(u"A"_s), earlier)
+                .written());
+    const QByteArray old = readAll(folder + u"Rain.txt"_s);
     if (setup == Setup::FolderBelowAFile)
         folder += u"Rain.txt/Downloads/"_s;
     const QStringList before = entries(dir.path() + u"/Downloads"_s);
@@ -438,9 +699,9 @@ void TestWorkText::notSaved()
     if (setup == Setup::FileSizeLimited) {
         FileSizeLimit limit(4096);
         QVERIFY(limit.active());
-        r = SaveWorkText(markup, folder, names);
+        r = SaveWorkText(markup, folder, workAddress(u"A"_s), names);
     } else {
-        r = SaveWorkText(markup, folder, names);
+        r = SaveWorkText(markup, folder, workAddress(u"A"_s), names);
     }
 
     QCOMPARE(r.status, status);

@@ -254,6 +254,10 @@ SampleMarket::Answer SampleMarket::answer(const QHttpServerRequest &request, con
             return notFound();
         if (edit && m_settings.faults.failEditWork != 0 && w->id == m_settings.faults.failEditWork)
             return {500, "text/html; charset=utf-8", {}, errorPage(500, reasonPhrase(500))};
+        if (edit && m_settings.faults.failEditOnceWork != 0 && w->id == m_settings.faults.failEditOnceWork) {
+            m_settings.faults.failEditOnceWork = 0;
+            return {500, "text/html; charset=utf-8", {}, errorPage(500, reasonPhrase(500))};
+        }
         return {200, "text/html; charset=utf-8", {}, edit ? editPage(*w) : publicPage(*w)};
     }
     if (path.startsWith(u"/works/"))

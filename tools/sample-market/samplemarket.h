@@ -37,6 +37,8 @@ struct Faults
     bool openMode = false; // every page without a sign-in
     // The edit page of the work with this id answers 500 (0: none does).
     qint64 failEditWork = 0;
+    // The edit page of the work with this id answers 500 once, then as usual (the switch goes back to 0).
+    qint64 failEditOnceWork = 0;
     // That listing page's next link is this text instead (a loop, another site); page 0: every page.
     QString nextLinkCategory;
     int nextLinkPage = 0;

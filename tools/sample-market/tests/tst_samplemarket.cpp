@@ -1206,6 +1206,12 @@ void TestSampleMarket::failedEditPage()
     QCOMPARE(get(works.at(1).editPath(), cookie).status, 500);
     QCOMPARE(get(works.at(1).publicPath(), cookie).status, 200); // only the edit page fails
     QCOMPARE(get(works.at(0).editPath(), cookie).status, 200);
+
+    m_market->faults().failEditWork = 0;
+    m_market->faults().failEditOnceWork = works.at(2).id;
+    QCOMPARE(get(works.at(2).editPath(), cookie).status, 500);
+    QCOMPARE(get(works.at(2).editPath(), cookie).status, 200); // once only
+    QCOMPARE(m_market->faults().failEditOnceWork, 0);
 }
 
 void TestSampleMarket::bindsLoopbackOnly()
