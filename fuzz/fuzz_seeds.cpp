@@ -3,6 +3,8 @@
 // category, edit pages), as each target reads its input.
 #include "account.h"
 #include "browser/markupform.h"
+#include "download/worktextfile.h"
+#include "download/worktextindex.h"
 #include "pages.h"
 
 #include <QDir>
@@ -43,6 +45,7 @@ int main(int argc, char **argv)
         10);
     int n = 0;
     bool ok = true;
+    WorkTextIndex index;
     for (const QString &category : samplemarket::categories()) {
         for (int p = 1; p <= account.pageCount(category); ++p) {
             const QByteArray document = samplemarket::listingPage(account, category, p);
@@ -63,6 +66,9 @@ int main(int argc, char **argv)
             ok = ok
                 && save(root + QStringLiteral("/fuzz_filetitle"), n,
                     QByteArray(reinterpret_cast<const char *>(w.title.utf16()), w.title.size() * 2));
+            index.setWork(
+                workTextFileName(w.title, {}), QStringLiteral("http://127.0.0.1:8080") + w.editPath());
+            ok = ok && save(root + QStringLiteral("/fuzz_worktextindex"), n, index.toBytes());
             ++n;
         }
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "commandline.h"
 
+#include "download/worktextindex.h"
 #include "outputs/fileidentity.h"
 
 #include <QCommandLineParser>
@@ -286,6 +287,19 @@ QString sameFileProblem(const CommandLine &cl)
         outputs.append({u"--export"_s, cl.exportPath});
     if (!cl.changesPath.isEmpty())
         outputs.append({u"--changes"_s, cl.changesPath});
+    if (!cl.saveTextsFolder.isEmpty()) {
+        // The texts' folder keeps the list of which work each file holds; losing it would let a
+        // later run give a work's file to another.
+        const QString index = WorkTextIndex::pathIn(cl.saveTextsFolder);
+        QList<Output> others = outputs;
+        if (!cl.noHistory)
+            others.append({u"--history"_s, historyPathOf(cl)});
+        for (const Output &output : std::as_const(others)) {
+            if (isSameFile(output.path, index))
+                return u"%1 \"%2\" would replace the list of the texts in %3: give another file"_s.arg(
+                    output.option, output.path, cl.saveTextsFolder);
+        }
+    }
     if (!cl.noHistory) {
         const QString history = historyPathOf(cl);
         for (const Output &output : std::as_const(outputs)) {

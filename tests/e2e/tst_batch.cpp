@@ -18,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -106,6 +107,7 @@ private slots:
     void changesSinceThePreviousScan();
     void importEarlierExports();
     void saveTextsWithAFailingPage();
+    void saveTextsAgainAfterAFailure();
     void outputsOfTheirOwn_data();
     void outputsOfTheirOwn();
     void badArguments_data();
@@ -441,6 +443,71 @@ void TestBatch::saveTextsWithAFailingPage()
         qPrintable(last));
     QVERIFY2(last.contains(m_root + works.at(2).editPath()) && last.contains(u"500"_s), qPrintable(last));
     QCOMPARE(QDir(folder).entryList(QDir::Files).size(), works.size() - 1); // the run went on
+}
+
+void TestBatch::saveTextsAgainAfterAFailure()
+{
+    // Two works of one title, in table order. Run 1: the first one's edit page fails once, the second
+    // saves its text under the title's own name. Run 2: the first one saves, the second fails once:
+    // the second's text from run 1 must stay, the first gets a name of its own.
+    const samplemarket::Account &account = m_market->account();
+    QStringList items;
+    QList<samplemarket::Work> inTableOrder;
+    for (const QStringList &row : goldenRows(u"writing-private"_s, m_root)) {
+        items << row[StatsTable::Item];
+        const QString path = QUrl(row[StatsTable::Item]).path();
+        const std::optional<samplemarket::Work> w
+            = account.work(path.section(u'/', 2, 2).section(u'-', 0, 0).toLongLong());
+        QVERIFY2(w, qPrintable(path));
+        inTableOrder << *w;
+    }
+    std::optional<samplemarket::Work> first;
+    std::optional<samplemarket::Work> second;
+    for (qsizetype i = 0; i < inTableOrder.size() && !second; ++i) {
+        const QString title = fileTitle(inTableOrder.at(i).title);
+        const auto same = [&title](const samplemarket::Work &w) { return fileTitle(w.title) == title; };
+        if (std::count_if(inTableOrder.begin(), inTableOrder.end(), same) != 2)
+            continue;
+        first = inTableOrder.at(i);
+        second = *std::find_if(inTableOrder.begin() + i + 1, inTableOrder.end(), same);
+    }
+    QVERIFY2(second, "the sample account has two works of one title");
+    QSet<QString> run1Names;
+    QString secondName;
+    for (const auto &[name, bytes] : expectedWorkTexts(account, items, {first->id})) {
+        run1Names.insert(name);
+        if (bytes == expectedWorkText(*second))
+            secondName = name;
+    }
+    QCOMPARE(secondName, workTextFileName(second->title, {}));
+    const QString firstName = workTextFileName(first->title, run1Names);
+    const auto textOf = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
+    };
+    const auto sorted = [](QSet<QString> names) {
+        QStringList list(names.begin(), names.end());
+        list.sort();
+        return list;
+    };
+
+    auto reset = qScopeGuard([&] { m_market->faults() = samplemarket::Faults(); });
+    const QString folder = m_dir.filePath(u"texts-again"_s);
+    const QStringList args {u"--scan"_s, u"writing"_s, u"--include-private"_s, u"--save-texts"_s, folder,
+        u"--site-root"_s, m_root};
+    m_market->faults().failEditOnceWork = first->id;
+    const Run r1 = run(args);
+    QCOMPARE(r1.exitCode, 1);
+    QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name), sorted(run1Names));
+    QCOMPARE(textOf(folder + u'/' + secondName), expectedWorkText(*second));
+
+    m_market->faults().failEditOnceWork = second->id;
+    const Run r2 = run(args);
+    QCOMPARE(r2.exitCode, 1);
+    // Every other work replaced its own file.
+    QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name), sorted(run1Names + QSet<QString> {firstName}));
+    QCOMPARE(textOf(folder + u'/' + secondName), expectedWorkText(*second));
+    QCOMPARE(textOf(folder + u'/' + firstName), expectedWorkText(*first));
 }
 
 void TestBatch::outputsOfTheirOwn_data()

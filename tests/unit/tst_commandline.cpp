@@ -328,6 +328,18 @@ void TestCommandLine::outputsOfTheirOwn_data()
         << scan + QStringList {u"--export"_s, u"@/a.csv"_s, u"--changes"_s, u"@/data/../hard.csv"_s}
         << u"--export \"@/a.csv\" and --changes \"@/data/../hard.csv\" are the same file: give each its own "
            "file"_s;
+    QTest::newRow("export onto the list of the texts")
+        << QStringList {u"--scan"_s, u"writing"_s, u"--save-texts"_s, u"@/texts"_s, u"--export"_s,
+               u"@/texts/.tallywick-texts.json"_s}
+        << u"--export \"@/texts/.tallywick-texts.json\" would replace the list of the texts in @/texts: give "
+           "another file"_s;
+    QTest::newRow("the history as the list of the texts")
+        << QStringList {u"--scan"_s, u"writing"_s, u"--save-texts"_s, u"@"_s, u"--history"_s,
+               u"@/.tallywick-texts.json"_s}
+        << u"--history \"@/.tallywick-texts.json\" would replace the list of the texts in @: give another file"_s;
+    QTest::newRow("export among the texts") << QStringList {u"--scan"_s, u"writing"_s, u"--save-texts"_s,
+        u"@/texts"_s, u"--export"_s, u"@/texts/table.csv"_s}
+                                            << QString();
     QTest::newRow("two files") << scan
             + QStringList {u"--export"_s, u"@/a.csv"_s, u"--changes"_s, u"@/c.csv"_s}
                                << QString();
@@ -345,6 +357,7 @@ void TestCommandLine::outputsOfTheirOwn()
     auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", dataHome); });
     qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(u"data"_s)));
     QVERIFY(QDir().mkpath(dir.filePath(u"data/tallywick"_s)));
+    QVERIFY(QDir().mkpath(dir.filePath(u"texts"_s)));
     for (const QString &name :
         {u"h.sqlite"_s, u"h.sqlite-wal"_s, u"a.csv"_s, u"data/tallywick/history.sqlite"_s}) {
         QFile f(dir.filePath(name));
