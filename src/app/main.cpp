@@ -19,6 +19,7 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -142,6 +143,9 @@ int runBatch(const CommandLine &cl, QWebEngineProfile *profile)
 
 int main(int argc, char **argv)
 {
+    // A file that reaches the file size limit (ulimit -f) fails its write with its reason, so the
+    // history, an export or a text reports it and the run goes on, instead of the program ending.
+    std::signal(SIGXFSZ, SIG_IGN);
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -162,6 +166,9 @@ int main(int argc, char **argv)
         return runImport(cl);
     }
     case CommandLine::Mode::Batch:
+        // A reader of the table on standard output that stops early (head) makes the write fail
+        // with its reason, reported with exit status 1, instead of ending the program without a line.
+        std::signal(SIGPIPE, SIG_IGN);
         // Unattended: no window is shown, so no display is needed.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -10,10 +10,13 @@
 #include "scan/statstable.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstdio>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -146,7 +149,8 @@ void BatchRun::handleFinished()
         // The CSV is the program's only output on standard output.
         QFile out;
         CsvWriter writer;
-        if (!out.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered)
+        if (!out.open(
+                STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle)
             || !writer.write(*m_table, &out)) {
             fail(u"tallywick: could not write the table to standard output: %1"_s.arg(
                 reportText(writer.errorString().isEmpty() ? out.errorString() : writer.errorString())));
@@ -175,6 +179,16 @@ void BatchRun::handleFinished()
 
 void BatchRun::saveTexts()
 {
+    // The folder is there after the run even when there is no text to save: a script that lists it
+    // next must find it.
+    errno = 0;
+    if (!QDir().mkpath(m_commandLine.saveTextsFolder)) {
+        const int cause = errno;
+        fail(u"tallywick: could not make the folder %1: %2; give another folder with --save-texts"_s.arg(
+            reportText(m_commandLine.saveTextsFolder),
+            cause != 0 ? qt_error_string(cause) : u"no reason given"_s));
+        return;
+    }
     // Every work of the table, in table order: Select All, then DOWNLOAD.
     m_texts->refill(*m_table, true);
     m_texts->setAllTicked(true);

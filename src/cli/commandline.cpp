@@ -5,11 +5,14 @@
 #include "outputs/fileidentity.h"
 
 #include <QCommandLineParser>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QUrl>
 
 #include <algorithm>
+#include <cerrno>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -71,6 +74,26 @@ QString exportTargetProblem(const QString &path)
     // A file is replaced by a new one made beside it, so the folder must take new files.
     if (!folder.isWritable())
         return u"the folder %1 cannot be written; give a file in another folder"_s.arg(folder.filePath());
+    return {};
+}
+
+QString textsFolderProblem(const QString &path)
+{
+    // The folder, or the nearest folder above it that is there: the one that must take new files.
+    QString existing = QFileInfo(path).absoluteFilePath();
+    while (!QFileInfo::exists(existing)) {
+        const QString up = QFileInfo(existing).path();
+        if (up == existing)
+            break;
+        existing = up;
+    }
+    if (!QFileInfo(existing).isDir())
+        return u"%1 is not a folder; give another folder"_s.arg(existing);
+    if (::access(QFile::encodeName(existing).constData(), W_OK | X_OK) != 0) {
+        const int cause = errno;
+        return u"the folder %1 cannot be written (%2); give another folder"_s.arg(
+            existing, qt_error_string(cause));
+    }
     return {};
 }
 
@@ -331,6 +354,8 @@ QString batchProblem(const Given &given, CommandLine &cl)
         const QFileInfo folder(given.value(Opt::SaveTexts));
         if (folder.exists() && !folder.isDir())
             return u"--save-texts \"%1\" is a file, not a folder"_s.arg(given.value(Opt::SaveTexts));
+        if (const QString why = textsFolderProblem(given.value(Opt::SaveTexts)); !why.isEmpty())
+            return u"--save-texts \"%1\": %2"_s.arg(given.value(Opt::SaveTexts), why);
         if (QString why = given.emptyValueProblem(Opt::Export); !why.isEmpty())
             return why;
     } else if (!given.isSet(Opt::Changes) && given.value(Opt::Export).isEmpty()) {

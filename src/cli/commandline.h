@@ -48,5 +48,9 @@ QString historyPathOf(const CommandLine &commandLine);
 // it can.
 QString exportTargetProblem(const QString &path);
 
+// Why the work texts cannot be saved in the folder `path` (made when it is not there), found before
+// any scan; empty when they can.
+QString textsFolderProblem(const QString &path);
+
 // Parses the program's arguments (the first is the program's name); Qt's own options are passed over.
 CommandLine parseCommandLine(const QStringList &arguments);

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,7 +24,10 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
+#include <csignal>
 #include <fcntl.h>
+#include <functional>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -108,13 +112,17 @@ private slots:
     void importEarlierExports();
     void saveTextsWithAFailingPage();
     void saveTextsAgainAfterAFailure();
+    void standardOutputRefuses();
+    void fileSizeLimit();
+    void textsFolderRefused();
     void outputsOfTheirOwn_data();
     void outputsOfTheirOwn();
     void badArguments_data();
     void badArguments();
 
 private:
-    Run run(const QStringList &args, const QString &dataHome = {});
+    // `inChild` runs in the child before the program starts (only async-signal-safe calls).
+    Run run(const QStringList &args, const QString &dataHome = {}, const std::function<void()> &inChild = {});
 
     QTemporaryDir m_dir;
     std::unique_ptr<samplemarket::SampleMarket> m_market;
@@ -147,7 +155,7 @@ void TestBatch::initTestCase()
     delete profile;
 }
 
-Run TestBatch::run(const QStringList &args, const QString &dataHome)
+Run TestBatch::run(const QStringList &args, const QString &dataHome, const std::function<void()> &inChild)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -156,6 +164,8 @@ Run TestBatch::run(const QStringList &args, const QString &dataHome)
     env.remove(u"DISPLAY"_s); // batch mode needs none
     env.remove(u"QT_QPA_PLATFORM"_s);
     p.setProcessEnvironment(env);
+    if (inChild)
+        p.setChildProcessModifier(inChild);
     // The sample market lives in this process: wait with the event loop running, so it can answer.
     QSignalSpy done(&p, &QProcess::finished);
     p.start(QStringLiteral(TALLYWICK_PROGRAM), args);
@@ -508,6 +518,83 @@ void TestBatch::saveTextsAgainAfterAFailure()
     QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name), sorted(run1Names + QSet<QString> {firstName}));
     QCOMPARE(textOf(folder + u'/' + secondName), expectedWorkText(*second));
     QCOMPARE(textOf(folder + u'/' + firstName), expectedWorkText(*first));
+}
+
+void TestBatch::standardOutputRefuses()
+{
+    const QStringList args {
+        u"--scan"_s, u"art"_s, u"--export"_s, u"-"_s, u"--no-history"_s, u"--site-root"_s, m_root};
+    // A full disk.
+    Run r = run(args, {}, [] {
+        const int full = ::open("/dev/full", O_WRONLY);
+        ::dup2(full, STDOUT_FILENO);
+    });
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.err.split(u'\n', Qt::SkipEmptyParts).last(),
+        u"tallywick: could not write the table to standard output: "_s + qt_error_string(ENOSPC));
+    QVERIFY2(!r.err.contains(u"wrote"_s), qPrintable(r.err));
+
+    // A pipe whose reader has gone before the table comes, as `| head -c 1000` is with a big table.
+    int ends[2];
+    QCOMPARE(::pipe2(ends, O_CLOEXEC), 0);
+    ::close(ends[0]);
+    const int writeEnd = ends[1];
+    auto closeWriteEnd = qScopeGuard([writeEnd] { ::close(writeEnd); });
+    r = run(args, {}, [writeEnd] { ::dup2(writeEnd, STDOUT_FILENO); });
+    QCOMPARE(r.exitCode, 1); // not ended by SIGPIPE
+    QCOMPARE(r.err.split(u'\n', Qt::SkipEmptyParts).last(),
+        u"tallywick: could not write the table to standard output: "_s + qt_error_string(EPIPE));
+}
+
+void TestBatch::fileSizeLimit()
+{
+    // Under `ulimit -f` a text that does not fit fails with its reason; the run goes on with the
+    // others. The engine itself needs a few megabytes of shared memory, so the limit is 6 MB and one
+    // work's text is longer.
+    const rlim_t limit = rlim_t(6) << 20;
+    const QList<samplemarket::Work> works = m_market->account().works(u"writing"_s);
+    const samplemarket::Work &longOne = works.at(3);
+    m_market->faults().longBodyWork = longOne.id;
+    m_market->faults().longBodyBytes = 7 << 20;
+    auto reset = qScopeGuard([&] { m_market->faults() = samplemarket::Faults(); });
+
+    const QString folder = m_dir.filePath(u"texts-limited"_s);
+    const Run r = run({u"--scan"_s, u"writing"_s, u"--include-private"_s, u"--no-history"_s,
+                          u"--save-texts"_s, folder, u"--site-root"_s, m_root},
+        {}, [limit] {
+            std::signal(SIGXFSZ, SIG_DFL); // as a shell leaves it
+            rlimit lowered {};
+            getrlimit(RLIMIT_FSIZE, &lowered);
+            lowered.rlim_cur = limit;
+            setrlimit(RLIMIT_FSIZE, &lowered);
+        });
+    QCOMPARE(r.exitCode, 1); // not ended by SIGXFSZ
+    const QString last = r.err.split(u'\n', Qt::SkipEmptyParts).last();
+    QVERIFY2(last.startsWith(u"tallywick: 1 of %1 texts could not be saved; the first: "_s.arg(works.size())),
+        qPrintable(last));
+    QVERIFY2(last.contains(m_root + longOne.editPath()) && last.contains(qt_error_string(EFBIG)),
+        qPrintable(last));
+    // The run went on, and the text cut off by the limit left nothing behind.
+    QCOMPARE(
+        QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), works.size() - 1 + 1); // and the index
+    for (const QFileInfo &file : QDir(folder).entryInfoList(QDir::Files))
+        QVERIFY2(file.size() < (1 << 20), qPrintable(file.fileName()));
+}
+
+void TestBatch::textsFolderRefused()
+{
+    QFile blocker(m_dir.filePath(u"a file"_s));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QSignalSpy answered(m_market.get(), &samplemarket::SampleMarket::answered);
+    const QString folder = m_dir.filePath(u"a file/texts"_s);
+    const Run r = run({u"--scan"_s, u"writing"_s, u"--save-texts"_s, folder, u"--site-root"_s, m_root});
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY2(
+        r.err.startsWith(u"tallywick: --save-texts \"%1\": %2 is not a folder; give another folder"_s.arg(
+            folder, m_dir.filePath(u"a file"_s))),
+        qPrintable(r.err));
+    QCOMPARE(answered.count(), 0);
 }
 
 void TestBatch::outputsOfTheirOwn_data()

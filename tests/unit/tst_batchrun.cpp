@@ -5,13 +5,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -77,6 +81,9 @@ private slots:
     void exitsAndLines_data();
     void exitsAndLines();
     void exportCannotBeWritten();
+    void standardOutputRefuses_data();
+    void standardOutputRefuses();
+    void textsFolderOfNoTexts();
 };
 
 void TestBatchRun::exitsAndLines_data()
@@ -212,6 +219,89 @@ void TestBatchRun::exportCannotBeWritten()
     QCOMPARE(again.lines(), (QStringList {u"page 1: 1 works"_s, u"wrote 1 works to "_s + path}));
     QCOMPARE(secondExit.at(0).at(0).toInt(), 0);
     QVERIFY(QFile::exists(path));
+}
+
+void TestBatchRun::standardOutputRefuses_data()
+{
+    QTest::addColumn<bool>("closedPipe"); // else the full disk /dev/full
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a full disk") << false << qt_error_string(ENOSPC);
+    QTest::newRow("a pipe whose reader has gone") << true << qt_error_string(EPIPE);
+}
+
+void TestBatchRun::standardOutputRefuses()
+{
+    QFETCH(bool, closedPipe);
+    QFETCH(QString, reason);
+    // As the program runs in batch mode: a broken pipe fails the write instead of ending the process.
+    const auto oldPipeHandler = std::signal(SIGPIPE, SIG_IGN);
+    int target = -1;
+    if (closedPipe) {
+        int ends[2];
+        QCOMPARE(::pipe(ends), 0);
+        ::close(ends[0]);
+        target = ends[1];
+    } else {
+        target = ::open("/dev/full", O_WRONLY);
+        QVERIFY(target >= 0);
+    }
+    std::fflush(stdout);
+    const int savedOut = ::dup(STDOUT_FILENO);
+    ::dup2(target, STDOUT_FILENO);
+    ::close(target);
+    bool restored = false;
+    const auto restore = [&] {
+        if (std::exchange(restored, true))
+            return;
+        ::dup2(savedOut, STDOUT_FILENO);
+        ::close(savedOut);
+        std::signal(SIGPIPE, oldPipeHandler);
+    };
+    auto restoreAtEnd = qScopeGuard(restore);
+
+    ScriptedBrowser browser;
+    browser.setPage(kRoot + u"/mybubble/art"_s, ok(listingPage(1, u"A"_s)));
+    CommandLine cl;
+    cl.mode = CommandLine::Mode::Batch;
+    cl.SiteRoot = kRoot;
+    cl.exportPath = u"-"_s;
+    BatchRun run(cl, &browser);
+    QSignalSpy exit(&run, &BatchRun::exitRequested);
+    StandardErrorCapture standardError;
+    run.start();
+    browser.complete();
+    QTRY_COMPARE(exit.count(), 1);
+    const QStringList lines = standardError.lines();
+    restore();
+    QCOMPARE(exit.at(0).at(0).toInt(), 1);
+    QCOMPARE(lines,
+        (QStringList {
+            u"page 1: 1 works"_s, u"tallywick: could not write the table to standard output: "_s + reason}));
+}
+
+void TestBatchRun::textsFolderOfNoTexts()
+{
+    // An account without written works: no text, and the folder all the same.
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(u"texts/of writing"_s);
+    ScriptedBrowser browser;
+    browser.setPage(kRoot + u"/mybubble/writing"_s, ok(listingPage(0, u"W"_s)));
+    CommandLine cl;
+    cl.mode = CommandLine::Mode::Batch;
+    cl.SiteRoot = kRoot;
+    cl.scan = Category::Writing;
+    cl.saveTextsFolder = folder;
+    BatchRun run(cl, &browser);
+    QSignalSpy exit(&run, &BatchRun::exitRequested);
+    StandardErrorCapture standardError;
+    run.start();
+    browser.complete();
+    QTRY_COMPARE(exit.count(), 1);
+    const QStringList lines = standardError.lines();
+    QCOMPARE(exit.at(0).at(0).toInt(), 0);
+    QCOMPARE(lines, (QStringList {u"page 1: 0 works"_s, u"saved 0 texts in "_s + folder}));
+    QVERIFY(QFileInfo(folder).isDir());
+    QCOMPARE(browser.navigations.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestBatchRun)

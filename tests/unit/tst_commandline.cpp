@@ -24,6 +24,7 @@ private slots:
     void helpText();
     void outputsOfTheirOwn_data();
     void outputsOfTheirOwn();
+    void textsFolderNotWritable();
 };
 
 void TestCommandLine::siteRoot_data()
@@ -231,6 +232,10 @@ void TestCommandLine::reasons_data()
         u"--save-texts needs the folder to save the texts in"_s);
     row("texts into a file", {u"--scan"_s, u"writing"_s, u"--save-texts"_s, u"/dev/null"_s}, M::Error,
         u"--save-texts \"/dev/null\" is a file, not a folder"_s);
+    row("texts below a file", {u"--scan"_s, u"writing"_s, u"--save-texts"_s, u"/etc/passwd/texts"_s},
+        M::Error, u"--save-texts \"/etc/passwd/texts\": /etc/passwd is not a folder; give another folder"_s);
+    row("texts in a new folder",
+        {u"--scan"_s, u"writing"_s, u"--save-texts"_s, u"/tmp/tallywick-new/texts"_s}, M::Batch);
     row("texts and an empty export",
         {u"--scan"_s, u"writing"_s, u"--save-texts"_s, u"t"_s, u"--export"_s, u""_s}, M::Error,
         u"--export needs the CSV file to write"_s);
@@ -374,6 +379,24 @@ void TestCommandLine::outputsOfTheirOwn()
     const CommandLine cl = parseCommandLine(QStringList {u"tallywick"_s} + args);
     QCOMPARE(cl.errorString, errorString);
     QCOMPARE(cl.mode, errorString.isEmpty() ? CommandLine::Mode::Batch : CommandLine::Mode::Error);
+}
+
+void TestCommandLine::textsFolderNotWritable()
+{
+    if (::geteuid() == 0)
+        QSKIP("root may write into any folder");
+    QTemporaryDir dir;
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+    auto writable = qScopeGuard(
+        [&] { QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
+    for (const QString &folder : {dir.path(), dir.filePath(u"new/texts"_s)}) {
+        const CommandLine cl
+            = parseCommandLine({u"tallywick"_s, u"--scan"_s, u"writing"_s, u"--save-texts"_s, folder});
+        QCOMPARE(cl.mode, CommandLine::Mode::Error);
+        QCOMPARE(cl.errorString,
+            u"--save-texts \"%1\": the folder %2 cannot be written (%3); give another folder"_s.arg(
+                folder, dir.path(), qt_error_string(EACCES)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -258,6 +258,12 @@ SampleMarket::Answer SampleMarket::answer(const QHttpServerRequest &request, con
             m_settings.faults.failEditOnceWork = 0;
             return {500, "text/html; charset=utf-8", {}, errorPage(500, reasonPhrase(500))};
         }
+        if (edit && m_settings.faults.longBodyWork != 0 && w->id == m_settings.faults.longBodyWork) {
+            Work longer = *w;
+            const QString line = u"All work and no play makes a long story.\n"_s;
+            longer.body = line.repeated(qMax(1, m_settings.faults.longBodyBytes / int(line.size())));
+            return {200, "text/html; charset=utf-8", {}, editPage(longer)};
+        }
         return {200, "text/html; charset=utf-8", {}, edit ? editPage(*w) : publicPage(*w)};
     }
     if (path.startsWith(u"/works/"))

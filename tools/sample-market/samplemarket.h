@@ -39,6 +39,9 @@ struct Faults
     qint64 failEditWork = 0;
     // The edit page of the work with this id answers 500 once, then as usual (the switch goes back to 0).
     qint64 failEditOnceWork = 0;
+    // The edit page of the work with this id has a body of about this many bytes (a file size limit).
+    qint64 longBodyWork = 0;
+    int longBodyBytes = 0;
     // That listing page's next link is this text instead (a loop, another site); page 0: every page.
     QString nextLinkCategory;
     int nextLinkPage = 0;

@@ -1212,6 +1212,11 @@ void TestSampleMarket::failedEditPage()
     QCOMPARE(get(works.at(2).editPath(), cookie).status, 500);
     QCOMPARE(get(works.at(2).editPath(), cookie).status, 200); // once only
     QCOMPARE(m_market->faults().failEditOnceWork, 0);
+
+    m_market->faults().longBodyWork = works.at(0).id;
+    m_market->faults().longBodyBytes = 100000;
+    const qsizetype usual = get(works.at(1).editPath(), cookie).body.size();
+    QVERIFY(get(works.at(0).editPath(), cookie).body.size() > usual + 90000);
 }
 
 void TestSampleMarket::bindsLoopbackOnly()
