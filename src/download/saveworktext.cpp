@@ -51,7 +51,7 @@ QString chooseFileName(const QString &folder, QStringView title, const QString &
     QSet<QString> passed = namesWritten;
     QString firstFree;
     for (;;) {
-        const QString name = workTextFileName(title, passed);
+        QString name = workTextFileName(title, passed);
         const Name state = nameIn(folder, name);
         const QString owner = index.workOf(name);
         if (state == Name::File && !work.isEmpty() && owner == work)

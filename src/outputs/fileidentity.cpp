@@ -16,7 +16,7 @@ namespace {
 // A loop of links ends the resolving, as it ends the system's.
 constexpr int kMaxLinks = 40;
 
-QByteArray resolved(QByteArray path, int linksLeft)
+QByteArray resolved(const QByteArray &path, int linksLeft)
 {
     char buffer[PATH_MAX];
     if (::realpath(path.constData(), buffer))

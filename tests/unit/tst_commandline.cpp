@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "cli/commandline.h"
+#include "history/historystore.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,6 +26,7 @@ private slots:
     void outputsOfTheirOwn_data();
     void outputsOfTheirOwn();
     void textsFolderNotWritable();
+    void defaultHistoryIsTheProgramsOwn();
 };
 
 void TestCommandLine::siteRoot_data()
@@ -397,6 +399,27 @@ void TestCommandLine::textsFolderNotWritable()
             u"--save-texts \"%1\": the folder %2 cannot be written (%3); give another folder"_s.arg(
                 folder, dir.path(), qt_error_string(EACCES)));
     }
+}
+
+void TestCommandLine::defaultHistoryIsTheProgramsOwn()
+{
+    // The command line knows the history's place before the program has a name: the same place the
+    // history takes once it has one.
+    const QString name = QCoreApplication::applicationName();
+    const QString organization = QCoreApplication::organizationName();
+    auto restore = qScopeGuard([&] {
+        QCoreApplication::setApplicationName(name);
+        QCoreApplication::setOrganizationName(organization);
+    });
+    QCoreApplication::setApplicationName(u"tallywick"_s);
+    QCoreApplication::setOrganizationName(QString());
+    QCOMPARE(defaultHistoryPath(), history::HistoryStore::defaultPath());
+    CommandLine cl;
+    QCOMPARE(historyPathOf(cl), history::HistoryStore::defaultPath());
+    cl.historyPath = u"/tmp/h.sqlite"_s;
+    QCOMPARE(historyPathOf(cl), u"/tmp/h.sqlite"_s);
+    cl.noHistory = true;
+    QCOMPARE(historyPathOf(cl), QString());
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)
