@@ -98,7 +98,7 @@ void chartTotals365(benchmark::State &state)
 {
     HistoryStore &store = yearOfScans();
     for (auto _ : state) {
-        const QList<ScanInfo> scans = store.scans(Category::Art);
+        const QList<ScanInfo> scans = store.scans(Category::Art).value;
         benchmark::DoNotOptimize(scans.size());
     }
     state.counters["bytes_per_scan"] = double(fileBytes(store)) / 365;
@@ -110,8 +110,8 @@ void chartTotalsAndWork365(benchmark::State &state)
     HistoryStore &store = yearOfScans();
     const QString address = u"http://127.0.0.1:8080/works/1500-the-golden-harbour-at-dusk/edit"_s;
     for (auto _ : state) {
-        const QList<ScanInfo> scans = store.scans(Category::Art);
-        const QList<WorkPoint> work = store.workSeries(Category::Art, address, false);
+        const QList<ScanInfo> scans = store.scans(Category::Art).value;
+        const QList<WorkPoint> work = store.workSeries(Category::Art, address, false).value;
         benchmark::DoNotOptimize(scans.size() + work.size());
     }
 }

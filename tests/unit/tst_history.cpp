@@ -190,7 +190,7 @@ void TestHistory::roundTrip()
     // A new connection sees what the first one committed.
     HistoryStore store(dbPath());
     QVERIFY(store.isOpen());
-    const QList<ScanInfo> scans = store.scans(Category::Art);
+    const QList<ScanInfo> scans = store.scans(Category::Art).value;
     QCOMPARE(scans.size(), 1);
     const ScanInfo &s = scans.constFirst();
     QCOMPARE(s.takenAt, at(0));
@@ -200,9 +200,9 @@ void TestHistory::roundTrip()
     QCOMPARE(s.views(false), 10150);
     QCOMPARE(s.views(true), 10157);
     QCOMPARE(s.sales(false), 15);
-    QVERIFY(store.scans(Category::Clothing).isEmpty());
+    QVERIFY(store.scans(Category::Clothing).value.isEmpty());
 
-    const QList<WorkReading> read = store.readings(s.id);
+    const QList<WorkReading> read = store.readings(s.id).value;
     QCOMPARE(read.size(), works.size());
     for (qsizetype i = 0; i < works.size(); ++i) {
         QCOMPARE(read.at(i).title, works.at(i).title);
@@ -251,7 +251,7 @@ void TestHistory::countsReadAsTheRatioColumnsRead()
     r[StatsTable::Sales] = cell;
     const SaveResult saved = store.saveScan(Category::Art, at(0), {r}, false);
     QVERIFY(saved.ok);
-    const QList<WorkReading> read = store.readings(saved.scan.id);
+    const QList<WorkReading> read = store.readings(saved.scan.id).value;
     QCOMPARE(read.size(), 1);
     QCOMPARE(read.constFirst().views, count);
     QCOMPARE(read.constFirst().sales, count);
@@ -270,8 +270,8 @@ void TestHistory::numbersPerCategory()
     QCOMPARE(third.message(), u"Saved to history (scan 2 of Art)"_s);
     QCOMPARE(store.saveScan(Category::Calendars, at(1), manyRows(0, 0), false).message(),
         u"Saved to history (scan 1 of Calendars)"_s);
-    QCOMPARE(store.latestScan(Category::Art)->id, third.scan.id);
-    QVERIFY(!store.latestScan(Category::Clothing));
+    QCOMPARE(store.latestScan(Category::Art).value->id, third.scan.id);
+    QVERIFY(!store.latestScan(Category::Clothing).value);
 }
 
 void TestHistory::workKeepsItsAddressWithoutQuery()
@@ -387,7 +387,7 @@ void TestHistory::compareWithPreviousNeedsAnEarlierScan()
     QVERIFY(!c.ok);
     QVERIFY2(c.errorString.contains(u"no earlier scan of Art"_s), qPrintable(c.errorString));
     QVERIFY(c.errorString.contains(dbPath()));
-    QCOMPARE(store.previousScan(store.latestScan(Category::Art)->id)->id, first.scan.id);
+    QCOMPARE(store.previousScan(store.latestScan(Category::Art).value->id).value->id, first.scan.id);
 }
 
 void TestHistory::viewsPerDayOverTheSpan()
@@ -418,7 +418,7 @@ void TestHistory::categorySeriesWithAndWithoutPrivate()
     store.saveScan(Category::Art, at(0),
         rowsOf({{u"A"_s, u"1"_s, pub, 1, 0, 0, 10}, {u"B"_s, u"2"_s, u"Not Visible"_s, 5, 0, 0, 100}}), true);
     store.saveScan(Category::Art, at(1), rowsOf({{u"A"_s, u"1"_s, pub, 2, 0, 0, 15}}), false);
-    const QList<ScanInfo> s = store.scans(Category::Art);
+    const QList<ScanInfo> s = store.scans(Category::Art).value;
     QCOMPARE(s.size(), 2);
     QCOMPARE(s.at(0).views(false), 10);
     QCOMPARE(s.at(0).views(true), 110);
@@ -437,16 +437,16 @@ void TestHistory::workSeries()
     store.saveScan(Category::Art, at(2), rowsOf({{u"A"_s, u"1"_s, u"Not Visible"_s, 2, 0, 0, 14}}), true);
     store.saveScan(Category::Art, at(3), rowsOf({{u"A again"_s, u"1"_s, pub, 3, 0, 0, 20}}), false);
     const QString address = kSite + u"/works/1/edit"_s;
-    QList<WorkPoint> p = store.workSeries(Category::Art, address, true);
+    QList<WorkPoint> p = store.workSeries(Category::Art, address, true).value;
     QCOMPARE(p.size(), 3);
     QCOMPARE(p.at(0).takenAt, at(0));
     QCOMPARE(p.at(1).views, 14);
     QCOMPARE(p.at(2).sales, 3);
-    p = store.workSeries(Category::Art, address, false);
+    p = store.workSeries(Category::Art, address, false).value;
     QCOMPARE(p.size(), 2);
     QCOMPARE(p.at(1).takenAt, at(3));
-    QVERIFY(store.workSeries(Category::Writing, address, true).isEmpty());
-    QVERIFY(store.workSeries(Category::Art, u"nowhere"_s, true).isEmpty());
+    QVERIFY(store.workSeries(Category::Writing, address, true).value.isEmpty());
+    QVERIFY(store.workSeries(Category::Art, u"nowhere"_s, true).value.isEmpty());
 }
 
 void TestHistory::migrationFromFirstSchema()
@@ -462,7 +462,7 @@ void TestHistory::migrationFromFirstSchema()
     QCOMPARE(q.value(0).toInt(), HistoryStore::kSchemaVersion);
     q.finish();
 
-    const QList<ScanInfo> scans = store.scans(Category::Art);
+    const QList<ScanInfo> scans = store.scans(Category::Art).value;
     QCOMPARE(scans.size(), 2);
     QCOMPARE(scans.at(0).takenAt, QDateTime(QDate(2024, 3, 1), QTime(12, 0), Qt::UTC));
     QCOMPARE(scans.at(0).views(true), 115);
@@ -480,7 +480,7 @@ void TestHistory::migrationFromFirstSchema()
     // Opening it again does not migrate twice.
     HistoryStore again(dbPath());
     QVERIFY2(again.isOpen(), qPrintable(again.errorString()));
-    QCOMPARE(again.scans(Category::Art).size(), 3);
+    QCOMPARE(again.scans(Category::Art).value.size(), 3);
 }
 
 void TestHistory::unreadableFileIsLeftAsItIs_data()
@@ -535,7 +535,10 @@ void TestHistory::unreadableFileIsLeftAsItIs()
         const SaveResult saved = store.saveScan(Category::Art, at(0), manyRows(3, 0), false);
         QVERIFY(!saved.ok);
         QVERIFY(saved.errorString.contains(dbPath()));
-        QVERIFY(store.scans(Category::Art).isEmpty());
+        // Reads fail with the reason instead of showing an empty history.
+        const Read<QList<ScanInfo>> scans = store.scans(Category::Art);
+        QVERIFY(!scans.ok);
+        QCOMPARE(scans.errorString, store.errorString());
         QVERIFY(!store.compare(1, 2, false).ok);
         QCOMPARE(store.importExport(Category::Art, dbPath()).outcome, ImportResult::Outcome::Refused);
     }
@@ -581,7 +584,7 @@ void TestHistory::fullDiskKeepsSavedScans()
         QVERIFY(!second.ok);
         QVERIFY2(second.errorString.contains(dbPath()), qPrintable(second.errorString));
         QVERIFY(second.errorString.contains(u"Scans saved before are kept"_s));
-        QCOMPARE(store.scans(Category::Art).size(), 1);
+        QCOMPARE(store.scans(Category::Art).value.size(), 1);
     }
     HistoryStore store(dbPath());
     QVERIFY2(store.isOpen(), qPrintable(store.errorString()));
@@ -589,10 +592,10 @@ void TestHistory::fullDiskKeepsSavedScans()
     QVERIFY(q.exec(u"PRAGMA integrity_check"_s) && q.next());
     QCOMPARE(q.value(0).toString(), u"ok"_s);
     q.finish();
-    const QList<ScanInfo> scans = store.scans(Category::Art);
+    const QList<ScanInfo> scans = store.scans(Category::Art).value;
     QCOMPARE(scans.size(), 1);
     QCOMPARE(scans.constFirst().id, firstId);
-    QCOMPARE(store.readings(firstId).size(), 50);
+    QCOMPARE(store.readings(firstId).value.size(), 50);
     QCOMPARE(countOf(store, u"readings"_s), 50);
     // With room again, the next scan is saved.
     QVERIFY(store.saveScan(Category::Art, at(2), manyRows(20000, 1), false).ok);
@@ -624,12 +627,12 @@ void TestHistory::twoConnectionsWriteAtOnce()
     QCOMPARE(failures[1], 0);
 
     HistoryStore store(path);
-    const QList<ScanInfo> scans = store.scans(Category::Art);
+    const QList<ScanInfo> scans = store.scans(Category::Art).value;
     QCOMPARE(scans.size(), 2 * kScans);
     QList<int> numbers;
     for (const ScanInfo &s : scans) {
         numbers.append(s.number);
-        QCOMPARE(store.readings(s.id).size(), kWorks);
+        QCOMPARE(store.readings(s.id).value.size(), kWorks);
     }
     std::sort(numbers.begin(), numbers.end());
     for (int i = 0; i < numbers.size(); ++i)
@@ -656,10 +659,10 @@ void TestHistory::twoProcessesWriteAtOnce()
         delete p;
     }
     HistoryStore store(dbPath());
-    const QList<ScanInfo> scans = store.scans(Category::Art);
+    const QList<ScanInfo> scans = store.scans(Category::Art).value;
     QCOMPARE(scans.size(), 2 * kScans);
     for (const ScanInfo &s : scans)
-        QCOMPARE(store.readings(s.id).size(), kWorks);
+        QCOMPARE(store.readings(s.id).value.size(), kWorks);
     QCOMPARE(countOf(store, u"readings"_s), 2 * kScans * kWorks);
     QCOMPARE(countOf(store, u"works"_s), kWorks);
 }

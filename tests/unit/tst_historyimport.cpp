@@ -170,14 +170,14 @@ void TestHistoryImport::importedAsOneScan()
     QCOMPARE(r.scan.importedFrom, u"art-2024-05-01.csv"_s);
     QVERIFY2(r.message().startsWith(u"art-2024-05-01.csv: imported as scan 1 of Art (2 works"_s),
         qPrintable(r.message()));
-    const QList<WorkReading> read = store.readings(r.scan.id);
+    const QList<WorkReading> read = store.readings(r.scan.id).value;
     QCOMPARE(read.size(), 2);
     QCOMPARE(read.at(0).title, u"Fox \"red\", quick"_s);
     QCOMPARE(read.at(0).sales, 3);
     QCOMPARE(read.at(0).favourites, 5);
     QCOMPARE(read.at(1).isPrivate, true);
-    QCOMPARE(store.scans(Category::Art).constFirst().importedFrom, u"art-2024-05-01.csv"_s);
-    QVERIFY(store.scans(Category::Writing).isEmpty());
+    QCOMPARE(store.scans(Category::Art).value.constFirst().importedFrom, u"art-2024-05-01.csv"_s);
+    QVERIFY(store.scans(Category::Writing).value.isEmpty());
 }
 
 void TestHistoryImport::datedByFileNameElseModificationTime_data()
@@ -205,7 +205,7 @@ void TestHistoryImport::datedByFileNameElseModificationTime()
     const ImportResult r = store.importExport(Category::Art, path);
     QCOMPARE(r.outcome, ImportResult::Outcome::Imported);
     QCOMPARE(r.scan.takenAt, takenAt);
-    QCOMPARE(store.scans(Category::Art).constFirst().takenAt, takenAt);
+    QCOMPARE(store.scans(Category::Art).value.constFirst().takenAt, takenAt);
 }
 
 void TestHistoryImport::notImportedTwice()
@@ -224,7 +224,7 @@ void TestHistoryImport::notImportedTwice()
     // Another store on the file knows it too.
     HistoryStore other(m_dir->filePath(u"history.sqlite"_s));
     QCOMPARE(other.importExport(Category::Art, path).outcome, ImportResult::Outcome::AlreadyImported);
-    QCOMPARE(store.scans(Category::Art).size(), 1);
+    QCOMPARE(store.scans(Category::Art).value.size(), 1);
     // A file with other content is a new scan.
     QCOMPARE(
         store.importExport(Category::Art, write(u"b.csv"_s, kHeader + record(1, "Fox", "Visible"))).outcome,
@@ -241,7 +241,7 @@ void TestHistoryImport::failureAtLineThreeKeepsNothing()
     QCOMPARE(r.errorLine, 3);
     QVERIFY2(r.message().startsWith(u"bad-2024-05-01.csv: not imported, nothing of it was kept: line 3: "_s),
         qPrintable(r.message()));
-    QVERIFY(store.scans(Category::Art).isEmpty());
+    QVERIFY(store.scans(Category::Art).value.isEmpty());
     for (const QString &table : {u"scans"_s, u"works"_s, u"readings"_s, u"imports"_s})
         QCOMPARE(countOf(store, table), 0);
     // A refused file may be mended and imported afterwards.
@@ -271,7 +271,7 @@ void TestHistoryImport::exportOfThisToolRoundTrips()
     HistoryStore store(m_dir->filePath(u"history.sqlite"_s));
     const ImportResult r = store.importExport(Category::Writing, path);
     QVERIFY2(r.outcome == ImportResult::Outcome::Imported, qPrintable(r.message()));
-    const QList<WorkReading> read = store.readings(r.scan.id);
+    const QList<WorkReading> read = store.readings(r.scan.id).value;
     QCOMPARE(read.size(), titles.size());
     for (qsizetype i = 0; i < titles.size(); ++i) {
         QCOMPARE(read.at(i).title, titles.at(i));
