@@ -264,7 +264,6 @@ public:
         , m_addWork(db)
     {
         m_batch.reserve(kBatch);
-        m_addWork.prepare(u"INSERT INTO works (address) VALUES (?)"_s);
     }
 
     bool add(const StatsTable::Row &row, bool isPrivate, const Counts &counts)
@@ -282,12 +281,17 @@ public:
         QSqlQuery lastBatch(m_db);
         const bool full = m_batch.size() == kBatch;
         if (full && !m_fullPrepared) {
-            m_fullBatch.prepare(insertSql(kBatch));
+            if (!m_fullBatch.prepare(insertSql(kBatch))) {
+                m_error = m_fullBatch.lastError();
+                return false;
+            }
             m_fullPrepared = true;
         }
         QSqlQuery &insert = full ? m_fullBatch : lastBatch;
-        if (!full)
-            insert.prepare(insertSql(m_batch.size()));
+        if (!full && !insert.prepare(insertSql(m_batch.size()))) {
+            m_error = insert.lastError();
+            return false;
+        }
         for (qsizetype k = 0; k < m_batch.size(); ++k) {
             const Pending &p = m_batch.at(k);
             const StatsTable::Row &r = p.row;
@@ -361,7 +365,10 @@ private:
         sql += u')';
         QSqlQuery known(m_db);
         known.setForwardOnly(true);
-        known.prepare(sql);
+        if (!known.prepare(sql)) {
+            m_error = known.lastError();
+            return false;
+        }
         for (qsizetype i = 0; i < addresses.size(); ++i)
             known.bindValue(int(i), cellValue(addresses.at(i)));
         if (!known.exec()) {
@@ -377,6 +384,13 @@ private:
         for (const QString &address : std::as_const(addresses)) {
             if (m_workIds.value(address) != 0)
                 continue;
+            if (!m_addWorkPrepared) {
+                if (!m_addWork.prepare(u"INSERT INTO works (address) VALUES (?)"_s)) {
+                    m_error = m_addWork.lastError();
+                    return false;
+                }
+                m_addWorkPrepared = true;
+            }
             m_addWork.bindValue(0, cellValue(address));
             if (!m_addWork.exec()) {
                 m_error = m_addWork.lastError();
@@ -395,6 +409,7 @@ private:
     QSqlQuery m_fullBatch;
     bool m_fullPrepared = false;
     QSqlQuery m_addWork;
+    bool m_addWorkPrepared = false;
     QSqlError m_error;
 };
 
@@ -738,7 +753,12 @@ SaveResult HistoryStore::saveScan(
 bool HistoryStore::insertScanRow(ScanInfo &info, const ImportSource *source, QSqlError *error)
 {
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
-    q.prepare(u"SELECT COALESCE(MAX(number), 0) + 1 FROM scans WHERE category = ?"_s);
+    const auto failed = [&] {
+        *error = q.lastError();
+        return false;
+    };
+    if (!q.prepare(u"SELECT COALESCE(MAX(number), 0) + 1 FROM scans WHERE category = ?"_s))
+        return failed();
     q.addBindValue(pathWord(info.category));
     if (!q.exec() || !q.next()) {
         *error = q.lastError();
@@ -747,9 +767,10 @@ bool HistoryStore::insertScanRow(ScanInfo &info, const ImportSource *source, QSq
     info.number = q.value(0).toInt();
     q.finish();
 
-    q.prepare(
-        u"INSERT INTO scans (category, number, taken_at, include_private, public_works, public_views, "
-        "public_sales, private_works, private_views, private_sales) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
+    if (!q.prepare(
+            u"INSERT INTO scans (category, number, taken_at, include_private, public_works, public_views, "
+            "public_sales, private_works, private_views, private_sales) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s))
+        return failed();
     const QVariantList scanValues = {pathWord(info.category), info.number, info.takenAt.toMSecsSinceEpoch(),
         int(info.includePrivate), info.publicWorks, info.publicViews, info.publicSales, info.privateWorks,
         info.privateViews, info.privateSales};
@@ -762,7 +783,8 @@ bool HistoryStore::insertScanRow(ScanInfo &info, const ImportSource *source, QSq
     info.id = q.lastInsertId().toLongLong();
 
     if (source) {
-        q.prepare(u"INSERT INTO imports (scan_id, sha256, file_name, older_form) VALUES (?, ?, ?, ?)"_s);
+        if (!q.prepare(u"INSERT INTO imports (scan_id, sha256, file_name, older_form) VALUES (?, ?, ?, ?)"_s))
+            return failed();
         q.addBindValue(info.id);
         q.addBindValue(source->sha256);
         q.addBindValue(source->fileName);
@@ -778,8 +800,12 @@ bool HistoryStore::insertScanRow(ScanInfo &info, const ImportSource *source, QSq
 bool HistoryStore::storeTotals(const ScanInfo &info, QSqlError *error)
 {
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
-    q.prepare(u"UPDATE scans SET include_private = ?, public_works = ?, public_views = ?, public_sales = ?, "
-              "private_works = ?, private_views = ?, private_sales = ? WHERE id = ?"_s);
+    if (!q.prepare(
+            u"UPDATE scans SET include_private = ?, public_works = ?, public_views = ?, public_sales = ?, "
+            "private_works = ?, private_views = ?, private_sales = ? WHERE id = ?"_s)) {
+        *error = q.lastError();
+        return false;
+    }
     const QVariantList values = {int(info.includePrivate), info.publicWorks, info.publicViews,
         info.publicSales, info.privateWorks, info.privateViews, info.privateSales, info.id};
     for (qsizetype i = 0; i < values.size(); ++i)
@@ -846,7 +872,8 @@ Read<QList<ScanInfo>> HistoryStore::scans(Category category) const
         return readFailed<QList<ScanInfo>>(m_errorString);
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     q.setForwardOnly(true);
-    q.prepare(u"SELECT "_s + kScanColumns + u"WHERE s.category = ? ORDER BY s.taken_at, s.id"_s);
+    if (!q.prepare(u"SELECT "_s + kScanColumns + u"WHERE s.category = ? ORDER BY s.taken_at, s.id"_s))
+        return readFailed<QList<ScanInfo>>(readFailure(q.lastError()));
     q.addBindValue(pathWord(category));
     if (!q.exec())
         return readFailed<QList<ScanInfo>>(readFailure(q.lastError()));
@@ -865,7 +892,8 @@ Read<std::optional<ScanInfo>> HistoryStore::scan(qint64 scanId) const
         return readFailed<std::optional<ScanInfo>>(m_errorString);
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     q.setForwardOnly(true);
-    q.prepare(u"SELECT "_s + kScanColumns + u"WHERE s.id = ?"_s);
+    if (!q.prepare(u"SELECT "_s + kScanColumns + u"WHERE s.id = ?"_s))
+        return readFailed<std::optional<ScanInfo>>(readFailure(q.lastError()));
     q.addBindValue(scanId);
     if (!q.exec())
         return readFailed<std::optional<ScanInfo>>(readFailure(q.lastError()));
@@ -882,8 +910,9 @@ Read<std::optional<ScanInfo>> HistoryStore::latestScan(Category category) const
         return readFailed<std::optional<ScanInfo>>(m_errorString);
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     q.setForwardOnly(true);
-    q.prepare(
-        u"SELECT "_s + kScanColumns + u"WHERE s.category = ? ORDER BY s.taken_at DESC, s.id DESC LIMIT 1"_s);
+    if (!q.prepare(u"SELECT "_s + kScanColumns
+            + u"WHERE s.category = ? ORDER BY s.taken_at DESC, s.id DESC LIMIT 1"_s))
+        return readFailed<std::optional<ScanInfo>>(readFailure(q.lastError()));
     q.addBindValue(pathWord(category));
     if (!q.exec())
         return readFailed<std::optional<ScanInfo>>(readFailure(q.lastError()));
@@ -901,9 +930,10 @@ Read<std::optional<ScanInfo>> HistoryStore::previousScan(qint64 scanId) const
         return current;
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     q.setForwardOnly(true);
-    q.prepare(u"SELECT "_s + kScanColumns
-        + u"WHERE s.category = ? AND (s.taken_at < ? OR (s.taken_at = ? AND s.id < ?)) "
-          "ORDER BY s.taken_at DESC, s.id DESC LIMIT 1"_s);
+    if (!q.prepare(u"SELECT "_s + kScanColumns
+            + u"WHERE s.category = ? AND (s.taken_at < ? OR (s.taken_at = ? AND s.id < ?)) "
+              "ORDER BY s.taken_at DESC, s.id DESC LIMIT 1"_s))
+        return readFailed<std::optional<ScanInfo>>(readFailure(q.lastError()));
     const qint64 at = current.value->takenAt.toMSecsSinceEpoch();
     q.addBindValue(pathWord(current.value->category));
     q.addBindValue(at);
@@ -924,8 +954,10 @@ Read<QList<WorkReading>> HistoryStore::readings(qint64 scanId) const
         return readFailed<QList<WorkReading>>(m_errorString);
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     q.setForwardOnly(true);
-    q.prepare(u"SELECT w.address, r.title, r.saleable, r.private, r.sales, r.comments, r.favourites, r.views "
-              "FROM readings r JOIN works w ON w.id = r.work_id WHERE r.scan_id = ? ORDER BY r.position"_s);
+    if (!q.prepare(
+            u"SELECT w.address, r.title, r.saleable, r.private, r.sales, r.comments, r.favourites, r.views "
+            "FROM readings r JOIN works w ON w.id = r.work_id WHERE r.scan_id = ? ORDER BY r.position"_s))
+        return readFailed<QList<WorkReading>>(readFailure(q.lastError()));
     q.addBindValue(scanId);
     if (!q.exec())
         return readFailed<QList<WorkReading>>(readFailure(q.lastError()));
@@ -1019,11 +1051,12 @@ Read<QList<WorkPoint>> HistoryStore::workSeries(
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     q.setForwardOnly(true);
     // A work read twice by one scan counts as first read, as in a comparison.
-    q.prepare(
-        u"SELECT s.id, s.taken_at, r.views, r.sales, r.comments, r.favourites, r.private, MIN(r.position) "
-        "FROM readings r JOIN scans s ON s.id = r.scan_id "
-        "WHERE r.work_id = (SELECT id FROM works WHERE address = ?) AND s.category = ? "
-        "GROUP BY s.id ORDER BY s.taken_at, s.id"_s);
+    if (!q.prepare(u"SELECT s.id, s.taken_at, r.views, r.sales, r.comments, r.favourites, r.private, "
+                   u"MIN(r.position) "
+                   "FROM readings r JOIN scans s ON s.id = r.scan_id "
+                   "WHERE r.work_id = (SELECT id FROM works WHERE address = ?) AND s.category = ? "
+                   "GROUP BY s.id ORDER BY s.taken_at, s.id"_s))
+        return readFailed<QList<WorkPoint>>(readFailure(q.lastError()));
     q.addBindValue(address);
     q.addBindValue(pathWord(category));
     if (!q.exec())
@@ -1075,7 +1108,10 @@ ImportResult HistoryStore::importExport(Category category, const QString &path)
     }
     {
         QSqlQuery q(QSqlDatabase::database(m_connection, false));
-        q.prepare(u"SELECT scan_id FROM imports WHERE sha256 = ?"_s);
+        if (!q.prepare(u"SELECT scan_id FROM imports WHERE sha256 = ?"_s)) {
+            result.errorString = readFailure(q.lastError());
+            return result;
+        }
         q.addBindValue(source.sha256);
         if (!q.exec()) {
             result.errorString = readFailure(q.lastError());

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <memory>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 using namespace history;
@@ -60,6 +61,11 @@ private slots:
     void failureAtLineThreeKeepsNothing();
     void exportOfThisToolRoundTrips();
     void severalFiles();
+    void countOutsideTheHistoryRefusesTheFile_data();
+    void countOutsideTheHistoryRefusesTheFile();
+    void notARegularFileIsRefused_data();
+    void notARegularFileIsRefused();
+    void largeExportReadInPieces();
 
 private:
     QString write(const QString &name, const QByteArray &bytes);
@@ -300,6 +306,104 @@ void TestHistoryImport::severalFiles()
     QCOMPARE(c.rows.size(), 1);
     QCOMPARE(c.rows.constFirst().viewsDelta, 70);
     QCOMPARE(*c.rows.constFirst().viewsPerDay, 10.0);
+}
+
+void TestHistoryImport::countOutsideTheHistoryRefusesTheFile_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("what");
+
+    const auto withViews = [](int seq, const QByteArray &views) {
+        return record(seq, "Owl").replace("\"0100\"\r\n", QByteArray("\"" + views + "\"\r\n"));
+    };
+    QTest::newRow("twenty digits")
+        << kHeader + record(1, "Fox") + withViews(2, "99999999999999999999") << 3
+        << u"the Views count \"99999999999999999999\" is more than the history can hold"_s;
+    QTest::newRow("an exponent") << kHeader + withViews(1, "1e300") << 2
+                                 << u"more than the history can hold"_s;
+    QTest::newRow("one beyond the largest") << kHeader + withViews(1, QByteArray::number(kMaxCount + 1)) << 2
+                                            << u"more than the history can hold"_s;
+    // Each count fits; their sum at the 1,025th work does not.
+    QByteArray many = kHeader;
+    for (int i = 1; i <= 1100; ++i)
+        many += withViews(i, QByteArray::number(kMaxCount));
+    QTest::newRow("a sum beyond 64 bits") << many << 1026 << u"add up to more than the history can hold"_s;
+}
+
+void TestHistoryImport::countOutsideTheHistoryRefusesTheFile()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, line);
+    QFETCH(QString, what);
+    HistoryStore store(m_dir->filePath(u"history.sqlite"_s));
+    const ImportResult r = store.importExport(Category::Art, write(u"big.csv"_s, bytes));
+    QCOMPARE(r.outcome, ImportResult::Outcome::Refused);
+    QCOMPARE(r.errorLine, line);
+    QVERIFY2(r.errorString.startsWith(u"line %1: "_s.arg(line)), qPrintable(r.errorString));
+    QVERIFY2(r.errorString.contains(what), qPrintable(r.errorString));
+    for (const QString &table : {u"scans"_s, u"works"_s, u"readings"_s, u"imports"_s})
+        QCOMPARE(countOf(store, table), 0);
+}
+
+void TestHistoryImport::notARegularFileIsRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("pipe") << u"pipe"_s;
+    QTest::newRow("folder") << u"folder"_s;
+    QTest::newRow("device") << u"device"_s;
+}
+
+void TestHistoryImport::notARegularFileIsRefused()
+{
+    QFETCH(QString, kind);
+    QString path = m_dir->filePath(u"export-2024-01-01.csv"_s);
+    if (kind == u"pipe")
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (kind == u"folder")
+        QVERIFY(QDir().mkdir(path));
+    else
+        path = u"/dev/zero"_s;
+    HistoryStore store(m_dir->filePath(u"history.sqlite"_s));
+    // Nobody writes into the pipe: reading it would wait for ever.
+    const ImportResult r = store.importExport(Category::Art, path);
+    QCOMPARE(r.outcome, ImportResult::Outcome::Refused);
+    QVERIFY2(r.errorString.contains(u"not a regular file"_s), qPrintable(r.errorString));
+    QCOMPARE(countOf(store, u"scans"_s), 0);
+}
+
+void TestHistoryImport::largeExportReadInPieces()
+{
+    // Larger than the reader's piece, with quotes, commas, line breaks and characters of two to four
+    // bytes everywhere, so that pieces end inside fields, records and characters.
+    StatsTable table;
+    const QStringList titles = {u"Tom \"T\", Cat"_s, u"Two\r\nlines"_s, u"\u590f\u306e\u591c \u00e9"_s,
+        u"\U0001F98A fox \"\""_s, u"plain"_s, u"\"\r\n\""_s, u"ends in a quote\""_s};
+    constexpr int kRows = 15000;
+    for (int i = 0; i < kRows; ++i) {
+        const qsizetype r = table.appendRow(QString::number(i + 1).rightJustified(5, u'0'));
+        table.setCell(r, StatsTable::Title, titles.at(i % titles.size()) + QString(i % 97, u'x'));
+        table.setCell(r, StatsTable::Item, u"http://127.0.0.1/works/%1/edit"_s.arg(i));
+        table.setCell(r, StatsTable::Saleable, i % 10 ? u"Available on 1 product"_s : u"Not Visible"_s);
+        table.setCell(r, StatsTable::Views, QString::number(i));
+    }
+    const QString path = m_dir->filePath(u"export.csv"_s);
+    CsvWriter writer;
+    QVERIFY(writer.write(table, path));
+    QVERIFY(QFileInfo(path).size() > 2 * (1 << 20));
+    HistoryStore store(m_dir->filePath(u"history.sqlite"_s));
+    const ImportResult r = store.importExport(Category::Art, path);
+    QVERIFY2(r.outcome == ImportResult::Outcome::Imported, qPrintable(r.message()));
+    QCOMPARE(r.scan.works(true), kRows);
+    QCOMPARE(r.scan.works(false), kRows - kRows / 10);
+    QCOMPARE(r.scan.views(true), qint64(kRows) * (kRows - 1) / 2);
+    QVERIFY(r.scan.includePrivate);
+    const QList<WorkReading> read = store.readings(r.scan.id).value;
+    QCOMPARE(read.size(), kRows);
+    for (int i = 0; i < kRows; ++i) {
+        QCOMPARE(read.at(i).title, table.allRows().at(i)[StatsTable::Title]);
+        QCOMPARE(read.at(i).views, i);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestHistoryImport)
