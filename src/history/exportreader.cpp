@@ -259,8 +259,10 @@ public:
         for (;;) {
             if (m_atEnd || m_utf8Line > 0 || !m_readError.isEmpty())
                 return std::nullopt;
-            const QByteArray chunk = m_device->read(kChunk);
-            if (chunk.isEmpty()) {
+            // One buffer for every read: a piece of the file is held once.
+            m_buffer.resize(kChunk);
+            const qint64 got = m_device->read(m_buffer.data(), kChunk);
+            if (got <= 0) {
                 // Nothing read before the end: the device failed.
                 if (!m_device->atEnd()) {
                     m_readError = u"the file cannot be read: %1"_s.arg(m_device->errorString());
@@ -270,6 +272,7 @@ public:
                 QByteArray rest = std::exchange(m_carry, {});
                 return decode(stripMark(rest));
             }
+            const QByteArrayView chunk(m_buffer.constData(), got);
             if (m_hash)
                 m_hash->addData(chunk);
             // Whole lines only: a line feed byte never stands inside a UTF-8 sequence.
@@ -302,10 +305,12 @@ private:
     {
         QString text = m_decoder(bytes);
         if (m_decoder.hasError()) {
-            // Valid UTF-8 comes back unchanged; anything else was replaced on the way.
+            // The first line that does not decode on its own.
             const QList<QByteArray> lines = bytes.split('\n');
             for (qsizetype l = 0; l < lines.size(); ++l) {
-                if (QString::fromUtf8(lines.at(l)).toUtf8() != lines.at(l)) {
+                QStringDecoder alone(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+                const QString decoded = alone(lines.at(l));
+                if (alone.hasError()) {
                     m_utf8Line = m_lines + l + 1;
                     break;
                 }
@@ -324,6 +329,7 @@ private:
     QIODevice *m_device;
     QCryptographicHash *m_hash;
     QStringDecoder m_decoder {QStringDecoder::Utf8};
+    QByteArray m_buffer;
     QByteArray m_carry;
     bool m_first = true;
     bool m_atEnd = false;

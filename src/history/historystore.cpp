@@ -261,7 +261,7 @@ public:
         : m_db(db)
         , m_scanId(scanId)
         , m_fullBatch(db)
-        , m_addWork(db)
+        , m_lookup(db)
     {
         m_batch.reserve(kBatch);
     }
@@ -348,7 +348,8 @@ private:
         return sql;
     }
 
-    // The ids of the batch's works, adding the ones the history has not seen.
+    // The ids of the batch's works, adding the ones the history has not seen: they go in together,
+    // then are looked up as the others were.
     bool resolveWorks()
     {
         QStringList addresses;
@@ -359,45 +360,61 @@ private:
                 addresses.append(p.address);
             }
         }
-        QString sql = u"SELECT address, id FROM works WHERE address IN ("_s;
-        for (qsizetype i = 0; i < addresses.size(); ++i)
-            sql += i == 0 ? u"?"_s : u",?"_s;
-        sql += u')';
-        QSqlQuery known(m_db);
-        known.setForwardOnly(true);
-        if (!known.prepare(sql)) {
-            m_error = known.lastError();
+        if (!lookUp(addresses))
             return false;
-        }
-        for (qsizetype i = 0; i < addresses.size(); ++i)
-            known.bindValue(int(i), cellValue(addresses.at(i)));
-        if (!known.exec()) {
-            m_error = known.lastError();
-            return false;
-        }
-        while (known.next())
-            m_workIds.insert(known.value(0).toString(), known.value(1).toLongLong());
-        if (known.lastError().isValid()) {
-            m_error = known.lastError();
-            return false;
-        }
+        QStringList missing;
         for (const QString &address : std::as_const(addresses)) {
-            if (m_workIds.value(address) != 0)
-                continue;
-            if (!m_addWorkPrepared) {
-                if (!m_addWork.prepare(u"INSERT INTO works (address) VALUES (?)"_s)) {
-                    m_error = m_addWork.lastError();
-                    return false;
-                }
-                m_addWorkPrepared = true;
-            }
-            m_addWork.bindValue(0, cellValue(address));
-            if (!m_addWork.exec()) {
-                m_error = m_addWork.lastError();
+            if (m_workIds.value(address) == 0)
+                missing.append(address);
+        }
+        if (missing.isEmpty())
+            return true;
+        QString sql = u"INSERT INTO works (address) VALUES "_s;
+        for (qsizetype i = 0; i < missing.size(); ++i)
+            sql += i == 0 ? u"(?)"_s : u",(?)"_s;
+        QSqlQuery add(m_db);
+        if (!add.prepare(sql)) {
+            m_error = add.lastError();
+            return false;
+        }
+        for (qsizetype i = 0; i < missing.size(); ++i)
+            add.bindValue(int(i), cellValue(missing.at(i)));
+        if (!add.exec()) {
+            m_error = add.lastError();
+            return false;
+        }
+        return lookUp(missing);
+    }
+
+    // One statement for up to a batch of addresses; the places left over match nothing.
+    bool lookUp(const QStringList &addresses)
+    {
+        if (!m_lookupPrepared) {
+            QString sql = u"SELECT address, id FROM works WHERE address IN ("_s;
+            for (qsizetype i = 0; i < kBatch; ++i)
+                sql += i == 0 ? u"?"_s : u",?"_s;
+            sql += u')';
+            m_lookup.setForwardOnly(true);
+            if (!m_lookup.prepare(sql)) {
+                m_error = m_lookup.lastError();
                 return false;
             }
-            m_workIds.insert(address, m_addWork.lastInsertId().toLongLong());
+            m_lookupPrepared = true;
         }
+        for (qsizetype i = 0; i < kBatch; ++i)
+            m_lookup.bindValue(
+                int(i), i < addresses.size() ? QVariant(cellValue(addresses.at(i))) : QVariant());
+        if (!m_lookup.exec()) {
+            m_error = m_lookup.lastError();
+            return false;
+        }
+        while (m_lookup.next())
+            m_workIds.insert(m_lookup.value(0).toString(), m_lookup.value(1).toLongLong());
+        if (m_lookup.lastError().isValid()) {
+            m_error = m_lookup.lastError();
+            return false;
+        }
+        m_lookup.finish();
         return true;
     }
 
@@ -408,8 +425,8 @@ private:
     QHash<QString, qint64> m_workIds; // of the batch's works
     QSqlQuery m_fullBatch;
     bool m_fullPrepared = false;
-    QSqlQuery m_addWork;
-    bool m_addWorkPrepared = false;
+    QSqlQuery m_lookup;
+    bool m_lookupPrepared = false;
     QSqlError m_error;
 };
 

@@ -145,6 +145,8 @@ void TestHistoryImport::refused_data()
                                 << 3 << u"does not begin with a double quote"_s;
     QTest::newRow("no closing quote") << kHeader + "\"00001\",\"Fox" << 2 << u"no closing double quote"_s;
     QTest::newRow("not UTF-8 at line 2") << kHeader + record(1, "Caf\xE9") << 2 << u"not UTF-8"_s;
+    QTest::newRow("not UTF-8 at line 2, after two byte-order marks")
+        << "\xEF\xBB\xBF\xEF\xBB\xBF" + kHeader + record(1, "Caf\xE9") << 2 << u"not UTF-8"_s;
     QTest::newRow("binary") << kHeader + QByteArray("\"a\0b\"", 5) << 2 << u"binary"_s;
     QTest::newRow("line break in a field counts lines") << kHeader + record(1, "Two\r\nlines") + "\"x\"\r\n"
                                                         << 4 << u"1 fields"_s;
