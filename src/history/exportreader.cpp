@@ -385,10 +385,10 @@ ExportCheck checkExport(QIODevice *device, QCryptographicHash *hash)
     doubled.feed({}, true);
     older.feed({}, true);
     // The doubled form is tried first: it is what the tool writes now, and its reading is exact.
-    const ExportCheck fromDoubled = doubled.result();
+    ExportCheck fromDoubled = doubled.result();
     if (fromDoubled.ok)
         return fromDoubled;
-    const ExportCheck fromOlder = older.result();
+    ExportCheck fromOlder = older.result();
     if (fromOlder.ok)
         return fromOlder;
     // Neither form reads the file: tell the fault of the form that read further into it.

@@ -2,6 +2,7 @@
 #include "historystore.h"
 
 #include "exportreader.h"
+#include "savesteps.h"
 #include "text/numberformat.h"
 
 #include <QAtomicInteger>
@@ -28,6 +29,12 @@
 using namespace Qt::StringLiterals;
 
 namespace history {
+
+using save::Counts;
+using save::countsOf;
+using save::ReadingWriter;
+using save::ScanTotals;
+using save::Transaction;
 
 namespace {
 
@@ -121,12 +128,6 @@ std::optional<QDateTime> dateInFileName(const QString &fileName)
     return std::nullopt;
 }
 
-// A cell nobody wrote is a null text; the file keeps it as the empty text it reads as.
-QString cellValue(const QString &cell)
-{
-    return cell.isNull() ? QString(u""_s) : cell;
-}
-
 template<typename T> Read<T> readFailed(const QString &why)
 {
     Read<T> r;
@@ -141,294 +142,6 @@ template<typename T> Read<T> readOk(T value)
     r.value = std::move(value);
     return r;
 }
-
-// A transaction that is rolled back unless it was committed: every way out of a failed step leaves
-// the file as it was before it began.
-class Transaction
-{
-public:
-    explicit Transaction(const QSqlDatabase &db)
-        : m_db(db)
-    {
-    }
-    ~Transaction()
-    {
-        if (m_active)
-            QSqlQuery(m_db).exec(u"ROLLBACK"_s);
-    }
-    Transaction(const Transaction &) = delete;
-    Transaction &operator=(const Transaction &) = delete;
-
-    // IMMEDIATE takes the write lock at once, so two writers queue on the busy timeout instead of
-    // one of them failing when it upgrades a read lock. A plain BEGIN reads in one snapshot.
-    bool begin(bool forWriting = true)
-    {
-        QSqlQuery q(m_db);
-        m_active = q.exec(forWriting ? u"BEGIN IMMEDIATE"_s : u"BEGIN"_s);
-        m_error = q.lastError();
-        return m_active;
-    }
-    bool commit()
-    {
-        QSqlQuery q(m_db);
-        if (!q.exec(u"COMMIT"_s)) {
-            m_error = q.lastError();
-            return false;
-        }
-        m_active = false;
-        return true;
-    }
-    QSqlError error() const { return m_error; }
-
-private:
-    QSqlDatabase m_db;
-    QSqlError m_error;
-    bool m_active = false;
-};
-
-// The four counts of a row as the history keeps them.
-struct Counts
-{
-    qint64 sales = 0, comments = 0, favourites = 0, views = 0;
-};
-
-// The counts of a row, or why the history cannot hold one of them.
-std::optional<Counts> countsOf(const StatsTable::Row &row, QString *why)
-{
-    static constexpr int kColumns[]
-        = {StatsTable::Sales, StatsTable::Comments, StatsTable::Favourtings, StatsTable::Views};
-    qint64 values[4] = {};
-    for (int k = 0; k < 4; ++k) {
-        const QString &cell = row[kColumns[k]];
-        // Beyond this, a count would not read back as written.
-        if (!(std::fabs(text::leadingNumber(cell)) <= double(kMaxCount))) {
-            *why = u"the %1 count \"%2\" is more than the history can hold (at most %3)"_s
-                       .arg(StatsTable::headerText(kColumns[k]), cell.left(40))
-                       .arg(kMaxCount);
-            return std::nullopt;
-        }
-        values[k] = text::leadingCount(cell);
-    }
-    return Counts {values[0], values[1], values[2], values[3]};
-}
-
-// A scan's totals, added so that they cannot wrap: a sum beyond 64 bits is refused.
-class ScanTotals
-{
-public:
-    bool add(bool isPrivate, const Counts &c, QString *why)
-    {
-        qint64 &works = isPrivate ? m_info.privateWorks : m_info.publicWorks;
-        qint64 &views = isPrivate ? m_info.privateViews : m_info.publicViews;
-        qint64 &sales = isPrivate ? m_info.privateSales : m_info.publicSales;
-        qint64 allViews = 0, allSales = 0;
-        qint64 newViews = 0, newSales = 0;
-        if (__builtin_add_overflow(views, c.views, &newViews)
-            || __builtin_add_overflow(sales, c.sales, &newSales)
-            || __builtin_add_overflow(m_allViews, c.views, &allViews)
-            || __builtin_add_overflow(m_allSales, c.sales, &allSales)) {
-            *why = u"the views or sales of the works up to here add up to more than the history can hold"_s;
-            return false;
-        }
-        ++works;
-        views = newViews;
-        sales = newSales;
-        m_allViews = allViews;
-        m_allSales = allSales;
-        return true;
-    }
-    void copyTo(ScanInfo &info) const
-    {
-        info.publicWorks = m_info.publicWorks;
-        info.publicViews = m_info.publicViews;
-        info.publicSales = m_info.publicSales;
-        info.privateWorks = m_info.privateWorks;
-        info.privateViews = m_info.privateViews;
-        info.privateSales = m_info.privateSales;
-    }
-
-private:
-    ScanInfo m_info;
-    qint64 m_allViews = 0, m_allSales = 0;
-};
-
-// Writes a scan's readings in batches: one statement for many rows costs far less than one a row.
-// The works of a batch are looked up together; only a batch is held, whatever the scan's size.
-class ReadingWriter
-{
-public:
-    ReadingWriter(const QSqlDatabase &db, qint64 scanId)
-        : m_db(db)
-        , m_scanId(scanId)
-        , m_fullBatch(db)
-        , m_lookup(db)
-    {
-        m_batch.reserve(kBatch);
-    }
-
-    bool add(const StatsTable::Row &row, bool isPrivate, const Counts &counts)
-    {
-        m_batch.append({row, workAddress(row[StatsTable::Item]), isPrivate, counts});
-        return m_batch.size() < kBatch || flush();
-    }
-
-    bool flush()
-    {
-        if (m_batch.isEmpty())
-            return true;
-        if (!resolveWorks())
-            return false;
-        QSqlQuery lastBatch(m_db);
-        const bool full = m_batch.size() == kBatch;
-        if (full && !m_fullPrepared) {
-            if (!m_fullBatch.prepare(insertSql(kBatch))) {
-                m_error = m_fullBatch.lastError();
-                return false;
-            }
-            m_fullPrepared = true;
-        }
-        QSqlQuery &insert = full ? m_fullBatch : lastBatch;
-        if (!full && !insert.prepare(insertSql(m_batch.size()))) {
-            m_error = insert.lastError();
-            return false;
-        }
-        for (qsizetype k = 0; k < m_batch.size(); ++k) {
-            const Pending &p = m_batch.at(k);
-            const StatsTable::Row &r = p.row;
-            const int b = int(k) * kFields;
-            insert.bindValue(b + 0, m_scanId);
-            insert.bindValue(b + 1, m_position++);
-            insert.bindValue(b + 2, m_workIds.value(p.address));
-            insert.bindValue(b + 3, cellValue(r[StatsTable::Seq]));
-            insert.bindValue(b + 4, cellValue(r[StatsTable::Title]));
-            insert.bindValue(b + 5, cellValue(r[StatsTable::Page]));
-            insert.bindValue(b + 6, cellValue(r[StatsTable::Item]));
-            insert.bindValue(b + 7, cellValue(r[StatsTable::Saleable]));
-            insert.bindValue(b + 8, int(p.isPrivate));
-            insert.bindValue(b + 9, p.counts.sales);
-            insert.bindValue(b + 10, cellValue(r[StatsTable::Sales]));
-            insert.bindValue(b + 11, p.counts.comments);
-            insert.bindValue(b + 12, cellValue(r[StatsTable::Comments]));
-            insert.bindValue(b + 13, p.counts.favourites);
-            insert.bindValue(b + 14, cellValue(r[StatsTable::Favourtings]));
-            insert.bindValue(b + 15, p.counts.views);
-            insert.bindValue(b + 16, cellValue(r[StatsTable::Views]));
-        }
-        m_batch.clear();
-        m_workIds.clear();
-        if (!insert.exec()) {
-            m_error = insert.lastError();
-            return false;
-        }
-        return true;
-    }
-
-    QSqlError error() const { return m_error; }
-
-private:
-    static constexpr qsizetype kBatch = 64;
-    static constexpr int kFields = 17;
-
-    struct Pending
-    {
-        StatsTable::Row row;
-        QString address;
-        bool isPrivate;
-        Counts counts;
-    };
-
-    static QString insertSql(qsizetype rowsInBatch)
-    {
-        QString sql = u"INSERT INTO readings (scan_id, position, work_id, seq, title, page, item, saleable, "
-                      "private, sales, sales_text, comments, comments_text, favourites, favourites_text, "
-                      "views, views_text) VALUES "_s;
-        for (qsizetype i = 0; i < rowsInBatch; ++i)
-            sql += i == 0 ? u"(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"_s
-                          : u",(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"_s;
-        return sql;
-    }
-
-    // The ids of the batch's works, adding the ones the history has not seen: they go in together,
-    // then are looked up as the others were.
-    bool resolveWorks()
-    {
-        QStringList addresses;
-        addresses.reserve(m_batch.size());
-        for (const Pending &p : std::as_const(m_batch)) {
-            if (!m_workIds.contains(p.address)) {
-                m_workIds.insert(p.address, 0);
-                addresses.append(p.address);
-            }
-        }
-        if (!lookUp(addresses))
-            return false;
-        QStringList missing;
-        for (const QString &address : std::as_const(addresses)) {
-            if (m_workIds.value(address) == 0)
-                missing.append(address);
-        }
-        if (missing.isEmpty())
-            return true;
-        QString sql = u"INSERT INTO works (address) VALUES "_s;
-        for (qsizetype i = 0; i < missing.size(); ++i)
-            sql += i == 0 ? u"(?)"_s : u",(?)"_s;
-        QSqlQuery add(m_db);
-        if (!add.prepare(sql)) {
-            m_error = add.lastError();
-            return false;
-        }
-        for (qsizetype i = 0; i < missing.size(); ++i)
-            add.bindValue(int(i), cellValue(missing.at(i)));
-        if (!add.exec()) {
-            m_error = add.lastError();
-            return false;
-        }
-        return lookUp(missing);
-    }
-
-    // One statement for up to a batch of addresses; the places left over match nothing.
-    bool lookUp(const QStringList &addresses)
-    {
-        if (!m_lookupPrepared) {
-            QString sql = u"SELECT address, id FROM works WHERE address IN ("_s;
-            for (qsizetype i = 0; i < kBatch; ++i)
-                sql += i == 0 ? u"?"_s : u",?"_s;
-            sql += u')';
-            m_lookup.setForwardOnly(true);
-            if (!m_lookup.prepare(sql)) {
-                m_error = m_lookup.lastError();
-                return false;
-            }
-            m_lookupPrepared = true;
-        }
-        for (qsizetype i = 0; i < kBatch; ++i)
-            m_lookup.bindValue(
-                int(i), i < addresses.size() ? QVariant(cellValue(addresses.at(i))) : QVariant());
-        if (!m_lookup.exec()) {
-            m_error = m_lookup.lastError();
-            return false;
-        }
-        while (m_lookup.next())
-            m_workIds.insert(m_lookup.value(0).toString(), m_lookup.value(1).toLongLong());
-        if (m_lookup.lastError().isValid()) {
-            m_error = m_lookup.lastError();
-            return false;
-        }
-        m_lookup.finish();
-        return true;
-    }
-
-    QSqlDatabase m_db;
-    qint64 m_scanId;
-    qsizetype m_position = 0;
-    QList<Pending> m_batch;
-    QHash<QString, qint64> m_workIds; // of the batch's works
-    QSqlQuery m_fullBatch;
-    bool m_fullPrepared = false;
-    QSqlQuery m_lookup;
-    bool m_lookupPrepared = false;
-    QSqlError m_error;
-};
 
 // The file to import, opened without waiting on a pipe or a device: only a regular file is read.
 bool openRegularFile(QFile &file, QString *why)
@@ -942,7 +655,7 @@ Read<std::optional<ScanInfo>> HistoryStore::latestScan(Category category) const
 
 Read<std::optional<ScanInfo>> HistoryStore::previousScan(qint64 scanId) const
 {
-    const Read<std::optional<ScanInfo>> current = scan(scanId);
+    Read<std::optional<ScanInfo>> current = scan(scanId);
     if (!current.ok || !current.value)
         return current;
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
