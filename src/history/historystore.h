@@ -16,15 +16,6 @@ class QSqlError;
 
 namespace history {
 
-// What a read of the history gives: its value, or why the history could not be read. A read that
-// failed is never taken as a history without scans.
-template<typename T> struct Read
-{
-    bool ok = false;
-    QString errorString; // why the read failed, and what to do; empty when ok
-    T value {};
-};
-
 // The category's name as the window shows it: "Art", "Clothing", "Calendars", "Writing".
 QString categoryCaption(Category category);
 
@@ -87,6 +78,15 @@ struct ImportResult
 
     // One line for the person: what became of the file.
     QString message() const;
+};
+
+// What a read of the history gives: its value, or why the history could not be read. A read that
+// failed is never taken as a history without scans.
+template<typename T> struct Read
+{
+    bool ok = false;
+    QString errorString; // why the read failed, and what to do; empty when ok
+    T value {};
 };
 
 // Why the history cannot be opened, read or written, from SQLite's result code.
