@@ -172,43 +172,6 @@ bool openRegularFile(QFile &file, QString *why)
 
 } // namespace
 
-StoreFault storeFault(const QSqlError &error)
-{
-    // The primary result code; an extended code carries it in its low byte.
-    bool isNumber = false;
-    const int code = error.nativeErrorCode().toInt(&isNumber) & 0xFF;
-    if (!isNumber)
-        return StoreFault::Other;
-    switch (code) {
-    case 26: // SQLITE_NOTADB
-        return StoreFault::NotADatabase;
-    case 11: // SQLITE_CORRUPT
-        return StoreFault::Damaged;
-    case 3: // SQLITE_PERM
-    case 8: // SQLITE_READONLY
-    case 14: // SQLITE_CANTOPEN: the file, or the journal beside it, cannot be opened for writing
-        return StoreFault::ReadOnly;
-    case 13: // SQLITE_FULL
-        return StoreFault::DiskFull;
-    case 10: // SQLITE_IOERR
-        return StoreFault::DiskFault;
-    case 5: // SQLITE_BUSY
-    case 6: // SQLITE_LOCKED
-        return StoreFault::Locked;
-    default:
-        break;
-    }
-    return StoreFault::Other;
-}
-
-qint64 ScanInfo::total(qint64 a, qint64 b)
-{
-    qint64 sum = 0;
-    if (__builtin_add_overflow(a, b, &sum))
-        return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
-    return sum;
-}
-
 QString categoryCaption(Category category)
 {
     switch (category) {
@@ -249,6 +212,43 @@ QString ImportResult::message() const
         break;
     }
     return u"%1: not imported, nothing of it was kept: %2"_s.arg(name, errorString);
+}
+
+StoreFault storeFault(const QSqlError &error)
+{
+    // The primary result code; an extended code carries it in its low byte.
+    bool isNumber = false;
+    const int code = error.nativeErrorCode().toInt(&isNumber) & 0xFF;
+    if (!isNumber)
+        return StoreFault::Other;
+    switch (code) {
+    case 26: // SQLITE_NOTADB
+        return StoreFault::NotADatabase;
+    case 11: // SQLITE_CORRUPT
+        return StoreFault::Damaged;
+    case 3: // SQLITE_PERM
+    case 8: // SQLITE_READONLY
+    case 14: // SQLITE_CANTOPEN: the file, or the journal beside it, cannot be opened for writing
+        return StoreFault::ReadOnly;
+    case 13: // SQLITE_FULL
+        return StoreFault::DiskFull;
+    case 10: // SQLITE_IOERR
+        return StoreFault::DiskFault;
+    case 5: // SQLITE_BUSY
+    case 6: // SQLITE_LOCKED
+        return StoreFault::Locked;
+    default:
+        break;
+    }
+    return StoreFault::Other;
+}
+
+qint64 ScanInfo::total(qint64 a, qint64 b)
+{
+    qint64 sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    return sum;
 }
 
 QString HistoryStore::defaultPath()
