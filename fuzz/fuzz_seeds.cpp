@@ -5,8 +5,11 @@
 #include "browser/markupform.h"
 #include "download/worktextfile.h"
 #include "download/worktextindex.h"
+#include "outputs/csvwriter.h"
 #include "pages.h"
+#include "scan/statstable.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 
@@ -28,6 +31,32 @@ bool save(const QString &folder, int n, const QByteArray &bytes)
     QDir().mkpath(folder);
     QFile f(folder + QStringLiteral("/seed-%1").arg(n, 4, 10, QLatin1Char('0')));
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// A stats table export of the works, as the tool writes it.
+QByteArray exportOf(const QList<samplemarket::Work> &works)
+{
+    StatsTable table;
+    for (const samplemarket::Work &w : works) {
+        const qsizetype r
+            = table.appendRow(QString::number(table.rows() + 1).rightJustified(5, QLatin1Char('0')));
+        table.setCell(r, StatsTable::Title, w.title);
+        table.setCell(r, StatsTable::Page, QString::number(w.page).rightJustified(3, QLatin1Char('0')));
+        table.setCell(r, StatsTable::Item, QStringLiteral("http://127.0.0.1:8080") + w.editPath());
+        table.setCell(
+            r, StatsTable::Saleable, w.isPrivate() ? QStringLiteral("Not Visible") : w.availability);
+        table.setCell(r, StatsTable::Sales, QString::number(w.sales).rightJustified(4, QLatin1Char('0')));
+        table.setCell(
+            r, StatsTable::Comments, QString::number(w.comments).rightJustified(4, QLatin1Char('0')));
+        table.setCell(
+            r, StatsTable::Favourtings, QString::number(w.favoritings).rightJustified(4, QLatin1Char('0')));
+        table.setCell(r, StatsTable::Views, QString::number(w.views).rightJustified(4, QLatin1Char('0')));
+    }
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    CsvWriter().write(table, &out);
+    return bytes;
 }
 
 } // namespace
@@ -80,6 +109,18 @@ int main(int argc, char **argv)
         "ftp://x", "HTTPS://Example.COM:443"};
     for (const char *r : roots)
         ok = ok && save(root + QStringLiteral("/fuzz_siteroot"), n++, QByteArray(r));
+    // The export reader's first byte chooses how many bytes its device hands out at a time.
+    const QString exports = root + QStringLiteral("/fuzz_exportreader");
+    for (const QString &category : samplemarket::categories()) {
+        const QByteArray csv = exportOf(account.works(category).mid(0, 12));
+        ok = ok && save(exports, n, char(n & 0x0F) + csv);
+        ++n;
+        // The older form, inner quotes as they are, with LF line ends and a byte-order mark.
+        QByteArray older = csv;
+        older.replace("\"\"", "\"").replace("\r\n", "\n");
+        ok = ok && save(exports, n, char(n & 0x0F) + QByteArray("\xEF\xBB\xBF") + older);
+        ++n;
+    }
     if (!ok) {
         std::fprintf(stderr, "fuzz_seeds: could not write the seeds into %s\n", argv[1]);
         return 1;

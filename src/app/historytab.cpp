@@ -184,7 +184,13 @@ void HistoryTab::refresh()
         showChart();
         return;
     }
-    const QList<ScanInfo> oldestFirst = m_store->scans(m_category);
+    const Read<QList<ScanInfo>> read = m_store->scans(m_category);
+    if (!read.ok) {
+        m_notice->setText(read.errorString);
+        showChart();
+        return;
+    }
+    const QList<ScanInfo> &oldestFirst = read.value;
     for (auto it = oldestFirst.crbegin(); it != oldestFirst.crend(); ++it)
         m_scanInfos.append(*it);
     const bool withPrivate = m_includePrivate->isChecked();
@@ -298,7 +304,10 @@ void HistoryTab::showSelectedWork()
         workViews->setName(u"Views of %1"_s.arg(work->title));
         auto *workSales = new QLineSeries;
         workSales->setName(u"Sales of %1"_s.arg(work->title));
-        for (const WorkPoint &p : m_store->workSeries(m_category, work->address, withPrivate)) {
+        const Read<QList<WorkPoint>> series = m_store->workSeries(m_category, work->address, withPrivate);
+        if (!series.ok)
+            m_notice->setText(series.errorString);
+        for (const WorkPoint &p : series.value) {
             const double x = double(p.takenAt.toMSecsSinceEpoch());
             workViews->append(x, double(p.views));
             workSales->append(x, double(p.sales));

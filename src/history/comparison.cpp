@@ -32,6 +32,15 @@ QList<const WorkReading *> visible(const QList<WorkReading> &readings, bool incl
     return out;
 }
 
+// Later minus earlier; none where the difference does not fit in 64 bits (a file written by hand).
+std::optional<qint64> difference(qint64 later, qint64 earlier)
+{
+    qint64 d = 0;
+    if (__builtin_sub_overflow(later, earlier, &d))
+        return std::nullopt;
+    return d;
+}
+
 } // namespace
 
 QString stateText(ChangeRow::State state)
@@ -84,11 +93,11 @@ QList<ChangeRow> compareReadings(
         row.favourites = now->favourites;
         row.views = now->views;
         row.state = then ? ChangeRow::State::Same : ChangeRow::State::New;
-        row.salesDelta = now->sales - (then ? then->sales : 0);
-        row.commentsDelta = now->comments - (then ? then->comments : 0);
-        row.favouritesDelta = now->favourites - (then ? then->favourites : 0);
-        row.viewsDelta = now->views - (then ? then->views : 0);
-        if (spanMsecs > 0)
+        row.salesDelta = difference(now->sales, then ? then->sales : 0);
+        row.commentsDelta = difference(now->comments, then ? then->comments : 0);
+        row.favouritesDelta = difference(now->favourites, then ? then->favourites : 0);
+        row.viewsDelta = difference(now->views, then ? then->views : 0);
+        if (spanMsecs > 0 && row.viewsDelta)
             row.viewsPerDay = double(*row.viewsDelta) / days;
         rows.append(std::move(row));
     }

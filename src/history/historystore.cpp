@@ -2,6 +2,7 @@
 #include "historystore.h"
 
 #include "exportreader.h"
+#include "savesteps.h"
 #include "text/numberformat.h"
 
 #include <QAtomicInteger>
@@ -17,9 +18,23 @@
 #include <QStandardPaths>
 #include <QVariant>
 
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace history {
+
+using save::Counts;
+using save::countsOf;
+using save::ReadingWriter;
+using save::ScanTotals;
+using save::Transaction;
 
 namespace {
 
@@ -113,15 +128,46 @@ std::optional<QDateTime> dateInFileName(const QString &fileName)
     return std::nullopt;
 }
 
-// A cell nobody wrote is a null text; the file keeps it as the empty text it reads as.
-QString cellValue(const QString &cell)
+template<typename T> Read<T> readFailed(const QString &why)
 {
-    return cell.isNull() ? QString(u""_s) : cell;
+    Read<T> r;
+    r.errorString = why;
+    return r;
 }
 
-bool isDiskFull(const QSqlError &error)
+template<typename T> Read<T> readOk(T value)
 {
-    return error.nativeErrorCode() == u"13" || error.databaseText().contains(u"full"_s, Qt::CaseInsensitive);
+    Read<T> r;
+    r.ok = true;
+    r.value = std::move(value);
+    return r;
+}
+
+// The file to import, opened without waiting on a pipe or a device: only a regular file is read.
+bool openRegularFile(QFile &file, QString *why)
+{
+    const QByteArray name = QFile::encodeName(file.fileName());
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *why = u"the file cannot be read: %1"_s.arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        *why = u"it is not a regular file but a folder, a pipe or a device; save the export as a file "
+               "and import that"_s;
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        *why = u"the file cannot be read: %1"_s.arg(file.errorString());
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -168,6 +214,43 @@ QString ImportResult::message() const
     return u"%1: not imported, nothing of it was kept: %2"_s.arg(name, errorString);
 }
 
+StoreFault storeFault(const QSqlError &error)
+{
+    // The primary result code; an extended code carries it in its low byte.
+    bool isNumber = false;
+    const int code = error.nativeErrorCode().toInt(&isNumber) & 0xFF;
+    if (!isNumber)
+        return StoreFault::Other;
+    switch (code) {
+    case 26: // SQLITE_NOTADB
+        return StoreFault::NotADatabase;
+    case 11: // SQLITE_CORRUPT
+        return StoreFault::Damaged;
+    case 3: // SQLITE_PERM
+    case 8: // SQLITE_READONLY
+    case 14: // SQLITE_CANTOPEN: the file, or the journal beside it, cannot be opened for writing
+        return StoreFault::ReadOnly;
+    case 13: // SQLITE_FULL
+        return StoreFault::DiskFull;
+    case 10: // SQLITE_IOERR
+        return StoreFault::DiskFault;
+    case 5: // SQLITE_BUSY
+    case 6: // SQLITE_LOCKED
+        return StoreFault::Locked;
+    default:
+        break;
+    }
+    return StoreFault::Other;
+}
+
+qint64 ScanInfo::total(qint64 a, qint64 b)
+{
+    qint64 sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    return sum;
+}
+
 QString HistoryStore::defaultPath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + u"/history.sqlite"_s;
@@ -196,6 +279,42 @@ QString HistoryStore::offMessage() const
            "file with --history."_s;
 }
 
+QString HistoryStore::faultMessage(const QString &what, const QSqlError &error) const
+{
+    // A good file is never sent away: only a file that is no database at all is.
+    const QString kept = u" The file is kept as it is; scans and exports work as before. "_s;
+    const QString why = error.text();
+    switch (storeFault(error)) {
+    case StoreFault::NotADatabase:
+        return u"The history file %1 is not a history database (%2)."_s.arg(m_path, why) + offMessage();
+    case StoreFault::Damaged:
+        return u"The history file %1 is damaged (%2)."_s.arg(m_path, why) + kept
+            + u"Keep a copy of it, and name another history file with --history."_s;
+    case StoreFault::ReadOnly:
+        return u"The history file %1 %2: the file, its folder or its disk is read-only (%3)."_s.arg(
+                   m_path, what, why)
+            + kept + u"Make the file and its folder writable, or name another history file with --history."_s;
+    case StoreFault::DiskFull:
+        return u"The history file %1 %2: the disk is full (%3)."_s.arg(m_path, what, why) + kept
+            + u"Free some disk space, or name another history file with --history."_s;
+    case StoreFault::DiskFault:
+        return u"The history file %1 %2: the disk refused to read or write it (%3)."_s.arg(m_path, what, why)
+            + kept + u"Check that the disk has room and is still attached, then start again."_s;
+    case StoreFault::Locked:
+        return u"The history file %1 %2: another program holds it locked (%3)."_s.arg(m_path, what, why)
+            + kept + u"Close the other program, or wait for its scan to end, then start again."_s;
+    case StoreFault::Other:
+        break;
+    }
+    return u"The history file %1 %2: %3."_s.arg(m_path, what, why) + kept
+        + u"Name another history file with --history if it stays so."_s;
+}
+
+QString HistoryStore::readFailure(const QSqlError &error) const
+{
+    return faultMessage(u"could not be read to the end"_s, error);
+}
+
 void HistoryStore::open()
 {
     m_open = false;
@@ -221,53 +340,51 @@ void HistoryStore::open()
     db.setDatabaseName(m_path);
     db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT="_s + QString::number(kBusyTimeoutMs));
     if (!db.open()) {
-        m_errorString = u"The history file %1 cannot be opened: %2."_s.arg(m_path, db.lastError().text())
-            + offMessage();
+        m_errorString = faultMessage(u"cannot be opened"_s, db.lastError());
         return;
     }
     // Nothing is written before the file has shown that it is a history this version can read. The
     // version and the tables are read in one snapshot: another process may be making the history now.
-    QSqlQuery q(db);
-    const bool snapshot = q.exec(u"BEGIN"_s);
-    q.finish();
+    int version = 0;
+    const QString refusal = [&]() -> QString {
+        Transaction snapshot(db);
+        snapshot.begin(false);
+        QSqlQuery q(db);
+        if (!q.exec(u"PRAGMA user_version"_s) || !q.next())
+            return faultMessage(u"cannot be read"_s, q.lastError());
+        version = q.value(0).toInt();
+        q.finish();
+        if (version > kSchemaVersion) {
+            return u"The history file %1 was written by a newer version of Tallywick Stats (schema %2; "
+                   "this version reads up to %3)."_s.arg(m_path)
+                       .arg(version)
+                       .arg(kSchemaVersion)
+                + offMessage();
+        }
+        if (version == 0) {
+            if (!q.exec(u"SELECT count(*) FROM sqlite_master"_s) || !q.next())
+                return faultMessage(u"cannot be read"_s, q.lastError());
+            const qint64 objects = q.value(0).toLongLong();
+            q.finish();
+            if (objects > 0)
+                return u"The history file %1 is a database of another program."_s.arg(m_path) + offMessage();
+        }
+        return {};
+    }();
     // The file is left as it is, and the history off, with the reason.
     const auto refuse = [&](const QString &why) {
-        if (snapshot)
-            QSqlQuery(db).exec(u"COMMIT"_s);
-        m_errorString = why + offMessage();
+        m_errorString = why;
         db.close();
     };
-    const QString notAHistory = u"The history file %1 is not a history database (%2)."_s;
-    if (!q.exec(u"PRAGMA user_version"_s) || !q.next())
-        return refuse(notAHistory.arg(m_path, q.lastError().text()));
-    const int version = q.value(0).toInt();
-    q.finish();
-    if (version > kSchemaVersion) {
-        return refuse(u"The history file %1 was written by a newer version of Tallywick Stats (schema %2; "
-                      "this version reads up to %3)."_s.arg(m_path)
-                          .arg(version)
-                          .arg(kSchemaVersion));
-    }
-    if (version == 0) {
-        if (!q.exec(u"SELECT count(*) FROM sqlite_master"_s) || !q.next())
-            return refuse(notAHistory.arg(m_path, q.lastError().text()));
-        const qint64 objects = q.value(0).toLongLong();
-        q.finish();
-        if (objects > 0)
-            return refuse(u"The history file %1 is a database of another program."_s.arg(m_path));
-    }
-    if (snapshot)
-        QSqlQuery(db).exec(u"COMMIT"_s);
+    if (!refusal.isEmpty())
+        return refuse(refusal);
+    QSqlQuery q(db);
     // WAL lets a reader go on while a writer saves; a cron scan and an open window share the file.
     // Turning it on needs the file to itself, and SQLite does not wait for that: busy means another
     // process is opening a new history now and turns WAL on itself. Until it has, the file's own
     // journal serves, with the same wait for a busy file.
-    if (!q.exec(u"PRAGMA journal_mode = WAL"_s) && q.lastError().nativeErrorCode() != u"5") {
-        m_errorString = u"The history file %1 cannot be written: %2."_s.arg(m_path, q.lastError().text())
-            + offMessage();
-        db.close();
-        return;
-    }
+    if (!q.exec(u"PRAGMA journal_mode = WAL"_s) && q.lastError().nativeErrorCode() != u"5")
+        return refuse(faultMessage(u"cannot be written"_s, q.lastError()));
     q.finish();
     q.exec(u"PRAGMA foreign_keys = ON"_s);
     q.finish();
@@ -284,24 +401,21 @@ bool HistoryStore::migrate(int fromVersion)
     if (fromVersion >= kSchemaVersion)
         return true;
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    QSqlQuery q(db);
-    const auto fail = [&](const QString &what) {
-        m_errorString = u"The history file %1 could not be brought to schema %2: %3."_s.arg(m_path)
-                            .arg(kSchemaVersion)
-                            .arg(what)
-            + offMessage();
-        QSqlQuery(db).exec(u"ROLLBACK"_s);
+    const QString what = u"could not be brought to schema %1"_s.arg(kSchemaVersion);
+    Transaction transaction(db);
+    if (!transaction.begin()) {
+        m_errorString = faultMessage(what, transaction.error());
         return false;
-    };
-    if (!q.exec(u"BEGIN IMMEDIATE"_s))
-        return fail(q.lastError().text());
+    }
+    QSqlQuery q(db);
     // Another program may have migrated the file since it was first read.
-    if (!q.exec(u"PRAGMA user_version"_s) || !q.next())
-        return fail(q.lastError().text());
+    if (!q.exec(u"PRAGMA user_version"_s) || !q.next()) {
+        m_errorString = faultMessage(what, q.lastError());
+        return false;
+    }
     int version = q.value(0).toInt();
     q.finish();
     if (version > kSchemaVersion) {
-        QSqlQuery(db).exec(u"ROLLBACK"_s);
         m_errorString
             = u"The history file %1 was written by a newer version of Tallywick Stats."_s.arg(m_path)
             + offMessage();
@@ -310,270 +424,276 @@ bool HistoryStore::migrate(int fromVersion)
     const QList<QStringList> &steps = migrationSteps();
     for (; version < kSchemaVersion; ++version) {
         for (const QString &statement : steps.at(version)) {
-            if (!q.exec(statement))
-                return fail(q.lastError().text());
+            if (!q.exec(statement)) {
+                m_errorString = faultMessage(what, q.lastError());
+                return false;
+            }
         }
     }
     // The version is a number of our own, not outside text; PRAGMA takes no bound values.
-    if (!q.exec(u"PRAGMA user_version = "_s + QString::number(kSchemaVersion)))
-        return fail(q.lastError().text());
-    if (!q.exec(u"COMMIT"_s))
-        return fail(q.lastError().text());
+    if (!q.exec(u"PRAGMA user_version = "_s + QString::number(kSchemaVersion))) {
+        m_errorString = faultMessage(what, q.lastError());
+        return false;
+    }
+    if (!transaction.commit()) {
+        m_errorString = faultMessage(what, transaction.error());
+        return false;
+    }
     return true;
+}
+
+SaveResult HistoryStore::saveFailure(const QString &why, StoreFault fault) const
+{
+    SaveResult result;
+    QString next = u"The next scan will try again."_s;
+    switch (fault) {
+    case StoreFault::DiskFull:
+    case StoreFault::DiskFault:
+        next = u"Free some disk space; the next scan will be saved."_s;
+        break;
+    case StoreFault::ReadOnly:
+        next = u"The file or its folder is read-only: make them writable, and the next scan will be saved."_s;
+        break;
+    case StoreFault::Locked:
+        next = u"Another program holds the file locked; the next scan will try again."_s;
+        break;
+    case StoreFault::NotADatabase:
+    case StoreFault::Damaged:
+    case StoreFault::Other:
+        break;
+    }
+    result.errorString
+        = u"The scan was not saved to the history %1: %2. Scans saved before are kept. %3"_s.arg(
+            m_path, why, next);
+    return result;
 }
 
 SaveResult HistoryStore::saveScan(Category category, const QDateTime &takenAt,
     const QList<StatsTable::Row> &everyWorkRead, bool includePrivate)
 {
-    return saveRows(category, takenAt, everyWorkRead, includePrivate, nullptr);
+    return saveRows(category, takenAt, everyWorkRead, includePrivate);
 }
 
 SaveResult HistoryStore::saveScan(
     Category category, const QDateTime &takenAt, const StatsTable &everyWorkRead, bool includePrivate)
 {
-    return saveRows(category, takenAt, everyWorkRead.allRows(), includePrivate, nullptr);
+    return saveRows(category, takenAt, everyWorkRead.allRows(), includePrivate);
 }
 
-SaveResult HistoryStore::saveRows(Category category, const QDateTime &takenAt,
-    const QList<StatsTable::Row> &rows, bool includePrivate, const ImportSource *source)
+bool HistoryStore::insertScanRow(ScanInfo &info, const ImportSource *source, QSqlError *error)
 {
-    SaveResult result;
-    if (!m_open) {
-        result.errorString = u"The scan was not saved: "_s + m_errorString;
-        return result;
-    }
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    QSqlQuery q(db);
-    const auto fail = [&](const QSqlError &error) {
-        QSqlQuery(db).exec(u"ROLLBACK"_s);
-        result.ok = false;
-        result.scan.id = 0;
-        result.scan.number = 0;
-        result.errorString
-            = u"The scan was not saved to the history %1: %2. Scans saved before are kept. %3"_s.arg(m_path,
-                error.text(),
-                isDiskFull(error) ? u"Free some disk space; the next scan will be saved."_s
-                                  : u"The next scan will try again."_s);
-        return result;
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    const auto failed = [&] {
+        *error = q.lastError();
+        return false;
     };
-
-    ScanInfo &info = result.scan;
-    info.category = category;
-    info.takenAt = takenAt.isValid() ? takenAt : QDateTime::currentDateTime();
-    info.includePrivate = includePrivate;
-    info.importedFrom = source ? source->fileName : QString();
-
-    struct Prepared
-    {
-        QString address;
-        bool isPrivate;
-        qint64 sales, comments, favourites, views;
-    };
-    QList<Prepared> prepared;
-    prepared.reserve(rows.size());
-    for (const StatsTable::Row &r : rows) {
-        Prepared p {workAddress(r[StatsTable::Item]), isPrivateAvailability(r[StatsTable::Saleable]),
-            text::leadingCount(r[StatsTable::Sales]), text::leadingCount(r[StatsTable::Comments]),
-            text::leadingCount(r[StatsTable::Favourtings]), text::leadingCount(r[StatsTable::Views])};
-        if (p.isPrivate) {
-            ++info.privateWorks;
-            info.privateViews += p.views;
-            info.privateSales += p.sales;
-        } else {
-            ++info.publicWorks;
-            info.publicViews += p.views;
-            info.publicSales += p.sales;
-        }
-        prepared.append(std::move(p));
+    if (!q.prepare(u"SELECT COALESCE(MAX(number), 0) + 1 FROM scans WHERE category = ?"_s))
+        return failed();
+    q.addBindValue(pathWord(info.category));
+    if (!q.exec() || !q.next()) {
+        *error = q.lastError();
+        return false;
     }
-
-    // IMMEDIATE takes the write lock at once, so two writers queue on the busy timeout instead of one
-    // of them failing when it upgrades a read lock.
-    if (!q.exec(u"BEGIN IMMEDIATE"_s))
-        return fail(q.lastError());
-    q.prepare(u"SELECT COALESCE(MAX(number), 0) + 1 FROM scans WHERE category = ?"_s);
-    q.addBindValue(pathWord(category));
-    if (!q.exec() || !q.next())
-        return fail(q.lastError());
     info.number = q.value(0).toInt();
     q.finish();
 
-    q.prepare(
-        u"INSERT INTO scans (category, number, taken_at, include_private, public_works, public_views, "
-        "public_sales, private_works, private_views, private_sales) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
-    const QVariantList scanValues = {pathWord(category), info.number, info.takenAt.toMSecsSinceEpoch(),
-        int(includePrivate), info.publicWorks, info.publicViews, info.publicSales, info.privateWorks,
+    if (!q.prepare(
+            u"INSERT INTO scans (category, number, taken_at, include_private, public_works, public_views, "
+            "public_sales, private_works, private_views, private_sales) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s))
+        return failed();
+    const QVariantList scanValues = {pathWord(info.category), info.number, info.takenAt.toMSecsSinceEpoch(),
+        int(info.includePrivate), info.publicWorks, info.publicViews, info.publicSales, info.privateWorks,
         info.privateViews, info.privateSales};
     for (qsizetype i = 0; i < scanValues.size(); ++i)
         q.bindValue(int(i), scanValues.at(i));
-    if (!q.exec())
-        return fail(q.lastError());
+    if (!q.exec()) {
+        *error = q.lastError();
+        return false;
+    }
     info.id = q.lastInsertId().toLongLong();
 
     if (source) {
-        q.prepare(u"INSERT INTO imports (scan_id, sha256, file_name, older_form) VALUES (?, ?, ?, ?)"_s);
+        if (!q.prepare(u"INSERT INTO imports (scan_id, sha256, file_name, older_form) VALUES (?, ?, ?, ?)"_s))
+            return failed();
         q.addBindValue(info.id);
         q.addBindValue(source->sha256);
         q.addBindValue(source->fileName);
         q.addBindValue(int(source->olderForm));
-        if (!q.exec())
-            return fail(q.lastError());
-    }
-
-    // The works already known, so each row costs one statement, not a look-up and an insert.
-    QHash<QString, qint64> workIds;
-    {
-        QSqlQuery known(db);
-        known.setForwardOnly(true);
-        if (!known.exec(u"SELECT address, id FROM works"_s))
-            return fail(known.lastError());
-        while (known.next())
-            workIds.insert(known.value(0).toString(), known.value(1).toLongLong());
-    }
-    QSqlQuery addWork(db);
-    addWork.prepare(u"INSERT INTO works (address) VALUES (?)"_s);
-    // Readings go in by batches: one statement for many rows costs far less than one a row.
-    constexpr qsizetype kBatch = 64;
-    constexpr int kFields = 17;
-    const auto insertSql = [](qsizetype rowsInBatch) {
-        QString sql
-            = u"INSERT INTO readings (scan_id, position, work_id, seq, title, page, item, saleable, "
-              "private, sales, sales_text, comments, comments_text, favourites, favourites_text, views, "
-              "views_text) VALUES "_s;
-        for (qsizetype i = 0; i < rowsInBatch; ++i)
-            sql += i == 0 ? u"(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"_s
-                          : u",(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"_s;
-        return sql;
-    };
-    QSqlQuery fullBatch(db);
-    if (rows.size() >= kBatch)
-        fullBatch.prepare(insertSql(kBatch));
-    for (qsizetype from = 0; from < rows.size(); from += kBatch) {
-        const qsizetype count = qMin(kBatch, rows.size() - from);
-        QSqlQuery lastBatch(db);
-        QSqlQuery &insert = count == kBatch ? fullBatch : lastBatch;
-        if (count != kBatch)
-            insert.prepare(insertSql(count));
-        for (qsizetype k = 0; k < count; ++k) {
-            const qsizetype i = from + k;
-            const StatsTable::Row &r = rows.at(i);
-            const Prepared &p = prepared.at(i);
-            auto known = workIds.constFind(p.address);
-            qint64 workId = 0;
-            if (known != workIds.cend()) {
-                workId = *known;
-            } else {
-                addWork.bindValue(0, cellValue(p.address));
-                if (!addWork.exec())
-                    return fail(addWork.lastError());
-                workId = addWork.lastInsertId().toLongLong();
-                workIds.insert(p.address, workId);
-            }
-            const int b = int(k) * kFields;
-            insert.bindValue(b + 0, info.id);
-            insert.bindValue(b + 1, i);
-            insert.bindValue(b + 2, workId);
-            insert.bindValue(b + 3, cellValue(r[StatsTable::Seq]));
-            insert.bindValue(b + 4, cellValue(r[StatsTable::Title]));
-            insert.bindValue(b + 5, cellValue(r[StatsTable::Page]));
-            insert.bindValue(b + 6, cellValue(r[StatsTable::Item]));
-            insert.bindValue(b + 7, cellValue(r[StatsTable::Saleable]));
-            insert.bindValue(b + 8, int(p.isPrivate));
-            insert.bindValue(b + 9, p.sales);
-            insert.bindValue(b + 10, cellValue(r[StatsTable::Sales]));
-            insert.bindValue(b + 11, p.comments);
-            insert.bindValue(b + 12, cellValue(r[StatsTable::Comments]));
-            insert.bindValue(b + 13, p.favourites);
-            insert.bindValue(b + 14, cellValue(r[StatsTable::Favourtings]));
-            insert.bindValue(b + 15, p.views);
-            insert.bindValue(b + 16, cellValue(r[StatsTable::Views]));
+        if (!q.exec()) {
+            *error = q.lastError();
+            return false;
         }
-        if (!insert.exec())
-            return fail(insert.lastError());
     }
-    if (!q.exec(u"COMMIT"_s))
-        return fail(q.lastError());
+    return true;
+}
+
+bool HistoryStore::storeTotals(const ScanInfo &info, QSqlError *error)
+{
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    if (!q.prepare(
+            u"UPDATE scans SET include_private = ?, public_works = ?, public_views = ?, public_sales = ?, "
+            "private_works = ?, private_views = ?, private_sales = ? WHERE id = ?"_s)) {
+        *error = q.lastError();
+        return false;
+    }
+    const QVariantList values = {int(info.includePrivate), info.publicWorks, info.publicViews,
+        info.publicSales, info.privateWorks, info.privateViews, info.privateSales, info.id};
+    for (qsizetype i = 0; i < values.size(); ++i)
+        q.bindValue(int(i), values.at(i));
+    if (!q.exec()) {
+        *error = q.lastError();
+        return false;
+    }
+    return true;
+}
+
+SaveResult HistoryStore::saveRows(
+    Category category, const QDateTime &takenAt, const QList<StatsTable::Row> &rows, bool includePrivate)
+{
+    if (!m_open)
+        return saveFailure(m_errorString, StoreFault::Other);
+    const auto failed = [&](const QSqlError &error) { return saveFailure(error.text(), storeFault(error)); };
+
+    SaveResult result;
+    ScanInfo &info = result.scan;
+    info.category = category;
+    info.takenAt = takenAt.isValid() ? takenAt : QDateTime::currentDateTime();
+    info.includePrivate = includePrivate;
+
+    // The totals first: a scan whose counts the history cannot hold is not begun.
+    QList<Counts> counts;
+    counts.reserve(rows.size());
+    ScanTotals totals;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        QString why;
+        const StatsTable::Row &r = rows.at(i);
+        const std::optional<Counts> c = countsOf(r, &why);
+        if (!c || !totals.add(isPrivateAvailability(r[StatsTable::Saleable]), *c, &why))
+            return saveFailure(
+                u"work %1 (%2): %3"_s.arg(i + 1).arg(r[StatsTable::Item], why), StoreFault::Other);
+        counts.append(*c);
+    }
+    totals.copyTo(info);
+
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    Transaction transaction(db);
+    if (!transaction.begin())
+        return failed(transaction.error());
+    QSqlError error;
+    if (!insertScanRow(info, nullptr, &error))
+        return failed(error);
+    ReadingWriter readings(db, info.id);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const StatsTable::Row &r = rows.at(i);
+        if (!readings.add(r, isPrivateAvailability(r[StatsTable::Saleable]), counts.at(i)))
+            return failed(readings.error());
+    }
+    if (!readings.flush())
+        return failed(readings.error());
+    if (!transaction.commit())
+        return failed(transaction.error());
     result.ok = true;
     return result;
 }
 
-QList<ScanInfo> HistoryStore::scans(Category category) const
+Read<QList<ScanInfo>> HistoryStore::scans(Category category) const
 {
-    QList<ScanInfo> out;
     if (!m_open)
-        return out;
+        return readFailed<QList<ScanInfo>>(m_errorString);
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     q.setForwardOnly(true);
-    q.prepare(u"SELECT "_s + kScanColumns + u"WHERE s.category = ? ORDER BY s.taken_at, s.id"_s);
+    if (!q.prepare(u"SELECT "_s + kScanColumns + u"WHERE s.category = ? ORDER BY s.taken_at, s.id"_s))
+        return readFailed<QList<ScanInfo>>(readFailure(q.lastError()));
     q.addBindValue(pathWord(category));
     if (!q.exec())
-        return out;
+        return readFailed<QList<ScanInfo>>(readFailure(q.lastError()));
+    QList<ScanInfo> out;
     while (q.next())
         out.append(scanFromQuery(q));
-    return out;
+    // A query that stops part-way has not read every scan.
+    if (q.lastError().isValid())
+        return readFailed<QList<ScanInfo>>(readFailure(q.lastError()));
+    return readOk(std::move(out));
 }
 
-std::optional<ScanInfo> HistoryStore::scan(qint64 scanId) const
+Read<std::optional<ScanInfo>> HistoryStore::scan(qint64 scanId) const
 {
     if (!m_open)
-        return std::nullopt;
+        return readFailed<std::optional<ScanInfo>>(m_errorString);
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     q.setForwardOnly(true);
-    q.prepare(u"SELECT "_s + kScanColumns + u"WHERE s.id = ?"_s);
-    q.addBindValue(scanId);
-    if (!q.exec() || !q.next())
-        return std::nullopt;
-    return scanFromQuery(q);
-}
-
-std::optional<ScanInfo> HistoryStore::latestScan(Category category) const
-{
-    if (!m_open)
-        return std::nullopt;
-    QSqlQuery q(QSqlDatabase::database(m_connection, false));
-    q.setForwardOnly(true);
-    q.prepare(
-        u"SELECT "_s + kScanColumns + u"WHERE s.category = ? ORDER BY s.taken_at DESC, s.id DESC LIMIT 1"_s);
-    q.addBindValue(pathWord(category));
-    if (!q.exec() || !q.next())
-        return std::nullopt;
-    return scanFromQuery(q);
-}
-
-std::optional<ScanInfo> HistoryStore::previousScan(qint64 scanId) const
-{
-    const std::optional<ScanInfo> current = scan(scanId);
-    if (!current)
-        return std::nullopt;
-    QSqlQuery q(QSqlDatabase::database(m_connection, false));
-    q.setForwardOnly(true);
-    q.prepare(u"SELECT "_s + kScanColumns
-        + u"WHERE s.category = ? AND (s.taken_at < ? OR (s.taken_at = ? AND s.id < ?)) "
-          "ORDER BY s.taken_at DESC, s.id DESC LIMIT 1"_s);
-    const qint64 at = current->takenAt.toMSecsSinceEpoch();
-    q.addBindValue(pathWord(current->category));
-    q.addBindValue(at);
-    q.addBindValue(at);
-    q.addBindValue(scanId);
-    if (!q.exec() || !q.next())
-        return std::nullopt;
-    return scanFromQuery(q);
-}
-
-QList<WorkReading> HistoryStore::readings(qint64 scanId) const
-{
-    QList<WorkReading> out;
-    if (!m_open)
-        return out;
-    QSqlQuery q(QSqlDatabase::database(m_connection, false));
-    q.setForwardOnly(true);
-    q.prepare(u"SELECT w.address, r.title, r.saleable, r.private, r.sales, r.comments, r.favourites, r.views "
-              "FROM readings r JOIN works w ON w.id = r.work_id WHERE r.scan_id = ? ORDER BY r.position"_s);
+    if (!q.prepare(u"SELECT "_s + kScanColumns + u"WHERE s.id = ?"_s))
+        return readFailed<std::optional<ScanInfo>>(readFailure(q.lastError()));
     q.addBindValue(scanId);
     if (!q.exec())
-        return out;
-    if (const std::optional<ScanInfo> s = scan(scanId))
-        out.reserve(s->works(true));
+        return readFailed<std::optional<ScanInfo>>(readFailure(q.lastError()));
+    if (q.next())
+        return readOk(std::optional<ScanInfo>(scanFromQuery(q)));
+    if (q.lastError().isValid())
+        return readFailed<std::optional<ScanInfo>>(readFailure(q.lastError()));
+    return readOk(std::optional<ScanInfo>());
+}
+
+Read<std::optional<ScanInfo>> HistoryStore::latestScan(Category category) const
+{
+    if (!m_open)
+        return readFailed<std::optional<ScanInfo>>(m_errorString);
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.setForwardOnly(true);
+    if (!q.prepare(u"SELECT "_s + kScanColumns
+            + u"WHERE s.category = ? ORDER BY s.taken_at DESC, s.id DESC LIMIT 1"_s))
+        return readFailed<std::optional<ScanInfo>>(readFailure(q.lastError()));
+    q.addBindValue(pathWord(category));
+    if (!q.exec())
+        return readFailed<std::optional<ScanInfo>>(readFailure(q.lastError()));
+    if (q.next())
+        return readOk(std::optional<ScanInfo>(scanFromQuery(q)));
+    if (q.lastError().isValid())
+        return readFailed<std::optional<ScanInfo>>(readFailure(q.lastError()));
+    return readOk(std::optional<ScanInfo>());
+}
+
+Read<std::optional<ScanInfo>> HistoryStore::previousScan(qint64 scanId) const
+{
+    Read<std::optional<ScanInfo>> current = scan(scanId);
+    if (!current.ok || !current.value)
+        return current;
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.setForwardOnly(true);
+    if (!q.prepare(u"SELECT "_s + kScanColumns
+            + u"WHERE s.category = ? AND (s.taken_at < ? OR (s.taken_at = ? AND s.id < ?)) "
+              "ORDER BY s.taken_at DESC, s.id DESC LIMIT 1"_s))
+        return readFailed<std::optional<ScanInfo>>(readFailure(q.lastError()));
+    const qint64 at = current.value->takenAt.toMSecsSinceEpoch();
+    q.addBindValue(pathWord(current.value->category));
+    q.addBindValue(at);
+    q.addBindValue(at);
+    q.addBindValue(scanId);
+    if (!q.exec())
+        return readFailed<std::optional<ScanInfo>>(readFailure(q.lastError()));
+    if (q.next())
+        return readOk(std::optional<ScanInfo>(scanFromQuery(q)));
+    if (q.lastError().isValid())
+        return readFailed<std::optional<ScanInfo>>(readFailure(q.lastError()));
+    return readOk(std::optional<ScanInfo>());
+}
+
+Read<QList<WorkReading>> HistoryStore::readings(qint64 scanId) const
+{
+    if (!m_open)
+        return readFailed<QList<WorkReading>>(m_errorString);
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.setForwardOnly(true);
+    if (!q.prepare(
+            u"SELECT w.address, r.title, r.saleable, r.private, r.sales, r.comments, r.favourites, r.views "
+            "FROM readings r JOIN works w ON w.id = r.work_id WHERE r.scan_id = ? ORDER BY r.position"_s))
+        return readFailed<QList<WorkReading>>(readFailure(q.lastError()));
+    q.addBindValue(scanId);
+    if (!q.exec())
+        return readFailed<QList<WorkReading>>(readFailure(q.lastError()));
+    QList<WorkReading> out;
+    if (const Read<std::optional<ScanInfo>> s = scan(scanId); s.ok && s.value)
+        out.reserve(s.value->works(true));
     while (q.next()) {
         WorkReading r;
         r.address = q.value(0).toString();
@@ -586,7 +706,10 @@ QList<WorkReading> HistoryStore::readings(qint64 scanId) const
         r.views = q.value(7).toLongLong();
         out.append(std::move(r));
     }
-    return out;
+    // A scan read part-way would show its missing works as gone.
+    if (q.lastError().isValid())
+        return readFailed<QList<WorkReading>>(readFailure(q.lastError()));
+    return readOk(std::move(out));
 }
 
 Comparison HistoryStore::compare(qint64 earlierScanId, qint64 laterScanId, bool includePrivate) const
@@ -597,56 +720,78 @@ Comparison HistoryStore::compare(qint64 earlierScanId, qint64 laterScanId, bool 
         c.errorString = m_errorString;
         return c;
     }
-    const std::optional<ScanInfo> earlier = scan(earlierScanId);
-    const std::optional<ScanInfo> later = scan(laterScanId);
-    if (!earlier || !later) {
-        c.errorString
-            = u"The history %1 holds no scan %2."_s.arg(m_path).arg(earlier ? laterScanId : earlierScanId);
+    const Read<std::optional<ScanInfo>> earlier = scan(earlierScanId);
+    const Read<std::optional<ScanInfo>> later = scan(laterScanId);
+    if (!earlier.ok || !later.ok) {
+        c.errorString = earlier.ok ? later.errorString : earlier.errorString;
         return c;
     }
-    c.earlier = *earlier;
-    c.later = *later;
-    c.rows = compareReadings(readings(earlierScanId), readings(laterScanId),
-        later->takenAt.toMSecsSinceEpoch() - earlier->takenAt.toMSecsSinceEpoch(), includePrivate);
+    if (!earlier.value || !later.value) {
+        c.errorString = u"The history %1 holds no scan %2."_s.arg(m_path).arg(
+            earlier.value ? laterScanId : earlierScanId);
+        return c;
+    }
+    const Read<QList<WorkReading>> before = readings(earlierScanId);
+    if (!before.ok) {
+        c.errorString = before.errorString;
+        return c;
+    }
+    const Read<QList<WorkReading>> after = readings(laterScanId);
+    if (!after.ok) {
+        c.errorString = after.errorString;
+        return c;
+    }
+    c.earlier = *earlier.value;
+    c.later = *later.value;
+    qint64 span = 0;
+    if (__builtin_sub_overflow(
+            c.later.takenAt.toMSecsSinceEpoch(), c.earlier.takenAt.toMSecsSinceEpoch(), &span))
+        span = 0;
+    c.rows = compareReadings(before.value, after.value, span, includePrivate);
     c.ok = true;
     return c;
 }
 
 Comparison HistoryStore::compareWithPrevious(qint64 scanId, bool includePrivate) const
 {
-    const std::optional<ScanInfo> before = previousScan(scanId);
-    if (!before) {
+    const Read<std::optional<ScanInfo>> before = previousScan(scanId);
+    if (!before.ok || !before.value) {
         Comparison c;
         c.includePrivate = includePrivate;
-        const std::optional<ScanInfo> current = scan(scanId);
-        c.errorString = !m_open ? m_errorString
-            : current
+        if (!before.ok) {
+            c.errorString = before.errorString;
+            return c;
+        }
+        const Read<std::optional<ScanInfo>> current = scan(scanId);
+        c.errorString = !current.ok ? current.errorString
+            : current.value
             ? u"There is no earlier scan of %1 in the history %2 to compare with; the next scan will "
-              "have one."_s.arg(categoryCaption(current->category), m_path)
+              "have one."_s.arg(categoryCaption(current.value->category), m_path)
             : u"The history %1 holds no scan %2."_s.arg(m_path).arg(scanId);
         return c;
     }
-    return compare(before->id, scanId, includePrivate);
+    return compare(before.value->id, scanId, includePrivate);
 }
 
-QList<WorkPoint> HistoryStore::workSeries(
+Read<QList<WorkPoint>> HistoryStore::workSeries(
     Category category, const QString &address, bool includePrivate) const
 {
-    QList<WorkPoint> out;
     if (!m_open)
-        return out;
+        return readFailed<QList<WorkPoint>>(m_errorString);
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     q.setForwardOnly(true);
     // A work read twice by one scan counts as first read, as in a comparison.
-    q.prepare(
-        u"SELECT s.id, s.taken_at, r.views, r.sales, r.comments, r.favourites, r.private, MIN(r.position) "
-        "FROM readings r JOIN scans s ON s.id = r.scan_id "
-        "WHERE r.work_id = (SELECT id FROM works WHERE address = ?) AND s.category = ? "
-        "GROUP BY s.id ORDER BY s.taken_at, s.id"_s);
+    if (!q.prepare(u"SELECT s.id, s.taken_at, r.views, r.sales, r.comments, r.favourites, r.private, "
+                   u"MIN(r.position) "
+                   "FROM readings r JOIN scans s ON s.id = r.scan_id "
+                   "WHERE r.work_id = (SELECT id FROM works WHERE address = ?) AND s.category = ? "
+                   "GROUP BY s.id ORDER BY s.taken_at, s.id"_s))
+        return readFailed<QList<WorkPoint>>(readFailure(q.lastError()));
     q.addBindValue(address);
     q.addBindValue(pathWord(category));
     if (!q.exec())
-        return out;
+        return readFailed<QList<WorkPoint>>(readFailure(q.lastError()));
+    QList<WorkPoint> out;
     while (q.next()) {
         if (!includePrivate && q.value(6).toBool())
             continue;
@@ -659,7 +804,9 @@ QList<WorkPoint> HistoryStore::workSeries(
         p.favourites = q.value(5).toLongLong();
         out.append(p);
     }
-    return out;
+    if (q.lastError().isValid())
+        return readFailed<QList<WorkPoint>>(readFailure(q.lastError()));
+    return readOk(std::move(out));
 }
 
 ImportResult HistoryStore::importExport(Category category, const QString &path)
@@ -670,53 +817,140 @@ ImportResult HistoryStore::importExport(Category category, const QString &path)
         result.errorString = m_errorString;
         return result;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.errorString = u"the file cannot be read: %1"_s.arg(file.errorString());
-        return result;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        result.errorString = u"the file cannot be read: %1"_s.arg(file.errorString());
-        return result;
-    }
-    file.close();
-
+    // The first reading checks the whole file and takes its fingerprint; nothing is held but a record.
     ImportSource source;
-    source.sha256 = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
     source.fileName = QFileInfo(path).fileName();
+    ExportCheck check;
+    {
+        QFile file(path);
+        QString why;
+        if (!openRegularFile(file, &why)) {
+            result.errorString = why;
+            return result;
+        }
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        check = checkExport(&file, &hash);
+        source.sha256 = QString::fromLatin1(hash.result().toHex());
+    }
+    if (!check.ok && check.errorLine == 0) {
+        result.errorString = check.errorString;
+        return result;
+    }
     {
         QSqlQuery q(QSqlDatabase::database(m_connection, false));
-        q.prepare(u"SELECT scan_id FROM imports WHERE sha256 = ?"_s);
+        if (!q.prepare(u"SELECT scan_id FROM imports WHERE sha256 = ?"_s)) {
+            result.errorString = readFailure(q.lastError());
+            return result;
+        }
         q.addBindValue(source.sha256);
-        if (q.exec() && q.next()) {
-            const std::optional<ScanInfo> before = scan(q.value(0).toLongLong());
-            if (before) {
-                result.outcome = ImportResult::Outcome::AlreadyImported;
-                result.scan = *before;
+        if (!q.exec()) {
+            result.errorString = readFailure(q.lastError());
+            return result;
+        }
+        if (q.next()) {
+            const Read<std::optional<ScanInfo>> before = scan(q.value(0).toLongLong());
+            if (!before.ok) {
+                result.errorString = before.errorString;
                 return result;
             }
+            if (before.value) {
+                result.outcome = ImportResult::Outcome::AlreadyImported;
+                result.scan = *before.value;
+                return result;
+            }
+        } else if (q.lastError().isValid()) {
+            result.errorString = readFailure(q.lastError());
+            return result;
         }
     }
-
-    const ExportContents contents = readExport(bytes);
-    if (!contents.ok) {
-        result.errorLine = contents.errorLine;
-        result.errorString = u"line %1: %2"_s.arg(contents.errorLine).arg(contents.errorString);
+    if (!check.ok) {
+        result.errorLine = check.errorLine;
+        result.errorString = u"line %1: %2"_s.arg(check.errorLine).arg(check.errorString);
         return result;
     }
-    source.olderForm = contents.olderForm;
+    source.olderForm = check.olderForm;
     const QDateTime takenAt = dateInFileName(source.fileName).value_or(QFileInfo(path).lastModified());
-    bool anyPrivate = false;
-    for (const StatsTable::Row &r : contents.rows)
-        anyPrivate = anyPrivate || isPrivateAvailability(r[StatsTable::Saleable]);
-    const SaveResult saved = saveRows(category, takenAt, contents.rows, anyPrivate, &source);
+    qsizetype errorLine = 0;
+    const SaveResult saved = saveImport(category, takenAt, path, source, &errorLine);
     if (!saved.ok) {
+        result.errorLine = errorLine;
         result.errorString = saved.errorString;
         return result;
     }
     result.outcome = ImportResult::Outcome::Imported;
     result.scan = saved.scan;
+    return result;
+}
+
+SaveResult HistoryStore::saveImport(Category category, const QDateTime &takenAt, const QString &path,
+    const ImportSource &source, qsizetype *errorLine)
+{
+    SaveResult result;
+    const auto failed = [&](const QSqlError &error) { return saveFailure(error.text(), storeFault(error)); };
+    const auto refused = [&](qsizetype line, const QString &why) {
+        SaveResult r;
+        *errorLine = line;
+        r.errorString = line > 0 ? u"line %1: %2"_s.arg(line).arg(why) : why;
+        return r;
+    };
+    ScanInfo &info = result.scan;
+    info.category = category;
+    info.takenAt = takenAt.isValid() ? takenAt : QDateTime::currentDateTime();
+    info.importedFrom = source.fileName;
+
+    QFile file(path);
+    QString why;
+    if (!openRegularFile(file, &why))
+        return refused(0, why);
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    Transaction transaction(db);
+    if (!transaction.begin())
+        return failed(transaction.error());
+    // The scan's row first, its totals once every row is in.
+    QSqlError error;
+    if (!insertScanRow(info, &source, &error))
+        return failed(error);
+    ReadingWriter readings(db, info.id);
+    ScanTotals totals;
+    qsizetype faultLine = 0;
+    QString fault;
+    bool writeFailed = false;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const ExportCheck read = readExportRows(
+        &file, source.olderForm,
+        [&](StatsTable::Row &&row, qsizetype line) {
+            const std::optional<Counts> counts = countsOf(row, &fault);
+            const bool isPrivate = isPrivateAvailability(row[StatsTable::Saleable]);
+            if (!counts || !totals.add(isPrivate, *counts, &fault)) {
+                faultLine = line;
+                return false;
+            }
+            // An export that shows a private work was made with them.
+            info.includePrivate = info.includePrivate || isPrivate;
+            if (!readings.add(row, isPrivate, *counts)) {
+                writeFailed = true;
+                return false;
+            }
+            return true;
+        },
+        &hash);
+    if (writeFailed)
+        return failed(readings.error());
+    if (faultLine > 0)
+        return refused(faultLine, fault);
+    if (!read.ok)
+        return refused(read.errorLine, read.errorString);
+    // The file was checked as a whole before; one that changed since is not half imported.
+    if (QString::fromLatin1(hash.result().toHex()) != source.sha256)
+        return refused(0, u"the file changed while it was read; import it again once it is complete"_s);
+    if (!readings.flush())
+        return failed(readings.error());
+    totals.copyTo(info);
+    if (!storeTotals(info, &error))
+        return failed(error);
+    if (!transaction.commit())
+        return failed(transaction.error());
+    result.ok = true;
     return result;
 }
 

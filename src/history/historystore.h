@@ -12,6 +12,8 @@
 
 #include <optional>
 
+class QSqlError;
+
 namespace history {
 
 // The category's name as the window shows it: "Art", "Clothing", "Calendars", "Writing".
@@ -29,9 +31,13 @@ struct ScanInfo
     qint64 privateWorks = 0, privateViews = 0, privateSales = 0;
     QString importedFrom; // the file name of an imported export; empty for a scan
 
-    qint64 works(bool withPrivate) const { return publicWorks + (withPrivate ? privateWorks : 0); }
-    qint64 views(bool withPrivate) const { return publicViews + (withPrivate ? privateViews : 0); }
-    qint64 sales(bool withPrivate) const { return publicSales + (withPrivate ? privateSales : 0); }
+    // The totals a scan saves always add up within 64 bits; a file written otherwise saturates.
+    qint64 works(bool withPrivate) const { return total(publicWorks, withPrivate ? privateWorks : 0); }
+    qint64 views(bool withPrivate) const { return total(publicViews, withPrivate ? privateViews : 0); }
+    qint64 sales(bool withPrivate) const { return total(publicSales, withPrivate ? privateSales : 0); }
+
+private:
+    static qint64 total(qint64 a, qint64 b);
 };
 
 struct SaveResult
@@ -74,6 +80,30 @@ struct ImportResult
     QString message() const;
 };
 
+// What a read of the history gives: its value, or why the history could not be read. A read that
+// failed is never taken as a history without scans.
+template<typename T> struct Read
+{
+    bool ok = false;
+    QString errorString; // why the read failed, and what to do; empty when ok
+    T value {};
+};
+
+// Why the history cannot be opened, read or written, from SQLite's result code.
+enum class StoreFault {
+    NotADatabase, // the file is not an SQLite database at all
+    Damaged, // a database whose pages do not read back as written
+    ReadOnly, // the file, its folder or its file system does not take writes
+    DiskFull, // no room left on the disk (or a file size limit reached)
+    DiskFault, // the disk refused a read or a write
+    Locked, // another program holds the file locked beyond the busy wait
+    Other,
+};
+StoreFault storeFault(const QSqlError &error);
+
+// The largest count the history holds exactly: the numbers of a row are read as doubles.
+constexpr qint64 kMaxCount = (qint64(1) << 53) - 1;
+
 // The history of finished scans in one SQLite file. Every work a scan read is kept with its cell
 // texts, its counts as integers and its availability, so a comparison can keep private works or
 // leave them out. Each scan goes in in one transaction; a cron run and an open window may write at
@@ -108,12 +138,16 @@ public:
     SaveResult saveScan(
         Category category, const QDateTime &takenAt, const StatsTable &everyWorkRead, bool includePrivate);
 
+    // Every read fails with the reason when the history is off, or when the file cannot be read to
+    // the end of what was asked.
+
     // The category's scans, oldest first (by date, then as saved).
-    QList<ScanInfo> scans(Category category) const;
-    std::optional<ScanInfo> scan(qint64 scanId) const;
-    std::optional<ScanInfo> latestScan(Category category) const;
+    Read<QList<ScanInfo>> scans(Category category) const;
+    // The scan, or none when the history holds no such scan.
+    Read<std::optional<ScanInfo>> scan(qint64 scanId) const;
+    Read<std::optional<ScanInfo>> latestScan(Category category) const;
     // The scan of the same category saved before `scanId` in time; none for the first.
-    std::optional<ScanInfo> previousScan(qint64 scanId) const;
+    Read<std::optional<ScanInfo>> previousScan(qint64 scanId) const;
 
     // What every work read by `earlierScanId` and `laterScanId` did between them.
     Comparison compare(qint64 earlierScanId, qint64 laterScanId, bool includePrivate) const;
@@ -121,13 +155,15 @@ public:
     Comparison compareWithPrevious(qint64 scanId, bool includePrivate) const;
 
     // One work's counts in every scan of its category that read it, oldest first.
-    QList<WorkPoint> workSeries(Category category, const QString &address, bool includePrivate) const;
+    Read<QList<WorkPoint>> workSeries(Category category, const QString &address, bool includePrivate) const;
 
     // Every work one scan read, in the order read.
-    QList<WorkReading> readings(qint64 scanId) const;
+    Read<QList<WorkReading>> readings(qint64 scanId) const;
 
     // Imports an earlier CSV export of the category as one scan, dated by a YYYY-MM-DD in its name or
-    // else by its modification time. A file imported before is not imported again.
+    // else by its modification time. A file imported before is not imported again. The file is read
+    // as a stream, twice (checked, then saved), so its size does not matter; only a regular file is
+    // read.
     ImportResult importExport(Category category, const QString &path);
     QList<ImportResult> importExports(Category category, const QStringList &paths);
 
@@ -141,9 +177,16 @@ private:
 
     void open();
     bool migrate(int fromVersion);
-    SaveResult saveRows(Category category, const QDateTime &takenAt, const QList<StatsTable::Row> &rows,
-        bool includePrivate, const ImportSource *source);
+    SaveResult saveRows(
+        Category category, const QDateTime &takenAt, const QList<StatsTable::Row> &rows, bool includePrivate);
+    SaveResult saveImport(Category category, const QDateTime &takenAt, const QString &path,
+        const ImportSource &source, qsizetype *errorLine);
+    bool insertScanRow(ScanInfo &info, const ImportSource *source, QSqlError *error);
+    bool storeTotals(const ScanInfo &info, QSqlError *error);
+    SaveResult saveFailure(const QString &why, StoreFault fault) const;
+    QString readFailure(const QSqlError &error) const;
     QString offMessage() const;
+    QString faultMessage(const QString &what, const QSqlError &error) const;
 
     QString m_path;
     QString m_connection;

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,7 +20,11 @@
 #include "faildevice.h"
 #include "filesizelimit.h"
 
+#include <limits>
+#include <linux/capability.h>
 #include <memory>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace history;
@@ -121,6 +126,58 @@ int runWriter(const QString &job)
     return 0;
 }
 
+// Root passes every permission check; without these capabilities (in this thread, for as long as it
+// lives) it meets the modes of files and folders as any user does. Nothing changes for another user.
+class WithoutFileOverride
+{
+public:
+    WithoutFileOverride()
+    {
+        if (geteuid() != 0)
+            return;
+        if (syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
+        lowered[0].effective
+            &= ~((1U << CAP_DAC_OVERRIDE) | (1U << CAP_DAC_READ_SEARCH) | (1U << CAP_FOWNER));
+        m_lowered = syscall(SYS_capset, &m_header, lowered) == 0;
+    }
+    ~WithoutFileOverride()
+    {
+        if (m_lowered)
+            syscall(SYS_capset, &m_header, m_saved);
+    }
+    WithoutFileOverride(const WithoutFileOverride &) = delete;
+    WithoutFileOverride &operator=(const WithoutFileOverride &) = delete;
+    // Whether the file modes now hold for this thread.
+    bool active() const { return geteuid() != 0 || m_lowered; }
+
+private:
+    __user_cap_header_struct m_header {_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2] {};
+    bool m_lowered = false;
+};
+
+// Runs one statement on the file through a connection of its own, as another program would.
+bool runElsewhere(const QString &path, const QString &sql)
+{
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"elsewhere"_s);
+        db.setDatabaseName(path);
+        ok = db.open() && QSqlQuery(db).exec(sql);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(u"elsewhere"_s);
+    return ok;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 } // namespace
 
 class TestHistory : public QObject
@@ -151,6 +208,19 @@ private slots:
     void fullDiskKeepsSavedScans();
     void twoConnectionsWriteAtOnce();
     void twoProcessesWriteAtOnce();
+    void failedSaveIsRolledBack_data();
+    void failedSaveIsRolledBack();
+    void countBeyondTheHistoryIsNotSaved();
+
+    void readOfABrokenStoreFails_data();
+    void readOfABrokenStoreFails();
+    void readStoppedPartWayFails();
+    void faultFromSqliteCode_data();
+    void faultFromSqliteCode();
+    void readOnlyFolderKeepsTheFile();
+    void readOnlyFileSaysSoOnSave();
+    void fullDiskAtOpeningKeepsTheFile();
+    void differencesCannotOverflow();
 
     void changesModel();
     void changesModelSortsByValue_data();
@@ -190,7 +260,7 @@ void TestHistory::roundTrip()
     // A new connection sees what the first one committed.
     HistoryStore store(dbPath());
     QVERIFY(store.isOpen());
-    const QList<ScanInfo> scans = store.scans(Category::Art);
+    const QList<ScanInfo> scans = store.scans(Category::Art).value;
     QCOMPARE(scans.size(), 1);
     const ScanInfo &s = scans.constFirst();
     QCOMPARE(s.takenAt, at(0));
@@ -200,9 +270,9 @@ void TestHistory::roundTrip()
     QCOMPARE(s.views(false), 10150);
     QCOMPARE(s.views(true), 10157);
     QCOMPARE(s.sales(false), 15);
-    QVERIFY(store.scans(Category::Clothing).isEmpty());
+    QVERIFY(store.scans(Category::Clothing).value.isEmpty());
 
-    const QList<WorkReading> read = store.readings(s.id);
+    const QList<WorkReading> read = store.readings(s.id).value;
     QCOMPARE(read.size(), works.size());
     for (qsizetype i = 0; i < works.size(); ++i) {
         QCOMPARE(read.at(i).title, works.at(i).title);
@@ -251,7 +321,7 @@ void TestHistory::countsReadAsTheRatioColumnsRead()
     r[StatsTable::Sales] = cell;
     const SaveResult saved = store.saveScan(Category::Art, at(0), {r}, false);
     QVERIFY(saved.ok);
-    const QList<WorkReading> read = store.readings(saved.scan.id);
+    const QList<WorkReading> read = store.readings(saved.scan.id).value;
     QCOMPARE(read.size(), 1);
     QCOMPARE(read.constFirst().views, count);
     QCOMPARE(read.constFirst().sales, count);
@@ -270,8 +340,8 @@ void TestHistory::numbersPerCategory()
     QCOMPARE(third.message(), u"Saved to history (scan 2 of Art)"_s);
     QCOMPARE(store.saveScan(Category::Calendars, at(1), manyRows(0, 0), false).message(),
         u"Saved to history (scan 1 of Calendars)"_s);
-    QCOMPARE(store.latestScan(Category::Art)->id, third.scan.id);
-    QVERIFY(!store.latestScan(Category::Clothing));
+    QCOMPARE(store.latestScan(Category::Art).value->id, third.scan.id);
+    QVERIFY(!store.latestScan(Category::Clothing).value);
 }
 
 void TestHistory::workKeepsItsAddressWithoutQuery()
@@ -387,7 +457,7 @@ void TestHistory::compareWithPreviousNeedsAnEarlierScan()
     QVERIFY(!c.ok);
     QVERIFY2(c.errorString.contains(u"no earlier scan of Art"_s), qPrintable(c.errorString));
     QVERIFY(c.errorString.contains(dbPath()));
-    QCOMPARE(store.previousScan(store.latestScan(Category::Art)->id)->id, first.scan.id);
+    QCOMPARE(store.previousScan(store.latestScan(Category::Art).value->id).value->id, first.scan.id);
 }
 
 void TestHistory::viewsPerDayOverTheSpan()
@@ -418,7 +488,7 @@ void TestHistory::categorySeriesWithAndWithoutPrivate()
     store.saveScan(Category::Art, at(0),
         rowsOf({{u"A"_s, u"1"_s, pub, 1, 0, 0, 10}, {u"B"_s, u"2"_s, u"Not Visible"_s, 5, 0, 0, 100}}), true);
     store.saveScan(Category::Art, at(1), rowsOf({{u"A"_s, u"1"_s, pub, 2, 0, 0, 15}}), false);
-    const QList<ScanInfo> s = store.scans(Category::Art);
+    const QList<ScanInfo> s = store.scans(Category::Art).value;
     QCOMPARE(s.size(), 2);
     QCOMPARE(s.at(0).views(false), 10);
     QCOMPARE(s.at(0).views(true), 110);
@@ -437,16 +507,16 @@ void TestHistory::workSeries()
     store.saveScan(Category::Art, at(2), rowsOf({{u"A"_s, u"1"_s, u"Not Visible"_s, 2, 0, 0, 14}}), true);
     store.saveScan(Category::Art, at(3), rowsOf({{u"A again"_s, u"1"_s, pub, 3, 0, 0, 20}}), false);
     const QString address = kSite + u"/works/1/edit"_s;
-    QList<WorkPoint> p = store.workSeries(Category::Art, address, true);
+    QList<WorkPoint> p = store.workSeries(Category::Art, address, true).value;
     QCOMPARE(p.size(), 3);
     QCOMPARE(p.at(0).takenAt, at(0));
     QCOMPARE(p.at(1).views, 14);
     QCOMPARE(p.at(2).sales, 3);
-    p = store.workSeries(Category::Art, address, false);
+    p = store.workSeries(Category::Art, address, false).value;
     QCOMPARE(p.size(), 2);
     QCOMPARE(p.at(1).takenAt, at(3));
-    QVERIFY(store.workSeries(Category::Writing, address, true).isEmpty());
-    QVERIFY(store.workSeries(Category::Art, u"nowhere"_s, true).isEmpty());
+    QVERIFY(store.workSeries(Category::Writing, address, true).value.isEmpty());
+    QVERIFY(store.workSeries(Category::Art, u"nowhere"_s, true).value.isEmpty());
 }
 
 void TestHistory::migrationFromFirstSchema()
@@ -462,7 +532,7 @@ void TestHistory::migrationFromFirstSchema()
     QCOMPARE(q.value(0).toInt(), HistoryStore::kSchemaVersion);
     q.finish();
 
-    const QList<ScanInfo> scans = store.scans(Category::Art);
+    const QList<ScanInfo> scans = store.scans(Category::Art).value;
     QCOMPARE(scans.size(), 2);
     QCOMPARE(scans.at(0).takenAt, QDateTime(QDate(2024, 3, 1), QTime(12, 0), Qt::UTC));
     QCOMPARE(scans.at(0).views(true), 115);
@@ -480,7 +550,7 @@ void TestHistory::migrationFromFirstSchema()
     // Opening it again does not migrate twice.
     HistoryStore again(dbPath());
     QVERIFY2(again.isOpen(), qPrintable(again.errorString()));
-    QCOMPARE(again.scans(Category::Art).size(), 3);
+    QCOMPARE(again.scans(Category::Art).value.size(), 3);
 }
 
 void TestHistory::unreadableFileIsLeftAsItIs_data()
@@ -535,7 +605,10 @@ void TestHistory::unreadableFileIsLeftAsItIs()
         const SaveResult saved = store.saveScan(Category::Art, at(0), manyRows(3, 0), false);
         QVERIFY(!saved.ok);
         QVERIFY(saved.errorString.contains(dbPath()));
-        QVERIFY(store.scans(Category::Art).isEmpty());
+        // Reads fail with the reason instead of showing an empty history.
+        const Read<QList<ScanInfo>> scans = store.scans(Category::Art);
+        QVERIFY(!scans.ok);
+        QCOMPARE(scans.errorString, store.errorString());
         QVERIFY(!store.compare(1, 2, false).ok);
         QCOMPARE(store.importExport(Category::Art, dbPath()).outcome, ImportResult::Outcome::Refused);
     }
@@ -581,7 +654,7 @@ void TestHistory::fullDiskKeepsSavedScans()
         QVERIFY(!second.ok);
         QVERIFY2(second.errorString.contains(dbPath()), qPrintable(second.errorString));
         QVERIFY(second.errorString.contains(u"Scans saved before are kept"_s));
-        QCOMPARE(store.scans(Category::Art).size(), 1);
+        QCOMPARE(store.scans(Category::Art).value.size(), 1);
     }
     HistoryStore store(dbPath());
     QVERIFY2(store.isOpen(), qPrintable(store.errorString()));
@@ -589,10 +662,10 @@ void TestHistory::fullDiskKeepsSavedScans()
     QVERIFY(q.exec(u"PRAGMA integrity_check"_s) && q.next());
     QCOMPARE(q.value(0).toString(), u"ok"_s);
     q.finish();
-    const QList<ScanInfo> scans = store.scans(Category::Art);
+    const QList<ScanInfo> scans = store.scans(Category::Art).value;
     QCOMPARE(scans.size(), 1);
     QCOMPARE(scans.constFirst().id, firstId);
-    QCOMPARE(store.readings(firstId).size(), 50);
+    QCOMPARE(store.readings(firstId).value.size(), 50);
     QCOMPARE(countOf(store, u"readings"_s), 50);
     // With room again, the next scan is saved.
     QVERIFY(store.saveScan(Category::Art, at(2), manyRows(20000, 1), false).ok);
@@ -624,12 +697,12 @@ void TestHistory::twoConnectionsWriteAtOnce()
     QCOMPARE(failures[1], 0);
 
     HistoryStore store(path);
-    const QList<ScanInfo> scans = store.scans(Category::Art);
+    const QList<ScanInfo> scans = store.scans(Category::Art).value;
     QCOMPARE(scans.size(), 2 * kScans);
     QList<int> numbers;
     for (const ScanInfo &s : scans) {
         numbers.append(s.number);
-        QCOMPARE(store.readings(s.id).size(), kWorks);
+        QCOMPARE(store.readings(s.id).value.size(), kWorks);
     }
     std::sort(numbers.begin(), numbers.end());
     for (int i = 0; i < numbers.size(); ++i)
@@ -656,12 +729,302 @@ void TestHistory::twoProcessesWriteAtOnce()
         delete p;
     }
     HistoryStore store(dbPath());
-    const QList<ScanInfo> scans = store.scans(Category::Art);
+    const QList<ScanInfo> scans = store.scans(Category::Art).value;
     QCOMPARE(scans.size(), 2 * kScans);
     for (const ScanInfo &s : scans)
-        QCOMPARE(store.readings(s.id).size(), kWorks);
+        QCOMPARE(store.readings(s.id).value.size(), kWorks);
     QCOMPARE(countOf(store, u"readings"_s), 2 * kScans * kWorks);
     QCOMPARE(countOf(store, u"works"_s), kWorks);
+}
+
+void TestHistory::failedSaveIsRolledBack_data()
+{
+    QTest::addColumn<QString>("trigger"); // refuses the poisoned work's row
+    QTest::addColumn<int>("poisoned"); // the index of the work that cannot be saved
+
+    const QString onWorks = u"CREATE TRIGGER poison BEFORE INSERT ON works WHEN NEW.address LIKE '%/99999/%' "
+                            "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END"_s;
+    const QString onReadings
+        = u"CREATE TRIGGER poison BEFORE INSERT ON readings WHEN NEW.title = 'Work 99999' "
+          "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END"_s;
+    QTest::newRow("a new work of the first batch") << onWorks << 3;
+    QTest::newRow("a reading of a later batch") << onReadings << 150;
+    QTest::newRow("a reading of the last, short batch") << onReadings << 299;
+}
+
+void TestHistory::failedSaveIsRolledBack()
+{
+    QFETCH(QString, trigger);
+    QFETCH(int, poisoned);
+    HistoryStore store(dbPath());
+    QVERIFY(store.saveScan(Category::Art, at(0), manyRows(100, 0), false).ok);
+    QVERIFY(QSqlQuery(QSqlDatabase::database(store.connectionName())).exec(trigger));
+
+    QList<StatsTable::Row> rows = manyRows(300, 1);
+    rows[poisoned][StatsTable::Title] = u"Work 99999"_s;
+    rows[poisoned][StatsTable::Item] = kSite + u"/works/99999/edit"_s;
+    const SaveResult failed = store.saveScan(Category::Art, at(1), rows, false);
+    QVERIFY(!failed.ok);
+    QVERIFY2(failed.errorString.contains(u"refused by the test"_s), qPrintable(failed.errorString));
+    QCOMPARE(failed.scan.id, 0);
+
+    // The same connection sees nothing of the failed scan, and saves the next one.
+    QCOMPARE(store.scans(Category::Art).value.size(), 1);
+    QCOMPARE(countOf(store, u"readings"_s), 100);
+    QCOMPARE(countOf(store, u"works"_s), 100);
+    const SaveResult next = store.saveScan(Category::Art, at(2), manyRows(120, 2), false);
+    QVERIFY2(next.ok, qPrintable(next.errorString));
+    QCOMPARE(next.scan.number, 2);
+    // Another program finds the file free.
+    QVERIFY(runElsewhere(dbPath(), u"DROP TRIGGER poison"_s));
+}
+
+void TestHistory::countBeyondTheHistoryIsNotSaved()
+{
+    HistoryStore store(dbPath());
+    QList<StatsTable::Row> rows = manyRows(3, 0);
+    rows[1][StatsTable::Views] = u"99999999999999999999"_s;
+    const SaveResult r = store.saveScan(Category::Art, at(0), rows, false);
+    QVERIFY(!r.ok);
+    QVERIFY2(r.errorString.contains(u"work 2 ("_s), qPrintable(r.errorString));
+    QVERIFY2(r.errorString.contains(u"more than the history can hold"_s), qPrintable(r.errorString));
+    QCOMPARE(countOf(store, u"scans"_s), 0);
+    // The largest count the history holds reads back as saved.
+    rows[1][StatsTable::Views] = QString::number(kMaxCount);
+    const SaveResult saved = store.saveScan(Category::Art, at(0), rows, false);
+    QVERIFY2(saved.ok, qPrintable(saved.errorString));
+    QCOMPARE(store.readings(saved.scan.id).value.at(1).views, kMaxCount);
+    QCOMPARE(saved.scan.views(true), kMaxCount + 0 + 20);
+}
+
+void TestHistory::readOfABrokenStoreFails_data()
+{
+    QTest::addColumn<QString>("sql"); // what another program does to the file
+    QTest::addColumn<bool>("scansRead");
+    QTest::addColumn<bool>("readingsRead");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("readings dropped") << u"DROP TABLE readings"_s << true << false << u"no such table"_s;
+    QTest::newRow("works dropped") << u"DROP TABLE works"_s << true << false << u"no such table"_s;
+    QTest::newRow("imports dropped") << u"DROP TABLE imports"_s << false << true << u"no such table"_s;
+    QTest::newRow("scans dropped") << u"DROP TABLE scans"_s << false << true << u"no such table"_s;
+}
+
+void TestHistory::readOfABrokenStoreFails()
+{
+    QFETCH(QString, sql);
+    QFETCH(bool, scansRead);
+    QFETCH(bool, readingsRead);
+    QFETCH(QString, reason);
+    HistoryStore store(dbPath());
+    const qint64 first = store.saveScan(Category::Art, at(0), manyRows(30, 0), false).scan.id;
+    const qint64 second = store.saveScan(Category::Art, at(1), manyRows(30, 1), false).scan.id;
+    QVERIFY(first > 0 && second > 0);
+    QVERIFY(store.compare(first, second, false).ok);
+    QVERIFY(runElsewhere(dbPath(), sql));
+
+    const auto check = [&](bool ok, const QString &error) {
+        QVERIFY2(error.contains(reason), qPrintable(error));
+        QVERIFY2(error.contains(dbPath()), qPrintable(error));
+        QVERIFY(!ok);
+    };
+    const Read<QList<ScanInfo>> scans = store.scans(Category::Art);
+    QCOMPARE(scans.ok, scansRead);
+    if (!scansRead) {
+        check(scans.ok, scans.errorString);
+        check(store.scan(first).ok, store.scan(first).errorString);
+        check(store.latestScan(Category::Art).ok, store.latestScan(Category::Art).errorString);
+        check(store.previousScan(second).ok, store.previousScan(second).errorString);
+    }
+    const Read<QList<WorkReading>> readings = store.readings(first);
+    QCOMPARE(readings.ok, readingsRead);
+    if (!readingsRead) {
+        check(readings.ok, readings.errorString);
+        const Read<QList<WorkPoint>> series
+            = store.workSeries(Category::Art, kSite + u"/works/1/edit"_s, false);
+        check(series.ok, series.errorString);
+    }
+    // Never "every work is new": the comparison fails with the reason.
+    const Comparison c = store.compare(first, second, false);
+    check(c.ok, c.errorString);
+    QVERIFY(c.rows.isEmpty());
+    const Comparison previous = store.compareWithPrevious(second, false);
+    check(previous.ok, previous.errorString);
+}
+
+void TestHistory::readStoppedPartWayFails()
+{
+    qint64 first = 0, second = 0;
+    {
+        HistoryStore store(dbPath());
+        first = store.saveScan(Category::Art, at(0), manyRows(20000, 0), false).scan.id;
+        second = store.saveScan(Category::Art, at(1), manyRows(20000, 1), false).scan.id;
+        QVERIFY(first > 0 && second > 0);
+    }
+    // A store that has read nothing yet, then the file loses its second half under it.
+    HistoryStore store(dbPath());
+    QVERIFY2(store.isOpen(), qPrintable(store.errorString()));
+    QVERIFY(!QFile::exists(dbPath() + u"-wal"_s) || QFileInfo(dbPath() + u"-wal"_s).size() == 0);
+    // Pages in the middle of the file are lost (a short disk, a copy cut off): the first scan's
+    // readings begin before them, so the read stops part-way.
+    QFile file(dbPath());
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    const qint64 size = file.size();
+    QVERIFY(file.seek(size / 4));
+    QCOMPARE(file.write(QByteArray(int(size / 4), '\0')), size / 4);
+    file.close();
+
+    const Read<QList<WorkReading>> readings = store.readings(first);
+    QVERIFY(!readings.ok);
+    QVERIFY2(readings.errorString.contains(dbPath()), qPrintable(readings.errorString));
+    QVERIFY(readings.value.isEmpty());
+    const Comparison c = store.compare(first, second, false);
+    QVERIFY(!c.ok);
+    QVERIFY2(c.errorString.contains(u"is damaged"_s), qPrintable(c.errorString));
+    QVERIFY2(c.errorString.contains(u"The file is kept as it is"_s), qPrintable(c.errorString));
+}
+
+void TestHistory::faultFromSqliteCode_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<StoreFault>("fault");
+
+    QTest::newRow("not a database") << u"26"_s << StoreFault::NotADatabase;
+    QTest::newRow("corrupt") << u"11"_s << StoreFault::Damaged;
+    QTest::newRow("read-only") << u"8"_s << StoreFault::ReadOnly;
+    QTest::newRow("read-only, cannot create the index file") << u"1544"_s << StoreFault::ReadOnly;
+    QTest::newRow("cannot open") << u"14"_s << StoreFault::ReadOnly;
+    QTest::newRow("permission") << u"3"_s << StoreFault::ReadOnly;
+    QTest::newRow("disk full") << u"13"_s << StoreFault::DiskFull;
+    QTest::newRow("write error") << u"778"_s << StoreFault::DiskFault;
+    QTest::newRow("busy") << u"5"_s << StoreFault::Locked;
+    QTest::newRow("locked") << u"6"_s << StoreFault::Locked;
+    QTest::newRow("busy, recovering") << u"261"_s << StoreFault::Locked;
+    QTest::newRow("generic error") << u"1"_s << StoreFault::Other;
+    QTest::newRow("no code") << QString() << StoreFault::Other;
+}
+
+void TestHistory::faultFromSqliteCode()
+{
+    QFETCH(QString, code);
+    QFETCH(StoreFault, fault);
+    QCOMPARE(storeFault(QSqlError(u"driver"_s, u"database"_s, QSqlError::StatementError, code)), fault);
+}
+
+void TestHistory::readOnlyFolderKeepsTheFile()
+{
+    const QString folder = m_dir->filePath(u"kept"_s);
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + u"/history.sqlite"_s;
+    {
+        HistoryStore store(path);
+        QVERIFY(store.saveScan(Category::Art, at(0), manyRows(10, 0), false).ok);
+    }
+    const QByteArray before = fileBytes(path);
+    QVERIFY(QFile::setPermissions(
+        folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup));
+    QString error;
+    {
+        WithoutFileOverride asAnyone;
+        if (asAnyone.active()) {
+            HistoryStore store(path);
+            QVERIFY(!store.isOpen());
+            error = store.errorString();
+        }
+    }
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    if (error.isEmpty())
+        QSKIP("The file modes cannot be made to hold here");
+    QVERIFY2(error.contains(u"read-only"_s), qPrintable(error));
+    QVERIFY2(error.contains(u"The file is kept as it is"_s), qPrintable(error));
+    QVERIFY2(!error.contains(u"not a history database"_s), qPrintable(error));
+    QVERIFY2(!error.contains(u"Move it away"_s), qPrintable(error));
+    QCOMPARE(fileBytes(path), before);
+}
+
+void TestHistory::readOnlyFileSaysSoOnSave()
+{
+    {
+        HistoryStore store(dbPath());
+        QVERIFY(store.saveScan(Category::Art, at(0), manyRows(10, 0), false).ok);
+    }
+    QVERIFY(QFile::setPermissions(dbPath(), QFile::ReadOwner | QFile::ReadGroup));
+    WithoutFileOverride asAnyone;
+    if (!asAnyone.active())
+        QSKIP("The file modes cannot be made to hold here");
+    HistoryStore store(dbPath());
+    // What it holds is still shown.
+    QVERIFY2(store.isOpen(), qPrintable(store.errorString()));
+    QCOMPARE(store.scans(Category::Art).value.size(), 1);
+    const SaveResult r = store.saveScan(Category::Art, at(1), manyRows(10, 1), false);
+    QVERIFY(!r.ok);
+    QVERIFY2(r.errorString.contains(u"read-only"_s), qPrintable(r.errorString));
+    QVERIFY2(r.errorString.contains(u"Scans saved before are kept"_s), qPrintable(r.errorString));
+}
+
+void TestHistory::fullDiskAtOpeningKeepsTheFile()
+{
+    // A file of the first schema must be brought up to date: that needs room to write.
+    const QString fixture = QFINDTESTDATA(TALLYWICK_FIXTURES "/history/schema-v1.sqlite");
+    QVERIFY(!fixture.isEmpty());
+    QVERIFY(QFile::copy(fixture, dbPath()));
+    QFile::setPermissions(dbPath(), QFile::ReadOwner | QFile::WriteOwner);
+    QString error;
+    {
+        FileSizeLimit limit(rlim_t(QFileInfo(dbPath()).size()));
+        if (!limit.active())
+            QSKIP("The file size limit cannot be set here");
+        HistoryStore store(dbPath());
+        QVERIFY(!store.isOpen());
+        error = store.errorString();
+    }
+    QVERIFY2(error.contains(u"the disk"_s), qPrintable(error));
+    QVERIFY2(error.contains(u"The file is kept as it is"_s), qPrintable(error));
+    QVERIFY2(!error.contains(u"not a history database"_s), qPrintable(error));
+    QVERIFY2(!error.contains(u"Move it away"_s), qPrintable(error));
+    // The migration was rolled back: the file is still of the first schema.
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"reader"_s);
+        db.setDatabaseName(dbPath());
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(u"PRAGMA user_version"_s) && q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(u"reader"_s);
+    // With room again it opens and is migrated.
+    HistoryStore store(dbPath());
+    QVERIFY2(store.isOpen(), qPrintable(store.errorString()));
+    QCOMPARE(store.scans(Category::Art).value.size(), 2);
+}
+
+void TestHistory::differencesCannotOverflow()
+{
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+    constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+    WorkReading then {u"a"_s, u"A"_s, u"Visible"_s, false, kMin, 0, kMax, 5};
+    WorkReading now {u"a"_s, u"A"_s, u"Visible"_s, false, kMax, 3, kMin, kMax};
+    const QList<ChangeRow> rows = compareReadings({then}, {now}, 86400000, false);
+    QCOMPARE(rows.size(), 1);
+    QVERIFY(!rows.at(0).salesDelta);
+    QCOMPARE(rows.at(0).commentsDelta, std::optional<qint64>(3));
+    QVERIFY(!rows.at(0).favouritesDelta);
+    QCOMPARE(rows.at(0).viewsDelta, std::optional<qint64>(kMax - 5));
+    QCOMPARE(rows.at(0).viewsPerDay, std::optional<double>(double(kMax - 5)));
+    // A new work whose count is the lowest there is.
+    WorkReading low {u"b"_s, u"B"_s, u"Visible"_s, false, kMin, 0, 0, kMin};
+    const QList<ChangeRow> fresh = compareReadings({}, {low}, 86400000, false);
+    QCOMPARE(fresh.at(0).salesDelta, std::optional<qint64>(kMin));
+    // Totals of a file written by hand saturate instead of wrapping.
+    ScanInfo s;
+    s.publicViews = kMax;
+    s.privateViews = kMax;
+    s.publicSales = kMin;
+    s.privateSales = -1;
+    QCOMPARE(s.views(true), kMax);
+    QCOMPARE(s.sales(true), kMin);
 }
 
 void TestHistory::changesModel()

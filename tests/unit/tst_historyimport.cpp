@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <memory>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 using namespace history;
@@ -60,6 +61,11 @@ private slots:
     void failureAtLineThreeKeepsNothing();
     void exportOfThisToolRoundTrips();
     void severalFiles();
+    void countOutsideTheHistoryRefusesTheFile_data();
+    void countOutsideTheHistoryRefusesTheFile();
+    void notARegularFileIsRefused_data();
+    void notARegularFileIsRefused();
+    void largeExportReadInPieces();
 
 private:
     QString write(const QString &name, const QByteArray &bytes);
@@ -139,6 +145,8 @@ void TestHistoryImport::refused_data()
                                 << 3 << u"does not begin with a double quote"_s;
     QTest::newRow("no closing quote") << kHeader + "\"00001\",\"Fox" << 2 << u"no closing double quote"_s;
     QTest::newRow("not UTF-8 at line 2") << kHeader + record(1, "Caf\xE9") << 2 << u"not UTF-8"_s;
+    QTest::newRow("not UTF-8 at line 2, after two byte-order marks")
+        << "\xEF\xBB\xBF\xEF\xBB\xBF" + kHeader + record(1, "Caf\xE9") << 2 << u"not UTF-8"_s;
     QTest::newRow("binary") << kHeader + QByteArray("\"a\0b\"", 5) << 2 << u"binary"_s;
     QTest::newRow("line break in a field counts lines") << kHeader + record(1, "Two\r\nlines") + "\"x\"\r\n"
                                                         << 4 << u"1 fields"_s;
@@ -170,14 +178,14 @@ void TestHistoryImport::importedAsOneScan()
     QCOMPARE(r.scan.importedFrom, u"art-2024-05-01.csv"_s);
     QVERIFY2(r.message().startsWith(u"art-2024-05-01.csv: imported as scan 1 of Art (2 works"_s),
         qPrintable(r.message()));
-    const QList<WorkReading> read = store.readings(r.scan.id);
+    const QList<WorkReading> read = store.readings(r.scan.id).value;
     QCOMPARE(read.size(), 2);
     QCOMPARE(read.at(0).title, u"Fox \"red\", quick"_s);
     QCOMPARE(read.at(0).sales, 3);
     QCOMPARE(read.at(0).favourites, 5);
     QCOMPARE(read.at(1).isPrivate, true);
-    QCOMPARE(store.scans(Category::Art).constFirst().importedFrom, u"art-2024-05-01.csv"_s);
-    QVERIFY(store.scans(Category::Writing).isEmpty());
+    QCOMPARE(store.scans(Category::Art).value.constFirst().importedFrom, u"art-2024-05-01.csv"_s);
+    QVERIFY(store.scans(Category::Writing).value.isEmpty());
 }
 
 void TestHistoryImport::datedByFileNameElseModificationTime_data()
@@ -205,7 +213,7 @@ void TestHistoryImport::datedByFileNameElseModificationTime()
     const ImportResult r = store.importExport(Category::Art, path);
     QCOMPARE(r.outcome, ImportResult::Outcome::Imported);
     QCOMPARE(r.scan.takenAt, takenAt);
-    QCOMPARE(store.scans(Category::Art).constFirst().takenAt, takenAt);
+    QCOMPARE(store.scans(Category::Art).value.constFirst().takenAt, takenAt);
 }
 
 void TestHistoryImport::notImportedTwice()
@@ -224,7 +232,7 @@ void TestHistoryImport::notImportedTwice()
     // Another store on the file knows it too.
     HistoryStore other(m_dir->filePath(u"history.sqlite"_s));
     QCOMPARE(other.importExport(Category::Art, path).outcome, ImportResult::Outcome::AlreadyImported);
-    QCOMPARE(store.scans(Category::Art).size(), 1);
+    QCOMPARE(store.scans(Category::Art).value.size(), 1);
     // A file with other content is a new scan.
     QCOMPARE(
         store.importExport(Category::Art, write(u"b.csv"_s, kHeader + record(1, "Fox", "Visible"))).outcome,
@@ -241,7 +249,7 @@ void TestHistoryImport::failureAtLineThreeKeepsNothing()
     QCOMPARE(r.errorLine, 3);
     QVERIFY2(r.message().startsWith(u"bad-2024-05-01.csv: not imported, nothing of it was kept: line 3: "_s),
         qPrintable(r.message()));
-    QVERIFY(store.scans(Category::Art).isEmpty());
+    QVERIFY(store.scans(Category::Art).value.isEmpty());
     for (const QString &table : {u"scans"_s, u"works"_s, u"readings"_s, u"imports"_s})
         QCOMPARE(countOf(store, table), 0);
     // A refused file may be mended and imported afterwards.
@@ -271,7 +279,7 @@ void TestHistoryImport::exportOfThisToolRoundTrips()
     HistoryStore store(m_dir->filePath(u"history.sqlite"_s));
     const ImportResult r = store.importExport(Category::Writing, path);
     QVERIFY2(r.outcome == ImportResult::Outcome::Imported, qPrintable(r.message()));
-    const QList<WorkReading> read = store.readings(r.scan.id);
+    const QList<WorkReading> read = store.readings(r.scan.id).value;
     QCOMPARE(read.size(), titles.size());
     for (qsizetype i = 0; i < titles.size(); ++i) {
         QCOMPARE(read.at(i).title, titles.at(i));
@@ -300,6 +308,104 @@ void TestHistoryImport::severalFiles()
     QCOMPARE(c.rows.size(), 1);
     QCOMPARE(c.rows.constFirst().viewsDelta, 70);
     QCOMPARE(*c.rows.constFirst().viewsPerDay, 10.0);
+}
+
+void TestHistoryImport::countOutsideTheHistoryRefusesTheFile_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("what");
+
+    const auto withViews = [](int seq, const QByteArray &views) {
+        return record(seq, "Owl").replace("\"0100\"\r\n", QByteArray("\"" + views + "\"\r\n"));
+    };
+    QTest::newRow("twenty digits")
+        << kHeader + record(1, "Fox") + withViews(2, "99999999999999999999") << 3
+        << u"the Views count \"99999999999999999999\" is more than the history can hold"_s;
+    QTest::newRow("an exponent") << kHeader + withViews(1, "1e300") << 2
+                                 << u"more than the history can hold"_s;
+    QTest::newRow("one beyond the largest") << kHeader + withViews(1, QByteArray::number(kMaxCount + 1)) << 2
+                                            << u"more than the history can hold"_s;
+    // Each count fits; their sum at the 1,025th work does not.
+    QByteArray many = kHeader;
+    for (int i = 1; i <= 1100; ++i)
+        many += withViews(i, QByteArray::number(kMaxCount));
+    QTest::newRow("a sum beyond 64 bits") << many << 1026 << u"add up to more than the history can hold"_s;
+}
+
+void TestHistoryImport::countOutsideTheHistoryRefusesTheFile()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, line);
+    QFETCH(QString, what);
+    HistoryStore store(m_dir->filePath(u"history.sqlite"_s));
+    const ImportResult r = store.importExport(Category::Art, write(u"big.csv"_s, bytes));
+    QCOMPARE(r.outcome, ImportResult::Outcome::Refused);
+    QCOMPARE(r.errorLine, line);
+    QVERIFY2(r.errorString.startsWith(u"line %1: "_s.arg(line)), qPrintable(r.errorString));
+    QVERIFY2(r.errorString.contains(what), qPrintable(r.errorString));
+    for (const QString &table : {u"scans"_s, u"works"_s, u"readings"_s, u"imports"_s})
+        QCOMPARE(countOf(store, table), 0);
+}
+
+void TestHistoryImport::notARegularFileIsRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("pipe") << u"pipe"_s;
+    QTest::newRow("folder") << u"folder"_s;
+    QTest::newRow("device") << u"device"_s;
+}
+
+void TestHistoryImport::notARegularFileIsRefused()
+{
+    QFETCH(QString, kind);
+    QString path = m_dir->filePath(u"export-2024-01-01.csv"_s);
+    if (kind == u"pipe")
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (kind == u"folder")
+        QVERIFY(QDir().mkdir(path));
+    else
+        path = u"/dev/zero"_s;
+    HistoryStore store(m_dir->filePath(u"history.sqlite"_s));
+    // Nobody writes into the pipe: reading it would wait for ever.
+    const ImportResult r = store.importExport(Category::Art, path);
+    QCOMPARE(r.outcome, ImportResult::Outcome::Refused);
+    QVERIFY2(r.errorString.contains(u"not a regular file"_s), qPrintable(r.errorString));
+    QCOMPARE(countOf(store, u"scans"_s), 0);
+}
+
+void TestHistoryImport::largeExportReadInPieces()
+{
+    // Larger than the reader's piece, with quotes, commas, line breaks and characters of two to four
+    // bytes everywhere, so that pieces end inside fields, records and characters.
+    StatsTable table;
+    const QStringList titles = {u"Tom \"T\", Cat"_s, u"Two\r\nlines"_s, u"\u590f\u306e\u591c \u00e9"_s,
+        u"\U0001F98A fox \"\""_s, u"plain"_s, u"\"\r\n\""_s, u"ends in a quote\""_s};
+    constexpr int kRows = 15000;
+    for (int i = 0; i < kRows; ++i) {
+        const qsizetype r = table.appendRow(QString::number(i + 1).rightJustified(5, u'0'));
+        table.setCell(r, StatsTable::Title, titles.at(i % titles.size()) + QString(i % 97, u'x'));
+        table.setCell(r, StatsTable::Item, u"http://127.0.0.1/works/%1/edit"_s.arg(i));
+        table.setCell(r, StatsTable::Saleable, i % 10 ? u"Available on 1 product"_s : u"Not Visible"_s);
+        table.setCell(r, StatsTable::Views, QString::number(i));
+    }
+    const QString path = m_dir->filePath(u"export.csv"_s);
+    CsvWriter writer;
+    QVERIFY(writer.write(table, path));
+    QVERIFY(QFileInfo(path).size() > 2 * (1 << 20));
+    HistoryStore store(m_dir->filePath(u"history.sqlite"_s));
+    const ImportResult r = store.importExport(Category::Art, path);
+    QVERIFY2(r.outcome == ImportResult::Outcome::Imported, qPrintable(r.message()));
+    QCOMPARE(r.scan.works(true), kRows);
+    QCOMPARE(r.scan.works(false), kRows - kRows / 10);
+    QCOMPARE(r.scan.views(true), qint64(kRows) * (kRows - 1) / 2);
+    QVERIFY(r.scan.includePrivate);
+    const QList<WorkReading> read = store.readings(r.scan.id).value;
+    QCOMPARE(read.size(), kRows);
+    for (int i = 0; i < kRows; ++i) {
+        QCOMPARE(read.at(i).title, table.allRows().at(i)[StatsTable::Title]);
+        QCOMPARE(read.at(i).views, i);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestHistoryImport)

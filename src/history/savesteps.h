@@ -1,0 +1,109 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The steps a save of the history is made of, for the store alone: the transaction that rolls back
+// unless committed, the counts of a row as the history holds them, the scan's totals, and the
+// readings written in batches.
+
+#include "historystore.h"
+#include "scan/statstable.h"
+
+#include <QHash>
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace history::save {
+
+// A cell nobody wrote is a null text; the file keeps it as the empty text it reads as.
+QString cellValue(const QString &cell);
+
+// A transaction that is rolled back unless it was committed: every way out of a failed step leaves
+// the file as it was before it began.
+class Transaction
+{
+public:
+    explicit Transaction(const QSqlDatabase &db);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    // IMMEDIATE takes the write lock at once, so two writers queue on the busy timeout instead of
+    // one of them failing when it upgrades a read lock. A plain BEGIN reads in one snapshot.
+    bool begin(bool forWriting = true);
+    bool commit();
+    QSqlError error() const { return m_error; }
+
+private:
+    QSqlDatabase m_db;
+    QSqlError m_error;
+    bool m_active = false;
+};
+
+// The four counts of a row as the history keeps them.
+struct Counts
+{
+    qint64 sales = 0, comments = 0, favourites = 0, views = 0;
+};
+
+// The counts of a row, or why the history cannot hold one of them.
+std::optional<Counts> countsOf(const StatsTable::Row &row, QString *why);
+
+// A scan's totals, added so that they cannot wrap: a sum beyond 64 bits is refused.
+class ScanTotals
+{
+public:
+    bool add(bool isPrivate, const Counts &c, QString *why);
+    void copyTo(ScanInfo &info) const;
+
+private:
+    ScanInfo m_info;
+    qint64 m_allViews = 0, m_allSales = 0;
+};
+
+// Writes a scan's readings in batches: one statement for many rows costs far less than one a row.
+// The works of a batch are looked up together; only a batch is held, whatever the scan's size.
+class ReadingWriter
+{
+public:
+    ReadingWriter(const QSqlDatabase &db, qint64 scanId);
+
+    // Queues the row; a full batch is written at once.
+    bool add(const StatsTable::Row &row, bool isPrivate, const Counts &counts);
+    // Writes what is queued.
+    bool flush();
+    QSqlError error() const { return m_error; }
+
+private:
+    static constexpr qsizetype kBatch = 64;
+    static constexpr int kFields = 17;
+
+    struct Pending
+    {
+        StatsTable::Row row;
+        QString address;
+        bool isPrivate;
+        Counts counts;
+    };
+
+    static QString insertSql(qsizetype rowsInBatch);
+    bool resolveWorks();
+    bool lookUp(const QStringList &addresses);
+
+    QSqlDatabase m_db;
+    qint64 m_scanId;
+    qsizetype m_position = 0;
+    QList<Pending> m_batch;
+    QHash<QString, qint64> m_workIds; // of the batch's works
+    QSqlQuery m_fullBatch;
+    bool m_fullPrepared = false;
+    QSqlQuery m_lookup;
+    bool m_lookupPrepared = false;
+    QSqlError m_error;
+};
+
+} // namespace history::save
