@@ -12,7 +12,8 @@ namespace earnings {
 
 // Writes earnings rows as the stats export writes its table: UTF-8, every field in double quotes with
 // a double quote inside written twice, CR LF after every line. The header is
-// "Title","Item","Match","Currency","Units","Earnings","Retail","Last sold","Views","Earnings per 1000 views".
+// "Title","Item","Match","Currency","Units","Earnings","Retail","Last sold","Views","Earnings per 1000
+// views".
 class EarningsCsvWriter
 {
 public:

@@ -88,19 +88,19 @@ QString earningsPer1000Views(Cents earnings, qint64 views)
 int compareCodePoints(QStringView a, QStringView b)
 {
     const qsizetype n = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        char16_t x = a[i].unicode();
-        char16_t y = b[i].unicode();
-        if (x == y)
-            continue;
-        // UTF-16 puts U+E000..U+FFFF after the surrogates; code points put them before.
-        if (x >= 0xD800 && y >= 0xD800) {
-            x = x >= 0xE000 ? char16_t(x - 0x800) : char16_t(x + 0x2000);
-            y = y >= 0xE000 ? char16_t(y - 0x800) : char16_t(y + 0x2000);
-        }
-        return x < y ? -1 : 1;
+    const char16_t *pa = a.utf16();
+    const char16_t *pb = b.utf16();
+    const auto diff = std::mismatch(pa, pa + n, pb);
+    if (diff.first == pa + n)
+        return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+    char16_t x = *diff.first;
+    char16_t y = *diff.second;
+    // UTF-16 puts U+E000..U+FFFF after the surrogates; code points put them before.
+    if (x >= 0xD800 && y >= 0xD800) {
+        x = x >= 0xE000 ? char16_t(x - 0x800) : char16_t(x + 0x2000);
+        y = y >= 0xE000 ? char16_t(y - 0x800) : char16_t(y + 0x2000);
     }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+    return x < y ? -1 : 1;
 }
 
 QString EarningsRow::viewsText() const
@@ -117,7 +117,10 @@ QList<EarningsRow> earningsRows(
     const QList<SalesLine> &lines, const QList<Link> &links, const QList<Work> &works, const Period &period)
 {
     QList<EarningsRow> rows;
-    QHash<GroupKey, qsizetype> groups;
+    // The row of a work in a currency, found by position; a report holds few currencies.
+    QStringList currencies;
+    QList<QList<qsizetype>> rowOfWork; // [currency][work]
+    QHash<GroupKey, qsizetype> unmatched;
     const qsizetype n = std::min(lines.size(), links.size());
     for (qsizetype i = 0; i < n; ++i) {
         const SalesLine &line = lines.at(i);
@@ -125,43 +128,89 @@ QList<EarningsRow> earningsRows(
             continue;
         const Link &link = links.at(i);
         const bool toWork = link.match == Match::Work && link.work >= 0 && link.work < works.size();
-        // A link to a work that is not in the list is no link.
-        const Match match = toWork || link.match != Match::Work ? link.match : Match::NoWork;
-        GroupKey key {toWork ? link.work : -1, match, toWork ? QString() : line.work.trimmed(), line.currency};
-        auto it = groups.constFind(key);
-        if (it == groups.constEnd()) {
-            EarningsRow row;
-            row.match = key.match;
-            row.currency = line.currency;
-            if (toWork) {
-                const Work &w = works.at(link.work);
-                row.work = link.work;
-                row.title = w.title;
-                row.item = w.item;
-                row.views = w.views;
-            } else {
-                row.title = key.title;
+        qsizetype *slot = nullptr;
+        qsizetype found = -1;
+        if (toWork) {
+            qsizetype c = currencies.indexOf(line.currency);
+            if (c < 0) {
+                c = currencies.size();
+                currencies.append(line.currency);
+                rowOfWork.append(QList<qsizetype>(works.size(), -1));
             }
-            it = groups.insert(std::move(key), rows.size());
+            slot = &rowOfWork[c][link.work];
+            found = *slot;
+        } else {
+            // A link to a work that is not in the list is no link.
+            const Match match = link.match == Match::Work ? Match::NoWork : link.match;
+            const QString &work = line.work;
+            const bool trimmed = work.isEmpty() || (!work.front().isSpace() && !work.back().isSpace());
+            GroupKey key {-1, match, trimmed ? work : work.trimmed(), line.currency};
+            const auto it = unmatched.constFind(key);
+            if (it != unmatched.constEnd()) {
+                found = it.value();
+            } else {
+                EarningsRow row;
+                row.match = match;
+                row.title = key.title;
+                row.currency = line.currency;
+                found = rows.size();
+                unmatched.insert(key, found);
+                rows.append(std::move(row));
+            }
+        }
+        if (found < 0) {
+            const Work &w = works.at(link.work);
+            EarningsRow row;
+            row.match = Match::Work;
+            row.work = link.work;
+            row.title = w.title;
+            row.item = w.item;
+            row.views = w.views;
+            row.currency = line.currency;
+            found = *slot = rows.size();
             rows.append(std::move(row));
         }
-        EarningsRow &row = rows[it.value()];
+        EarningsRow &row = rows[found];
         addSaturated(row.units, line.quantity);
         addSaturated(row.earnings, line.artistMargin);
         addSaturated(row.retail, line.retailPrice);
         if (row.lastSold.isNull() || line.orderDate > row.lastSold)
             row.lastSold = line.orderDate;
     }
-    std::stable_sort(rows.begin(), rows.end(), [](const EarningsRow &a, const EarningsRow &b) {
+    // The rows are sorted by their positions: moving a position is cheaper than moving a row. UTF-16
+    // order is code-point order unless a text holds a unit from U+D800 on: only such texts take the
+    // slower comparison.
+    struct SortKey
+    {
+        qsizetype row;
+        bool plain;
+    };
+    const auto isPlain = [](QStringView s) {
+        return std::all_of(s.begin(), s.end(), [](QChar c) { return c.unicode() < 0xD800; });
+    };
+    QList<SortKey> order(rows.size());
+    for (qsizetype i = 0; i < order.size(); ++i)
+        order[i] = {i, isPlain(rows.at(i).title) && isPlain(rows.at(i).item) && isPlain(rows.at(i).currency)};
+    const auto compare = [](QStringView a, QStringView b, bool plain) {
+        return plain ? a.compare(b) : compareCodePoints(a, b);
+    };
+    std::stable_sort(order.begin(), order.end(), [&rows, &compare](const SortKey &i, const SortKey &j) {
+        const EarningsRow &a = rows.at(i.row);
+        const EarningsRow &b = rows.at(j.row);
         if (a.earnings != b.earnings)
             return a.earnings > b.earnings;
-        if (const int c = compareCodePoints(a.title, b.title))
+        const bool plain = i.plain && j.plain;
+        if (const int c = compare(a.title, b.title, plain))
             return c < 0;
-        if (const int c = compareCodePoints(a.item, b.item))
+        if (const int c = compare(a.item, b.item, plain))
             return c < 0;
-        return compareCodePoints(a.currency, b.currency) < 0;
+        return compare(a.currency, b.currency, plain) < 0;
     });
-    return rows;
+    QList<EarningsRow> sorted;
+    sorted.reserve(rows.size());
+    for (const SortKey &k : std::as_const(order))
+        sorted.append(std::move(rows[k.row]));
+    return sorted;
 }
 
 } // namespace earnings

@@ -5,21 +5,78 @@ namespace earnings {
 
 namespace {
 
+void appendNumber(QString &out, qint64 value)
+{
+    char16_t digits[24];
+    int n = 0;
+    // Through the unsigned value, so the lowest number has its digits too.
+    quint64 magnitude = value < 0 ? 0 - quint64(value) : quint64(value);
+    do {
+        digits[n++] = char16_t(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude > 0);
+    if (value < 0)
+        out += u'-';
+    while (n > 0)
+        out += QChar(digits[--n]);
+}
+
+void appendPadded(QString &out, int value, int width)
+{
+    char16_t digits[12];
+    int n = 0;
+    do {
+        digits[n++] = char16_t(u'0' + value % 10);
+        value /= 10;
+    } while (value > 0 || n < width);
+    while (n > 0)
+        out += QChar(digits[--n]);
+}
+
 // The six fields as one text; the texts carry their lengths, so the split between them is certain.
 QString sixFieldKey(qint64 orderNumber, const QDate &orderDate, qint64 quantity, Cents retailPrice,
     const QString &work, const QString &product)
 {
-    return QString::number(orderNumber) + u'|' + orderDate.toString(Qt::ISODate) + u'|'
-        + QString::number(quantity) + u'|' + QString::number(retailPrice) + u'|' + QString::number(work.size())
-        + u':' + work + u'|' + QString::number(product.size()) + u':' + product;
+    QString key;
+    key.reserve(64 + work.size() + product.size());
+    appendNumber(key, orderNumber);
+    key += u'|';
+    if (orderDate.isValid() && orderDate.year() > 0) {
+        appendPadded(key, orderDate.year(), 4);
+        key += u'-';
+        appendPadded(key, orderDate.month(), 2);
+        key += u'-';
+        appendPadded(key, orderDate.day(), 2);
+    }
+    key += u'|';
+    appendNumber(key, quantity);
+    key += u'|';
+    appendNumber(key, retailPrice);
+    key += u'|';
+    appendNumber(key, work.size());
+    key += u':';
+    key += work;
+    key += u'|';
+    appendNumber(key, product.size());
+    key += u':';
+    key += product;
+    return key;
 }
 
 } // namespace
 
 QString LineIdentity::key() const
 {
-    return sixFieldKey(orderNumber, orderDate, quantity, retailPrice, work, product) + u'#'
-        + QString::number(repeat);
+    QString k = sixFieldKey(orderNumber, orderDate, quantity, retailPrice, work, product);
+    k += u'#';
+    appendNumber(k, repeat);
+    return k;
+}
+
+size_t qHash(const LineIdentity &id, size_t seed)
+{
+    return qHashMulti(seed, id.orderNumber, id.orderDate.toJulianDay(), id.quantity, id.retailPrice,
+        id.repeat, id.work, id.product);
 }
 
 LineIdentity LineIdentifier::identify(const SalesLine &line)
@@ -31,7 +88,8 @@ LineIdentity LineIdentifier::identify(const SalesLine &line)
     id.product = line.product;
     id.quantity = line.quantity;
     id.retailPrice = line.retailPrice;
-    id.repeat = ++m_seen[sixFieldKey(id.orderNumber, id.orderDate, id.quantity, id.retailPrice, id.work, id.product)];
+    id.repeat = 0;
+    id.repeat = ++m_seen[id];
     return id;
 }
 
@@ -62,10 +120,9 @@ MergeCounts SalesLedger::addReport(const QList<SalesLine> &reportLines)
     LineIdentifier identifier;
     for (const SalesLine &line : reportLines) {
         LineIdentity id = identifier.identify(line);
-        QString key = id.key();
-        const auto it = m_index.constFind(key);
+        const auto it = m_index.constFind(id);
         if (it == m_index.constEnd()) {
-            m_index.insert(std::move(key), m_lines.size());
+            m_index.insert(id, m_lines.size());
             m_lines.append(line);
             m_identities.append(std::move(id));
             ++counts.newLines;

@@ -38,6 +38,8 @@ struct LineIdentity
     friend bool operator!=(const LineIdentity &a, const LineIdentity &b) { return !(a == b); }
 };
 
+size_t qHash(const LineIdentity &id, size_t seed = 0);
+
 // Gives the lines of one report their identities, in the order of the file. One identifier a file.
 class LineIdentifier
 {
@@ -45,7 +47,7 @@ public:
     LineIdentity identify(const SalesLine &line);
 
 private:
-    QHash<QString, qint64> m_seen; // the six fields' key and how many lines of the file had them
+    QHash<LineIdentity, qint64> m_seen; // the six fields (repeat 0) and how many lines of the file had them
 };
 
 // The identities of one report's lines, in their order.
@@ -90,7 +92,7 @@ public:
 private:
     QList<SalesLine> m_lines;
     QList<LineIdentity> m_identities;
-    QHash<QString, qsizetype> m_index; // identity key -> position in m_lines
+    QHash<LineIdentity, qsizetype> m_index; // identity -> position in m_lines
 };
 
 } // namespace earnings

@@ -56,6 +56,20 @@ constexpr QStringView kHeaders[ColumnCount] = {
 constexpr QStringView kMonths[12]
     = {u"jan", u"feb", u"mar", u"apr", u"may", u"jun", u"jul", u"aug", u"sep", u"oct", u"nov", u"dec"};
 
+// A text met before is handed out as the copy kept; a new one is kept while `budget` (characters)
+// allows, so the memory the kept texts take stays bounded whatever the file holds.
+QString shared(QSet<QString> &texts, const QString &text, qsizetype &budget)
+{
+    const auto it = texts.constFind(text);
+    if (it != texts.constEnd())
+        return *it;
+    if (budget >= text.size()) {
+        budget -= text.size();
+        texts.insert(text);
+    }
+    return text;
+}
+
 // A field's text as a message quotes it: short enough for one line.
 QString shown(QStringView field)
 {
@@ -114,7 +128,8 @@ Parsed parseWhole(QStringView s, bool allowSign, qint64 &value)
         if (!isDigit(c))
             return Parsed::Malformed;
         const int d = c.unicode() - u'0';
-        if (!tooLarge && (__builtin_mul_overflow(v, qint64(10), &v) || __builtin_add_overflow(v, qint64(d), &v)))
+        if (!tooLarge
+            && (__builtin_mul_overflow(v, qint64(10), &v) || __builtin_add_overflow(v, qint64(d), &v)))
             tooLarge = true;
     }
     if (tooLarge)
@@ -186,6 +201,8 @@ bool parseDate(QStringView s, QDate &date)
 
 bool SalesLine::isCancelled() const
 {
+    if (status.size() < 9)
+        return false;
     return trimSpaces(status).compare(u"cancelled", Qt::CaseInsensitive) == 0;
 }
 
@@ -212,30 +229,59 @@ bool SalesReportReader::fail(qsizetype line, const QString &what)
 
 bool SalesReportReader::readPhysicalLine(QString &text, bool &atEndOfDevice)
 {
+    // The device is read in large pieces and the lines are cut out of them: a line costs no call of
+    // its own, and no line is held longer than the limit of a record.
+    constexpr qsizetype kChunkBytes = qsizetype(64) * 1024;
     atEndOfDevice = false;
-    m_bytes = m_device.readLine(kMaxRecordBytes + 1);
-    if (m_bytes.isEmpty()) {
-        if (m_device.atEnd() || !m_device.isOpen()) {
-            atEndOfDevice = true;
-            return true;
+    m_joined.clear();
+    bool joined = false;
+    for (;;) {
+        if (m_chunkPos >= m_chunk.size()) {
+            m_chunk.resize(kChunkBytes);
+            const qint64 n = m_device.read(m_chunk.data(), kChunkBytes);
+            m_chunk.resize(n > 0 ? n : 0);
+            m_chunkPos = 0;
+            if (n < 0) {
+                return fail(
+                    m_lineNumber + 1, u"the file could not be read on (%1)"_s.arg(m_device.errorString()));
+            }
+            if (n == 0) {
+                if (!joined) {
+                    atEndOfDevice = true;
+                    return true;
+                }
+                m_line = m_joined; // the last line, without a line end
+                break;
+            }
         }
-        return fail(m_lineNumber + 1, u"the file could not be read on (%1)"_s.arg(m_device.errorString()));
+        const QByteArrayView rest = QByteArrayView(m_chunk).sliced(m_chunkPos);
+        const qsizetype lf = rest.indexOf('\n');
+        if (lf >= 0 && !joined) {
+            m_line = rest.first(lf);
+            m_chunkPos += lf + 1;
+            break;
+        }
+        m_joined += lf >= 0 ? rest.first(lf) : rest;
+        joined = true;
+        m_chunkPos += lf >= 0 ? lf + 1 : rest.size();
+        if (m_joined.size() > kMaxRecordBytes)
+            return fail(m_lineNumber + 1, u"the line is longer than 1 MiB: this is not a sales report"_s);
+        if (lf >= 0) {
+            m_line = m_joined;
+            break;
+        }
     }
     ++m_lineNumber;
-    if (m_bytes.endsWith('\n'))
-        m_bytes.chop(1);
-    else if (m_bytes.size() > kMaxRecordBytes)
-        return fail(m_lineNumber, u"the line is longer than 1 MiB: this is not a sales report"_s);
-    if (m_bytes.endsWith('\r'))
-        m_bytes.chop(1);
-    if (m_lineNumber == 1 && m_bytes.startsWith("\xEF\xBB\xBF"))
-        m_bytes.remove(0, 3);
-    text = QString::fromUtf8(m_bytes);
+    if (m_line.endsWith('\r'))
+        m_line.chop(1);
+    if (m_lineNumber == 1 && m_line.startsWith("\xEF\xBB\xBF"))
+        m_line = m_line.sliced(3);
+    text = QString::fromUtf8(m_line);
     for (QChar c : std::as_const(text)) {
         if (c.unicode() == 0)
             return fail(m_lineNumber, u"the line holds binary data: this is not a sales report"_s);
         // Valid UTF-8 comes back unchanged; anything else was replaced on the way.
-        if (c.unicode() == 0xFFFD && text.toUtf8() != m_bytes)
+        if (c.unicode() == 0xFFFD && text.toUtf8() != m_line)
             return fail(m_lineNumber, u"the text is not UTF-8: this is not a sales report"_s);
     }
     return true;
@@ -266,7 +312,7 @@ bool SalesReportReader::readRecord()
                 continue; // an empty line between records holds nothing
             m_recordLine = m_lineNumber;
         }
-        recordBytes += m_bytes.size() + 1;
+        recordBytes += m_line.size() + 1;
         if (recordBytes > kMaxRecordBytes)
             return fail(m_recordLine, u"the line is longer than 1 MiB: this is not a sales report"_s);
 
@@ -324,7 +370,8 @@ bool SalesReportReader::checkHeader()
     if (!readRecord()) {
         if (failed())
             return false;
-        return fail(1, u"the file is empty; a sales report begins with the line \"Order Date,Ship Date,Work,...\""_s);
+        return fail(
+            1, u"the file is empty; a sales report begins with the line \"Order Date,Ship Date,Work,...\""_s);
     }
     if (m_fields.size() != ColumnCount) {
         return fail(m_recordLine,
@@ -339,8 +386,7 @@ bool SalesReportReader::checkHeader()
         if (isPrice)
             codes[c - RetailPrice] = currencyOf(got, kHeaders[c]);
         if (isPrice ? codes[c - RetailPrice].isEmpty() : got != kHeaders[c]) {
-            const QString expected
-                = isPrice ? kHeaders[c].toString() + u" (USD)"_s : kHeaders[c].toString();
+            const QString expected = isPrice ? kHeaders[c].toString() + u" (USD)"_s : kHeaders[c].toString();
             return fail(m_recordLine,
                 u"this is not the header line of a sales report: column %1 is %2 where a sales report has "
                 "\"%3\""_s.arg(c + 1)
@@ -360,8 +406,8 @@ bool SalesReportReader::fillLine(SalesLine &line)
 {
     const qsizetype at = m_recordLine;
     if (m_fields.size() != ColumnCount) {
-        return fail(at,
-            u"%1 fields where a sales report has %2"_s.arg(m_fields.size()).arg(int(ColumnCount)));
+        return fail(
+            at, u"%1 fields where a sales report has %2"_s.arg(m_fields.size()).arg(int(ColumnCount)));
     }
     const auto header = [this](int c) {
         return c >= RetailPrice ? kHeaders[c].toString() + u" ("_s + m_currency + u')'
@@ -376,7 +422,8 @@ bool SalesReportReader::fillLine(SalesLine &line)
             u"the Order Date %1 is not a date such as \"27 Oct 23\""_s.arg(shown(m_fields.at(OrderDate))));
     }
     if (!line.orderDate.isValid()) {
-        return fail(at, u"the Order Date %1 is not a day of the calendar"_s.arg(shown(m_fields.at(OrderDate))));
+        return fail(
+            at, u"the Order Date %1 is not a day of the calendar"_s.arg(shown(m_fields.at(OrderDate))));
     }
     const QStringView ship = trimSpaces(m_fields.at(ShipDate));
     if (ship != u"N/A") {
@@ -396,7 +443,8 @@ bool SalesReportReader::fillLine(SalesLine &line)
     case Parsed::Malformed:
         return fail(at, u"the Order # %1 is not a number"_s.arg(shown(m_fields.at(OrderNumber))));
     case Parsed::TooLarge:
-        return fail(at, u"the Order # %1 is too large to be an order number"_s.arg(shown(m_fields.at(OrderNumber))));
+        return fail(
+            at, u"the Order # %1 is too large to be an order number"_s.arg(shown(m_fields.at(OrderNumber))));
     }
     switch (parseWhole(m_fields.at(Quantity), true, line.quantity)) {
     case Parsed::Ok:
@@ -419,13 +467,28 @@ bool SalesReportReader::fillLine(SalesLine &line)
             return fail(at, u"the %1 %2 is too large to be counted"_s.arg(header(c), shown(m_fields.at(c))));
         }
     }
-    line.workText = m_fields.at(WorkColumn);
-    line.work = unescapeWorkText(line.workText);
-    line.product = m_fields.at(Product);
-    line.fulfilmentCountry = m_fields.at(FulfilmentCountry);
-    line.destinationCountry = m_fields.at(DestinationCountry);
-    line.destinationState = m_fields.at(DestinationState);
-    line.status = m_fields.at(Status);
+    const QString &workText = m_fields.at(WorkColumn);
+    const auto title = m_titles.constFind(workText);
+    if (title != m_titles.constEnd()) {
+        line.workText = title.key();
+        line.work = title.value();
+    } else {
+        line.workText = workText;
+        line.work = unescapeWorkText(workText);
+        if (line.work == workText)
+            line.work = workText;
+        const qsizetype size
+            = line.workText.size() + (line.work.isSharedWith(line.workText) ? 0 : line.work.size());
+        if (m_sharedBudget >= size) {
+            m_sharedBudget -= size;
+            m_titles.insert(line.workText, line.work);
+        }
+    }
+    line.product = shared(m_texts[0], m_fields.at(Product), m_sharedBudget);
+    line.fulfilmentCountry = shared(m_texts[1], m_fields.at(FulfilmentCountry), m_sharedBudget);
+    line.destinationCountry = shared(m_texts[2], m_fields.at(DestinationCountry), m_sharedBudget);
+    line.destinationState = shared(m_texts[3], m_fields.at(DestinationState), m_sharedBudget);
+    line.status = shared(m_texts[4], m_fields.at(Status), m_sharedBudget);
     return true;
 }
 
@@ -471,7 +534,8 @@ SalesReport readSalesReportFile(const QString &path)
     // file that is not a regular one.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        report.errorString = u"the file cannot be opened (%1)"_s.arg(QString::fromLocal8Bit(std::strerror(errno)));
+        report.errorString
+            = u"the file cannot be opened (%1)"_s.arg(QString::fromLocal8Bit(std::strerror(errno)));
         return report;
     }
     struct stat st

@@ -4,7 +4,9 @@
 #include "salesline.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -64,7 +66,15 @@ private:
     qsizetype m_lineNumber = 0; // physical lines read so far
     qsizetype m_recordLine = 0; // where the current record begins
     QStringList m_fields;
-    QByteArray m_bytes;
+    // The texts met before, so that lines with the same title, product or country share one copy:
+    // a large report takes a fraction of the memory, and its lines are compared in it faster.
+    QHash<QString, QString> m_titles; // Work field as written -> unescaped
+    QSet<QString> m_texts[5]; // product, the two countries, the state, the status
+    qsizetype m_sharedBudget = qsizetype(8) << 20; // characters that may still be kept for sharing
+    QByteArray m_chunk; // what was read from the device and not yet taken as lines
+    qsizetype m_chunkPos = 0;
+    QByteArray m_joined; // a line that spans two or more chunks
+    QByteArrayView m_line; // the bytes of the line read last, without its line end
     qsizetype m_errorLine = 0;
     QString m_errorString;
 };

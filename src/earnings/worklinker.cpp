@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "worklinker.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace earnings {
@@ -28,8 +30,8 @@ WorkLinker::WorkLinker(const QList<Work> &works)
     }
 }
 
-void WorkLinker::add(QHash<QString, qsizetype> &lookup, const QString &key, qsizetype work,
-    const QList<Work> &works)
+void WorkLinker::add(
+    QHash<QString, qsizetype> &lookup, const QString &key, qsizetype work, const QList<Work> &works)
 {
     const auto it = lookup.find(key);
     if (it == lookup.end()) {
@@ -51,10 +53,11 @@ Link WorkLinker::found(const QHash<QString, qsizetype> &lookup, const QString &k
     return {Match::Work, it.value()};
 }
 
-Link WorkLinker::link(QStringView work) const
+Link WorkLinker::link(const QString &work) const
 {
     bool any = false;
-    const Link exact = found(m_exact, work.trimmed().toString(), any);
+    const bool trimmed = work.isEmpty() || (!work.front().isSpace() && !work.back().isSpace());
+    const Link exact = found(m_exact, trimmed ? work : work.trimmed(), any);
     if (any)
         return exact;
     const Link folded = found(m_folded, foldedForm(work), any);
@@ -65,6 +68,28 @@ Link WorkLinker::link(QStringView work) const
 
 QString WorkLinker::foldedForm(QStringView text)
 {
+    // Most titles are ASCII: one pass, in which only ASCII white space and capitals can occur.
+    const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii) {
+        QString out(text.size(), Qt::Uninitialized);
+        char16_t *o = reinterpret_cast<char16_t *>(out.data());
+        qsizetype n = 0;
+        bool space = false;
+        for (QChar ch : text) {
+            const char16_t c = ch.unicode();
+            if (c == u' ' || (c >= u'\t' && c <= u'\r')) {
+                space = n > 0;
+                continue;
+            }
+            if (space) {
+                o[n++] = u' ';
+                space = false;
+            }
+            o[n++] = c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+        }
+        out.truncate(n);
+        return out;
+    }
     const QString simple = text.toString().simplified();
     QString out;
     out.reserve(simple.size());
@@ -86,13 +111,26 @@ QString WorkLinker::foldedForm(QStringView text)
 QList<Link> linkLines(const QList<SalesLine> &lines, const QList<Work> &works)
 {
     const WorkLinker linker(works);
+    // Lines of one report share their titles' text (the reader gives equal titles one copy): the
+    // place of that copy finds a title met before without reading it again.
+    QHash<const QChar *, Link> seenCopy;
     QHash<QString, Link> seen;
     QList<Link> out;
     out.reserve(lines.size());
     for (const SalesLine &line : lines) {
+        const QChar *copy = line.work.isEmpty() ? nullptr : line.work.constData();
+        if (copy) {
+            const auto it = seenCopy.constFind(copy);
+            if (it != seenCopy.constEnd()) {
+                out.append(it.value());
+                continue;
+            }
+        }
         auto it = seen.constFind(line.work);
         if (it == seen.constEnd())
             it = seen.insert(line.work, linker.link(line.work));
+        if (copy)
+            seenCopy.insert(copy, it.value());
         out.append(it.value());
     }
     return out;

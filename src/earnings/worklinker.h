@@ -45,7 +45,7 @@ public:
     explicit WorkLinker(const QList<Work> &works);
 
     // `work`: the line's Work text unescaped (SalesLine::work).
-    Link link(QStringView work) const;
+    Link link(const QString &work) const;
 
     // The second comparison's form of a text: trimmed, white-space runs made one space, every
     // character simply case-folded.
@@ -53,8 +53,8 @@ public:
 
 private:
     static constexpr qsizetype kSeveral = -2;
-    static void add(QHash<QString, qsizetype> &lookup, const QString &key, qsizetype work,
-        const QList<Work> &works);
+    static void add(
+        QHash<QString, qsizetype> &lookup, const QString &key, qsizetype work, const QList<Work> &works);
     static Link found(const QHash<QString, qsizetype> &lookup, const QString &key, bool &any);
 
     QHash<QString, qsizetype> m_exact; // trimmed title -> work, or kSeveral

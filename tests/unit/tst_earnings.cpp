@@ -96,6 +96,8 @@ private slots:
     void link_data();
     void link();
     void linkLinesOnce();
+    void foldedForm_data();
+    void foldedForm();
 
     void per1000Views_data();
     void per1000Views();
@@ -242,8 +244,8 @@ void TestEarnings::linkLinesOnce()
     const QList<SalesLine> lines = fixtureLines(u"sales-2023-07-to-12.csv"_s);
     const QList<Link> links = linkLines(lines, fixtureWorks());
     QCOMPARE(links.size(), lines.size());
-    const QList<Match> matches
-        = {Match::Work, Match::Work, Match::Work, Match::Work, Match::SeveralWorks, Match::Work, Match::NoWork};
+    const QList<Match> matches = {
+        Match::Work, Match::Work, Match::Work, Match::Work, Match::SeveralWorks, Match::Work, Match::NoWork};
     for (qsizetype i = 0; i < links.size(); ++i)
         QCOMPARE(links.at(i).match, matches.at(i));
     QCOMPARE(links.at(3).work, 1);
@@ -251,6 +253,25 @@ void TestEarnings::linkLinesOnce()
     QCOMPARE(matchText(Match::Work), u"work"_s);
     QCOMPARE(matchText(Match::SeveralWorks), u"several works"_s);
     QCOMPARE(matchText(Match::NoWork), u"no work"_s);
+}
+
+void TestEarnings::foldedForm_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("folded");
+    QTest::newRow("ASCII") << u"  The\t\r\n Owl\v\f AT Dusk  "_s << u"the owl at dusk"_s;
+    QTest::newRow("ASCII controls that are no space") << u"A\u0001B\u001fC"_s << u"a\u0001b\u001fc"_s;
+    QTest::newRow("only space") << u" \t "_s << QString();
+    QTest::newRow("beyond ASCII") << u"\u00a0\u00C9T\u00c9\u2003\u00df\u03a3 "_s
+                                  << u"\u00e9t\u00e9 \u00df\u03c3"_s;
+    QTest::newRow("past the basic plane") << u"\U00010400x"_s << u"\U00010428x"_s;
+}
+
+void TestEarnings::foldedForm()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, folded);
+    QCOMPARE(WorkLinker::foldedForm(text), folded);
 }
 
 void TestEarnings::per1000Views_data()
@@ -320,7 +341,8 @@ void TestEarnings::sumsOverOverlappingReports()
           "\"7.38\",\"36.96\",\"2023-08-03\",\"500\",\"14.76\"\r\n"
           "\"The Owl\",\"http://127.0.0.1:8080/works/5-owl/edit\",\"work\",\"USD\",\"1\",\"4.50\",\"22.50\","
           "\"2023-12-30\",\"3\",\"1500.00\"\r\n"
-          "\"Unknown Old Work\",\"\",\"no work\",\"USD\",\"1\",\"3.00\",\"15.00\",\"2023-12-01\",\"\",\"\"\r\n"
+          "\"Unknown Old Work\",\"\",\"no "
+          "work\",\"USD\",\"1\",\"3.00\",\"15.00\",\"2023-12-01\",\"\",\"\"\r\n"
           "\"Tom & Jerry's Day Out\",\"http://127.0.0.1:8080/works/1-tom/edit\",\"work\",\"AUD\",\"1\","
           "\"1.25\",\"4.50\",\"2024-01-02\",\"500\",\"2.50\"\r\n";
     QCOMPARE(csvOf(rows), expected);

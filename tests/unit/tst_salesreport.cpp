@@ -18,7 +18,8 @@ const QByteArray kHeader
     = "Order Date,Ship Date,Work,Order #,Product,Fulfilment Country,Destination Country,Destination State,"
       "Status,Quantity,Retail Price (USD),Manufacturing Price (USD),Artist Margin (USD)\n";
 
-const QByteArray kLine = " 3 Aug 23, 5 Aug 23,Fox,1001,Sticker,United States,Australia,none,paid,2,6.32,3.10,1.26\n";
+const QByteArray kLine
+    = " 3 Aug 23, 5 Aug 23,Fox,1001,Sticker,United States,Australia,none,paid,2,6.32,3.10,1.26\n";
 
 QString fixture(const QString &name)
 {
@@ -157,19 +158,19 @@ void TestSalesReport::fieldShapes_data()
     QTest::addColumn<qint64>("margin");
 
     QTest::newRow("padded day") << kHeader + kLine << QDate(2023, 8, 3) << u"Fox"_s << qint64(126);
-    QTest::newRow("unpadded day") << kHeader + QByteArray(kLine).replace(" 3 Aug", "3 Aug") << QDate(2023, 8, 3)
-                                  << u"Fox"_s << qint64(126);
-    QTest::newRow("two-digit day, year 19")
-        << kHeader + QByteArray(kLine).replace(" 3 Aug 23", "27 Oct 19") << QDate(2019, 10, 27) << u"Fox"_s
-        << qint64(126);
+    QTest::newRow("unpadded day") << kHeader + QByteArray(kLine).replace(" 3 Aug", "3 Aug")
+                                  << QDate(2023, 8, 3) << u"Fox"_s << qint64(126);
+    QTest::newRow("two-digit day, year 19") << kHeader + QByteArray(kLine).replace(" 3 Aug 23", "27 Oct 19")
+                                            << QDate(2019, 10, 27) << u"Fox"_s << qint64(126);
     QTest::newRow("leap day") << kHeader + QByteArray(kLine).replace(" 3 Aug 23", "29 Feb 24")
                               << QDate(2024, 2, 29) << u"Fox"_s << qint64(126);
-    QTest::newRow("CR LF, byte-order mark") << "\xEF\xBB\xBF" + QByteArray(kHeader + kLine).replace("\n", "\r\n")
-                                            << QDate(2023, 8, 3) << u"Fox"_s << qint64(126);
-    QTest::newRow("no final line end") << kHeader + kLine.chopped(1) << QDate(2023, 8, 3) << u"Fox"_s
-                                       << qint64(126);
-    QTest::newRow("empty lines skipped") << kHeader + "\n" + kLine + "\n\n" << QDate(2023, 8, 3) << u"Fox"_s
-                                         << qint64(126);
+    QTest::newRow("CR LF, byte-order mark")
+        << "\xEF\xBB\xBF" + QByteArray(kHeader + kLine).replace("\n", "\r\n") << QDate(2023, 8, 3) << u"Fox"_s
+        << qint64(126);
+    QTest::newRow("no final line end")
+        << kHeader + kLine.chopped(1) << QDate(2023, 8, 3) << u"Fox"_s << qint64(126);
+    QTest::newRow("empty lines skipped") << kHeader + "\n" + kLine + "\n\n"
+                                         << QDate(2023, 8, 3) << u"Fox"_s << qint64(126);
     QTest::newRow("quoted field with comma and line break")
         << kHeader + QByteArray(kLine).replace(",Fox,", ",\"Fox, \"\"red\"\"\nand quick\",")
         << QDate(2023, 8, 3) << u"Fox, \"red\"\nand quick"_s << qint64(126);
@@ -180,7 +181,8 @@ void TestSalesReport::fieldShapes_data()
                                      << QDate(2023, 8, 3) << u"Fox"_s << qint64(-5);
     QTest::newRow("quoted amount") << kHeader + QByteArray(kLine).replace(",1.26", ",\"1.26\"")
                                    << QDate(2023, 8, 3) << u"Fox"_s << qint64(126);
-    QTest::newRow("UTF-8 title") << kHeader + QByteArray(kLine).replace(",Fox,", ",Caf\xC3\xA9 \xF0\x9F\xA6\x8A,")
+    QTest::newRow("UTF-8 title") << kHeader
+            + QByteArray(kLine).replace(",Fox,", ",Caf\xC3\xA9 \xF0\x9F\xA6\x8A,")
                                  << QDate(2023, 8, 3) << u"Caf\u00e9 \U0001F98A"_s << qint64(126);
     QTest::newRow("bare quote inside a bare field")
         << kHeader + QByteArray(kLine).replace(",Fox,", ",5\" Fox,") << QDate(2023, 8, 3) << u"5\" Fox"_s
@@ -212,16 +214,15 @@ void TestSalesReport::refused_data()
     QTest::newRow("empty") << QByteArray() << 1 << u"the file is empty"_s;
     QTest::newRow("another header") << QByteArray("\"Seq\",\"Title\"\r\n\"1\",\"Fox\"\r\n") << 1
                                     << u"not the header line of a sales report: it has 2 fields"_s;
-    QTest::newRow("header with another column")
-        << QByteArray(kHeader).replace("Work,", "Title,") + kLine << 1
-        << u"column 3 is \"Title\" where a sales report has \"Work\""_s;
-    QTest::newRow("no currency code") << QByteArray(kHeader).replace("Retail Price (USD)", "Retail Price") + kLine
-                                      << 1 << u"column 11 is \"Retail Price\""_s;
+    QTest::newRow("header with another column") << QByteArray(kHeader).replace("Work,", "Title,")
+            + kLine << 1 << u"column 3 is \"Title\" where a sales report has \"Work\""_s;
+    QTest::newRow("no currency code") << QByteArray(kHeader).replace("Retail Price (USD)", "Retail Price")
+            + kLine << 1 << u"column 11 is \"Retail Price\""_s;
     QTest::newRow("mixed currencies")
         << QByteArray(kHeader).replace("Artist Margin (USD)", "Artist Margin (EUR)") + kLine << 1
         << u"different currencies (USD, USD, EUR)"_s;
-    QTest::newRow("field count") << line3 + "1 Sep 23,N/A,Owl,1002\n" << 3
-                                 << u"4 fields where a sales report has 13"_s;
+    QTest::newRow("field count") << line3 + "1 Sep 23,N/A,Owl,1002\n"
+                                 << 3 << u"4 fields where a sales report has 13"_s;
     QTest::newRow("month") << line3 + QByteArray(kLine).replace("Aug", "Agu") << 3
                            << u"the Order Date \" 3 Agu 23\" is not a date such as \"27 Oct 23\""_s;
     QTest::newRow("four-digit year") << line3 + QByteArray(kLine).replace(" 3 Aug 23", "3 Aug 2023") << 3
@@ -240,8 +241,9 @@ void TestSalesReport::refused_data()
                                  << u"the Retail Price (USD) \"6.3\" is not an amount with two decimals"_s;
     QTest::newRow("no decimals") << line3 + QByteArray(kLine).replace("1.26", "1") << 3
                                  << u"the Artist Margin (USD) \"1\" is not an amount"_s;
-    QTest::newRow("amount too large") << line3 + QByteArray(kLine).replace("3.10", "92233720368547758.08") << 3
-                                      << u"the Manufacturing Price (USD) \"92233720368547758.08\" is too large"_s;
+    QTest::newRow("amount too large")
+        << line3 + QByteArray(kLine).replace("3.10", "92233720368547758.08") << 3
+        << u"the Manufacturing Price (USD) \"92233720368547758.08\" is too large"_s;
     QTest::newRow("quote not closed") << line3 + QByteArray(kLine).replace(",Fox,", ",\"Fox,") << 3
                                       << u"field 3 begins with a double quote that is never closed"_s;
     QTest::newRow("text after closing quote") << line3 + QByteArray(kLine).replace(",Fox,", ",\"Fox\"x,") << 3
@@ -249,8 +251,8 @@ void TestSalesReport::refused_data()
     QTest::newRow("not UTF-8") << line3 + QByteArray(kLine).replace("Fox", "Caf\xE9") << 3 << u"not UTF-8"_s;
     QTest::newRow("binary") << line3 + QByteArray("a\0b\n", 4) << 3 << u"binary data"_s;
     QTest::newRow("line count goes on in a quoted field")
-        << kHeader + QByteArray(kLine).replace(",Fox,", ",\"Two\nlines\",") + "x\n" << 4
-        << u"1 fields where a sales report has 13"_s;
+        << kHeader + QByteArray(kLine).replace(",Fox,", ",\"Two\nlines\",") + "x\n"
+        << 4 << u"1 fields where a sales report has 13"_s;
 }
 
 void TestSalesReport::refused()
