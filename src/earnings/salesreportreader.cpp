@@ -199,13 +199,6 @@ bool parseDate(QStringView s, QDate &date)
 
 } // namespace
 
-bool SalesLine::isCancelled() const
-{
-    if (status.size() < 9)
-        return false;
-    return trimSpaces(status).compare(u"cancelled", Qt::CaseInsensitive) == 0;
-}
-
 QString SalesReport::message() const
 {
     if (ok)
@@ -277,13 +270,15 @@ bool SalesReportReader::readPhysicalLine(QString &text, bool &atEndOfDevice)
     if (m_lineNumber == 1 && m_line.startsWith("\xEF\xBB\xBF"))
         m_line = m_line.sliced(3);
     text = QString::fromUtf8(m_line);
+    bool replaced = false;
     for (QChar c : std::as_const(text)) {
         if (c.unicode() == 0)
             return fail(m_lineNumber, u"the line holds binary data: this is not a sales report"_s);
-        // Valid UTF-8 comes back unchanged; anything else was replaced on the way.
-        if (c.unicode() == 0xFFFD && text.toUtf8() != m_line)
-            return fail(m_lineNumber, u"the text is not UTF-8: this is not a sales report"_s);
+        replaced = replaced || c.unicode() == 0xFFFD;
     }
+    // Valid UTF-8 comes back unchanged; anything else was replaced on the way.
+    if (replaced && text.toUtf8() != m_line)
+        return fail(m_lineNumber, u"the text is not UTF-8: this is not a sales report"_s);
     return true;
 }
 

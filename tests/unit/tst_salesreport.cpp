@@ -46,6 +46,8 @@ private slots:
     void readsEveryField();
     void titleForms();
     void otherCurrency();
+    void cancelled_data();
+    void cancelled();
     void fieldShapes_data();
     void fieldShapes();
     void refused_data();
@@ -150,6 +152,27 @@ void TestSalesReport::otherCurrency()
     QCOMPARE(r.lines.at(0).destinationState, u"New South Wales"_s);
 }
 
+void TestSalesReport::cancelled_data()
+{
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("isCancelled");
+    QTest::newRow("as written") << u"cancelled"_s << true;
+    QTest::newRow("capitals and spaces") << u" Cancelled "_s << true;
+    QTest::newRow("paid") << u"paid"_s << false;
+    QTest::newRow("to be paid") << u"to be paid"_s << false;
+    QTest::newRow("longer status") << u"cancelled by the artist"_s << false;
+    QTest::newRow("empty") << QString() << false;
+}
+
+void TestSalesReport::cancelled()
+{
+    QFETCH(QString, status);
+    QFETCH(bool, isCancelled);
+    SalesLine line;
+    line.status = status;
+    QCOMPARE(line.isCancelled(), isCancelled);
+}
+
 void TestSalesReport::fieldShapes_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -248,6 +271,11 @@ void TestSalesReport::refused_data()
                                       << u"field 3 begins with a double quote that is never closed"_s;
     QTest::newRow("text after closing quote") << line3 + QByteArray(kLine).replace(",Fox,", ",\"Fox\"x,") << 3
                                               << u"a double quote inside field 3"_s;
+    QTest::newRow("replacement character is UTF-8")
+        << line3 + QByteArray(kLine).replace(",Fox,", ",\xEF\xBF\xBD,") + "x\n"
+        << 4 << u"1 fields"_s;
+    QTest::newRow("not UTF-8 after a replacement character")
+        << line3 + QByteArray(kLine).replace(",Fox,", ",\xEF\xBF\xBD\xE9,") << 3 << u"not UTF-8"_s;
     QTest::newRow("not UTF-8") << line3 + QByteArray(kLine).replace("Fox", "Caf\xE9") << 3 << u"not UTF-8"_s;
     QTest::newRow("binary") << line3 + QByteArray("a\0b\n", 4) << 3 << u"binary data"_s;
     QTest::newRow("line count goes on in a quoted field")
