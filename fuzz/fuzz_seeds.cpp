@@ -121,6 +121,23 @@ int main(int argc, char **argv)
         ok = ok && save(exports, n, char(n & 0x0F) + QByteArray("\xEF\xBB\xBF") + older);
         ++n;
     }
+    const QByteArray salesHeader
+        = "Order Date,Ship Date,Work,Order #,Product,Fulfilment Country,Destination "
+          "Country,Destination State,Status,Quantity,Retail Price (USD),Manufacturing "
+          "Price (USD),Artist Margin (USD)\n";
+    const char *salesLines[] = {
+        " 3 Aug 23, 5 Aug 23,Tom &amp; Jerry&#39;s Day Out,1001,Sticker,United States,Australia,none,paid,2,"
+        "6.32,3.10,1.26\n 3 Aug 23, 5 Aug 23,Tom &amp; Jerry&#39;s Day Out,1001,Sticker,United States,"
+        "Australia,none,paid,2,6.32,3.10,1.26\n",
+        " 9 Sep 23,N/A,\"\"\"Maid of Heaven\"\"-Sir John Everett Millais\",1002,Art Print,Australia,United "
+        "Kingdom,Select a region...,pending,1,30.00,18.50,6.00\r\n",
+        "27 Oct 23,N/A,Harbour at Dusk ,1003,Poster,\"Cancelled: see the help centre,\nplease\",United "
+        "States,"
+        "California,cancelled,1,20.00,12.00,-4.00\n14 Nov 23,16 Nov 23,&#x1F98A; &quot;Fox&quot;,1004,Mug,"
+        "United States,United States,New York,to be paid,3,9.00,4.50,1.80\n",
+    };
+    for (const char *l : salesLines)
+        ok = ok && save(root + QStringLiteral("/fuzz_salesreport"), n++, salesHeader + l);
     if (!ok) {
         std::fprintf(stderr, "fuzz_seeds: could not write the seeds into %s\n", argv[1]);
         return 1;

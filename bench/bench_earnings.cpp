@@ -1,0 +1,167 @@
+// SPDX-License-Identifier: MIT
+// The earnings at the sizes a shop reaches: a sales report of 100,000 lines read (goal under 1 s), and
+// those lines linked to 10,000 works and summed into the earnings rows (goal under 100 ms).
+#include "earnings/earningsrows.h"
+#include "earnings/lineidentity.h"
+#include "earnings/salesreportreader.h"
+#include "earnings/worklinker.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QBuffer>
+#include <QCoreApplication>
+
+using namespace Qt::StringLiterals;
+using namespace earnings;
+
+namespace {
+
+constexpr int kLines = 100000;
+constexpr int kWorks = 10000;
+
+const char *const kMonths[]
+    = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+QByteArray reportDate(int day)
+{
+    const QDate d = QDate(2023, 1, 1).addDays(day);
+    return QByteArray::number(d.day()).rightJustified(2, ' ') + ' ' + kMonths[d.month() - 1] + ' '
+        + QByteArray::number(d.year() % 100).rightJustified(2, '0');
+}
+
+// Work titles as the site writes them: escapes in most, doubled quotes in some; one title in six
+// belongs to no work, one line in five has the title in capitals.
+QByteArray workField(int line)
+{
+    const int w = (line * 7919) % (kWorks + kWorks / 5);
+    QByteArray title = "Harbour &amp; Dusk, number " + QByteArray::number(w);
+    if (line % 5 == 0)
+        title = title.toUpper().replace("&AMP;", "&amp;");
+    if (line % 9 == 0)
+        return "\"\"\"Quoted\"\" " + title + "\"";
+    return "\"" + title + "\"";
+}
+
+const QByteArray &report()
+{
+    static const QByteArray bytes = [] {
+        QByteArray b = "Order Date,Ship Date,Work,Order #,Product,Fulfilment Country,Destination Country,"
+                       "Destination State,Status,Quantity,Retail Price (USD),Manufacturing Price (USD),"
+                       "Artist Margin (USD)\n";
+        b.reserve(kLines * 170);
+        const char *statuses[] = {"paid", "pending", "to be paid", "paid", "cancelled"};
+        for (int i = 0; i < kLines; ++i) {
+            const int day = i * 365 / kLines;
+            const bool cancelled = i % 17 == 0;
+            b += reportDate(day) + ',' + (i % 4 == 0 ? QByteArray("N/A") : reportDate(day + 2)) + ','
+                + workField(i) + ',' + QByteArray::number(100000 + i / 3) + ",Classic T-Shirt,"
+                + (cancelled ? "\"Cancelled: see the help centre, Orders\"" : "United States")
+                + ",Australia,Select a region...," + (cancelled ? "cancelled" : statuses[i % 4]) + ','
+                + QByteArray::number(1 + i % 3) + ',' + QByteArray::number(24 + i % 7) + ".32,15.20,"
+                + QByteArray::number(4 + i % 5) + ".86\n";
+        }
+        return b;
+    }();
+    return bytes;
+}
+
+QList<Work> works()
+{
+    QList<Work> out;
+    out.reserve(kWorks);
+    for (int w = 0; w < kWorks; ++w) {
+        const QString address = u"http://127.0.0.1:8080/works/%1-harbour"_s.arg(1000 + w);
+        out.append(
+            {address, u"Harbour & Dusk, number %1"_s.arg(w), address + u"/edit"_s, qint64(w * 13 % 5000)});
+    }
+    return out;
+}
+
+const QList<SalesLine> &readLines()
+{
+    static const QList<SalesLine> lines = [] {
+        QByteArray bytes = report();
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        return readSalesReport(buffer).lines;
+    }();
+    return lines;
+}
+
+void readReport100k(benchmark::State &state)
+{
+    QByteArray bytes = report();
+    for (auto _ : state) {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        const SalesReport r = readSalesReport(buffer);
+        if (!r.ok || r.lines.size() != kLines)
+            state.SkipWithError(qPrintable(r.message()));
+        benchmark::DoNotOptimize(r.lines.size());
+    }
+    state.counters["MB"] = double(bytes.size()) / 1e6;
+}
+BENCHMARK(readReport100k)->Unit(benchmark::kMillisecond);
+
+// What an import does with a file besides reading it: each line's identity and its place among the
+// lines known, once as new lines, then again as known ones.
+void mergeOverlapping100k(benchmark::State &state)
+{
+    const QList<SalesLine> &lines = readLines();
+    for (auto _ : state) {
+        SalesLedger ledger;
+        const MergeCounts added = ledger.addReport(lines);
+        const MergeCounts again = ledger.addReport(lines);
+        if (added.newLines != kLines || again.known != kLines)
+            state.SkipWithError("the lines were not told apart");
+    }
+}
+BENCHMARK(mergeOverlapping100k)->Unit(benchmark::kMillisecond);
+
+void linkAndSum100kTo10k(benchmark::State &state)
+{
+    const QList<SalesLine> &lines = readLines();
+    const QList<Work> known = works();
+    qsizetype rows = 0;
+    for (auto _ : state) {
+        const QList<Link> links = linkLines(lines, known);
+        const QList<EarningsRow> r = earningsRows(lines, links, known, Period());
+        rows = r.size();
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(linkAndSum100kTo10k)->Unit(benchmark::kMillisecond);
+
+// The two halves apart.
+void link100kTo10k(benchmark::State &state)
+{
+    const QList<SalesLine> &lines = readLines();
+    const QList<Work> known = works();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(linkLines(lines, known).size());
+}
+BENCHMARK(link100kTo10k)->Unit(benchmark::kMillisecond);
+
+void sum100k(benchmark::State &state)
+{
+    const QList<SalesLine> &lines = readLines();
+    const QList<Work> known = works();
+    const QList<Link> links = linkLines(lines, known);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(earningsRows(lines, links, known, Period()).size());
+}
+BENCHMARK(sum100k)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
