@@ -113,20 +113,19 @@ QString networkErrorString(const QString &code)
 class WebEngineBrowser::Page : public QWebEnginePage
 {
 public:
-    using QWebEnginePage::QWebEnginePage;
+    Page(QWebEngineProfile *profile, WebEngineBrowser *browser)
+        : QWebEnginePage(profile, browser)
+        , m_browser(browser)
+    {
+    }
 
     bool unattended = false;
-    bool keepToAskedLoad = false; // a page the program asked for is loading or being read
-    bool redirectsAllowed = false; // that page's load has not ended: the server may still redirect it
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
     {
-        // Until that page has been read, the page itself cannot send the pane elsewhere (a refresh, a
-        // reload, a click made by a script). The engine counts the server's redirects and a script's
-        // move made while the page loads as redirects: those stay part of the load and its time limit.
-        if (keepToAskedLoad && isMainFrame && type != NavigationTypeTyped
-            && !(type == NavigationTypeRedirect && redirectsAllowed))
+        if (isMainFrame && type != NavigationTypeTyped
+            && m_browser->refusesMoveOfPage(type == NavigationTypeRedirect))
             return false;
         return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
     }
@@ -151,6 +150,9 @@ protected:
         if (!unattended)
             QWebEnginePage::javaScriptConsoleMessage(level, message, lineNumber, sourceID);
     }
+
+private:
+    const WebEngineBrowser *m_browser;
 };
 
 WebEngineBrowser::WebEngineBrowser(QWebEngineProfile *profile, QObject *parent)
@@ -202,17 +204,75 @@ bool WebEngineBrowser::unattended() const
     return m_page->unattended;
 }
 
+bool WebEngineBrowser::isAsked() const
+{
+    switch (m_state) {
+    case State::AskedInvalid:
+    case State::AskedInvalidBehindStop:
+    case State::AskedLoading:
+    case State::AskedBehindStop:
+    case State::AskedReading:
+    case State::AskedReadingAtTimeLimit:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool WebEngineBrowser::redirectsAllowed() const
+{
+    switch (m_state) {
+    case State::AskedInvalid:
+    case State::AskedInvalidBehindStop:
+    case State::AskedLoading:
+    case State::AskedBehindStop:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool WebEngineBrowser::isLoading() const
+{
+    return m_state == State::Loading || m_state == State::AskedLoading || m_state == State::AskedBehindStop;
+}
+
+bool WebEngineBrowser::isReading() const
+{
+    return m_state == State::Reading || m_state == State::AskedReading;
+}
+
+bool WebEngineBrowser::isReadingAtTimeLimit() const
+{
+    return m_state == State::ReadingAtTimeLimit || m_state == State::AskedReadingAtTimeLimit;
+}
+
+bool WebEngineBrowser::stopAwaited() const
+{
+    return m_state == State::Stopping || m_state == State::AskedBehindStop
+        || m_state == State::AskedInvalidBehindStop;
+}
+
+// Until a page asked for has been read, the page itself cannot send the pane elsewhere (a refresh, a
+// reload, a click made by a script). The engine counts the server's redirects and a script's move made
+// while the page loads as redirects: those stay part of the load and its time limit.
+bool WebEngineBrowser::refusesMoveOfPage(bool redirect) const
+{
+    return isAsked() && !(redirect && redirectsAllowed());
+}
+
 void WebEngineBrowser::navigate(const QString &address)
 {
-    beginLoad(address);
-    m_asked = true;
-    m_page->keepToAskedLoad = true;
-    m_page->redirectsAllowed = true;
-    markDocumentsOfLoad();
     const QUrl url(address);
-    if (!url.isValid() || url.isRelative()) {
+    const bool valid = url.isValid() && !url.isRelative();
+    const bool behindStop = stopAwaited();
+    if (valid)
+        beginLoad(address, behindStop ? State::AskedBehindStop : State::AskedLoading);
+    else
+        beginLoad(address, behindStop ? State::AskedInvalidBehindStop : State::AskedInvalid);
+    markDocumentsOfLoad();
+    if (!valid) {
         // Nothing to load: complete as a separate event, as every load does.
-        m_state = State::Idle;
         m_loadTimer.stop();
         const quint64 load = m_load;
         QTimer::singleShot(0, this, [this, load, address] {
@@ -224,12 +284,10 @@ void WebEngineBrowser::navigate(const QString &address)
     m_page->load(url);
 }
 
-void WebEngineBrowser::beginLoad(const QString &address)
+void WebEngineBrowser::beginLoad(const QString &address, State state)
 {
     ++m_load;
-    m_state = State::Loading;
-    m_asked = false;
-    m_page->keepToAskedLoad = false;
+    m_state = state;
     m_address = address;
     m_readTimer.stop();
     m_loadTimer.start(m_loadTimeLimit);
@@ -241,27 +299,46 @@ void WebEngineBrowser::handleLoadingChanged(const QWebEngineLoadingInfo &info)
         // A navigate() has begun its load already; anything else is a load the user or the page started.
         // The page cannot move the time limit of a load asked for, nor keep it from being read: a
         // page that reloads itself is read as it was when its load ended.
-        if (m_state == State::Loading || m_state == State::ReadingAtTimeLimit)
+        switch (m_state) {
+        case State::Loading:
+        case State::ReadingAtTimeLimit:
+        case State::AskedLoading:
+        case State::AskedReading:
+        case State::AskedReadingAtTimeLimit:
             return;
-        if (m_state == State::Reading && m_asked)
+        case State::AskedBehindStop:
+            // The engine reports the end of a stop before the next load begins.
+            m_state = State::AskedLoading;
             return;
-        beginLoad(info.url().toString());
+        case State::Idle:
+        case State::Stopping:
+        case State::Reading:
+        case State::AskedInvalid:
+        case State::AskedInvalidBehindStop:
+            beginLoad(info.url().toString(), State::Loading);
+            return;
+        }
         return;
     }
-    // The stop after a time limit ends its load later, often after the next load has begun.
-    if (info.status() == QWebEngineLoadingInfo::LoadStoppedStatus && m_stopPending) {
-        m_stopPending = false;
+    // The stop after a time limit ends its load later, often after the next load has been asked for.
+    if (info.status() == QWebEngineLoadingInfo::LoadStoppedStatus && stopAwaited()) {
+        if (m_state == State::Stopping)
+            m_state = State::Idle;
+        else if (m_state == State::AskedBehindStop)
+            m_state = State::AskedLoading;
+        else
+            m_state = State::AskedInvalid;
         return;
     }
     // The end of a load that already completed or was cut short. One that ends while its document is
     // read at the time limit is read as any ended load.
-    if (m_state != State::Loading && m_state != State::ReadingAtTimeLimit)
+    if (!isLoading() && !isReadingAtTimeLimit())
         return;
     m_loadTimer.stop();
-    if (info.status() == QWebEngineLoadingInfo::LoadStoppedStatus && m_asked) {
+    if (info.status() == QWebEngineLoadingInfo::LoadStoppedStatus && isAsked()) {
         // Nobody here stopped it: the engine gave the load up when the page was refused a move of its
         // own. Its document is read as it stands.
-        if (m_state == State::Loading)
+        if (m_state == State::AskedLoading)
             readAsItStands(u"stopped"_s);
         return;
     }
@@ -280,11 +357,11 @@ void WebEngineBrowser::handleLoadingChanged(const QWebEngineLoadingInfo &info)
         result.errorString = networkErrorString(info.errorString());
 
     // A failed load still shows a page (the server's error page or the browser's): read it too.
+    // The page is read as it loaded; it cannot replace itself now.
     m_loaded = result;
-    m_page->redirectsAllowed = false; // the page is read as it loaded; it cannot replace itself now
-    if (m_state != State::ReadingAtTimeLimit)
+    if (!isReadingAtTimeLimit())
         m_readTimer.start(m_readTimeLimit);
-    m_state = State::Reading;
+    m_state = isAsked() ? State::AskedReading : State::Reading;
     requestMarkup();
 }
 
@@ -321,7 +398,7 @@ void WebEngineBrowser::handleMarkup(quint64 load, const QVariant &answer)
     if (load != m_load)
         return;
     const Reading reading = readingOf(answer);
-    if (m_state == State::ReadingAtTimeLimit) {
+    if (isReadingAtTimeLimit()) {
         // Only this load's own document, and only once it has been parsed, stands for the page.
         const bool parsed = reading.readyState == u"interactive" || reading.readyState == u"complete";
         if (reading.ok && reading.load >= 0 && reading.load != qint64(m_load)) {
@@ -333,7 +410,8 @@ void WebEngineBrowser::handleMarkup(quint64 load, const QVariant &answer)
             lookAgain();
             return;
         }
-        m_stopPending = true; // what still loads is given up; the end the stop brings belongs to no load
+        // What still loads is given up; the end the stop brings belongs to no load.
+        m_state = State::Stopping;
         m_page->triggerAction(QWebEnginePage::Stop);
         LoadResult result;
         result.ok = true;
@@ -343,7 +421,7 @@ void WebEngineBrowser::handleMarkup(quint64 load, const QVariant &answer)
         complete(result, markupForm(reading.markup));
         return;
     }
-    if (m_state != State::Reading)
+    if (!isReading())
         return;
     if (!reading.ok) {
         completeUnread();
@@ -374,7 +452,7 @@ void WebEngineBrowser::lookAgain()
 
 void WebEngineBrowser::handleLoadTimeout()
 {
-    if (m_state != State::Loading)
+    if (!isLoading())
         return;
     readAsItStands(u"timed out"_s);
 }
@@ -382,9 +460,8 @@ void WebEngineBrowser::handleLoadTimeout()
 // A document that is in is read as it stands; the load is given up only once that answer is in.
 void WebEngineBrowser::readAsItStands(const QString &errorStringIfNone)
 {
-    m_state = State::ReadingAtTimeLimit;
+    m_state = isAsked() ? State::AskedReadingAtTimeLimit : State::ReadingAtTimeLimit;
     m_unfinishedErrorString = errorStringIfNone;
-    m_page->redirectsAllowed = false;
     m_readTimer.start(m_readTimeLimit);
     requestMarkup();
 }
@@ -392,8 +469,7 @@ void WebEngineBrowser::readAsItStands(const QString &errorStringIfNone)
 void WebEngineBrowser::completeTimedOut()
 {
     // The end the stop brings belongs to no load.
-    m_state = State::Idle;
-    m_stopPending = true;
+    m_state = State::Stopping;
     LoadResult result;
     result.errorString = m_unfinishedErrorString;
     result.address = m_address;
@@ -404,9 +480,9 @@ void WebEngineBrowser::completeTimedOut()
 void WebEngineBrowser::handleReadTimeout()
 {
     // A renderer that died or moved on to another site answers never.
-    if (m_state == State::Reading)
+    if (isReading())
         completeUnread();
-    else if (m_state == State::ReadingAtTimeLimit)
+    else if (isReadingAtTimeLimit())
         completeTimedOut();
 }
 
@@ -422,8 +498,8 @@ void WebEngineBrowser::completeUnread()
 
 void WebEngineBrowser::complete(const LoadResult &result, const QString &markup)
 {
-    m_state = State::Idle;
-    m_page->keepToAskedLoad = false;
+    // A pane that stopped its load, or asked for this one behind such a stop, still awaits the stop's end.
+    m_state = stopAwaited() ? State::Stopping : State::Idle;
     m_loadTimer.stop();
     m_readTimer.stop();
     m_bodyMarkup = markup;

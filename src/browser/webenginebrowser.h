@@ -58,14 +58,36 @@ public:
     bool unattended() const;
 
 private:
+    // Where the pane is with its current load. A load navigate() asked for ("Asked...") is held to: until
+    // it has been read the page cannot send the pane elsewhere, and only until its load has ended may the
+    // server still redirect it. A load the user or the page started is read too, but any newer load
+    // replaces it.
     enum class State {
         Idle, // no load, or the last one completed
-        Loading, // a load is under way
-        Reading, // loaded; waiting for its markup
-        ReadingAtTimeLimit, // not loaded at its time limit; waiting for what of its document is in
+        Stopping, // the last load completed at its time limit and was stopped; the stop's end is to come
+        Loading, // a load the user or the page started is under way
+        Reading, // that load ended; waiting for its markup
+        ReadingAtTimeLimit, // that load had not ended at its time limit; waiting for what of its document is
+                            // in
+        AskedInvalid, // navigate() was given no address to load; it completes as a separate event
+        AskedInvalidBehindStop, // as AskedInvalid, while the stop's end of the load before is to come
+        AskedLoading, // the load navigate() asked for is under way
+        AskedBehindStop, // as AskedLoading, while the stop's end of the load before is to come
+        AskedReading, // the load asked for ended; waiting for its markup
+        AskedReadingAtTimeLimit, // the load asked for had not ended at its time limit; as ReadingAtTimeLimit
     };
 
-    void beginLoad(const QString &address);
+    bool isAsked() const; // the current load is one navigate() asked for, not completed yet
+    bool redirectsAllowed() const; // ... and its load has not ended: the server may still redirect it
+    bool isLoading() const; // a load is under way: its end is the next one the engine reports
+    bool isReading() const; // the current load ended; its markup is awaited
+    bool isReadingAtTimeLimit()
+        const; // the current load's time limit passed; what of its document is in is awaited
+    bool stopAwaited() const; // the end of a stop the pane made is still to come
+    // Whether the page may move the pane itself while the current load is held to (see State).
+    bool refusesMoveOfPage(bool redirect) const;
+
+    void beginLoad(const QString &address, State state);
     void handleLoadingChanged(const QWebEngineLoadingInfo &info);
     void handleMarkup(quint64 load, const QVariant &answer);
     void handleLoadTimeout();
@@ -83,8 +105,6 @@ private:
     Page *m_page = nullptr;
     State m_state = State::Idle;
     quint64 m_load = 0; // the current load; answers tagged with an older one are dropped
-    bool m_asked = false; // the current load is one navigate() asked for
-    bool m_stopPending = false; // a load stopped after its time limit has not reported its end yet
     QString m_address; // the current load's address, as asked for
     LoadResult m_loaded; // how the load being read ended
     QString m_unfinishedErrorString; // why a load read as it stands failed when its document is not in
