@@ -18,10 +18,25 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Run in the application's own world, where the page's scripts cannot redefine what it reads nor see
-// the mark of the load that made the document.
-constexpr QStringView kReadScript = u"[document.readyState, window.tallywickLoad === undefined ? -1 : "
-                                    u"window.tallywickLoad, document.contentType, document.title, "
-                                    u"document.body ? document.body.outerHTML : \"\"]";
+// the mark of the load that made the document. A document still being parsed also gives the part that
+// has arrived: the parser may still add to the body's last element and to every last element inside
+// it, so those are written without their end tags.
+constexpr QStringView kReadScript
+    = u"(function () {"
+      u"  function arrived(e) {"
+      u"    var s = e.cloneNode(false), last = e.lastChild;"
+      u"    for (var c = e.firstChild; c !== last; c = c.nextSibling) s.appendChild(c.cloneNode(true));"
+      u"    var h = s.outerHTML, end = '</' + s.localName + '>';"
+      u"    if (h.slice(-end.length) === end) h = h.slice(0, h.length - end.length);"
+      u"    if (!last) return h;"
+      u"    if (last.nodeType === Node.ELEMENT_NODE) return h + arrived(last);"
+      u"    var t = e.cloneNode(false); t.appendChild(last.cloneNode(true)); return h + t.innerHTML;"
+      u"  }"
+      u"  var b = document.body;"
+      u"  return [document.readyState, window.tallywickLoad === undefined ? -1 : window.tallywickLoad,"
+      u"    document.contentType, document.title, b ? b.outerHTML : '',"
+      u"    b && document.readyState === 'loading' ? arrived(b) : ''];"
+      u"})()";
 constexpr QStringView kLoadMarkName = u"tallywick-load-mark";
 constexpr std::chrono::milliseconds kLookAgain {100};
 
@@ -34,18 +49,19 @@ struct Reading
     QString contentType;
     QString title;
     QString markup;
+    QString arrived; // a document still being parsed: the part that has arrived (see kReadScript)
 };
 
 Reading readingOf(const QVariant &answer)
 {
     const QVariantList list = answer.toList();
-    if (answer.typeId() != QMetaType::QVariantList || list.size() != 5
+    if (answer.typeId() != QMetaType::QVariantList || list.size() != 6
         || list.at(4).typeId() != QMetaType::QString)
         return {};
     bool numeric = false;
     const qint64 load = list.at(1).toLongLong(&numeric);
     return {true, list.at(0).toString(), numeric ? load : -1, list.at(2).toString(), list.at(3).toString(),
-        list.at(4).toString()};
+        list.at(4).toString(), list.at(5).toString()};
 }
 
 QString httpErrorString(int status)
@@ -267,7 +283,7 @@ void WebEngineBrowser::navigate(const QString &address)
     const bool valid = url.isValid() && !url.isRelative();
     const bool behindStop = stopAwaited();
     if (valid)
-        beginLoad(address, behindStop ? State::AskedBehindStop : State::AskedLoading);
+        beginLoad(address, behindStop ? State::AskedBehindStop : State::AskedLoading, takeReadableTest());
     else
         beginLoad(address, behindStop ? State::AskedInvalidBehindStop : State::AskedInvalid);
     markDocumentsOfLoad();
@@ -284,11 +300,12 @@ void WebEngineBrowser::navigate(const QString &address)
     m_page->load(url);
 }
 
-void WebEngineBrowser::beginLoad(const QString &address, State state)
+void WebEngineBrowser::beginLoad(const QString &address, State state, DocumentTest readable)
 {
     ++m_load;
     m_state = state;
     m_address = address;
+    m_readable = std::move(readable);
     m_readTimer.stop();
     m_loadTimer.start(m_loadTimeLimit);
 }
@@ -406,19 +423,23 @@ void WebEngineBrowser::handleMarkup(quint64 load, const QVariant &answer)
             completeTimedOut();
             return;
         }
-        if (!reading.ok || !parsed || reading.load != qint64(m_load)) {
+        if (!reading.ok || reading.load != qint64(m_load)) {
             lookAgain();
             return;
         }
-        // What still loads is given up; the end the stop brings belongs to no load.
-        m_state = State::Stopping;
-        m_page->triggerAction(QWebEnginePage::Stop);
-        LoadResult result;
-        result.ok = true;
-        result.address = m_page->url().isEmpty() ? m_address : m_page->url().toString();
-        result.title = reading.title;
-        result.contentType = reading.contentType;
-        complete(result, markupForm(reading.markup));
+        if (parsed) {
+            completeAtTimeLimit(reading.title, reading.contentType, markupForm(reading.markup));
+            return;
+        }
+        // The parser waits (for a script that never answers): what has arrived may be all that matters.
+        if (m_readable && reading.readyState == u"loading") {
+            QString arrived = markupForm(reading.arrived);
+            if (m_readable(arrived)) {
+                completeAtTimeLimit(reading.title, reading.contentType, std::move(arrived));
+                return;
+            }
+        }
+        lookAgain();
         return;
     }
     if (!isReading())
@@ -448,6 +469,21 @@ void WebEngineBrowser::lookAgain()
         if (load == m_load && m_state == state)
             requestMarkup();
     });
+}
+
+// The document of a load that has not ended is read: what still loads is given up.
+void WebEngineBrowser::completeAtTimeLimit(
+    const QString &title, const QString &contentType, const QString &markup)
+{
+    // The end the stop brings belongs to no load.
+    m_state = State::Stopping;
+    m_page->triggerAction(QWebEnginePage::Stop);
+    LoadResult result;
+    result.ok = true;
+    result.address = m_page->url().isEmpty() ? m_address : m_page->url().toString();
+    result.title = title;
+    result.contentType = contentType;
+    complete(result, markup);
 }
 
 void WebEngineBrowser::handleLoadTimeout()

@@ -40,13 +40,16 @@ public:
 
     // Loads an absolute address ("http://host/path"); returns at once.
     void navigate(const QString &address) override;
+    using Browser::navigate;
     QString bodyMarkup() const override { return m_bodyMarkup; }
 
     // A load that has not ended after this time completes with "timed out" and is stopped.
     void setLoadTimeLimit(std::chrono::milliseconds limit) { m_loadTimeLimit = limit; }
     std::chrono::milliseconds loadTimeLimit() const { return m_loadTimeLimit; }
     // A load that has not ended at its time limit but whose document is in (parsed, while a picture, frame
-    // or script from elsewhere is still awaited) completes with that document, read as it stands.
+    // or script from elsewhere is still awaited) completes with that document, read as it stands; one
+    // whose document is still being parsed completes with the part that has arrived when the load's
+    // DocumentTest accepts it (see Browser).
     //
     // A loaded page whose markup has not arrived after this time completes with "the page could not be read".
     void setReadTimeLimit(std::chrono::milliseconds limit) { m_readTimeLimit = limit; }
@@ -87,7 +90,7 @@ private:
     // Whether the page may move the pane itself while the current load is held to (see State).
     bool refusesMoveOfPage(bool redirect) const;
 
-    void beginLoad(const QString &address, State state);
+    void beginLoad(const QString &address, State state, DocumentTest readable = {});
     void handleLoadingChanged(const QWebEngineLoadingInfo &info);
     void handleMarkup(quint64 load, const QVariant &answer);
     void handleLoadTimeout();
@@ -98,6 +101,7 @@ private:
     void requestMarkup();
     void lookAgain();
     void markDocumentsOfLoad();
+    void completeAtTimeLimit(const QString &title, const QString &contentType, const QString &markup);
     void complete(const LoadResult &result, const QString &markup);
 
     QPointer<QWebEngineView> m_view;
@@ -106,6 +110,7 @@ private:
     State m_state = State::Idle;
     quint64 m_load = 0; // the current load; answers tagged with an older one are dropped
     QString m_address; // the current load's address, as asked for
+    DocumentTest m_readable; // what the part of the current load's document that has arrived must hold
     LoadResult m_loaded; // how the load being read ended
     QString m_unfinishedErrorString; // why a load read as it stands failed when its document is not in
     QString m_bodyMarkup;
