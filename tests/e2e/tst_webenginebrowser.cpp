@@ -6,6 +6,7 @@
 #include "scan/listingreader.h"
 #include "scan/statstable.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QHttpServer>
 #include <QHttpServerRequest>
@@ -22,6 +23,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <vector>
@@ -255,6 +257,9 @@ private slots:
     void parserWaits_data();
     void parserWaits();
     void listingWhoseLastScriptNeverAnswers();
+    void accessibilitySwitch_data();
+    void accessibilitySwitch();
+    void signInFormIsAccessible();
     void dialogsWhenUnattended_data();
     void dialogsWhenUnattended();
     void consoleWhenUnattended();
@@ -691,6 +696,91 @@ void TestWebEngineBrowser::listingWhoseLastScriptNeverAnswers()
     QCOMPARE(page.nextLink, u"/mybubble/art?page=2"_s);
     const QList<samplemarket::Work> expected = market.account().worksOnPage(u"art"_s, 1);
     QCOMPARE(table.cell(table.rows() - 1, StatsTable::Title), expected.constLast().title);
+}
+
+void TestWebEngineBrowser::accessibilitySwitch_data()
+{
+    QTest::addColumn<bool>("set"); // the person set the variable
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QByteArray>("after"); // the variable when the engine starts
+    QTest::addColumn<bool>("off"); // the engine's switch that keeps pages closed to screen readers
+    QTest::newRow("not set") << false << QByteArray() << QByteArray("1") << false;
+    QTest::newRow("on") << true << QByteArray("1") << QByteArray("1") << false;
+    QTest::newRow("off") << true << QByteArray("0") << QByteArray("0") << true;
+    QTest::newRow("empty") << true << QByteArray() << QByteArray() << true;
+}
+
+void TestWebEngineBrowser::accessibilitySwitch()
+{
+    QFETCH(bool, set);
+    QFETCH(QByteArray, value);
+    QFETCH(QByteArray, after);
+    QFETCH(bool, off);
+    // This engine has started already: the environment made here is only looked at.
+    const QByteArray variable = qgetenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY");
+    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    auto restore = qScopeGuard([&] {
+        qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", variable);
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    });
+    if (set)
+        qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", value);
+    else
+        qunsetenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    prepareWebEngineEnvironment();
+    QVERIFY(qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"));
+    QCOMPARE(qgetenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"), after);
+    const QByteArrayList engineFlags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").split(' ');
+    QCOMPARE(engineFlags.contains("--disable-renderer-accessibility"), off);
+    QVERIFY(engineFlags.contains("--disable-gpu"));
+}
+
+namespace {
+
+// The role and name of every object under `object`, as a screen reader walks them.
+void collectAccessible(QAccessibleInterface *object, QStringList &found, int depth = 0)
+{
+    if (!object || depth > 64)
+        return;
+    found << QString::number(int(object->role())) + u' ' + object->text(QAccessible::Name);
+    for (int i = 0; i < object->childCount(); ++i)
+        collectAccessible(object->child(i), found, depth + 1);
+}
+
+QString accessibleEntry(QAccessible::Role role, const QString &name)
+{
+    return QString::number(int(role)) + u' ' + name;
+}
+
+} // namespace
+
+void TestWebEngineBrowser::signInFormIsAccessible()
+{
+    // A screen reader on the desktop's accessibility bus makes the application's accessibility active;
+    // here the test does.
+    QAccessible::setActive(true);
+    auto inactive = qScopeGuard([] { QAccessible::setActive(false); });
+    samplemarket::SampleMarket market;
+    QVERIFY2(market.listen(), qPrintable(market.errorString()));
+    m_browser->navigate(market.siteRootText() + u"/signin"_s);
+    QTRY_COMPARE(m_spy->count(), 1);
+    QVERIFY(resultAt(*m_spy, 0).ok);
+
+    // The page's tree arrives from the renderer after the load.
+    QStringList found;
+    const QStringList fields {accessibleEntry(QAccessible::EditableText, u"User name"_s),
+        accessibleEntry(QAccessible::EditableText, u"Password"_s),
+        accessibleEntry(QAccessible::CheckBox, u"Remember me"_s),
+        accessibleEntry(QAccessible::Button, u"Sign in"_s)};
+    const auto formIsRead = [&] {
+        found.clear();
+        collectAccessible(QAccessible::queryAccessibleInterface(m_browser->view()), found);
+        return std::all_of(fields.begin(), fields.end(), [&](const QString &f) { return found.contains(f); });
+    };
+    QTRY_VERIFY2(formIsRead(), qPrintable(found.join(u'\n')));
+    QVERIFY2(found.contains(accessibleEntry(QAccessible::WebDocument, u"Sign in | Sample Market"_s)),
+        qPrintable(found.join(u'\n')));
 }
 
 void TestWebEngineBrowser::dialogsWhenUnattended_data()
