@@ -20,17 +20,27 @@ namespace {
 // Run in the application's own world, where the page's scripts cannot redefine what it reads nor see
 // the mark of the load that made the document. A document still being parsed also gives the part that
 // has arrived: the parser may still add to the body's last element and to every last element inside
-// it, so those are written without their end tags.
+// it, so those are written without their end tags. That part is copied into a document of its own,
+// where nothing loads or runs.
 constexpr QStringView kReadScript
     = u"(function () {"
-      u"  function arrived(e) {"
-      u"    var s = e.cloneNode(false), last = e.lastChild;"
-      u"    for (var c = e.firstChild; c !== last; c = c.nextSibling) s.appendChild(c.cloneNode(true));"
-      u"    var h = s.outerHTML, end = '</' + s.localName + '>';"
-      u"    if (h.slice(-end.length) === end) h = h.slice(0, h.length - end.length);"
-      u"    if (!last) return h;"
-      u"    if (last.nodeType === Node.ELEMENT_NODE) return h + arrived(last);"
-      u"    var t = e.cloneNode(false); t.appendChild(last.cloneNode(true)); return h + t.innerHTML;"
+      u"  function arrived(b) {"
+      u"    var inert = document.implementation.createHTMLDocument(''), out = '';"
+      u"    for (var e = b; e; ) {"
+      u"      var s = inert.importNode(e, false), last = e.lastChild;"
+      u"      for (var c = e.firstChild; c !== last; c = c.nextSibling) s.appendChild(inert.importNode(c, "
+      u"true));"
+      u"      var h = s.outerHTML, end = '</' + s.localName + '>';"
+      u"      out += h.slice(-end.length) === end ? h.slice(0, h.length - end.length) : h;"
+      u"      if (last && last.nodeType !== Node.ELEMENT_NODE) {"
+      u"        var t = inert.importNode(e, false);"
+      u"        t.appendChild(inert.importNode(last, true));"
+      u"        out += t.innerHTML;"
+      u"        break;"
+      u"      }"
+      u"      e = last;"
+      u"    }"
+      u"    return out;"
       u"  }"
       u"  var b = document.body;"
       u"  return [document.readyState, window.tallywickLoad === undefined ? -1 : window.tallywickLoad,"
