@@ -443,9 +443,9 @@ void WebEngineBrowser::handleMarkup(quint64 load, const QVariant &answer)
         }
         // The parser waits (for a script that never answers): what has arrived may be all that matters.
         if (m_readable && reading.readyState == u"loading") {
-            QString arrived = markupForm(reading.arrived);
+            const QString arrived = markupForm(reading.arrived);
             if (m_readable(arrived)) {
-                completeAtTimeLimit(reading.title, reading.contentType, std::move(arrived));
+                completeAtTimeLimit(reading.title, reading.contentType, arrived);
                 return;
             }
         }
