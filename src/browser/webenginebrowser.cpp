@@ -345,7 +345,6 @@ void WebEngineBrowser::handleLoadingChanged(const QWebEngineLoadingInfo &info)
             beginLoad(info.url().toString(), State::Loading);
             return;
         }
-        return;
     }
     // The stop after a time limit ends its load later, often after the next load has been asked for.
     if (info.status() == QWebEngineLoadingInfo::LoadStoppedStatus && stopAwaited()) {

@@ -70,22 +70,20 @@ private:
         Stopping, // the last load completed at its time limit and was stopped; the stop's end is to come
         Loading, // a load the user or the page started is under way
         Reading, // that load ended; waiting for its markup
-        ReadingAtTimeLimit, // that load had not ended at its time limit; waiting for what of its document is
-                            // in
+        ReadingAtTimeLimit, // its time limit passed first; waiting for what of its document is in
         AskedInvalid, // navigate() was given no address to load; it completes as a separate event
         AskedInvalidBehindStop, // as AskedInvalid, while the stop's end of the load before is to come
         AskedLoading, // the load navigate() asked for is under way
         AskedBehindStop, // as AskedLoading, while the stop's end of the load before is to come
         AskedReading, // the load asked for ended; waiting for its markup
-        AskedReadingAtTimeLimit, // the load asked for had not ended at its time limit; as ReadingAtTimeLimit
+        AskedReadingAtTimeLimit, // as ReadingAtTimeLimit, for the load asked for
     };
 
     bool isAsked() const; // the current load is one navigate() asked for, not completed yet
     bool redirectsAllowed() const; // ... and its load has not ended: the server may still redirect it
     bool isLoading() const; // a load is under way: its end is the next one the engine reports
     bool isReading() const; // the current load ended; its markup is awaited
-    bool isReadingAtTimeLimit()
-        const; // the current load's time limit passed; what of its document is in is awaited
+    bool isReadingAtTimeLimit() const; // its time limit passed; what of its document is in is awaited
     bool stopAwaited() const; // the end of a stop the pane made is still to come
     // Whether the page may move the pane itself while the current load is held to (see State).
     bool refusesMoveOfPage(bool redirect) const;
