@@ -238,6 +238,7 @@ bool WebEngineBrowser::isAsked() const
     case State::AskedLoading:
     case State::AskedBehindStop:
     case State::AskedReading:
+    case State::AskedReadingGivenUp:
     case State::AskedReadingAtTimeLimit:
         return true;
     default:
@@ -265,7 +266,8 @@ bool WebEngineBrowser::isLoading() const
 
 bool WebEngineBrowser::isReading() const
 {
-    return m_state == State::Reading || m_state == State::AskedReading;
+    return m_state == State::Reading || m_state == State::AskedReading
+        || m_state == State::AskedReadingGivenUp;
 }
 
 bool WebEngineBrowser::isReadingAtTimeLimit() const
@@ -331,6 +333,7 @@ void WebEngineBrowser::handleLoadingChanged(const QWebEngineLoadingInfo &info)
         case State::ReadingAtTimeLimit:
         case State::AskedLoading:
         case State::AskedReading:
+        case State::AskedReadingGivenUp:
         case State::AskedReadingAtTimeLimit:
             return;
         case State::AskedBehindStop:
@@ -366,6 +369,17 @@ void WebEngineBrowser::handleLoadingChanged(const QWebEngineLoadingInfo &info)
         // own. Its document is read as it stands.
         if (m_state == State::AskedLoading)
             readAsItStands(u"stopped"_s);
+        return;
+    }
+    if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus
+        && info.errorDomain() == QWebEngineLoadingInfo::NoErrorDomain && isAsked() && isLoading()) {
+        // A page that moves on by itself while it loads (a refresh at once) can make the engine give the
+        // load up without any error, before that move is refused. What it shows is read as loaded when
+        // it is this load's own document, parsed.
+        m_loaded = LoadResult {false, 0, networkErrorString(info.errorString()), m_address};
+        m_readTimer.start(m_readTimeLimit);
+        m_state = State::AskedReadingGivenUp;
+        requestMarkup();
         return;
     }
 
@@ -449,6 +463,22 @@ void WebEngineBrowser::handleMarkup(quint64 load, const QVariant &answer)
             }
         }
         lookAgain();
+        return;
+    }
+    if (m_state == State::AskedReadingGivenUp) {
+        const bool parsed = reading.readyState == u"interactive" || reading.readyState == u"complete";
+        if (reading.ok && reading.load == qint64(m_load) && parsed) {
+            LoadResult result;
+            result.ok = true;
+            result.address = m_page->url().isEmpty() ? m_address : m_page->url().toString();
+            result.title = reading.title;
+            result.contentType = reading.contentType;
+            complete(result, markupForm(reading.markup));
+        } else if (reading.ok && reading.load >= 0 && reading.load != qint64(m_load)) {
+            complete(m_loaded, QString()); // the page before is still shown: this load's document never came
+        } else {
+            lookAgain();
+        }
         return;
     }
     if (!isReading())
