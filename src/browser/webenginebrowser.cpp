@@ -291,11 +291,12 @@ bool WebEngineBrowser::refusesMoveOfPage(bool redirect) const
 
 void WebEngineBrowser::navigate(const QString &address)
 {
+    DocumentTest readable = takeReadableTest(); // this load's, whatever becomes of it
     const QUrl url(address);
     const bool valid = url.isValid() && !url.isRelative();
     const bool behindStop = stopAwaited();
     if (valid)
-        beginLoad(address, behindStop ? State::AskedBehindStop : State::AskedLoading, takeReadableTest());
+        beginLoad(address, behindStop ? State::AskedBehindStop : State::AskedLoading, std::move(readable));
     else
         beginLoad(address, behindStop ? State::AskedInvalidBehindStop : State::AskedInvalid);
     markDocumentsOfLoad();

@@ -624,12 +624,16 @@ void TestWebEngineBrowser::parserWaits()
         tried << markup.toString();
         return markup.contains(u"</tbody>");
     };
+    // A test given with an address that cannot be loaded belongs to that load only.
+    m_browser->navigate(u"no address"_s, tableEnded);
+    QTRY_COMPARE(m_spy->count(), 2);
+    QVERIFY(!resultAt(*m_spy, 1).ok);
     if (tested)
         m_browser->navigate(m_site->address(path), tableEnded);
     else
         m_browser->navigate(m_site->address(path));
-    QTRY_COMPARE_WITH_TIMEOUT(m_spy->count(), 2, 30000);
-    const LoadResult result = resultAt(*m_spy, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_spy->count(), 3, 30000);
+    const LoadResult result = resultAt(*m_spy, 2);
     QCOMPARE(result.address, m_site->address(path));
     const QString markup = m_browser->bodyMarkup();
     if (read) {
@@ -646,9 +650,9 @@ void TestWebEngineBrowser::parserWaits()
         QCOMPARE(result.errorString, u"timed out"_s);
         QCOMPARE(markup, QString());
     }
+    QCOMPARE(tried.isEmpty(), !tested);
     if (tested) {
         // A table the parser may still be in is shown without its end.
-        QVERIFY(!tried.isEmpty());
         if (!read)
             QVERIFY2(tried.constLast().endsWith(u"<tr><td>row 1</td></tr>\r\n<script src=\"/slow\">"_s),
                 qPrintable(tried.constLast()));
@@ -657,8 +661,8 @@ void TestWebEngineBrowser::parserWaits()
     // What was still loading is given up: the next load completes on its own, and is not tested.
     tried.clear();
     m_browser->navigate(m_site->address(u"/page/next"_s));
-    QTRY_COMPARE_WITH_TIMEOUT(m_spy->count(), 3, 30000);
-    QVERIFY(resultAt(*m_spy, 2).ok);
+    QTRY_COMPARE_WITH_TIMEOUT(m_spy->count(), 4, 30000);
+    QVERIFY(resultAt(*m_spy, 3).ok);
     QVERIFY(m_browser->bodyMarkup().contains(u"<p id=name>next</p>"_s));
     QVERIFY(tried.isEmpty());
 }
