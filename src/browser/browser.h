@@ -4,6 +4,10 @@
 #include <QMetaType>
 #include <QObject>
 #include <QString>
+#include <QStringView>
+
+#include <functional>
+#include <utility>
 
 // How a load of a browser pane ended.
 struct LoadResult
@@ -19,6 +23,12 @@ struct LoadResult
 };
 Q_DECLARE_METATYPE(LoadResult)
 
+// Tells whether the part of a document that has arrived so far holds what its reader needs. It gets that
+// part's body markup in the form bodyMarkup() hands over, in which an element the page may still be
+// adding to (the document's last element and every element around it) has no end tag: what ends in
+// that markup has arrived whole.
+using DocumentTest = std::function<bool(QStringView markup)>;
+
 // A browser pane as the controllers see it: load an address, read the loaded page's body markup,
 // hear when a load is complete.
 //
@@ -26,6 +36,12 @@ Q_DECLARE_METATYPE(LoadResult)
 // that fails; a load that is cut short (by a navigate(), a link the user follows, a page that moves on
 // by itself) completes never. Loads the user starts in the pane complete too. When documentComplete() is
 // emitted, bodyMarkup() already holds that page's markup.
+//
+// A load that has not ended at the pane's time limit completes with the document as it stands when its
+// page has been parsed (only a picture, a frame or a script that does not hold the parser up is still
+// awaited); a page whose parser still waits (a script it must run never answers) completes as loaded
+// only when the load was asked for with a DocumentTest that accepts the part that has arrived: that
+// part is then its markup. Otherwise the load fails as "timed out".
 class Browser : public QObject
 {
     Q_OBJECT
@@ -33,9 +49,23 @@ public:
     using QObject::QObject;
 
     virtual void navigate(const QString &address) = 0;
+    // As navigate(address); at the time limit a page still being parsed is read when `readable` accepts
+    // the part of it that has arrived.
+    void navigate(const QString &address, DocumentTest readable)
+    {
+        m_readable = std::move(readable);
+        navigate(address);
+    }
     // The body markup of the last completed page: CR LF line breaks, simple attribute values unquoted.
     virtual QString bodyMarkup() const = 0;
 
 signals:
     void documentComplete(const LoadResult &result);
+
+protected:
+    // The test the load being asked for was given, once; an implementation takes it in navigate(address).
+    DocumentTest takeReadableTest() { return std::exchange(m_readable, DocumentTest()); }
+
+private:
+    DocumentTest m_readable;
 };

@@ -18,10 +18,35 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Run in the application's own world, where the page's scripts cannot redefine what it reads nor see
-// the mark of the load that made the document.
-constexpr QStringView kReadScript = u"[document.readyState, window.tallywickLoad === undefined ? -1 : "
-                                    u"window.tallywickLoad, document.contentType, document.title, "
-                                    u"document.body ? document.body.outerHTML : \"\"]";
+// the mark of the load that made the document. A document still being parsed also gives the part that
+// has arrived: the parser may still add to the body's last element and to every last element inside
+// it, so those are written without their end tags. That part is copied into a document of its own,
+// where nothing loads or runs.
+constexpr QStringView kReadScript
+    = u"(function () {"
+      u"  function arrived(b) {"
+      u"    var inert = document.implementation.createHTMLDocument(''), out = '';"
+      u"    for (var e = b; e; ) {"
+      u"      var s = inert.importNode(e, false), last = e.lastChild;"
+      u"      for (var c = e.firstChild; c !== last; c = c.nextSibling) s.appendChild(inert.importNode(c, "
+      u"true));"
+      u"      var h = s.outerHTML, end = '</' + s.localName + '>';"
+      u"      out += h.slice(-end.length) === end ? h.slice(0, h.length - end.length) : h;"
+      u"      if (last && last.nodeType !== Node.ELEMENT_NODE) {"
+      u"        var t = inert.importNode(e, false);"
+      u"        t.appendChild(inert.importNode(last, true));"
+      u"        out += t.innerHTML;"
+      u"        break;"
+      u"      }"
+      u"      e = last;"
+      u"    }"
+      u"    return out;"
+      u"  }"
+      u"  var b = document.body;"
+      u"  return [document.readyState, window.tallywickLoad === undefined ? -1 : window.tallywickLoad,"
+      u"    document.contentType, document.title, b ? b.outerHTML : '',"
+      u"    b && document.readyState === 'loading' ? arrived(b) : ''];"
+      u"})()";
 constexpr QStringView kLoadMarkName = u"tallywick-load-mark";
 constexpr std::chrono::milliseconds kLookAgain {100};
 
@@ -34,18 +59,19 @@ struct Reading
     QString contentType;
     QString title;
     QString markup;
+    QString arrived; // a document still being parsed: the part that has arrived (see kReadScript)
 };
 
 Reading readingOf(const QVariant &answer)
 {
     const QVariantList list = answer.toList();
-    if (answer.typeId() != QMetaType::QVariantList || list.size() != 5
+    if (answer.typeId() != QMetaType::QVariantList || list.size() != 6
         || list.at(4).typeId() != QMetaType::QString)
         return {};
     bool numeric = false;
     const qint64 load = list.at(1).toLongLong(&numeric);
     return {true, list.at(0).toString(), numeric ? load : -1, list.at(2).toString(), list.at(3).toString(),
-        list.at(4).toString()};
+        list.at(4).toString(), list.at(5).toString()};
 }
 
 QString httpErrorString(int status)
@@ -113,20 +139,19 @@ QString networkErrorString(const QString &code)
 class WebEngineBrowser::Page : public QWebEnginePage
 {
 public:
-    using QWebEnginePage::QWebEnginePage;
+    Page(QWebEngineProfile *profile, WebEngineBrowser *browser)
+        : QWebEnginePage(profile, browser)
+        , m_browser(browser)
+    {
+    }
 
     bool unattended = false;
-    bool keepToAskedLoad = false; // a page the program asked for is loading or being read
-    bool redirectsAllowed = false; // that page's load has not ended: the server may still redirect it
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
     {
-        // Until that page has been read, the page itself cannot send the pane elsewhere (a refresh, a
-        // reload, a click made by a script). The engine counts the server's redirects and a script's
-        // move made while the page loads as redirects: those stay part of the load and its time limit.
-        if (keepToAskedLoad && isMainFrame && type != NavigationTypeTyped
-            && !(type == NavigationTypeRedirect && redirectsAllowed))
+        if (isMainFrame && type != NavigationTypeTyped
+            && m_browser->refusesMoveOfPage(type == NavigationTypeRedirect))
             return false;
         return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
     }
@@ -151,6 +176,9 @@ protected:
         if (!unattended)
             QWebEnginePage::javaScriptConsoleMessage(level, message, lineNumber, sourceID);
     }
+
+private:
+    const WebEngineBrowser *m_browser;
 };
 
 WebEngineBrowser::WebEngineBrowser(QWebEngineProfile *profile, QObject *parent)
@@ -202,17 +230,78 @@ bool WebEngineBrowser::unattended() const
     return m_page->unattended;
 }
 
+bool WebEngineBrowser::isAsked() const
+{
+    switch (m_state) {
+    case State::AskedInvalid:
+    case State::AskedInvalidBehindStop:
+    case State::AskedLoading:
+    case State::AskedBehindStop:
+    case State::AskedReading:
+    case State::AskedReadingGivenUp:
+    case State::AskedReadingAtTimeLimit:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool WebEngineBrowser::redirectsAllowed() const
+{
+    switch (m_state) {
+    case State::AskedInvalid:
+    case State::AskedInvalidBehindStop:
+    case State::AskedLoading:
+    case State::AskedBehindStop:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool WebEngineBrowser::isLoading() const
+{
+    return m_state == State::Loading || m_state == State::AskedLoading || m_state == State::AskedBehindStop;
+}
+
+bool WebEngineBrowser::isReading() const
+{
+    return m_state == State::Reading || m_state == State::AskedReading
+        || m_state == State::AskedReadingGivenUp;
+}
+
+bool WebEngineBrowser::isReadingAtTimeLimit() const
+{
+    return m_state == State::ReadingAtTimeLimit || m_state == State::AskedReadingAtTimeLimit;
+}
+
+bool WebEngineBrowser::stopAwaited() const
+{
+    return m_state == State::Stopping || m_state == State::AskedBehindStop
+        || m_state == State::AskedInvalidBehindStop;
+}
+
+// Until a page asked for has been read, the page itself cannot send the pane elsewhere (a refresh, a
+// reload, a click made by a script). The engine counts the server's redirects and a script's move made
+// while the page loads as redirects: those stay part of the load and its time limit.
+bool WebEngineBrowser::refusesMoveOfPage(bool redirect) const
+{
+    return isAsked() && !(redirect && redirectsAllowed());
+}
+
 void WebEngineBrowser::navigate(const QString &address)
 {
-    beginLoad(address);
-    m_asked = true;
-    m_page->keepToAskedLoad = true;
-    m_page->redirectsAllowed = true;
-    markDocumentsOfLoad();
+    DocumentTest readable = takeReadableTest(); // this load's, whatever becomes of it
     const QUrl url(address);
-    if (!url.isValid() || url.isRelative()) {
+    const bool valid = url.isValid() && !url.isRelative();
+    const bool behindStop = stopAwaited();
+    if (valid)
+        beginLoad(address, behindStop ? State::AskedBehindStop : State::AskedLoading, std::move(readable));
+    else
+        beginLoad(address, behindStop ? State::AskedInvalidBehindStop : State::AskedInvalid);
+    markDocumentsOfLoad();
+    if (!valid) {
         // Nothing to load: complete as a separate event, as every load does.
-        m_state = State::Idle;
         m_loadTimer.stop();
         const quint64 load = m_load;
         QTimer::singleShot(0, this, [this, load, address] {
@@ -224,13 +313,12 @@ void WebEngineBrowser::navigate(const QString &address)
     m_page->load(url);
 }
 
-void WebEngineBrowser::beginLoad(const QString &address)
+void WebEngineBrowser::beginLoad(const QString &address, State state, DocumentTest readable)
 {
     ++m_load;
-    m_state = State::Loading;
-    m_asked = false;
-    m_page->keepToAskedLoad = false;
+    m_state = state;
     m_address = address;
+    m_readable = std::move(readable);
     m_readTimer.stop();
     m_loadTimer.start(m_loadTimeLimit);
 }
@@ -241,28 +329,58 @@ void WebEngineBrowser::handleLoadingChanged(const QWebEngineLoadingInfo &info)
         // A navigate() has begun its load already; anything else is a load the user or the page started.
         // The page cannot move the time limit of a load asked for, nor keep it from being read: a
         // page that reloads itself is read as it was when its load ended.
-        if (m_state == State::Loading || m_state == State::ReadingAtTimeLimit)
+        switch (m_state) {
+        case State::Loading:
+        case State::ReadingAtTimeLimit:
+        case State::AskedLoading:
+        case State::AskedReading:
+        case State::AskedReadingGivenUp:
+        case State::AskedReadingAtTimeLimit:
             return;
-        if (m_state == State::Reading && m_asked)
+        case State::AskedBehindStop:
+            // The engine reports the end of a stop before the next load begins.
+            m_state = State::AskedLoading;
             return;
-        beginLoad(info.url().toString());
-        return;
+        case State::Idle:
+        case State::Stopping:
+        case State::Reading:
+        case State::AskedInvalid:
+        case State::AskedInvalidBehindStop:
+            beginLoad(info.url().toString(), State::Loading);
+            return;
+        }
     }
-    // The stop after a time limit ends its load later, often after the next load has begun.
-    if (info.status() == QWebEngineLoadingInfo::LoadStoppedStatus && m_stopPending) {
-        m_stopPending = false;
+    // The stop after a time limit ends its load later, often after the next load has been asked for.
+    if (info.status() == QWebEngineLoadingInfo::LoadStoppedStatus && stopAwaited()) {
+        if (m_state == State::Stopping)
+            m_state = State::Idle;
+        else if (m_state == State::AskedBehindStop)
+            m_state = State::AskedLoading;
+        else
+            m_state = State::AskedInvalid;
         return;
     }
     // The end of a load that already completed or was cut short. One that ends while its document is
     // read at the time limit is read as any ended load.
-    if (m_state != State::Loading && m_state != State::ReadingAtTimeLimit)
+    if (!isLoading() && !isReadingAtTimeLimit())
         return;
     m_loadTimer.stop();
-    if (info.status() == QWebEngineLoadingInfo::LoadStoppedStatus && m_asked) {
+    if (info.status() == QWebEngineLoadingInfo::LoadStoppedStatus && isAsked()) {
         // Nobody here stopped it: the engine gave the load up when the page was refused a move of its
         // own. Its document is read as it stands.
-        if (m_state == State::Loading)
+        if (m_state == State::AskedLoading)
             readAsItStands(u"stopped"_s);
+        return;
+    }
+    if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus
+        && info.errorDomain() == QWebEngineLoadingInfo::NoErrorDomain && isAsked() && isLoading()) {
+        // A page that moves on by itself while it loads (a refresh at once) can make the engine give the
+        // load up without any error, before that move is refused. What it shows is read as loaded when
+        // it is this load's own document, parsed.
+        m_loaded = LoadResult {false, 0, networkErrorString(info.errorString()), m_address};
+        m_readTimer.start(m_readTimeLimit);
+        m_state = State::AskedReadingGivenUp;
+        requestMarkup();
         return;
     }
 
@@ -280,11 +398,11 @@ void WebEngineBrowser::handleLoadingChanged(const QWebEngineLoadingInfo &info)
         result.errorString = networkErrorString(info.errorString());
 
     // A failed load still shows a page (the server's error page or the browser's): read it too.
+    // The page is read as it loaded; it cannot replace itself now.
     m_loaded = result;
-    m_page->redirectsAllowed = false; // the page is read as it loaded; it cannot replace itself now
-    if (m_state != State::ReadingAtTimeLimit)
+    if (!isReadingAtTimeLimit())
         m_readTimer.start(m_readTimeLimit);
-    m_state = State::Reading;
+    m_state = isAsked() ? State::AskedReading : State::Reading;
     requestMarkup();
 }
 
@@ -321,7 +439,7 @@ void WebEngineBrowser::handleMarkup(quint64 load, const QVariant &answer)
     if (load != m_load)
         return;
     const Reading reading = readingOf(answer);
-    if (m_state == State::ReadingAtTimeLimit) {
+    if (isReadingAtTimeLimit()) {
         // Only this load's own document, and only once it has been parsed, stands for the page.
         const bool parsed = reading.readyState == u"interactive" || reading.readyState == u"complete";
         if (reading.ok && reading.load >= 0 && reading.load != qint64(m_load)) {
@@ -329,21 +447,42 @@ void WebEngineBrowser::handleMarkup(quint64 load, const QVariant &answer)
             completeTimedOut();
             return;
         }
-        if (!reading.ok || !parsed || reading.load != qint64(m_load)) {
+        if (!reading.ok || reading.load != qint64(m_load)) {
             lookAgain();
             return;
         }
-        m_stopPending = true; // what still loads is given up; the end the stop brings belongs to no load
-        m_page->triggerAction(QWebEnginePage::Stop);
-        LoadResult result;
-        result.ok = true;
-        result.address = m_page->url().isEmpty() ? m_address : m_page->url().toString();
-        result.title = reading.title;
-        result.contentType = reading.contentType;
-        complete(result, markupForm(reading.markup));
+        if (parsed) {
+            completeAtTimeLimit(reading.title, reading.contentType, markupForm(reading.markup));
+            return;
+        }
+        // The parser waits (for a script that never answers): what has arrived may be all that matters.
+        if (m_readable && reading.readyState == u"loading") {
+            const QString arrived = markupForm(reading.arrived);
+            if (m_readable(arrived)) {
+                completeAtTimeLimit(reading.title, reading.contentType, arrived);
+                return;
+            }
+        }
+        lookAgain();
         return;
     }
-    if (m_state != State::Reading)
+    if (m_state == State::AskedReadingGivenUp) {
+        const bool parsed = reading.readyState == u"interactive" || reading.readyState == u"complete";
+        if (reading.ok && reading.load == qint64(m_load) && parsed) {
+            LoadResult result;
+            result.ok = true;
+            result.address = m_page->url().isEmpty() ? m_address : m_page->url().toString();
+            result.title = reading.title;
+            result.contentType = reading.contentType;
+            complete(result, markupForm(reading.markup));
+        } else if (reading.ok && reading.load >= 0 && reading.load != qint64(m_load)) {
+            complete(m_loaded, QString()); // the page before is still shown: this load's document never came
+        } else {
+            lookAgain();
+        }
+        return;
+    }
+    if (!isReading())
         return;
     if (!reading.ok) {
         completeUnread();
@@ -372,9 +511,24 @@ void WebEngineBrowser::lookAgain()
     });
 }
 
+// The document of a load that has not ended is read: what still loads is given up.
+void WebEngineBrowser::completeAtTimeLimit(
+    const QString &title, const QString &contentType, const QString &markup)
+{
+    // The end the stop brings belongs to no load.
+    m_state = State::Stopping;
+    m_page->triggerAction(QWebEnginePage::Stop);
+    LoadResult result;
+    result.ok = true;
+    result.address = m_page->url().isEmpty() ? m_address : m_page->url().toString();
+    result.title = title;
+    result.contentType = contentType;
+    complete(result, markup);
+}
+
 void WebEngineBrowser::handleLoadTimeout()
 {
-    if (m_state != State::Loading)
+    if (!isLoading())
         return;
     readAsItStands(u"timed out"_s);
 }
@@ -382,9 +536,8 @@ void WebEngineBrowser::handleLoadTimeout()
 // A document that is in is read as it stands; the load is given up only once that answer is in.
 void WebEngineBrowser::readAsItStands(const QString &errorStringIfNone)
 {
-    m_state = State::ReadingAtTimeLimit;
+    m_state = isAsked() ? State::AskedReadingAtTimeLimit : State::ReadingAtTimeLimit;
     m_unfinishedErrorString = errorStringIfNone;
-    m_page->redirectsAllowed = false;
     m_readTimer.start(m_readTimeLimit);
     requestMarkup();
 }
@@ -392,8 +545,7 @@ void WebEngineBrowser::readAsItStands(const QString &errorStringIfNone)
 void WebEngineBrowser::completeTimedOut()
 {
     // The end the stop brings belongs to no load.
-    m_state = State::Idle;
-    m_stopPending = true;
+    m_state = State::Stopping;
     LoadResult result;
     result.errorString = m_unfinishedErrorString;
     result.address = m_address;
@@ -404,9 +556,9 @@ void WebEngineBrowser::completeTimedOut()
 void WebEngineBrowser::handleReadTimeout()
 {
     // A renderer that died or moved on to another site answers never.
-    if (m_state == State::Reading)
+    if (isReading())
         completeUnread();
-    else if (m_state == State::ReadingAtTimeLimit)
+    else if (isReadingAtTimeLimit())
         completeTimedOut();
 }
 
@@ -422,8 +574,8 @@ void WebEngineBrowser::completeUnread()
 
 void WebEngineBrowser::complete(const LoadResult &result, const QString &markup)
 {
-    m_state = State::Idle;
-    m_page->keepToAskedLoad = false;
+    // A pane that stopped its load, or asked for this one behind such a stop, still awaits the stop's end.
+    m_state = stopAwaited() ? State::Stopping : State::Idle;
     m_loadTimer.stop();
     m_readTimer.stop();
     m_bodyMarkup = markup;

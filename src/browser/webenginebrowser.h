@@ -40,13 +40,16 @@ public:
 
     // Loads an absolute address ("http://host/path"); returns at once.
     void navigate(const QString &address) override;
+    using Browser::navigate;
     QString bodyMarkup() const override { return m_bodyMarkup; }
 
     // A load that has not ended after this time completes with "timed out" and is stopped.
     void setLoadTimeLimit(std::chrono::milliseconds limit) { m_loadTimeLimit = limit; }
     std::chrono::milliseconds loadTimeLimit() const { return m_loadTimeLimit; }
     // A load that has not ended at its time limit but whose document is in (parsed, while a picture, frame
-    // or script from elsewhere is still awaited) completes with that document, read as it stands.
+    // or script from elsewhere is still awaited) completes with that document, read as it stands; one
+    // whose document is still being parsed completes with the part that has arrived when the load's
+    // DocumentTest accepts it (see Browser).
     //
     // A loaded page whose markup has not arrived after this time completes with "the page could not be read".
     void setReadTimeLimit(std::chrono::milliseconds limit) { m_readTimeLimit = limit; }
@@ -58,14 +61,35 @@ public:
     bool unattended() const;
 
 private:
+    // Where the pane is with its current load. A load navigate() asked for ("Asked...") is held to: until
+    // it has been read the page cannot send the pane elsewhere, and only until its load has ended may the
+    // server still redirect it. A load the user or the page started is read too, but any newer load
+    // replaces it.
     enum class State {
         Idle, // no load, or the last one completed
-        Loading, // a load is under way
-        Reading, // loaded; waiting for its markup
-        ReadingAtTimeLimit, // not loaded at its time limit; waiting for what of its document is in
+        Stopping, // the last load completed at its time limit and was stopped; the stop's end is to come
+        Loading, // a load the user or the page started is under way
+        Reading, // that load ended; waiting for its markup
+        ReadingAtTimeLimit, // its time limit passed first; waiting for what of its document is in
+        AskedInvalid, // navigate() was given no address to load; it completes as a separate event
+        AskedInvalidBehindStop, // as AskedInvalid, while the stop's end of the load before is to come
+        AskedLoading, // the load navigate() asked for is under way
+        AskedBehindStop, // as AskedLoading, while the stop's end of the load before is to come
+        AskedReading, // the load asked for ended; waiting for its markup
+        AskedReadingGivenUp, // the engine gave it up without an error as the page moved on by itself
+        AskedReadingAtTimeLimit, // as ReadingAtTimeLimit, for the load asked for
     };
 
-    void beginLoad(const QString &address);
+    bool isAsked() const; // the current load is one navigate() asked for, not completed yet
+    bool redirectsAllowed() const; // ... and its load has not ended: the server may still redirect it
+    bool isLoading() const; // a load is under way: its end is the next one the engine reports
+    bool isReading() const; // the current load ended; its markup is awaited
+    bool isReadingAtTimeLimit() const; // its time limit passed; what of its document is in is awaited
+    bool stopAwaited() const; // the end of a stop the pane made is still to come
+    // Whether the page may move the pane itself while the current load is held to (see State).
+    bool refusesMoveOfPage(bool redirect) const;
+
+    void beginLoad(const QString &address, State state, DocumentTest readable = {});
     void handleLoadingChanged(const QWebEngineLoadingInfo &info);
     void handleMarkup(quint64 load, const QVariant &answer);
     void handleLoadTimeout();
@@ -76,6 +100,7 @@ private:
     void requestMarkup();
     void lookAgain();
     void markDocumentsOfLoad();
+    void completeAtTimeLimit(const QString &title, const QString &contentType, const QString &markup);
     void complete(const LoadResult &result, const QString &markup);
 
     QPointer<QWebEngineView> m_view;
@@ -83,9 +108,8 @@ private:
     Page *m_page = nullptr;
     State m_state = State::Idle;
     quint64 m_load = 0; // the current load; answers tagged with an older one are dropped
-    bool m_asked = false; // the current load is one navigate() asked for
-    bool m_stopPending = false; // a load stopped after its time limit has not reported its end yet
     QString m_address; // the current load's address, as asked for
+    DocumentTest m_readable; // what the part of the current load's document that has arrived must hold
     LoadResult m_loaded; // how the load being read ended
     QString m_unfinishedErrorString; // why a load read as it stands failed when its document is not in
     QString m_bodyMarkup;

@@ -52,8 +52,19 @@ void prepareWebEngineEnvironment(int argc, const char *const *argv)
             std::fflush(stderr);
         }
     }
-    const QByteArrayList flags = sandboxswitches::chromiumFlags(
+    // The pages are open to screen readers as in any browser: the engine shows them to the desktop's
+    // accessibility only when told so before it starts. A person who set the variable otherwise (0) has
+    // them closed; this engine takes any value as "on", so its own switch says "off".
+    const char *const accessibility = "QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY";
+    bool accessibilityOff = false;
+    if (!qEnvironmentVariableIsSet(accessibility))
+        qputenv(accessibility, "1");
+    else
+        accessibilityOff = qgetenv(accessibility) != "1";
+    QByteArrayList flags = sandboxswitches::chromiumFlags(
         qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), asRoot, platformName(argc, argv) == "offscreen");
+    if (accessibilityOff && !flags.contains("--disable-renderer-accessibility"))
+        flags << "--disable-renderer-accessibility";
     if (flags.isEmpty())
         qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     else

@@ -11,7 +11,8 @@ class QWebEngineProfile;
 // offscreen platform (from "-platform" in the arguments or QT_QPA_PLATFORM), which has none.
 // For a normal user every switch that weakens the sandbox is dropped, from the environment and from
 // the arguments, and a kernel without user namespaces (which the sandbox needs) gets a warning on
-// standard error.
+// standard error. The pages are open to screen readers (QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY=1) unless
+// the variable is set to anything but 1 already: then they are closed to them.
 void prepareWebEngineEnvironment(int argc = 0, const char *const *argv = nullptr);
 // As above, and drops the weakening switches from argv in place, before the QApplication reads them.
 void prepareWebEngineEnvironment(int &argc, char **argv);

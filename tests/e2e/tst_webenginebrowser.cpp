@@ -2,7 +2,11 @@
 #include "browser/webenginebrowser.h"
 #include "browser/webengineenvironment.h"
 #include "e2esupport.h"
+#include "samplemarket.h"
+#include "scan/listingreader.h"
+#include "scan/statstable.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QHttpServer>
 #include <QHttpServerRequest>
@@ -19,6 +23,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <vector>
@@ -112,6 +117,18 @@ public:
             const QByteArray late = part == u"picture" ? "<img src=\"/slow\" alt=\"\">"
                                                        : "<script async src=\"/slow\"></script>";
             return QHttpServerResponse("text/html", page("<p id=\"name\">all text here</p>" + late));
+        });
+        // A table, and a script the page must run before it goes on that never answers: after the
+        // table or inside it.
+        m_server.route(u"/waits/<arg>"_s, [](const QString &where) {
+            const QByteArray script = "<script src=\"/slow\"></script>\n";
+            const QByteArray rows = "<tr><td>row 1</td></tr>\n" + (where == u"inside" ? script : QByteArray())
+                + "<tr><td>row 2</td></tr>\n";
+            const QByteArray table = "<table><tbody>\n" + rows + "</tbody></table>\n"
+                + (where == u"inside" ? QByteArray() : script);
+            return QHttpServerResponse("text/html",
+                page("\n<div id=\"list\">\n<p id=\"name\">rows</p>\n" + table
+                    + "<p id=\"after\">after the script</p>\n</div>\n"));
         });
         // Half a document, then nothing.
         m_server.route(u"/half"_s, [this](const QHttpServerRequest &, QHttpServerResponder &&responder) {
@@ -237,6 +254,12 @@ private slots:
     void selfReloadingPage();
     void partNeverArrives_data();
     void partNeverArrives();
+    void parserWaits_data();
+    void parserWaits();
+    void listingWhoseLastScriptNeverAnswers();
+    void accessibilitySwitch_data();
+    void accessibilitySwitch();
+    void signInFormIsAccessible();
     void dialogsWhenUnattended_data();
     void dialogsWhenUnattended();
     void consoleWhenUnattended();
@@ -574,6 +597,194 @@ void TestWebEngineBrowser::partNeverArrives()
     QTRY_COMPARE_WITH_TIMEOUT(m_spy->count(), 3, 30000);
     QVERIFY(resultAt(*m_spy, 2).ok);
     QVERIFY(m_browser->bodyMarkup().contains(u"<p id=name>next</p>"_s));
+}
+
+void TestWebEngineBrowser::parserWaits_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("tested"); // the load is asked for with a test of what has arrived
+    QTest::addColumn<bool>("read"); // the part that has arrived is read; otherwise the load timed out
+    QTest::newRow("after the table") << u"/waits/after"_s << true << true;
+    QTest::newRow("after the table, no test") << u"/waits/after"_s << false << false;
+    QTest::newRow("inside the table") << u"/waits/inside"_s << true << false;
+}
+
+void TestWebEngineBrowser::parserWaits()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, tested);
+    QFETCH(bool, read);
+    m_browser->navigate(m_site->address(u"/page/before"_s));
+    QTRY_COMPARE(m_spy->count(), 1);
+
+    m_browser->setLoadTimeLimit(2000ms);
+    m_browser->setReadTimeLimit(2000ms);
+    QStringList tried; // what the test was shown
+    const DocumentTest tableEnded = [&tried](QStringView markup) {
+        tried << markup.toString();
+        return markup.contains(u"</tbody>");
+    };
+    // A test given with an address that cannot be loaded belongs to that load only.
+    m_browser->navigate(u"no address"_s, tableEnded);
+    QTRY_COMPARE(m_spy->count(), 2);
+    QVERIFY(!resultAt(*m_spy, 1).ok);
+    if (tested)
+        m_browser->navigate(m_site->address(path), tableEnded);
+    else
+        m_browser->navigate(m_site->address(path));
+    QTRY_COMPARE_WITH_TIMEOUT(m_spy->count(), 3, 30000);
+    const LoadResult result = resultAt(*m_spy, 2);
+    QCOMPARE(result.address, m_site->address(path));
+    const QString markup = m_browser->bodyMarkup();
+    if (read) {
+        QVERIFY2(result.ok, qPrintable(result.errorString));
+        QCOMPARE(result.title, u"t"_s);
+        // Up to where the parser waits, in the markup form; what may still grow has no end tag.
+        QVERIFY2(markup.startsWith(u"<body>\r\n<div id=list>\r\n<p id=name>rows</p>\r\n<table><tbody>\r\n"_s),
+            qPrintable(markup));
+        QVERIFY2(markup.endsWith(u"<tr><td>row 2</td></tr>\r\n</tbody></table>\r\n<script src=\"/slow\">"_s),
+            qPrintable(markup));
+        QCOMPARE(tried.constLast(), markup);
+    } else {
+        QVERIFY(!result.ok);
+        QCOMPARE(result.errorString, u"timed out"_s);
+        QCOMPARE(markup, QString());
+    }
+    QCOMPARE(tried.isEmpty(), !tested);
+    if (tested) {
+        // A table the parser may still be in is shown without its end.
+        if (!read)
+            QVERIFY2(tried.constLast().endsWith(u"<tr><td>row 1</td></tr>\r\n<script src=\"/slow\">"_s),
+                qPrintable(tried.constLast()));
+    }
+
+    // What was still loading is given up: the next load completes on its own, and is not tested.
+    tried.clear();
+    m_browser->navigate(m_site->address(u"/page/next"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(m_spy->count(), 4, 30000);
+    QVERIFY(resultAt(*m_spy, 3).ok);
+    QVERIFY(m_browser->bodyMarkup().contains(u"<p id=name>next</p>"_s));
+    QVERIFY(tried.isEmpty());
+}
+
+// A listing page of the sample market whose last script never answers is read whole at the time
+// limit, as the listing reader reads it.
+void TestWebEngineBrowser::listingWhoseLastScriptNeverAnswers()
+{
+    samplemarket::Settings settings;
+    settings.faults.openMode = true;
+    settings.faults.endCategory = u"art"_s;
+    settings.faults.endMarkup = "<script src=\"/hang/end.js\"></script>\n";
+    samplemarket::SampleMarket market(settings);
+    QVERIFY2(market.listen(), qPrintable(market.errorString()));
+    const DocumentTest listingTableEnded = [](QStringView markup) {
+        return isListingPage(markup) && markup.contains(u"</tbody>", Qt::CaseInsensitive);
+    };
+
+    m_browser->setLoadTimeLimit(2000ms);
+    m_browser->setReadTimeLimit(2000ms);
+    const QString address = market.siteRootText() + u"/mybubble/art"_s;
+    m_browser->navigate(address, listingTableEnded);
+    QTRY_COMPARE_WITH_TIMEOUT(m_spy->count(), 1, 30000);
+    const LoadResult result = resultAt(*m_spy, 0);
+    QVERIFY2(result.ok, qPrintable(result.errorString));
+    QCOMPARE(result.address, address);
+
+    StatsTable table;
+    qsizetype works = 0;
+    const ListingPage page
+        = readListingPage(m_browser->bodyMarkup(), {market.siteRootText(), 1, false}, works, table);
+    QVERIFY(page.hadStatsMarker);
+    QCOMPARE(works, qsizetype(settings.worksPerPage));
+    QCOMPARE(table.rows(), qsizetype(settings.worksPerPage));
+    QCOMPARE(page.nextLink, u"/mybubble/art?page=2"_s);
+    const QList<samplemarket::Work> expected = market.account().worksOnPage(u"art"_s, 1);
+    QCOMPARE(table.cell(table.rows() - 1, StatsTable::Title), expected.constLast().title);
+}
+
+void TestWebEngineBrowser::accessibilitySwitch_data()
+{
+    QTest::addColumn<bool>("set"); // the person set the variable
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QByteArray>("after"); // the variable when the engine starts
+    QTest::addColumn<bool>("off"); // the engine's switch that keeps pages closed to screen readers
+    QTest::newRow("not set") << false << QByteArray() << QByteArray("1") << false;
+    QTest::newRow("on") << true << QByteArray("1") << QByteArray("1") << false;
+    QTest::newRow("off") << true << QByteArray("0") << QByteArray("0") << true;
+    QTest::newRow("empty") << true << QByteArray() << QByteArray() << true;
+}
+
+void TestWebEngineBrowser::accessibilitySwitch()
+{
+    QFETCH(bool, set);
+    QFETCH(QByteArray, value);
+    QFETCH(QByteArray, after);
+    QFETCH(bool, off);
+    // This engine has started already: the environment made here is only looked at.
+    const QByteArray variable = qgetenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY");
+    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    auto restore = qScopeGuard([&] {
+        qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", variable);
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    });
+    if (set)
+        qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", value);
+    else
+        qunsetenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    prepareWebEngineEnvironment();
+    QVERIFY(qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"));
+    QCOMPARE(qgetenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"), after);
+    const QByteArrayList engineFlags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").split(' ');
+    QCOMPARE(engineFlags.contains("--disable-renderer-accessibility"), off);
+    QVERIFY(engineFlags.contains("--disable-gpu"));
+}
+
+namespace {
+
+// The role and name of every object under `object`, as a screen reader walks them.
+void collectAccessible(QAccessibleInterface *object, QStringList &found, int depth = 0)
+{
+    if (!object || depth > 64)
+        return;
+    found << QString::number(int(object->role())) + u' ' + object->text(QAccessible::Name);
+    for (int i = 0; i < object->childCount(); ++i)
+        collectAccessible(object->child(i), found, depth + 1);
+}
+
+QString accessibleEntry(QAccessible::Role role, const QString &name)
+{
+    return QString::number(int(role)) + u' ' + name;
+}
+
+} // namespace
+
+void TestWebEngineBrowser::signInFormIsAccessible()
+{
+    // A screen reader on the desktop's accessibility bus makes the application's accessibility active;
+    // here the test does.
+    QAccessible::setActive(true);
+    auto inactive = qScopeGuard([] { QAccessible::setActive(false); });
+    samplemarket::SampleMarket market;
+    QVERIFY2(market.listen(), qPrintable(market.errorString()));
+    m_browser->navigate(market.siteRootText() + u"/signin"_s);
+    QTRY_COMPARE(m_spy->count(), 1);
+    QVERIFY(resultAt(*m_spy, 0).ok);
+
+    // The page's tree arrives from the renderer after the load.
+    QStringList found;
+    const QStringList fields {accessibleEntry(QAccessible::EditableText, u"User name"_s),
+        accessibleEntry(QAccessible::EditableText, u"Password"_s),
+        accessibleEntry(QAccessible::CheckBox, u"Remember me"_s),
+        accessibleEntry(QAccessible::Button, u"Sign in"_s)};
+    const auto formIsRead = [&] {
+        found.clear();
+        collectAccessible(QAccessible::queryAccessibleInterface(m_browser->view()), found);
+        return std::all_of(fields.begin(), fields.end(), [&](const QString &f) { return found.contains(f); });
+    };
+    QTRY_VERIFY2(formIsRead(), qPrintable(found.join(u'\n')));
+    QVERIFY2(found.contains(accessibleEntry(QAccessible::WebDocument, u"Sign in | Sample Market"_s)),
+        qPrintable(found.join(u'\n')));
 }
 
 void TestWebEngineBrowser::dialogsWhenUnattended_data()

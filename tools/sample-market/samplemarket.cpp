@@ -322,6 +322,8 @@ SampleMarket::Answer SampleMarket::listing(const QString &category, const QStrin
     QByteArray body = listingPage(m_account, category, page);
     if (faultHits(f.headCategory, 0, category, page))
         body.replace("</head>", QByteArray(f.headMarkup + "</head>"));
+    if (faultHits(f.endCategory, 0, category, page))
+        body.replace("</body>", QByteArray(f.endMarkup + "</body>"));
     if (faultHits(f.nextLinkCategory, f.nextLinkPage, category, page)) {
         const QByteArray start = "<li class=\"next\"><a href=\"";
         const qsizetype at = body.indexOf(start);

@@ -50,6 +50,10 @@ struct Faults
     // that reloads, shows a dialog or writes to the console, a picture from /hang/.
     QString headCategory;
     QByteArray headMarkup;
+    // Markup put at the end of the body of every listing page of that category, after the table and the
+    // next link: a script from /hang/ that the page must run before it ends, and that never answers.
+    QString endCategory;
+    QByteArray endMarkup;
     // That listing page answers 200 with this type and body instead (empty, plain text, a picture).
     QString replaceCategory;
     int replacePage = 0;

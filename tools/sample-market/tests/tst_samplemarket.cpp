@@ -283,6 +283,7 @@ private Q_SLOTS:
     void failStatus();
     void delayedAnswer();
     void delayedAnswerAfterClientLeft();
+    void markupAtEndOfListing();
     void closedConnection_data();
     void closedConnection();
     void sessionExpires_data();
@@ -1116,6 +1117,25 @@ void TestSampleMarket::delayedAnswerAfterClientLeft()
     const Reply r = get(u"/"_s);
     QCOMPARE(r.status, 200);
     QVERIFY(r.body.contains("Sign in"));
+}
+
+void TestSampleMarket::markupAtEndOfListing()
+{
+    QVERIFY(start());
+    const QByteArray cookie = signedIn();
+    const QByteArray script = "<script src=\"/hang/end.js\"></script>\n";
+    m_market->faults().endCategory = u"art"_s;
+    m_market->faults().endMarkup = script;
+    // After the table and, on a page with a next page, after its link.
+    const Reply first = get(u"/mybubble/art"_s, cookie);
+    QCOMPARE(first.status, 200);
+    QVERIFY2(first.body.endsWith(QByteArray("Next</a></li>\n</ul>\n</div>\n" + script + "</body></html>")),
+        first.body.right(200).constData());
+    const Reply last = get(u"/mybubble/art?page=3"_s, cookie);
+    QCOMPARE(last.status, 200);
+    QVERIFY2(last.body.endsWith(QByteArray("</tr>\n</tbody></table>\n</div>\n" + script + "</body></html>")),
+        last.body.right(200).constData());
+    QVERIFY(!get(u"/mybubble/clothing"_s, cookie).body.contains(script)); // only the category named
 }
 
 void TestSampleMarket::closedConnection_data()
