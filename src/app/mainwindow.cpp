@@ -3,16 +3,15 @@
 
 #include "app/historytab.h"
 #include "browser/browser.h"
-#include "browser/siteaddress.h"
 #include "download/downloadlist.h"
 #include "download/downloadrun.h"
 #include "download/worktextfile.h"
 #include "history/historystore.h"
 #include "outputs/csvwriter.h"
-#include "outputs/workpages.h"
 #include "scan/linelist.h"
 #include "scan/scancontroller.h"
 #include "scan/statstable.h"
+#include "site/siteaddress.h"
 #include "version.h"
 
 #include <QApplication>
@@ -602,7 +601,7 @@ void MainWindow::cmdEditPage_Click()
         return;
     }
     // The category selected now, which need not be the one the table was read from.
-    const QString listing = listingPageAddress(m_siteRoot, Category(m_categories->checkedId()), page);
+    const QString listing = listingAddress(m_siteRoot, Category(m_categories->checkedId()), page);
     const SiteAddress address = resolveOnSite(m_siteRoot, listing);
     if (!address.ok()) {
         showMessage(u"The listing page was not opened: "_s + address.errorString);

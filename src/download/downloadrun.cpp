@@ -2,9 +2,9 @@
 #include "downloadrun.h"
 
 #include "browser/browser.h"
-#include "browser/siteaddress.h"
 #include "download/downloadlist.h"
 #include "download/saveworktext.h"
+#include "site/siteaddress.h"
 
 #include <QTimer>
 

@@ -14,9 +14,6 @@
 
 namespace history {
 
-// The category's name as the window shows it: "Art", "Clothing", "Calendars", "Writing".
-QString categoryCaption(Category category);
-
 // One saved scan and its totals.
 struct ScanInfo
 {

@@ -1,22 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "finishing.h"
 
+#include "site/availability.h"
 #include "statstable.h"
 #include "text/numberformat.h"
 #include "text/textops.h"
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// A work the page shows as not public: its availability text begins with "not " in any letter case
-// ("Not Visible", "Not available in any shape or size").
-bool isNotPublic(const QString &saleable)
-{
-    return text::startsWithCi(saleable, u"not ");
-}
-
-} // namespace
 
 void finishTable(StatsTable &table, bool includePrivate)
 {

@@ -7,7 +7,7 @@
 #include "pageestimate.h"
 #include "statstable.h"
 
-#include "browser/siteaddress.h"
+#include "site/siteaddress.h"
 
 #include <QTimer>
 #include <QUrl>
@@ -99,16 +99,11 @@ ScanController::ScanController(Browser *WebBrowser1, StatsTable *table, LineList
     connect(m_browser, &Browser::documentComplete, this, &ScanController::ReadStatsPage);
 }
 
-QString ScanController::startAddress(Category category) const
-{
-    return m_siteRoot + u"/mybubble/"_s + pathWord(category);
-}
-
 void ScanController::start()
 {
     setState(State::Loading);
     InitializeStuff();
-    requestPage(startAddress(m_category));
+    requestPage(listingAddress(m_siteRoot, m_category));
 }
 
 void ScanController::InitializeStuff()

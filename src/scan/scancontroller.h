@@ -2,8 +2,8 @@
 #pragma once
 
 #include "browser/browser.h"
-#include "category.h"
 #include "listingreader.h"
+#include "site/category.h"
 #include "statstable.h"
 
 #include <QHash>
@@ -60,9 +60,6 @@ public:
     bool Scanning() const { return m_state == State::Loading || m_state == State::Following; }
     qsizetype WorkCount() const { return m_workCount; }
     qsizetype PageCount() const { return m_pageCount; }
-
-    // The address of a category's first listing page.
-    QString startAddress(Category category) const;
 
 public slots:
     // Begins a scan from the first page, also while one is running.
