@@ -27,11 +27,22 @@ struct Rig
     ScanController scan {&browser, &table, &lines};
     QSignalSpy captions {&scan, &ScanController::captionChanged};
     QSignalSpy busy {&scan, &ScanController::busyChanged};
-    QSignalSpy showStats {&scan, &ScanController::showStats};
-    QSignalSpy finished {&scan, &ScanController::finished};
-    QSignalSpy stopped {&scan, &ScanController::stopped};
+    QSignalSpy outcomes {&scan, &ScanController::finished};
 
     Rig() { scan.setSiteRoot(kRoot); }
+
+    ScanOutcome outcome() const { return outcomes.last().at(0).value<ScanOutcome>(); }
+    // Scans that read their last page, and scans that stopped.
+    int completed() const { return countOutcomes(true); }
+    int stopped() const { return countOutcomes(false); }
+    ScanStop stop() const { return outcome().stop.value_or(ScanStop()); }
+    int countOutcomes(bool completed) const
+    {
+        int n = 0;
+        for (const QList<QVariant> &args : outcomes)
+            n += args.at(0).value<ScanOutcome>().completed() == completed;
+        return n;
+    }
 
     QStringList captionTexts() const
     {
@@ -66,6 +77,7 @@ private slots:
     void startAddresses();
     void onePage();
     void threePages();
+    void outcomeOfAFinishedScan();
     void loadsOutsideAScanIgnored();
     void secondStartMidScan();
     void startDuringTidyingUp();
@@ -117,9 +129,8 @@ void TestScanController::onePage()
         (QStringList {u"Tallywick Ruzuvavez - Please wait ..."_s, u"Tallywick Stats - Tidying Up"_s,
             u"Tallywick Stats - Done"_s}));
     QVERIFY(!rig.scan.Scanning());
-    QCOMPARE(rig.showStats.count(), 1);
-    QCOMPARE(rig.finished.count(), 1);
-    QCOMPARE(rig.stopped.count(), 0);
+    QCOMPARE(rig.outcomes.count(), 1);
+    QCOMPARE(rig.completed(), 1);
     QCOMPARE(rig.busy.count(), 2);
     QCOMPARE(rig.busy.at(1).at(0).toBool(), false);
     QCOMPARE(rig.column(StatsTable::Seq), (QStringList {u"00001"_s, u"00002"_s}));
@@ -167,6 +178,41 @@ void TestScanController::threePages()
     QCOMPARE(rig.busy.count(), 2);
 }
 
+void TestScanController::outcomeOfAFinishedScan()
+{
+    // The outcome names the list the scan walked, though the option buttons change while it goes, and
+    // holds every work read, the private one the finishing pass removed included.
+    Rig rig;
+    rig.browser.setPage(kRoot + u"/mybubble/art"_s, listingPage(1, u"A"_s, u"/mybubble/art?page=2"_s));
+    rig.browser.setPage(kRoot + u"/mybubble/art?page=2"_s,
+        listingPage(1, u"P"_s).replace(u"created_at>Available"_s, u"created_at>Not Visible"_s));
+    rig.scan.start();
+    rig.completeAndSettle();
+    rig.scan.setCategory(Category::Writing);
+    rig.completeAndSettle();
+
+    QCOMPARE(rig.outcomes.count(), 1);
+    const ScanOutcome outcome = rig.outcome();
+    QVERIFY(outcome.completed());
+    QCOMPARE(outcome.category, Category::Art);
+    QCOMPARE(outcome.includePrivate, false);
+    QCOMPARE(outcome.pages, qsizetype(2));
+    QCOMPARE(outcome.works, qsizetype(2));
+    QCOMPARE(outcome.worksInTable, qsizetype(1));
+    QCOMPARE(outcome.everyWorkRead.size(), 2);
+    QCOMPARE(outcome.everyWorkRead.at(1).at(StatsTable::Title), u"P 1"_s);
+    QCOMPARE(outcome.everyWorkRead.at(1).at(StatsTable::Saleable), u"Not Visible"_s);
+    QCOMPARE(rig.column(StatsTable::Title), QStringList {u"A 1"_s});
+
+    // The next scan walks the category selected at its START.
+    rig.browser.setPage(kRoot + u"/mybubble/writing"_s, listingPage(1, u"W"_s));
+    rig.scan.setIncludePrivate(true);
+    rig.scan.start();
+    rig.completeAndSettle();
+    QCOMPARE(rig.outcome().category, Category::Writing);
+    QCOMPARE(rig.outcome().includePrivate, true);
+}
+
 void TestScanController::loadsOutsideAScanIgnored()
 {
     Rig rig;
@@ -204,7 +250,7 @@ void TestScanController::secondStartMidScan()
     rig.completeAndSettle();
     QCOMPARE(rig.column(StatsTable::Seq), (QStringList {u"00001"_s, u"00002"_s, u"00003"_s}));
     QCOMPARE(rig.column(StatsTable::Page), (QStringList {u"001"_s, u"001"_s, u"002"_s}));
-    QCOMPARE(rig.finished.count(), 1);
+    QCOMPARE(rig.completed(), 1);
     // The hourglass went on once and off once over both scans.
     QCOMPARE(rig.busy.count(), 2);
 }
@@ -220,10 +266,10 @@ void TestScanController::startDuringTidyingUp()
     rig.scan.start();
     QCoreApplication::sendPostedEvents();
     QTest::qWait(0);
-    QCOMPARE(rig.finished.count(), 0); // the old scan's pass never runs on the new scan's table
+    QCOMPARE(rig.completed(), 0); // the old scan's pass never runs on the new scan's table
     QVERIFY(rig.scan.Scanning());
     rig.completeAndSettle();
-    QCOMPARE(rig.finished.count(), 1);
+    QCOMPARE(rig.completed(), 1);
     QCOMPARE(rig.table.rows(), qsizetype(1));
 }
 
@@ -325,9 +371,9 @@ void TestScanController::failures()
     rig.completeAndSettle();
 
     QVERIFY(!rig.scan.Scanning());
-    QCOMPARE(rig.finished.count(), 0);
-    QCOMPARE(rig.stopped.count(), 1);
-    const ScanStop stop = rig.stopped.at(0).at(0).value<ScanStop>();
+    QCOMPARE(rig.outcomes.count(), 1);
+    QCOMPARE(rig.stopped(), 1);
+    const ScanStop stop = rig.stop();
     QCOMPARE(int(stop.kind), kind);
     QCOMPARE(stop.address, kRoot + u"/mybubble/art?page=2"_s);
     QCOMPARE(stop.errorString, reason);
@@ -336,8 +382,9 @@ void TestScanController::failures()
     QVERIFY2(stop.message().contains(messageHas), qPrintable(stop.message()));
     QVERIFY(stop.message().contains(kRoot + u"/mybubble/art?page=2"_s));
     QVERIFY(stop.message().contains(u"The table holds the 2 works read before it."_s));
+    QCOMPARE(rig.outcome().pages, qsizetype(2));
+    QCOMPARE(rig.outcome().everyWorkRead.size(), 2);
     QCOMPARE(rig.captionTexts().last(), u"Tallywick Stats - Stopped"_s);
-    QCOMPARE(rig.showStats.count(), 1);
     QCOMPARE(rig.busy.count(), 2);
     // The rows read before the failure are finished, and nothing of the failed page was added.
     QCOMPARE(rig.column(StatsTable::Title), (QStringList {u"A 1"_s, u"A 2"_s}));
@@ -364,7 +411,7 @@ void TestScanController::userLoadDuringScanIsReadOnce()
         (QStringList {kRoot + u"/mybubble/art"_s, kRoot + u"/mybubble/clothing?page=2"_s}));
     rig.completeAndSettle();
     QCOMPARE(rig.column(StatsTable::Title), (QStringList {u"A 1"_s, u"U 1"_s, u"V 1"_s}));
-    QCOMPARE(rig.finished.count(), 1);
+    QCOMPARE(rig.completed(), 1);
 }
 
 void TestScanController::nextLinkNotFollowed_data()
@@ -417,9 +464,9 @@ void TestScanController::nextLinkNotFollowed()
         (QStringList {kRoot + u"/mybubble/art"_s, kRoot + u"/mybubble/art?page=2"_s}));
     QCOMPARE(rig.browser.pendingAddress(), QString());
     QVERIFY(!rig.scan.Scanning());
-    QCOMPARE(rig.finished.count(), 0);
-    QCOMPARE(rig.stopped.count(), 1);
-    const ScanStop stop = rig.stopped.at(0).at(0).value<ScanStop>();
+    QCOMPARE(rig.outcomes.count(), 1);
+    QCOMPARE(rig.stopped(), 1);
+    const ScanStop stop = rig.stop();
     QCOMPARE(int(stop.kind), kind);
     QCOMPARE(stop.address, address);
     QCOMPARE(stop.page, qsizetype(2));
@@ -462,7 +509,7 @@ void TestScanController::nextLinkResolvedOnSite()
     QCOMPARE(
         rig.captionTexts().last(), u"Tallywick Stats - Getting "_s + link); // the link as the page gives it
     rig.completeAndSettle();
-    QCOMPARE(rig.finished.count(), 1);
+    QCOMPARE(rig.completed(), 1);
     QCOMPARE(rig.column(StatsTable::Title), (QStringList {u"A 1"_s, u"B 1"_s}));
 }
 
@@ -511,8 +558,8 @@ void TestScanController::pagesThatAreNoListing()
     rig.browser.setPage(kRoot + u"/mybubble/art"_s, first);
     rig.scan.start();
     rig.completeAndSettle();
-    QCOMPARE(rig.stopped.count(), 1);
-    const ScanStop stop = rig.stopped.at(0).at(0).value<ScanStop>();
+    QCOMPARE(rig.stopped(), 1);
+    const ScanStop stop = rig.stop();
     QCOMPARE(int(stop.kind), kind);
     QCOMPARE(stop.page, qsizetype(1));
     QCOMPARE(stop.what, what);
