@@ -89,6 +89,8 @@ private slots:
     void userLoadDuringScanIsReadOnce();
     void nextLinkNotFollowed_data();
     void nextLinkNotFollowed();
+    void loopThroughARedirect();
+    void stopNamesThePageAskedFor();
     void nextLinkResolvedOnSite_data();
     void nextLinkResolvedOnSite();
     void pagesThatAreNoListing_data();
@@ -481,6 +483,46 @@ void TestScanController::nextLinkNotFollowed()
     QCOMPARE(rig.busy.count(), 2);
     // The page whose link stopped the scan is the page read last.
     QVERIFY(rig.lines.lines().contains(u"<li class=title><a href=\"/works/B1/edit\">B 1</a>"_s));
+}
+
+void TestScanController::loopThroughARedirect()
+{
+    // The first page is asked for without a number and sent on to "?page=1"; page 2 links back to the
+    // address it was sent on to. That page was read already, under the address the load ended on.
+    Rig rig;
+    ScriptedBrowser::Page first {listingPage(2, u"A"_s, u"/mybubble/art?page=2"_s), true, 200, {}};
+    first.endsOn = kRoot + u"/mybubble/art?page=1"_s;
+    rig.browser.setPage(kRoot + u"/mybubble/art"_s, first);
+    rig.browser.setPage(kRoot + u"/mybubble/art?page=2"_s, listingPage(1, u"B"_s, u"/mybubble/art?page=1"_s));
+    rig.browser.setPage(kRoot + u"/mybubble/art?page=1"_s, listingPage(2, u"A"_s, u"/mybubble/art?page=2"_s));
+    rig.scan.start();
+    rig.completeAndSettle();
+    rig.completeAndSettle();
+    rig.completeAndSettle();
+
+    QCOMPARE(rig.browser.navigations,
+        (QStringList {kRoot + u"/mybubble/art"_s, kRoot + u"/mybubble/art?page=2"_s}));
+    QCOMPARE(rig.stopped(), 1);
+    const ScanStop stop = rig.stop();
+    QCOMPARE(int(stop.kind), int(ScanStop::AlreadyRead));
+    QCOMPARE(stop.address, kRoot + u"/mybubble/art?page=1"_s);
+    QCOMPARE(stop.readAsPage, qsizetype(1));
+    QCOMPARE(rig.column(StatsTable::Title), (QStringList {u"A 1"_s, u"A 2"_s, u"B 1"_s}));
+}
+
+void TestScanController::stopNamesThePageAskedFor()
+{
+    // Page 2 is sent on to the sign-in page: the stop names the listing page, which is the one to retry.
+    Rig rig;
+    ScriptedBrowser::Page signIn {u"<form><input name=password type=password></form>"_s, true, 200, {}};
+    signIn.endsOn = kRoot + u"/signin"_s;
+    rig.browser.setPage(kRoot + u"/mybubble/art"_s, listingPage(1, u"A"_s, u"/mybubble/art?page=2"_s));
+    rig.browser.setPage(kRoot + u"/mybubble/art?page=2"_s, signIn);
+    rig.scan.start();
+    rig.completeAndSettle();
+    rig.completeAndSettle();
+    QCOMPARE(int(rig.stop().kind), int(ScanStop::NotSignedIn));
+    QCOMPARE(rig.stop().address, kRoot + u"/mybubble/art?page=2"_s);
 }
 
 void TestScanController::nextLinkResolvedOnSite_data()
