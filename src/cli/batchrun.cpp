@@ -88,6 +88,14 @@ QString BatchRun::stopLine(const ScanStop &stop)
                u"table "
                "is not written, run this again later"_s.arg(stop.page)
                    .arg(address, reportText(stop.siteRoot));
+    case ScanStop::LeftSite: {
+        const QString line
+            = u"tallywick: page %1 (%2) was sent on to %3, which is not on %4, and is not read; "
+              "the table is not written; if the site has moved there, give its address with "
+              "--site-root"_s;
+        return line.arg(
+            QString::number(stop.page), address, reportText(stop.endedOn), reportText(stop.siteRoot));
+    }
     case ScanStop::LoadFailed:
         break;
     }

@@ -79,6 +79,16 @@ QString ScanStop::message() const
                "the site links its pages in order.\n\n"_s.arg(page)
                    .arg(address, siteRoot)
             + kept;
+    case LeftSite: {
+        const QString where = endedOn == address
+            ? u"%1 is not on %2"_s.arg(address, siteRoot)
+            : u"%1 was sent on to %2, which is not on %3"_s.arg(address, endedOn, siteRoot);
+        const QString text = u"The scan stopped at page %1: %2; only pages of %3 are read.\n\n"
+                             "Look at the page on the \"RedBubble\" tab, then press START to try again. "
+                             "If the site has moved to that address, start Tallywick with --site-root "
+                             "and the new address.\n\n"_s;
+        return text.arg(QString::number(page), where, siteRoot) + kept;
+    }
     case LoadFailed:
         break;
     }
@@ -134,6 +144,18 @@ ScanStop ScanStop::offSite(
     stop.kind = OffSite;
     stop.address = link;
     stop.errorString = errorString;
+    stop.siteRoot = siteRoot;
+    stop.page = page;
+    return stop;
+}
+
+ScanStop ScanStop::leftSite(
+    const QString &address, const QString &endedOn, qsizetype page, const QString &siteRoot)
+{
+    ScanStop stop;
+    stop.kind = LeftSite;
+    stop.address = address;
+    stop.endedOn = endedOn;
     stop.siteRoot = siteRoot;
     stop.page = page;
     return stop;
@@ -196,6 +218,11 @@ void ScanController::ReadStatsPage(const LoadResult &result)
     m_requested.clear();
     setState(State::Following);
     const QString markup = m_browser->bodyMarkup();
+    if (!isOnSite(m_siteRoot, result.address)) {
+        // Another site's page is never read into the table, whatever it holds.
+        stopScan(ScanStop::leftSite(address, result.address, m_pageCount, m_siteRoot));
+        return;
+    }
     if (!result.ok) {
         showLines(bodyLines(markup));
         stopScan(ScanStop::loadFailed(address, m_pageCount, result.errorString));

@@ -24,14 +24,16 @@ struct ScanStop
         NotSignedIn, // the site's sign-in page came instead
         AlreadyRead, // the next link leads to a page this scan has read: the pages go round in a loop
         OffSite, // the next link leads away from the site
+        LeftSite, // the load ended away from the site: a redirect (the server's or a script's) took it there
     };
     Kind kind = LoadFailed;
     // The page that stopped the scan; for AlreadyRead the page read already, for OffSite the link as
-    // the page gave it.
+    // the page gave it, for LeftSite the page the scan asked for.
     QString address;
     QString errorString; // LoadFailed: the browser's reason; OffSite: why the link is refused
     QString what; // NotAListing, NotSignedIn: what came back instead ("plain text (text/plain)")
-    QString siteRoot; // OffSite: the site the scan keeps to
+    QString siteRoot; // OffSite, LeftSite: the site the scan keeps to
+    QString endedOn; // LeftSite: the address the load ended on
     qsizetype page = 0; // the page that stopped the scan; AlreadyRead, OffSite: the page whose link it was
     qsizetype readAsPage = 0; // AlreadyRead: the page under which it was read
     qsizetype worksRead = 0;
@@ -42,6 +44,8 @@ struct ScanStop
     static ScanStop alreadyRead(const QString &address, qsizetype page, qsizetype readAsPage);
     static ScanStop offSite(
         const QString &link, qsizetype page, const QString &siteRoot, const QString &errorString);
+    static ScanStop leftSite(
+        const QString &address, const QString &endedOn, qsizetype page, const QString &siteRoot);
 
     // The message for the person at the window: what happened and what to do.
     QString message() const;

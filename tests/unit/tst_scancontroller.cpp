@@ -90,6 +90,8 @@ private slots:
     void nextLinkNotFollowed_data();
     void nextLinkNotFollowed();
     void loopThroughARedirect();
+    void sentOffTheSite_data();
+    void sentOffTheSite();
     void stopNamesThePageAskedFor();
     void nextLinkResolvedOnSite_data();
     void nextLinkResolvedOnSite();
@@ -508,6 +510,65 @@ void TestScanController::loopThroughARedirect()
     QCOMPARE(stop.address, kRoot + u"/mybubble/art?page=1"_s);
     QCOMPARE(stop.readAsPage, qsizetype(1));
     QCOMPARE(rig.column(StatsTable::Title), (QStringList {u"A 1"_s, u"A 2"_s, u"B 1"_s}));
+}
+
+void TestScanController::sentOffTheSite_data()
+{
+    QTest::addColumn<int>("page"); // the listing page that is sent on
+    QTest::addColumn<QString>("endsOn");
+    QTest::addColumn<bool>("ok"); // how the load at the other end went
+    QTest::addColumn<QStringList>("titles"); // what the table keeps
+
+    const QStringList firstPage {u"A 1"_s, u"A 2"_s};
+    QTest::newRow("another host") << 2 << u"http://other.test/mybubble/art?page=2"_s << true << firstPage;
+    QTest::newRow("another port") << 2 << u"http://market.test:8081/mybubble/art?page=2"_s << true
+                                  << firstPage;
+    QTest::newRow("another scheme") << 2 << u"https://market.test/mybubble/art?page=2"_s << true << firstPage;
+    QTest::newRow("the first page") << 1 << u"http://other.test/mybubble/art"_s << true << QStringList();
+    QTest::newRow("failed over there") << 2 << u"http://other.test/gone"_s << false << firstPage;
+}
+
+void TestScanController::sentOffTheSite()
+{
+    QFETCH(int, page);
+    QFETCH(QString, endsOn);
+    QFETCH(bool, ok);
+    QFETCH(QStringList, titles);
+    // The other end serves a listing page of its own: none of it is read.
+    const QString asked = page == 1 ? kRoot + u"/mybubble/art"_s : kRoot + u"/mybubble/art?page=2"_s;
+    ScriptedBrowser::Page away {listingPage(3, u"X"_s, u"/mybubble/art?page=3"_s), ok, ok ? 200 : 404,
+        ok ? QString() : u"HTTP 404"_s};
+    away.endsOn = endsOn;
+    Rig rig;
+    rig.browser.setPage(kRoot + u"/mybubble/art"_s, listingPage(2, u"A"_s, u"/mybubble/art?page=2"_s));
+    rig.browser.setPage(asked, away);
+    rig.scan.start();
+    rig.completeAndSettle();
+    if (page == 2)
+        rig.completeAndSettle();
+    QCoreApplication::sendPostedEvents();
+    QTest::qWait(0);
+
+    QCOMPARE(rig.browser.navigations.size(), page);
+    QVERIFY(!rig.scan.Scanning());
+    QCOMPARE(rig.outcomes.count(), 1);
+    const ScanOutcome outcome = rig.outcome();
+    QVERIFY(!outcome.completed()); // so it is never saved as the account's list
+    QCOMPARE(outcome.everyWorkRead.size(), titles.size());
+    const ScanStop stop = rig.stop();
+    QCOMPARE(int(stop.kind), int(ScanStop::LeftSite));
+    QCOMPARE(stop.address, asked);
+    QCOMPARE(stop.endedOn, endsOn);
+    QCOMPARE(stop.page, qsizetype(page));
+    QCOMPARE(stop.worksRead, qsizetype(titles.size()));
+    const QString message = stop.message();
+    QVERIFY2(message.contains(asked + u" was sent on to "_s + endsOn + u", which is not on "_s + kRoot),
+        qPrintable(message));
+    QVERIFY2(message.contains(u"The table holds the %1 works read before it."_s.arg(titles.size())),
+        qPrintable(message));
+    QCOMPARE(rig.column(StatsTable::Title), titles);
+    QCOMPARE(rig.captionTexts().last(), u"Tallywick Stats - Stopped"_s);
+    QVERIFY(!rig.lines.lines().contains(u"<li class=title><a href=\"/works/X1/edit\">X 1</a>"_s));
 }
 
 void TestScanController::stopNamesThePageAskedFor()
