@@ -8,29 +8,48 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// A count per view in the "#0.00%" pattern; no count is the common case and costs no new text.
+QString ratio(QStringView count, double views)
+{
+    const qint64 n = text::leadingCount(count);
+    return n == 0 ? u"0.00%"_s : text::percentPattern(double(n), views);
+}
+
+void writeRatios(StatsTable::Row &r)
+{
+    const qint64 views = text::leadingCount(r[StatsTable::Views]);
+    if (views < 1) {
+        r[StatsTable::SalesPercent] = r[StatsTable::CommentsPercent] = r[StatsTable::FavourtingsPercent]
+            = u"0.00%"_s;
+        return;
+    }
+    const double v = double(views);
+    r[StatsTable::SalesPercent] = ratio(r[StatsTable::Sales], v);
+    r[StatsTable::CommentsPercent] = ratio(r[StatsTable::Comments], v);
+    r[StatsTable::FavourtingsPercent] = ratio(r[StatsTable::Favourtings], v);
+}
+
+} // namespace
+
 void finishTable(StatsTable &table, bool includePrivate)
 {
     if (table.rows() == 0)
         return;
-    // The whole table is rewritten in place, in one step: row by row removal would move every row
-    // behind it, and a copy of the rows would cost as much again.
+    // The whole table is rewritten in place, in one step and one pass: the rows that stay move up over
+    // the ones that go, which get no ratios; row by row removal would move every row behind it, and a
+    // copy of the rows would cost as much again.
     table.editRows([includePrivate](QList<StatsTable::Row> &rows) {
-        for (StatsTable::Row &r : rows) {
-            const qint64 views = text::leadingCount(r[StatsTable::Views]);
-            if (views < 1) {
-                r[StatsTable::SalesPercent] = r[StatsTable::CommentsPercent]
-                    = r[StatsTable::FavourtingsPercent] = u"0.00%"_s;
-            } else {
-                const double v = double(views);
-                r[StatsTable::SalesPercent]
-                    = text::percentPattern(double(text::leadingCount(r[StatsTable::Sales])), v);
-                r[StatsTable::CommentsPercent]
-                    = text::percentPattern(double(text::leadingCount(r[StatsTable::Comments])), v);
-                r[StatsTable::FavourtingsPercent]
-                    = text::percentPattern(double(text::leadingCount(r[StatsTable::Favourtings])), v);
-            }
+        auto kept = rows.begin();
+        for (auto it = rows.begin(); it != rows.end(); ++it) {
+            if (!includePrivate && isNotPublic((*it)[StatsTable::Saleable]))
+                continue;
+            writeRatios(*it);
+            if (kept != it)
+                *kept = std::move(*it);
+            ++kept;
         }
-        if (!includePrivate)
-            rows.removeIf([](const StatsTable::Row &r) { return isNotPublic(r[StatsTable::Saleable]); });
+        rows.erase(kept, rows.end());
     });
 }
