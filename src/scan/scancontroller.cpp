@@ -208,8 +208,12 @@ void ScanController::requestPage(const QString &address)
 
 void ScanController::ReadStatsPage(const LoadResult &result)
 {
-    if (!Scanning() || !hasItsParts())
+    if (!Scanning())
         return;
+    if (!hasItsParts()) {
+        setState(State::Idle); // the table went before its scan ended: nothing to read into
+        return;
+    }
     ++m_step; // a continuation still pending from the page before is stale now
     ++m_pageCount;
     // Name the listing page the scan asked for, not where a sign-in redirect took it; a page read while

@@ -81,6 +81,7 @@ private slots:
     void loadsOutsideAScanIgnored();
     void secondStartMidScan();
     void startDuringTidyingUp();
+    void tableGoneMidScan();
     void expectedPages_data();
     void expectedPages();
     void totalsAsThePageHasThem();
@@ -275,6 +276,27 @@ void TestScanController::startDuringTidyingUp()
     rig.completeAndSettle();
     QCOMPARE(rig.completed(), 1);
     QCOMPARE(rig.table.rows(), qsizetype(1));
+}
+
+void TestScanController::tableGoneMidScan()
+{
+    // The window or the batch run takes the table down while a page loads: the load is not read.
+    ScriptedBrowser browser;
+    auto table = std::make_unique<StatsTable>();
+    ScanController scan(&browser, table.get(), nullptr);
+    scan.setSiteRoot(kRoot);
+    QSignalSpy busy(&scan, &ScanController::busyChanged);
+    QSignalSpy outcomes(&scan, &ScanController::finished);
+    browser.setPage(kRoot + u"/mybubble/art"_s, listingPage(1, u"A"_s));
+    scan.start();
+    table.reset();
+    browser.complete();
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(!scan.Scanning());
+    QCOMPARE(busy.count(), 2); // the hourglass goes off again
+    QCOMPARE(outcomes.count(), 0);
+    scan.start(); // and START does nothing without a table
+    QCOMPARE(browser.navigations.size(), 1);
 }
 
 void TestScanController::expectedPages_data()
