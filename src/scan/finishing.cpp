@@ -10,6 +10,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+constexpr qsizetype kAhead = 8; // how many rows ahead the pass asks for the texts it reads
+
 // A count per view in the "#0.00%" pattern; no count is the common case and costs no new text.
 QString ratio(QStringView count, double views)
 {
@@ -42,7 +44,16 @@ void finishTable(StatsTable &table, bool includePrivate)
     // copy of the rows would cost as much again.
     table.editRows([includePrivate](QList<StatsTable::Row> &rows) {
         auto kept = rows.begin();
-        for (auto it = rows.begin(); it != rows.end(); ++it) {
+        const auto end = rows.end();
+        for (auto it = rows.begin(); it != end; ++it) {
+            // Each cell's text lives in a block of its own: ask for a row's texts a few rows ahead, so
+            // the pass does not wait on memory for every cell it reads.
+            if (end - it > kAhead) {
+                const StatsTable::Row &ahead = *(it + kAhead);
+                for (const int c : {StatsTable::Saleable, StatsTable::Sales, StatsTable::Comments,
+                         StatsTable::Favourtings, StatsTable::Views})
+                    __builtin_prefetch(ahead[c].constData());
+            }
             if (!includePrivate && isNotPublic((*it)[StatsTable::Saleable]))
                 continue;
             writeRatios(*it);
