@@ -22,6 +22,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -155,6 +157,36 @@ void BM_FinishTable(benchmark::State &state)
 }
 // private works removed / all kept
 BENCHMARK(BM_FinishTable)->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond);
+
+// --- The table's memory ------------------------------------------------------------------------------
+
+// Bytes the heap hands out now (glibc's count of the blocks in use).
+double heapInUse()
+{
+    return double(mallinfo2().uordblks) + double(mallinfo2().hblkhd);
+}
+
+// What the stats table holds per work, as read and once finished (ratios written, every work kept):
+// the heap before and after a scan read into a table of its own, over the works read.
+void BM_TableMemory(benchmark::State &state)
+{
+    const int works = int(state.range(0));
+    const QStringList pages = benchpages::scanPages(works);
+    double read = 0;
+    double finished = 0;
+    for (auto _ : state) {
+        const double before = heapInUse();
+        auto table = std::make_unique<StatsTable>();
+        benchpages::readScan(pages, *table);
+        read = heapInUse() - before;
+        finishTable(*table, true);
+        finished = heapInUse() - before;
+        benchmark::DoNotOptimize(table->rows());
+    }
+    state.counters["bytes_per_work_read"] = read / works;
+    state.counters["bytes_per_work_finished"] = finished / works;
+}
+BENCHMARK(BM_TableMemory)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // --- The CSV writer ------------------------------------------------------------------------------------
 

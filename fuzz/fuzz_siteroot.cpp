@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The command line's site root: what it accepts is a scheme and host, and stays so when read again.
+// The site root as the user types it: what it accepts is a scheme and host, and stays so when read again.
 #include "fuzzsupport.h"
 
-#include "cli/commandline.h"
+#include "site/siteroot.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

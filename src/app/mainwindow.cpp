@@ -3,16 +3,15 @@
 
 #include "app/historytab.h"
 #include "browser/browser.h"
-#include "browser/siteaddress.h"
 #include "download/downloadlist.h"
 #include "download/downloadrun.h"
 #include "download/worktextfile.h"
 #include "history/historystore.h"
 #include "outputs/csvwriter.h"
-#include "outputs/workpages.h"
 #include "scan/linelist.h"
 #include "scan/scancontroller.h"
 #include "scan/statstable.h"
+#include "site/siteaddress.h"
 #include "version.h"
 
 #include <QApplication>
@@ -177,14 +176,7 @@ void MainWindow::wireScan()
     connect(m_scan, &ScanController::busyChanged, this, &MainWindow::handleBusy);
     connect(m_scan, &ScanController::totalsRead, this, &MainWindow::showTotals);
     connect(m_scan, &ScanController::progress, this, &MainWindow::handleProgress);
-    connect(m_scan, &ScanController::showStats, this, [this] { showTab(m_statsTab); });
-    connect(m_scan, &ScanController::finished, this, [this] {
-        QString text = u"Done: %1 works in the table."_s.arg(m_table->rows());
-        if (!m_historyNote.isEmpty())
-            text += u' ' + m_historyNote;
-        m_statusText->setText(text);
-    });
-    connect(m_scan, &ScanController::stopped, this, &MainWindow::handleStopped);
+    connect(m_scan, &ScanController::finished, this, &MainWindow::handleScanFinished);
 }
 
 void MainWindow::wireTable()
@@ -221,7 +213,6 @@ void MainWindow::wireDownload()
 
 void MainWindow::wireHistory()
 {
-    connect(m_scan, &ScanController::lastPageRead, this, &MainWindow::saveToHistory);
     connect(m_historyTab, &HistoryTab::statusMessage, m_statusText, &QLabel::setText);
 }
 
@@ -498,8 +489,6 @@ void MainWindow::cmdGO_Click()
 {
     // START puts the rows in read order and resets the direction: no column is sorted any more.
     lvMonitor->header()->setSortIndicatorShown(false);
-    // The list the scan walks; the option buttons may change while it goes.
-    m_scanCategory = m_scan->category();
     m_scan->start();
 }
 
@@ -602,7 +591,7 @@ void MainWindow::cmdEditPage_Click()
         return;
     }
     // The category selected now, which need not be the one the table was read from.
-    const QString listing = listingPageAddress(m_siteRoot, Category(m_categories->checkedId()), page);
+    const QString listing = listingAddress(m_siteRoot, Category(m_categories->checkedId()), page);
     const SiteAddress address = resolveOnSite(m_siteRoot, listing);
     if (!address.ok()) {
         showMessage(u"The listing page was not opened: "_s + address.errorString);
@@ -688,26 +677,37 @@ void MainWindow::handleProgress(qsizetype pages, qsizetype works, qsizetype expe
     }
 }
 
-void MainWindow::saveToHistory(const QList<StatsTable::Row> &everyWorkRead)
+void MainWindow::handleScanFinished(const ScanOutcome &outcome)
 {
-    m_historyNote.clear();
-    if (!m_history)
-        return;
-    if (!m_history->isOpen()) {
-        m_historyNote = u"Not saved to history: it is off (see the \"History\" tab)."_s;
+    if (outcome.stop) {
+        showTab(m_statsTab);
+        handleStopped(*outcome.stop);
         return;
     }
-    const Category category = m_scanCategory;
+    const QString historyNote = saveToHistory(outcome);
+    showTab(m_statsTab);
+    QString text = u"Done: %1 works in the table."_s.arg(m_table->rows());
+    if (!historyNote.isEmpty())
+        text += u' ' + historyNote;
+    m_statusText->setText(text);
+}
+
+// What became of the finished scan in the history, for the status line.
+QString MainWindow::saveToHistory(const ScanOutcome &outcome)
+{
+    if (!m_history)
+        return {};
+    if (!m_history->isOpen())
+        return u"Not saved to history: it is off (see the \"History\" tab)."_s;
     const history::SaveResult saved
-        = m_history->saveScan(category, m_scanClock(), everyWorkRead, m_scan->includePrivate());
+        = m_history->saveScan(outcome.category, m_scanClock(), outcome.everyWorkRead, outcome.includePrivate);
     if (!saved.ok) {
-        m_historyNote = u"Not saved to history."_s;
         showMessage(u"The scan could not be saved to the history: "_s + saved.errorString
             + u"\n\nThe table is complete; you can still export it."_s);
-        return;
+        return u"Not saved to history."_s;
     }
-    m_historyNote = saved.message();
-    m_historyTab->showScans(category);
+    m_historyTab->showScans(outcome.category);
+    return saved.message();
 }
 
 void MainWindow::handleStopped(const ScanStop &stop)

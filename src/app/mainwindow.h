@@ -32,6 +32,7 @@ struct ListingTotals;
 namespace history {
 class HistoryStore;
 }
+struct ScanOutcome;
 struct ScanStop;
 
 // The one window: five tabs, the two browser panes, the stats table, and the scan behind START.
@@ -123,8 +124,9 @@ private:
     void handleDownloadFinished(const DownloadOutcome &outcome);
     void handleBusy(bool busy);
     void handleProgress(qsizetype pages, qsizetype works, qsizetype expectedPages);
+    void handleScanFinished(const ScanOutcome &outcome);
     void handleStopped(const ScanStop &stop);
-    void saveToHistory(const QList<StatsTable::Row> &everyWorkRead);
+    QString saveToHistory(const ScanOutcome &outcome);
     QMessageBox *showMessage(const QString &text, QMessageBox::Icon icon = QMessageBox::Warning);
 
     QString m_siteRoot;
@@ -138,9 +140,7 @@ private:
     QString m_exportFolder; // the folder of the last export of this run
     history::HistoryStore *m_history = nullptr;
     HistoryTab *m_historyTab = nullptr;
-    Category m_scanCategory = Category::Art; // the category of the scan under way
     std::function<QDateTime()> m_scanClock = &QDateTime::currentDateTime;
-    QString m_historyNote; // what became of the last finished scan in the history
 
     QTabWidget *SSTab1 = nullptr;
     QWidget *m_redBubbleTab = nullptr;

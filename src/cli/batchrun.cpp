@@ -44,9 +44,7 @@ BatchRun::BatchRun(
     connect(m_scan, &ScanController::progress, this, [](qsizetype pages, qsizetype works, qsizetype) {
         printError(u"page %1: %2 works"_s.arg(pages).arg(works));
     });
-    connect(m_scan, &ScanController::lastPageRead, this, &BatchRun::saveToHistory);
     connect(m_scan, &ScanController::finished, this, &BatchRun::handleFinished);
-    connect(m_scan, &ScanController::stopped, this, &BatchRun::handleStopped);
 
     // The texts are read in the same pane once the scan is over: there is nobody to answer a message,
     // so a work without an address is counted as not saved and the run goes on.
@@ -93,6 +91,14 @@ QString BatchRun::stopLine(const ScanStop &stop)
                u"table "
                "is not written, run this again later"_s.arg(stop.page)
                    .arg(address, reportText(stop.siteRoot));
+    case ScanStop::LeftSite: {
+        const QString line
+            = u"tallywick: page %1 (%2) was sent on to %3, which is not on %4, and is not read; "
+              "the table is not written; if the site has moved there, give its address with "
+              "--site-root"_s;
+        return line.arg(
+            QString::number(stop.page), address, reportText(stop.endedOn), reportText(stop.siteRoot));
+    }
     case ScanStop::LoadFailed:
         break;
     }
@@ -101,27 +107,25 @@ QString BatchRun::stopLine(const ScanStop &stop)
         .arg(address, reportText(stop.errorString.isEmpty() ? u"no reason given"_s : stop.errorString));
 }
 
-void BatchRun::saveToHistory(const QList<StatsTable::Row> &everyWorkRead)
+history::SaveResult BatchRun::saveToHistory(const ScanOutcome &outcome)
 {
-    m_saved = history::SaveResult();
-    if (!m_history)
-        return;
+    history::SaveResult saved;
     if (!m_history->isOpen()) {
-        m_saved.errorString = m_history->errorString();
-        return;
+        saved.errorString = m_history->errorString();
+        return saved;
     }
-    m_saved = m_history->saveScan(
-        m_commandLine.scan, QDateTime::currentDateTime(), everyWorkRead, m_commandLine.includePrivate);
+    return m_history->saveScan(
+        outcome.category, QDateTime::currentDateTime(), outcome.everyWorkRead, outcome.includePrivate);
 }
 
-bool BatchRun::writeChanges()
+bool BatchRun::writeChanges(const history::SaveResult &saved)
 {
-    if (!m_saved.ok) {
-        fail(u"tallywick: no changes written, the scan is not in the history: "_s + m_saved.errorString);
+    if (!saved.ok) {
+        fail(u"tallywick: no changes written, the scan is not in the history: "_s + saved.errorString);
         return false;
     }
     const history::Comparison changes
-        = m_history->compareWithPrevious(m_saved.scan.id, m_commandLine.includePrivate);
+        = m_history->compareWithPrevious(saved.scan.id, m_commandLine.includePrivate);
     if (!changes.ok) {
         fail(u"tallywick: no changes written: "_s + changes.errorString);
         return false;
@@ -138,12 +142,19 @@ bool BatchRun::writeChanges()
     return true;
 }
 
-void BatchRun::handleFinished()
+void BatchRun::handleFinished(const ScanOutcome &outcome)
 {
+    if (outcome.stop) {
+        // Only a scan that read every page is the account's list: a stopped one is not kept.
+        fail(stopLine(*outcome.stop));
+        return;
+    }
+    history::SaveResult saved;
     if (m_history) {
+        saved = saveToHistory(outcome);
         // The scan itself went well: a history that is off is said, not counted as a failure.
-        printError(m_saved.ok ? m_saved.message()
-                              : u"tallywick: not saved to history: "_s + reportText(m_saved.errorString));
+        printError(saved.ok ? saved.message()
+                            : u"tallywick: not saved to history: "_s + reportText(saved.errorString));
     }
     if (m_commandLine.exportPath == u"-") {
         // The CSV is the program's only output on standard output.
@@ -168,7 +179,7 @@ void BatchRun::handleFinished()
         }
         printError(u"wrote %1 works to %2"_s.arg(m_table->rows()).arg(reportText(m_commandLine.exportPath)));
     }
-    if (!m_commandLine.changesPath.isEmpty() && !writeChanges())
+    if (!m_commandLine.changesPath.isEmpty() && !writeChanges(saved))
         return;
     if (!m_commandLine.saveTextsFolder.isEmpty()) {
         saveTexts();
@@ -205,11 +216,6 @@ void BatchRun::handleTextsSaved(const DownloadOutcome &outcome)
     }
     printError(u"saved %1 texts in %2"_s.arg(outcome.saved).arg(reportText(outcome.folder)));
     emit exitRequested(0);
-}
-
-void BatchRun::handleStopped(const ScanStop &stop)
-{
-    fail(stopLine(stop));
 }
 
 void BatchRun::fail(const QString &line)

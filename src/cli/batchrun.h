@@ -12,6 +12,7 @@ class DownloadList;
 class DownloadRun;
 class ScanController;
 struct DownloadOutcome;
+struct ScanOutcome;
 struct ScanStop;
 
 // One unattended scan: the same controller and finishing pass as the window, progress on standard
@@ -34,17 +35,15 @@ signals:
     void exitRequested(int code);
 
 private:
-    void saveToHistory(const QList<StatsTable::Row> &everyWorkRead);
-    bool writeChanges();
-    void handleFinished();
-    void handleStopped(const ScanStop &stop);
+    history::SaveResult saveToHistory(const ScanOutcome &outcome);
+    bool writeChanges(const history::SaveResult &saved);
+    void handleFinished(const ScanOutcome &outcome);
     void saveTexts();
     void handleTextsSaved(const DownloadOutcome &outcome);
     void fail(const QString &line);
 
     CommandLine m_commandLine;
     history::HistoryStore *m_history = nullptr;
-    history::SaveResult m_saved;
     StatsTable *m_table = nullptr;
     ScanController *m_scan = nullptr;
     DownloadList *m_texts = nullptr;

@@ -28,12 +28,6 @@ struct CommandLine
     QString usage; // the help text
 };
 
-QString defaultSiteRoot();
-
-// "https://host[:port]" from what the user typed: scheme and host, a trailing "/" dropped. Anything
-// else (a path, a query, a user name, no scheme) is refused with the reason in `errorString`.
-std::optional<QString> normalizedSiteRoot(const QString &text, QString *errorString = nullptr);
-
 // The program's arguments without the options that Qt itself takes (-platform NAME, -style NAME,
 // -geometry WxH+X+Y, -reverse, ...), which QApplication reads from the same command line.
 QStringList withoutQtOptions(const QStringList &arguments);

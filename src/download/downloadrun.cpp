@@ -2,9 +2,9 @@
 #include "downloadrun.h"
 
 #include "browser/browser.h"
-#include "browser/siteaddress.h"
 #include "download/downloadlist.h"
 #include "download/saveworktext.h"
+#include "site/siteaddress.h"
 
 #include <QTimer>
 
@@ -141,6 +141,12 @@ void DownloadRun::handleDocumentComplete(const LoadResult &result)
 {
     if (m_state != State::Loading)
         return;
+    if (!isOnSite(m_siteRoot, result.address)) {
+        // Another site's page is never saved as the work's text, whatever it holds.
+        itemFailed(u"%1 was sent on to %2, which is not on %3; its text is not saved."_s.arg(
+            m_address, result.address, m_siteRoot));
+        return;
+    }
     if (!result.ok) {
         itemFailed(u"%1 could not be loaded (%2)."_s.arg(
             m_address, result.errorString.isEmpty() ? u"no reason given"_s : result.errorString));

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "comparison.h"
 
-#include "text/textops.h"
+#include "site/availability.h"
 
 #include <QHash>
 #include <QSet>
@@ -58,7 +58,7 @@ QString stateText(ChangeRow::State state)
 
 bool isPrivateAvailability(const QString &saleable)
 {
-    return text::startsWithCi(saleable, u"not ");
+    return isNotPublic(saleable);
 }
 
 QString workAddress(const QString &itemCell)

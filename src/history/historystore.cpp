@@ -172,21 +172,6 @@ bool openRegularFile(QFile &file, QString *why)
 
 } // namespace
 
-QString categoryCaption(Category category)
-{
-    switch (category) {
-    case Category::Art:
-        return u"Art"_s;
-    case Category::Clothing:
-        return u"Clothing"_s;
-    case Category::Calendars:
-        return u"Calendars"_s;
-    case Category::Writing:
-        return u"Writing"_s;
-    }
-    return u"Art"_s;
-}
-
 QString SaveResult::message() const
 {
     if (!ok)

@@ -16,9 +16,6 @@ class QSqlError;
 
 namespace history {
 
-// The category's name as the window shows it: "Art", "Clothing", "Calendars", "Writing".
-QString categoryCaption(Category category);
-
 // One saved scan and its totals.
 struct ScanInfo
 {

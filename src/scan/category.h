@@ -1,13 +1,5 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QString>
-
-#include <optional>
-
-// The four lists of works of an account.
-enum class Category { Art, Clothing, Calendars, Writing };
-
-// The word of a category's address: "art", "clothing", "calendars", "writing".
-QString pathWord(Category category);
-std::optional<Category> categoryFromPathWord(const QString &word);
+// The categories belong to the site now; this name stays until every include says "site/category.h".
+#include "site/category.h"

@@ -7,7 +7,7 @@
 #include "pageestimate.h"
 #include "statstable.h"
 
-#include "browser/siteaddress.h"
+#include "site/siteaddress.h"
 
 #include <QTimer>
 #include <QUrl>
@@ -79,6 +79,16 @@ QString ScanStop::message() const
                "the site links its pages in order.\n\n"_s.arg(page)
                    .arg(address, siteRoot)
             + kept;
+    case LeftSite: {
+        const QString where = endedOn == address
+            ? u"%1 is not on %2"_s.arg(address, siteRoot)
+            : u"%1 was sent on to %2, which is not on %3"_s.arg(address, endedOn, siteRoot);
+        const QString text = u"The scan stopped at page %1: %2; only pages of %3 are read.\n\n"
+                             "Look at the page on the \"RedBubble\" tab, then press START to try again. "
+                             "If the site has moved to that address, start Tallywick with --site-root "
+                             "and the new address.\n\n"_s;
+        return text.arg(QString::number(page), where, siteRoot) + kept;
+    }
     case LoadFailed:
         break;
     }
@@ -88,6 +98,69 @@ QString ScanStop::message() const
         + kept;
 }
 
+ScanStop ScanStop::loadFailed(const QString &address, qsizetype page, const QString &errorString)
+{
+    ScanStop stop;
+    stop.address = address;
+    stop.errorString = errorString;
+    stop.page = page;
+    return stop;
+}
+
+ScanStop ScanStop::notSignedIn(const QString &address, qsizetype page)
+{
+    ScanStop stop;
+    stop.kind = NotSignedIn;
+    stop.address = address;
+    stop.what = u"the sign-in page"_s;
+    stop.page = page;
+    return stop;
+}
+
+ScanStop ScanStop::notAListing(const QString &address, qsizetype page, const QString &what)
+{
+    ScanStop stop;
+    stop.kind = NotAListing;
+    stop.address = address;
+    stop.what = what;
+    stop.page = page;
+    return stop;
+}
+
+ScanStop ScanStop::alreadyRead(const QString &address, qsizetype page, qsizetype readAsPage)
+{
+    ScanStop stop;
+    stop.kind = AlreadyRead;
+    stop.address = address;
+    stop.page = page;
+    stop.readAsPage = readAsPage;
+    return stop;
+}
+
+ScanStop ScanStop::offSite(
+    const QString &link, qsizetype page, const QString &siteRoot, const QString &errorString)
+{
+    ScanStop stop;
+    stop.kind = OffSite;
+    stop.address = link;
+    stop.errorString = errorString;
+    stop.siteRoot = siteRoot;
+    stop.page = page;
+    return stop;
+}
+
+ScanStop ScanStop::leftSite(
+    const QString &address, const QString &endedOn, qsizetype page, const QString &siteRoot)
+{
+    ScanStop stop;
+    stop.kind = LeftSite;
+    stop.address = address;
+    stop.endedOn = endedOn;
+    stop.siteRoot = siteRoot;
+    stop.page = page;
+    return stop;
+}
+
 ScanController::ScanController(Browser *WebBrowser1, StatsTable *table, LineList *lineList, QObject *parent)
     : QObject(parent)
     , m_browser(WebBrowser1)
@@ -95,20 +168,19 @@ ScanController::ScanController(Browser *WebBrowser1, StatsTable *table, LineList
     , m_lineList(lineList)
 {
     qRegisterMetaType<ScanStop>();
+    qRegisterMetaType<ScanOutcome>();
     qRegisterMetaType<ListingTotals>();
     connect(m_browser, &Browser::documentComplete, this, &ScanController::ReadStatsPage);
 }
 
-QString ScanController::startAddress(Category category) const
-{
-    return m_siteRoot + u"/mybubble/"_s + pathWord(category);
-}
-
 void ScanController::start()
 {
+    if (!hasItsParts())
+        return;
     setState(State::Loading);
     InitializeStuff();
-    requestPage(startAddress(m_category));
+    m_scanCategory = m_category;
+    requestPage(listingAddress(m_siteRoot, m_scanCategory));
 }
 
 void ScanController::InitializeStuff()
@@ -125,6 +197,10 @@ void ScanController::InitializeStuff()
 
 void ScanController::requestPage(const QString &address)
 {
+    if (!hasItsParts()) {
+        setState(State::Idle);
+        return;
+    }
     setState(State::Loading);
     m_requested = address;
     m_browser->navigate(address);
@@ -134,6 +210,10 @@ void ScanController::ReadStatsPage(const LoadResult &result)
 {
     if (!Scanning())
         return;
+    if (!hasItsParts()) {
+        setState(State::Idle); // the table went before its scan ended: nothing to read into
+        return;
+    }
     ++m_step; // a continuation still pending from the page before is stale now
     ++m_pageCount;
     // Name the listing page the scan asked for, not where a sign-in redirect took it; a page read while
@@ -142,24 +222,22 @@ void ScanController::ReadStatsPage(const LoadResult &result)
     m_requested.clear();
     setState(State::Following);
     const QString markup = m_browser->bodyMarkup();
+    if (!isOnSite(m_siteRoot, result.address)) {
+        // Another site's page is never read into the table, whatever it holds.
+        stopScan(ScanStop::leftSite(address, result.address, m_pageCount, m_siteRoot));
+        return;
+    }
     if (!result.ok) {
         showLines(bodyLines(markup));
-        ScanStop stop;
-        stop.address = address;
-        stop.errorString = result.errorString;
-        stop.page = m_pageCount;
-        stopScan(stop);
+        stopScan(ScanStop::loadFailed(address, m_pageCount, result.errorString));
         return;
     }
     if (!isListingPage(markup)) {
         // A sign-in or error page: nothing on it is a work of the list.
         showLines(bodyLines(markup));
-        ScanStop stop;
-        stop.kind = holdsPasswordField(markup) ? ScanStop::NotSignedIn : ScanStop::NotAListing;
-        stop.address = address;
-        stop.what = stop.kind == ScanStop::NotSignedIn ? u"the sign-in page"_s : describePage(result, markup);
-        stop.page = m_pageCount;
-        stopScan(stop);
+        stopScan(holdsPasswordField(markup)
+                ? ScanStop::notSignedIn(address, m_pageCount)
+                : ScanStop::notAListing(address, m_pageCount, describePage(result, markup)));
         return;
     }
     m_read.insert(pageKey(address), m_pageCount);
@@ -183,22 +261,11 @@ void ScanController::ReadStatsPage(const LoadResult &result)
     if (!page.nextLink.isEmpty()) {
         const SiteAddress next = resolveOnSite(m_siteRoot, page.nextLink);
         if (!next.ok()) {
-            ScanStop stop;
-            stop.kind = ScanStop::OffSite;
-            stop.address = page.nextLink;
-            stop.errorString = next.errorString;
-            stop.siteRoot = m_siteRoot;
-            stop.page = m_pageCount;
-            stopScan(stop);
+            stopScan(ScanStop::offSite(page.nextLink, m_pageCount, m_siteRoot, next.errorString));
             return;
         }
         if (const auto seen = m_read.constFind(pageKey(next.address)); seen != m_read.cend()) {
-            ScanStop stop;
-            stop.kind = ScanStop::AlreadyRead;
-            stop.address = next.address;
-            stop.page = m_pageCount;
-            stop.readAsPage = *seen;
-            stopScan(stop);
+            stopScan(ScanStop::alreadyRead(next.address, m_pageCount, *seen));
             return;
         }
         emit captionChanged(u"Tallywick Stats - Getting "_s + page.nextLink);
@@ -213,7 +280,7 @@ void ScanController::ReadStatsPage(const LoadResult &result)
     emit captionChanged(u"Tallywick Stats - Tidying Up"_s);
     QTimer::singleShot(0, this, [this, step] {
         if (step == m_step && m_state == State::TidyingUp)
-            finishScan();
+            endScan(std::nullopt);
     });
 }
 
@@ -223,25 +290,32 @@ void ScanController::showLines(QStringList lines)
         m_lineList->setLines(std::move(lines));
 }
 
-void ScanController::finishScan()
-{
-    emit lastPageRead(m_table->allRows());
-    finishTable(*m_table, m_includePrivate);
-    emit showStats();
-    emit captionChanged(u"Tallywick Stats - Done"_s);
-    setState(State::Idle);
-    emit finished();
-}
-
 void ScanController::stopScan(ScanStop stop)
 {
     ++m_step; // nothing of this scan goes on
-    finishTable(*m_table, m_includePrivate);
-    stop.worksRead = m_table->rows();
-    emit showStats();
-    emit captionChanged(u"Tallywick Stats - Stopped"_s);
+    endScan(std::move(stop));
+}
+
+void ScanController::endScan(std::optional<ScanStop> stop)
+{
+    if (!hasItsParts()) {
+        setState(State::Idle);
+        return;
+    }
+    ScanOutcome outcome;
+    outcome.category = m_scanCategory;
+    outcome.includePrivate = m_includePrivate;
+    outcome.everyWorkRead = m_table->allRows();
+    outcome.pages = m_pageCount;
+    outcome.works = m_workCount;
+    finishTable(*m_table, outcome.includePrivate);
+    outcome.worksInTable = m_table->rows();
+    if (stop)
+        stop->worksRead = outcome.worksInTable;
+    outcome.stop = std::move(stop);
+    emit captionChanged(outcome.completed() ? u"Tallywick Stats - Done"_s : u"Tallywick Stats - Stopped"_s);
     setState(State::Idle);
-    emit stopped(stop);
+    emit finished(outcome);
 }
 
 void ScanController::setState(State state)

@@ -117,6 +117,9 @@ private slots:
     void textsFolderRefused();
     void outputsOfTheirOwn_data();
     void outputsOfTheirOwn();
+    void listingSentOffTheSite();
+    void editPageSentOffTheSite_data();
+    void editPageSentOffTheSite();
     void badArguments_data();
     void badArguments();
 
@@ -642,6 +645,85 @@ void TestBatch::outputsOfTheirOwn()
     QVERIFY2(r.err.contains(errorHas.replace(u"@"_s, folder)), qPrintable(r.err));
     QCOMPARE(answered.count(), 0); // refused before any page
     QCOMPARE(snapshot(), before); // nothing touched, nothing made
+}
+
+namespace {
+
+// Another origin on this machine: the same account on another port of 127.0.0.1, every page open.
+std::unique_ptr<samplemarket::SampleMarket> otherOrigin()
+{
+    samplemarket::Settings settings;
+    settings.faults.openMode = true;
+    auto other = std::make_unique<samplemarket::SampleMarket>(settings);
+    return other->listen(0) ? std::move(other) : nullptr;
+}
+
+} // namespace
+
+void TestBatch::listingSentOffTheSite()
+{
+    // Page 2 answers 302 to the other origin's page 2, a good listing page that links back here.
+    const std::unique_ptr<samplemarket::SampleMarket> other = otherOrigin();
+    QVERIFY(other);
+    samplemarket::Faults &f = m_market->faults();
+    f.redirectCategory = u"art"_s;
+    f.redirectPage = 2;
+    f.redirectTo = other->siteRootText() + u"/mybubble/art?page=2"_s;
+    auto reset = qScopeGuard([&] { m_market->faults() = samplemarket::Faults(); });
+    const QString folder = m_dir.filePath(u"offsite"_s);
+    QVERIFY(QDir().mkpath(folder));
+    const QString out = folder + u"/art.csv"_s;
+    const QString historyFile = folder + u"/history.sqlite"_s;
+    const QStringList args {
+        u"--scan"_s, u"art"_s, u"--export"_s, out, u"--history"_s, historyFile, u"--site-root"_s, m_root};
+
+    Run r = run(args);
+    QCOMPARE(r.exitCode, 1);
+    const QStringList lines = r.err.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2); // page 1's progress, then the reason
+    QCOMPARE(lines.last(),
+        u"tallywick: page 2 (%1/mybubble/art?page=2) was sent on to %2/mybubble/art?page=2, which is not on "
+        "%1, and is not read; the table is not written; if the site has moved there, give its address with "
+        "--site-root"_s.arg(m_root, other->siteRootText()));
+    QVERIFY(!QFile::exists(out));
+
+    // The stopped scan is not in the history: the next one that gets to the end is its first.
+    f = samplemarket::Faults();
+    r = run(args);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QVERIFY2(r.err.contains(u"Saved to history (scan 1 of Art)"_s), qPrintable(r.err));
+}
+
+void TestBatch::editPageSentOffTheSite_data()
+{
+    QTest::addColumn<bool>("byScript");
+    QTest::newRow("302") << false;
+    QTest::newRow("script") << true;
+}
+
+void TestBatch::editPageSentOffTheSite()
+{
+    QFETCH(bool, byScript);
+    // The other origin serves the same work's edit page: still not this site's text of it.
+    const std::unique_ptr<samplemarket::SampleMarket> other = otherOrigin();
+    QVERIFY(other);
+    const QList<samplemarket::Work> works = m_market->account().works(u"writing"_s);
+    const samplemarket::Work &sent = works.at(1);
+    samplemarket::Faults &f = m_market->faults();
+    f.redirectEditWork = sent.id;
+    f.redirectEditTo = other->siteRootText() + sent.editPath();
+    f.redirectEditByScript = byScript;
+    auto reset = qScopeGuard([&] { m_market->faults() = samplemarket::Faults(); });
+    const QString folder = m_dir.filePath(u"texts-offsite-%1"_s.arg(byScript ? u"script"_s : u"302"_s));
+    const Run r = run({u"--scan"_s, u"writing"_s, u"--include-private"_s, u"--save-texts"_s, folder,
+        u"--site-root"_s, m_root});
+    QCOMPARE(r.exitCode, 1);
+    const QString last = r.err.split(u'\n', Qt::SkipEmptyParts).last();
+    QCOMPARE(last,
+        u"tallywick: 1 of %1 texts could not be saved; the first: %2%3 was sent on to %4%3, which is not on "
+        "%2; its text is not saved."_s.arg(
+            QString::number(works.size()), m_root, sent.editPath(), other->siteRootText()));
+    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), works.size() - 1); // the run went on
 }
 
 void TestBatch::changesSinceThePreviousScan()

@@ -573,10 +573,10 @@ void TestWindow::failures()
         m_b1->setLoadTimeLimit(WebEngineBrowser::kDefaultLoadTimeLimit);
     });
 
-    QSignalSpy stopped(m_window->scanController(), &ScanController::stopped);
+    QSignalSpy finished(m_window->scanController(), &ScanController::finished);
     pressStart(Category::Art, false);
-    QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, kScanTimeout);
-    const ScanStop stop = stopped.at(0).at(0).value<ScanStop>();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kScanTimeout);
+    const ScanStop stop = finished.at(0).at(0).value<ScanOutcome>().stop.value_or(ScanStop());
     QCOMPARE(int(stop.kind), int(ScanStop::LoadFailed));
     QCOMPARE(stop.page, qsizetype(stopPage));
     if (!reasonHas.isEmpty())
@@ -645,10 +645,10 @@ void TestWindow::expiredSession()
     m_market->faults().sessionExpiresAfterPages = 3;
     auto reset = qScopeGuard([&] { m_market->faults() = samplemarket::Faults(); });
     signIn(false);
-    QSignalSpy stopped(m_window->scanController(), &ScanController::stopped);
+    QSignalSpy finished(m_window->scanController(), &ScanController::finished);
     pressStart(Category::Art, false);
-    QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, kScanTimeout);
-    const ScanStop stop = stopped.at(0).at(0).value<ScanStop>();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kScanTimeout);
+    const ScanStop stop = finished.at(0).at(0).value<ScanOutcome>().stop.value_or(ScanStop());
     QCOMPARE(int(stop.kind), int(ScanStop::NotSignedIn));
     QCOMPARE(stop.page, qsizetype(3));
     QList<QStringList> expected = goldenRows(u"art"_s, m_root);

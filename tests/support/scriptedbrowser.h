@@ -20,6 +20,8 @@ public:
         QString errorString;
         QString title {};
         QString contentType {};
+        // Where the load ends after the server's or the page's redirects; empty: where it was asked for.
+        QString endsOn {};
     };
 
     void setPage(const QString &address, const Page &page) { m_pages.insert(address, page); }
@@ -62,8 +64,8 @@ private:
             ? *it
             : Page {QStringLiteral("<p>Not found</p>"), false, 404, QStringLiteral("HTTP 404")};
         m_markup = page.markup;
-        emit documentComplete(
-            LoadResult {page.ok, page.httpStatus, page.errorString, address, page.title, page.contentType});
+        emit documentComplete(LoadResult {page.ok, page.httpStatus, page.errorString,
+            page.endsOn.isEmpty() ? address : page.endsOn, page.title, page.contentType});
     }
 
     QHash<QString, Page> m_pages;

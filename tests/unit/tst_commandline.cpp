@@ -16,8 +16,6 @@ class TestCommandLine : public QObject
 {
     Q_OBJECT
 private slots:
-    void siteRoot_data();
-    void siteRoot();
     void modes_data();
     void modes();
     void reasons_data();
@@ -28,40 +26,6 @@ private slots:
     void textsFolderNotWritable();
     void defaultHistoryIsTheProgramsOwn();
 };
-
-void TestCommandLine::siteRoot_data()
-{
-    QTest::addColumn<QString>("input");
-    QTest::addColumn<QString>("expected"); // empty: refused
-    QTest::addColumn<QString>("errorHas");
-
-    QTest::newRow("plain") << u"https://www.redbubble.com"_s << u"https://www.redbubble.com"_s << QString();
-    QTest::newRow("trailing slash dropped")
-        << u"https://www.redbubble.com/"_s << u"https://www.redbubble.com"_s << QString();
-    QTest::newRow("port kept") << u"http://127.0.0.1:8080"_s << u"http://127.0.0.1:8080"_s << QString();
-    QTest::newRow("scheme lower-cased") << u"HTTPS://Example.com"_s << u"https://example.com"_s << QString();
-    QTest::newRow("ipv6") << u"http://[::1]:9000/"_s << u"http://[::1]:9000"_s << QString();
-    QTest::newRow("with a path") << u"https://www.redbubble.com/mybubble"_s << QString()
-                                 << u"without a path"_s;
-    QTest::newRow("with a query") << u"https://www.redbubble.com/?x=1"_s << QString() << u"\"?\""_s;
-    QTest::newRow("with a fragment") << u"https://www.redbubble.com#top"_s << QString() << u"\"#\""_s;
-    QTest::newRow("no scheme") << u"www.redbubble.com"_s << QString() << u"scheme and the host"_s;
-    QTest::newRow("other scheme") << u"ftp://www.redbubble.com"_s << QString() << u"only http and https"_s;
-    QTest::newRow("user info") << u"https://me:secret@www.redbubble.com"_s << QString() << u"user name"_s;
-    QTest::newRow("empty") << QString() << QString() << u"scheme and the host"_s;
-}
-
-void TestCommandLine::siteRoot()
-{
-    QFETCH(QString, input);
-    QFETCH(QString, expected);
-    QFETCH(QString, errorHas);
-    QString errorString;
-    const std::optional<QString> root = normalizedSiteRoot(input, &errorString);
-    QCOMPARE(root.value_or(QString()), expected);
-    if (!errorHas.isEmpty())
-        QVERIFY2(errorString.contains(errorHas), qPrintable(errorString));
-}
 
 void TestCommandLine::modes_data()
 {

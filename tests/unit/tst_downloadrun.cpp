@@ -29,6 +29,14 @@ ScriptedBrowser::Page served(const QString &markup)
     return {markup, true, 200, {}};
 }
 
+// A page served after a redirect (the server's or a script's) to `to`.
+ScriptedBrowser::Page sentOn(const QString &markup, const QString &to)
+{
+    ScriptedBrowser::Page page {markup, true, 200, {}};
+    page.endsOn = to;
+    return page;
+}
+
 QString address(int n)
 {
     return kRoot + u"/works/"_s + QString::number(n) + u"/edit"_s;
@@ -277,6 +285,18 @@ void TestDownloadRun::failuresKeepTheirTicks_data()
         << address(2) << served(u"<h1>Edit your work: <span>Lost"_s) << true << address(2);
     QTest::newRow("address on another site") << u"http://elsewhere.test/works/2/edit"_s
                                              << served(editPage(u"Two"_s)) << false << u"elsewhere.test"_s;
+    // Whatever the other site shows, even a work's edit page, is not this work's text.
+    QTest::newRow("sent on to another site")
+        << address(2) << sentOn(editPage(u"Two"_s), u"http://elsewhere.test/works/2/edit"_s) << true
+        << address(2) + u" was sent on to http://elsewhere.test/works/2/edit, which is not on "_s + kRoot;
+    QTest::newRow("sent on to another port")
+        << address(2) << sentOn(editPage(u"Two"_s), u"http://market.test:8081/works/2/edit"_s) << true
+        << u"sent on to http://market.test:8081/works/2/edit"_s;
+    QTest::newRow("failed after leaving the site")
+        << address(2)
+        << ScriptedBrowser::Page {u"<p>gone</p>"_s, false, 404, u"HTTP 404"_s, {}, {},
+               u"https://elsewhere.test/x"_s}
+        << true << u"sent on to https://elsewhere.test/x"_s;
 }
 
 void TestDownloadRun::failuresKeepTheirTicks()

@@ -10,6 +10,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <memory>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -27,11 +29,22 @@ struct Rig
     ScanController scan {&browser, &table, &lines};
     QSignalSpy captions {&scan, &ScanController::captionChanged};
     QSignalSpy busy {&scan, &ScanController::busyChanged};
-    QSignalSpy showStats {&scan, &ScanController::showStats};
-    QSignalSpy finished {&scan, &ScanController::finished};
-    QSignalSpy stopped {&scan, &ScanController::stopped};
+    QSignalSpy outcomes {&scan, &ScanController::finished};
 
     Rig() { scan.setSiteRoot(kRoot); }
+
+    ScanOutcome outcome() const { return outcomes.last().at(0).value<ScanOutcome>(); }
+    // Scans that read their last page, and scans that stopped.
+    int completed() const { return countOutcomes(true); }
+    int stopped() const { return countOutcomes(false); }
+    ScanStop stop() const { return outcome().stop.value_or(ScanStop()); }
+    int countOutcomes(bool completed) const
+    {
+        int n = 0;
+        for (const QList<QVariant> &args : outcomes)
+            n += args.at(0).value<ScanOutcome>().completed() == completed;
+        return n;
+    }
 
     QStringList captionTexts() const
     {
@@ -66,9 +79,11 @@ private slots:
     void startAddresses();
     void onePage();
     void threePages();
+    void outcomeOfAFinishedScan();
     void loadsOutsideAScanIgnored();
     void secondStartMidScan();
     void startDuringTidyingUp();
+    void tableGoneMidScan();
     void expectedPages_data();
     void expectedPages();
     void totalsAsThePageHasThem();
@@ -77,6 +92,10 @@ private slots:
     void userLoadDuringScanIsReadOnce();
     void nextLinkNotFollowed_data();
     void nextLinkNotFollowed();
+    void loopThroughARedirect();
+    void sentOffTheSite_data();
+    void sentOffTheSite();
+    void stopNamesThePageAskedFor();
     void nextLinkResolvedOnSite_data();
     void nextLinkResolvedOnSite();
     void pagesThatAreNoListing_data();
@@ -117,9 +136,8 @@ void TestScanController::onePage()
         (QStringList {u"Tallywick Ruzuvavez - Please wait ..."_s, u"Tallywick Stats - Tidying Up"_s,
             u"Tallywick Stats - Done"_s}));
     QVERIFY(!rig.scan.Scanning());
-    QCOMPARE(rig.showStats.count(), 1);
-    QCOMPARE(rig.finished.count(), 1);
-    QCOMPARE(rig.stopped.count(), 0);
+    QCOMPARE(rig.outcomes.count(), 1);
+    QCOMPARE(rig.completed(), 1);
     QCOMPARE(rig.busy.count(), 2);
     QCOMPARE(rig.busy.at(1).at(0).toBool(), false);
     QCOMPARE(rig.column(StatsTable::Seq), (QStringList {u"00001"_s, u"00002"_s}));
@@ -167,6 +185,41 @@ void TestScanController::threePages()
     QCOMPARE(rig.busy.count(), 2);
 }
 
+void TestScanController::outcomeOfAFinishedScan()
+{
+    // The outcome names the list the scan walked, though the option buttons change while it goes, and
+    // holds every work read, the private one the finishing pass removed included.
+    Rig rig;
+    rig.browser.setPage(kRoot + u"/mybubble/art"_s, listingPage(1, u"A"_s, u"/mybubble/art?page=2"_s));
+    rig.browser.setPage(kRoot + u"/mybubble/art?page=2"_s,
+        listingPage(1, u"P"_s).replace(u"created_at>Available"_s, u"created_at>Not Visible"_s));
+    rig.scan.start();
+    rig.completeAndSettle();
+    rig.scan.setCategory(Category::Writing);
+    rig.completeAndSettle();
+
+    QCOMPARE(rig.outcomes.count(), 1);
+    const ScanOutcome outcome = rig.outcome();
+    QVERIFY(outcome.completed());
+    QCOMPARE(outcome.category, Category::Art);
+    QCOMPARE(outcome.includePrivate, false);
+    QCOMPARE(outcome.pages, qsizetype(2));
+    QCOMPARE(outcome.works, qsizetype(2));
+    QCOMPARE(outcome.worksInTable, qsizetype(1));
+    QCOMPARE(outcome.everyWorkRead.size(), 2);
+    QCOMPARE(outcome.everyWorkRead.at(1).at(StatsTable::Title), u"P 1"_s);
+    QCOMPARE(outcome.everyWorkRead.at(1).at(StatsTable::Saleable), u"Not Visible"_s);
+    QCOMPARE(rig.column(StatsTable::Title), QStringList {u"A 1"_s});
+
+    // The next scan walks the category selected at its START.
+    rig.browser.setPage(kRoot + u"/mybubble/writing"_s, listingPage(1, u"W"_s));
+    rig.scan.setIncludePrivate(true);
+    rig.scan.start();
+    rig.completeAndSettle();
+    QCOMPARE(rig.outcome().category, Category::Writing);
+    QCOMPARE(rig.outcome().includePrivate, true);
+}
+
 void TestScanController::loadsOutsideAScanIgnored()
 {
     Rig rig;
@@ -204,7 +257,7 @@ void TestScanController::secondStartMidScan()
     rig.completeAndSettle();
     QCOMPARE(rig.column(StatsTable::Seq), (QStringList {u"00001"_s, u"00002"_s, u"00003"_s}));
     QCOMPARE(rig.column(StatsTable::Page), (QStringList {u"001"_s, u"001"_s, u"002"_s}));
-    QCOMPARE(rig.finished.count(), 1);
+    QCOMPARE(rig.completed(), 1);
     // The hourglass went on once and off once over both scans.
     QCOMPARE(rig.busy.count(), 2);
 }
@@ -220,11 +273,32 @@ void TestScanController::startDuringTidyingUp()
     rig.scan.start();
     QCoreApplication::sendPostedEvents();
     QTest::qWait(0);
-    QCOMPARE(rig.finished.count(), 0); // the old scan's pass never runs on the new scan's table
+    QCOMPARE(rig.completed(), 0); // the old scan's pass never runs on the new scan's table
     QVERIFY(rig.scan.Scanning());
     rig.completeAndSettle();
-    QCOMPARE(rig.finished.count(), 1);
+    QCOMPARE(rig.completed(), 1);
     QCOMPARE(rig.table.rows(), qsizetype(1));
+}
+
+void TestScanController::tableGoneMidScan()
+{
+    // The window or the batch run takes the table down while a page loads: the load is not read.
+    ScriptedBrowser browser;
+    auto table = std::make_unique<StatsTable>();
+    ScanController scan(&browser, table.get(), nullptr);
+    scan.setSiteRoot(kRoot);
+    QSignalSpy busy(&scan, &ScanController::busyChanged);
+    QSignalSpy outcomes(&scan, &ScanController::finished);
+    browser.setPage(kRoot + u"/mybubble/art"_s, listingPage(1, u"A"_s));
+    scan.start();
+    table.reset();
+    browser.complete();
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(!scan.Scanning());
+    QCOMPARE(busy.count(), 2); // the hourglass goes off again
+    QCOMPARE(outcomes.count(), 0);
+    scan.start(); // and START does nothing without a table
+    QCOMPARE(browser.navigations.size(), 1);
 }
 
 void TestScanController::expectedPages_data()
@@ -325,9 +399,9 @@ void TestScanController::failures()
     rig.completeAndSettle();
 
     QVERIFY(!rig.scan.Scanning());
-    QCOMPARE(rig.finished.count(), 0);
-    QCOMPARE(rig.stopped.count(), 1);
-    const ScanStop stop = rig.stopped.at(0).at(0).value<ScanStop>();
+    QCOMPARE(rig.outcomes.count(), 1);
+    QCOMPARE(rig.stopped(), 1);
+    const ScanStop stop = rig.stop();
     QCOMPARE(int(stop.kind), kind);
     QCOMPARE(stop.address, kRoot + u"/mybubble/art?page=2"_s);
     QCOMPARE(stop.errorString, reason);
@@ -336,8 +410,9 @@ void TestScanController::failures()
     QVERIFY2(stop.message().contains(messageHas), qPrintable(stop.message()));
     QVERIFY(stop.message().contains(kRoot + u"/mybubble/art?page=2"_s));
     QVERIFY(stop.message().contains(u"The table holds the 2 works read before it."_s));
+    QCOMPARE(rig.outcome().pages, qsizetype(2));
+    QCOMPARE(rig.outcome().everyWorkRead.size(), 2);
     QCOMPARE(rig.captionTexts().last(), u"Tallywick Stats - Stopped"_s);
-    QCOMPARE(rig.showStats.count(), 1);
     QCOMPARE(rig.busy.count(), 2);
     // The rows read before the failure are finished, and nothing of the failed page was added.
     QCOMPARE(rig.column(StatsTable::Title), (QStringList {u"A 1"_s, u"A 2"_s}));
@@ -364,7 +439,7 @@ void TestScanController::userLoadDuringScanIsReadOnce()
         (QStringList {kRoot + u"/mybubble/art"_s, kRoot + u"/mybubble/clothing?page=2"_s}));
     rig.completeAndSettle();
     QCOMPARE(rig.column(StatsTable::Title), (QStringList {u"A 1"_s, u"U 1"_s, u"V 1"_s}));
-    QCOMPARE(rig.finished.count(), 1);
+    QCOMPARE(rig.completed(), 1);
 }
 
 void TestScanController::nextLinkNotFollowed_data()
@@ -417,9 +492,9 @@ void TestScanController::nextLinkNotFollowed()
         (QStringList {kRoot + u"/mybubble/art"_s, kRoot + u"/mybubble/art?page=2"_s}));
     QCOMPARE(rig.browser.pendingAddress(), QString());
     QVERIFY(!rig.scan.Scanning());
-    QCOMPARE(rig.finished.count(), 0);
-    QCOMPARE(rig.stopped.count(), 1);
-    const ScanStop stop = rig.stopped.at(0).at(0).value<ScanStop>();
+    QCOMPARE(rig.outcomes.count(), 1);
+    QCOMPARE(rig.stopped(), 1);
+    const ScanStop stop = rig.stop();
     QCOMPARE(int(stop.kind), kind);
     QCOMPARE(stop.address, address);
     QCOMPARE(stop.page, qsizetype(2));
@@ -434,6 +509,105 @@ void TestScanController::nextLinkNotFollowed()
     QCOMPARE(rig.busy.count(), 2);
     // The page whose link stopped the scan is the page read last.
     QVERIFY(rig.lines.lines().contains(u"<li class=title><a href=\"/works/B1/edit\">B 1</a>"_s));
+}
+
+void TestScanController::loopThroughARedirect()
+{
+    // The first page is asked for without a number and sent on to "?page=1"; page 2 links back to the
+    // address it was sent on to. That page was read already, under the address the load ended on.
+    Rig rig;
+    ScriptedBrowser::Page first {listingPage(2, u"A"_s, u"/mybubble/art?page=2"_s), true, 200, {}};
+    first.endsOn = kRoot + u"/mybubble/art?page=1"_s;
+    rig.browser.setPage(kRoot + u"/mybubble/art"_s, first);
+    rig.browser.setPage(kRoot + u"/mybubble/art?page=2"_s, listingPage(1, u"B"_s, u"/mybubble/art?page=1"_s));
+    rig.browser.setPage(kRoot + u"/mybubble/art?page=1"_s, listingPage(2, u"A"_s, u"/mybubble/art?page=2"_s));
+    rig.scan.start();
+    rig.completeAndSettle();
+    rig.completeAndSettle();
+    rig.completeAndSettle();
+
+    QCOMPARE(rig.browser.navigations,
+        (QStringList {kRoot + u"/mybubble/art"_s, kRoot + u"/mybubble/art?page=2"_s}));
+    QCOMPARE(rig.stopped(), 1);
+    const ScanStop stop = rig.stop();
+    QCOMPARE(int(stop.kind), int(ScanStop::AlreadyRead));
+    QCOMPARE(stop.address, kRoot + u"/mybubble/art?page=1"_s);
+    QCOMPARE(stop.readAsPage, qsizetype(1));
+    QCOMPARE(rig.column(StatsTable::Title), (QStringList {u"A 1"_s, u"A 2"_s, u"B 1"_s}));
+}
+
+void TestScanController::sentOffTheSite_data()
+{
+    QTest::addColumn<int>("page"); // the listing page that is sent on
+    QTest::addColumn<QString>("endsOn");
+    QTest::addColumn<bool>("ok"); // how the load at the other end went
+    QTest::addColumn<QStringList>("titles"); // what the table keeps
+
+    const QStringList firstPage {u"A 1"_s, u"A 2"_s};
+    QTest::newRow("another host") << 2 << u"http://other.test/mybubble/art?page=2"_s << true << firstPage;
+    QTest::newRow("another port") << 2 << u"http://market.test:8081/mybubble/art?page=2"_s << true
+                                  << firstPage;
+    QTest::newRow("another scheme") << 2 << u"https://market.test/mybubble/art?page=2"_s << true << firstPage;
+    QTest::newRow("the first page") << 1 << u"http://other.test/mybubble/art"_s << true << QStringList();
+    QTest::newRow("failed over there") << 2 << u"http://other.test/gone"_s << false << firstPage;
+}
+
+void TestScanController::sentOffTheSite()
+{
+    QFETCH(int, page);
+    QFETCH(QString, endsOn);
+    QFETCH(bool, ok);
+    QFETCH(QStringList, titles);
+    // The other end serves a listing page of its own: none of it is read.
+    const QString asked = page == 1 ? kRoot + u"/mybubble/art"_s : kRoot + u"/mybubble/art?page=2"_s;
+    ScriptedBrowser::Page away {listingPage(3, u"X"_s, u"/mybubble/art?page=3"_s), ok, ok ? 200 : 404,
+        ok ? QString() : u"HTTP 404"_s};
+    away.endsOn = endsOn;
+    Rig rig;
+    rig.browser.setPage(kRoot + u"/mybubble/art"_s, listingPage(2, u"A"_s, u"/mybubble/art?page=2"_s));
+    rig.browser.setPage(asked, away);
+    rig.scan.start();
+    rig.completeAndSettle();
+    if (page == 2)
+        rig.completeAndSettle();
+    QCoreApplication::sendPostedEvents();
+    QTest::qWait(0);
+
+    QCOMPARE(rig.browser.navigations.size(), page);
+    QVERIFY(!rig.scan.Scanning());
+    QCOMPARE(rig.outcomes.count(), 1);
+    const ScanOutcome outcome = rig.outcome();
+    QVERIFY(!outcome.completed()); // so it is never saved as the account's list
+    QCOMPARE(outcome.everyWorkRead.size(), titles.size());
+    const ScanStop stop = rig.stop();
+    QCOMPARE(int(stop.kind), int(ScanStop::LeftSite));
+    QCOMPARE(stop.address, asked);
+    QCOMPARE(stop.endedOn, endsOn);
+    QCOMPARE(stop.page, qsizetype(page));
+    QCOMPARE(stop.worksRead, qsizetype(titles.size()));
+    const QString message = stop.message();
+    QVERIFY2(message.contains(asked + u" was sent on to "_s + endsOn + u", which is not on "_s + kRoot),
+        qPrintable(message));
+    QVERIFY2(message.contains(u"The table holds the %1 works read before it."_s.arg(titles.size())),
+        qPrintable(message));
+    QCOMPARE(rig.column(StatsTable::Title), titles);
+    QCOMPARE(rig.captionTexts().last(), u"Tallywick Stats - Stopped"_s);
+    QVERIFY(!rig.lines.lines().contains(u"<li class=title><a href=\"/works/X1/edit\">X 1</a>"_s));
+}
+
+void TestScanController::stopNamesThePageAskedFor()
+{
+    // Page 2 is sent on to the sign-in page: the stop names the listing page, which is the one to retry.
+    Rig rig;
+    ScriptedBrowser::Page signIn {u"<form><input name=password type=password></form>"_s, true, 200, {}};
+    signIn.endsOn = kRoot + u"/signin"_s;
+    rig.browser.setPage(kRoot + u"/mybubble/art"_s, listingPage(1, u"A"_s, u"/mybubble/art?page=2"_s));
+    rig.browser.setPage(kRoot + u"/mybubble/art?page=2"_s, signIn);
+    rig.scan.start();
+    rig.completeAndSettle();
+    rig.completeAndSettle();
+    QCOMPARE(int(rig.stop().kind), int(ScanStop::NotSignedIn));
+    QCOMPARE(rig.stop().address, kRoot + u"/mybubble/art?page=2"_s);
 }
 
 void TestScanController::nextLinkResolvedOnSite_data()
@@ -462,7 +636,7 @@ void TestScanController::nextLinkResolvedOnSite()
     QCOMPARE(
         rig.captionTexts().last(), u"Tallywick Stats - Getting "_s + link); // the link as the page gives it
     rig.completeAndSettle();
-    QCOMPARE(rig.finished.count(), 1);
+    QCOMPARE(rig.completed(), 1);
     QCOMPARE(rig.column(StatsTable::Title), (QStringList {u"A 1"_s, u"B 1"_s}));
 }
 
@@ -511,8 +685,8 @@ void TestScanController::pagesThatAreNoListing()
     rig.browser.setPage(kRoot + u"/mybubble/art"_s, first);
     rig.scan.start();
     rig.completeAndSettle();
-    QCOMPARE(rig.stopped.count(), 1);
-    const ScanStop stop = rig.stopped.at(0).at(0).value<ScanStop>();
+    QCOMPARE(rig.stopped(), 1);
+    const ScanStop stop = rig.stop();
     QCOMPARE(int(stop.kind), kind);
     QCOMPARE(stop.page, qsizetype(1));
     QCOMPARE(stop.what, what);

@@ -4,6 +4,8 @@
 #include "httpfront.h"
 
 #include <QHttpServerRequest>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -104,6 +106,14 @@ int pageNumber(const QString &text)
     bool ok = false;
     const int page = text.toInt(&ok);
     return ok && page >= 1 ? page : 1;
+}
+
+// A JavaScript string literal of `text`, safe inside a script element.
+QByteArray jsonString(const QString &text)
+{
+    QByteArray out = QJsonDocument(QJsonArray {text}).toJson(QJsonDocument::Compact);
+    out = out.mid(1, out.size() - 2);
+    return out.replace("</", "<\\/");
 }
 
 bool faultHits(const QString &faultCategory, int faultPage, const QString &category, int page)
@@ -252,7 +262,8 @@ SampleMarket::Answer SampleMarket::answer(const QHttpServerRequest &request, con
         const std::optional<Work> w = m_account.work(m.captured(1).toLongLong());
         if (!w || w->slug != m.captured(2))
             return notFound();
-        if (edit && m_settings.faults.failEditWork != 0 && w->id == m_settings.faults.failEditWork)
+        const Faults &f = m_settings.faults;
+        if (edit && f.failEditWork != 0 && w->id == f.failEditWork)
             return {500, "text/html; charset=utf-8", {}, errorPage(500, reasonPhrase(500))};
         if (edit && m_settings.faults.failEditOnceWork != 0 && w->id == m_settings.faults.failEditOnceWork) {
             m_settings.faults.failEditOnceWork = 0;
@@ -263,6 +274,15 @@ SampleMarket::Answer SampleMarket::answer(const QHttpServerRequest &request, con
             const QString line = u"All work and no play makes a long story.\n"_s;
             longer.body = line.repeated(qMax(1, m_settings.faults.longBodyBytes / int(line.size())));
             return {200, "text/html; charset=utf-8", {}, editPage(longer)};
+        }
+        if (edit && f.redirectEditWork != 0 && w->id == f.redirectEditWork) {
+            if (!f.redirectEditByScript)
+                return {302, "text/html; charset=utf-8", {{"Location", f.redirectEditTo.toUtf8()}}, {}};
+            QByteArray body = editPage(*w);
+            const QByteArray script
+                = "<script>location.replace(" + jsonString(f.redirectEditTo) + ");</script>";
+            body.replace("</head>", QByteArray(script + "</head>"));
+            return {200, "text/html; charset=utf-8", {}, body};
         }
         return {200, "text/html; charset=utf-8", {}, edit ? editPage(*w) : publicPage(*w)};
     }
@@ -315,6 +335,8 @@ SampleMarket::Answer SampleMarket::listing(const QString &category, const QStrin
         return {0, {}, {}, {}};
     if (faultHits(f.redirectLoopCategory, f.redirectLoopPage, category, page))
         return {302, "text/html; charset=utf-8", {{"Location", listingPath(category, page).toUtf8()}}, {}};
+    if (faultHits(f.redirectCategory, f.redirectPage, category, page))
+        return {302, "text/html; charset=utf-8", {{"Location", f.redirectTo.toUtf8()}}, {}};
     if (faultHits(f.replaceCategory, f.replacePage, category, page))
         return {200, f.replaceType, {}, f.replaceBody};
     if (page > m_account.pageCount(category))

@@ -62,6 +62,15 @@ struct Faults
     // That listing page redirects to itself, for ever.
     QString redirectLoopCategory;
     int redirectLoopPage = 0;
+    // That listing page answers 302 to this address (another site's page, say); page 0: every page.
+    QString redirectCategory;
+    int redirectPage = 0;
+    QString redirectTo;
+    // The edit page of the work with this id sends the browser on to this address: with a 302, or,
+    // with `redirectEditByScript`, with a page whose script replaces it while it loads.
+    qint64 redirectEditWork = 0;
+    QString redirectEditTo;
+    bool redirectEditByScript = false;
 };
 
 struct Settings

@@ -290,6 +290,7 @@ private Q_SLOTS:
     void sessionExpires();
     void openMode();
     void failedEditPage();
+    void redirectsAway();
 
     void bindsLoopbackOnly();
     void listenFailure();
@@ -1237,6 +1238,34 @@ void TestSampleMarket::failedEditPage()
     m_market->faults().longBodyBytes = 100000;
     const qsizetype usual = get(works.at(1).editPath(), cookie).body.size();
     QVERIFY(get(works.at(0).editPath(), cookie).body.size() > usual + 90000);
+}
+
+void TestSampleMarket::redirectsAway()
+{
+    QVERIFY(start());
+    const QByteArray cookie = signedIn();
+    Faults &f = m_market->faults();
+    f.redirectCategory = u"art"_s;
+    f.redirectPage = 2;
+    f.redirectTo = u"http://127.0.0.1:1/mybubble/art?page=2"_s;
+    const Reply listing = get(u"/mybubble/art?page=2"_s, cookie);
+    QCOMPARE(listing.status, 302);
+    QCOMPARE(listing.location, "http://127.0.0.1:1/mybubble/art?page=2"_ba);
+    QCOMPARE(get(u"/mybubble/art"_s, cookie).status, 200); // only that page
+
+    const QList<Work> works = m_market->account().works(u"writing"_s);
+    f.redirectEditWork = works.at(1).id;
+    f.redirectEditTo = u"http://127.0.0.1:1/x</script>"_s;
+    const Reply edit = get(works.at(1).editPath(), cookie);
+    QCOMPARE(edit.status, 302);
+    QCOMPARE(edit.location, "http://127.0.0.1:1/x</script>"_ba);
+    f.redirectEditByScript = true;
+    const Reply scripted = get(works.at(1).editPath(), cookie);
+    QCOMPARE(scripted.status, 200);
+    QVERIFY2(scripted.body.contains(
+                 "<script>location.replace(\"http://127.0.0.1:1/x<\\/script>\");</script></head>"),
+        scripted.body.constData());
+    QCOMPARE(get(works.at(0).editPath(), cookie).body, samplemarket::editPage(works.at(0)));
 }
 
 void TestSampleMarket::bindsLoopbackOnly()

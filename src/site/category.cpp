@@ -3,6 +3,13 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+constexpr Category kCategories[]
+    = {Category::Art, Category::Clothing, Category::Calendars, Category::Writing};
+
+} // namespace
+
 QString pathWord(Category category)
 {
     switch (category) {
@@ -20,9 +27,24 @@ QString pathWord(Category category)
 
 std::optional<Category> categoryFromPathWord(const QString &word)
 {
-    for (Category c : {Category::Art, Category::Clothing, Category::Calendars, Category::Writing}) {
+    for (Category c : kCategories) {
         if (pathWord(c) == word)
             return c;
     }
     return std::nullopt;
+}
+
+QString categoryCaption(Category category)
+{
+    switch (category) {
+    case Category::Art:
+        return u"Art"_s;
+    case Category::Clothing:
+        return u"Clothing"_s;
+    case Category::Calendars:
+        return u"Calendars"_s;
+    case Category::Writing:
+        return u"Writing"_s;
+    }
+    return u"Art"_s;
 }

@@ -31,6 +31,9 @@ QString asABrowserReadsIt(QStringView link)
     return cleaned;
 }
 
+// The account's area of the site.
+constexpr QStringView kAccountPath = u"/mybubble";
+
 int portOf(const QUrl &url)
 {
     const QString scheme = url.scheme();
@@ -56,4 +59,24 @@ SiteAddress resolveOnSite(const QString &siteRoot, QStringView link)
     if (cleaned.startsWith(u'/') && !cleaned.startsWith(u"//"))
         return {siteRoot + cleaned, QString()};
     return {resolved.toString(QUrl::FullyEncoded), QString()};
+}
+
+bool isOnSite(const QString &siteRoot, const QString &address)
+{
+    return resolveOnSite(siteRoot, address).ok();
+}
+
+QString homeAddress(const QString &siteRoot)
+{
+    return siteRoot + kAccountPath;
+}
+
+QString listingAddress(const QString &siteRoot, Category category)
+{
+    return homeAddress(siteRoot) + u'/' + pathWord(category);
+}
+
+QString listingAddress(const QString &siteRoot, Category category, const QString &page)
+{
+    return listingAddress(siteRoot, category) + u"?page="_s + page;
 }

@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// The four lists of works of an account.
+enum class Category { Art, Clothing, Calendars, Writing };
+
+// The word of a category's address: "art", "clothing", "calendars", "writing".
+QString pathWord(Category category);
+std::optional<Category> categoryFromPathWord(const QString &word);
+
+// The category's name as the window shows it: "Art", "Clothing", "Calendars", "Writing".
+QString categoryCaption(Category category);
