@@ -9,7 +9,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeAxis>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -31,29 +30,6 @@ namespace {
 const QList<Category> kCategories
     = {Category::Art, Category::Clothing, Category::Calendars, Category::Writing};
 
-void defaultSaveDialog(
-    QWidget *parent, const QString &caption, const std::function<void(const QString &)> &chosen)
-{
-    auto *dialog = new QFileDialog(parent, caption, QString(), u"Comma Separated Values (*.csv)"_s);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setDefaultSuffix(u"csv"_s);
-    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, chosen);
-    dialog->open();
-}
-
-void defaultOpenDialog(
-    QWidget *parent, const QString &caption, const std::function<void(const QStringList &)> &chosen)
-{
-    auto *dialog
-        = new QFileDialog(parent, caption, QString(), u"Comma Separated Values (*.csv);;All files (*)"_s);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setFileMode(QFileDialog::ExistingFiles);
-    QObject::connect(dialog, &QFileDialog::filesSelected, dialog, chosen);
-    dialog->open();
-}
-
 QStandardItem *numberItem(qint64 n)
 {
     auto *item = new QStandardItem(QString::number(n));
@@ -68,8 +44,6 @@ QStandardItem *numberItem(qint64 n)
 HistoryTab::HistoryTab(HistoryStore *store, QWidget *parent)
     : QWidget(parent)
     , m_store(store)
-    , m_saveDialog(defaultSaveDialog)
-    , m_openDialog(defaultOpenDialog)
 {
     m_categoryBox = new QComboBox(this);
     for (Category c : kCategories)
@@ -345,10 +319,11 @@ void HistoryTab::exportChanges()
     if (m_changes->rowCount() == 0 && m_comparedRow < 1)
         return;
     QPointer<HistoryTab> self(this);
-    m_saveDialog(this, u"Export changes to"_s, [self](const QString &path) {
-        if (self && !path.isEmpty())
-            self->writeChanges(path);
-    });
+    m_dialogs.saveFile(
+        this, {u"Export changes to"_s, {}, u"Comma Separated Values (*.csv)"_s}, [self](const QString &path) {
+            if (self && !path.isEmpty())
+                self->writeChanges(path);
+        });
 }
 
 void HistoryTab::writeChanges(const QString &path)
@@ -372,10 +347,11 @@ void HistoryTab::importExports()
     if (!m_store || !m_store->isOpen())
         return;
     QPointer<HistoryTab> self(this);
-    m_openDialog(this, u"Import Exports"_s, [self](const QStringList &paths) {
-        if (self && !paths.isEmpty())
-            self->importFiles(paths);
-    });
+    m_dialogs.openFiles(this, {u"Import Exports"_s, {}, u"Comma Separated Values (*.csv);;All files (*)"_s},
+        [self](const QStringList &paths) {
+            if (self && !paths.isEmpty())
+                self->importFiles(paths);
+        });
 }
 
 void HistoryTab::importFiles(const QStringList &paths)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "app/filedialogs.h"
 #include "history/historystore.h"
 #include "scan/category.h"
 
@@ -30,18 +31,11 @@ class HistoryTab : public QWidget
 {
     Q_OBJECT
 public:
-    // The file dialogs, so tests can answer them. A dialog is shown without waiting for it (no
-    // nested event loop) and calls `chosen` with the path(s) picked; a cancelled dialog calls nothing.
-    using SaveFileDialog = std::function<void(
-        QWidget *parent, const QString &caption, const std::function<void(const QString &path)> &chosen)>;
-    using OpenFilesDialog = std::function<void(QWidget *parent, const QString &caption,
-        const std::function<void(const QStringList &paths)> &chosen)>;
-
     // `store` may be null: the history is off for this run.
     explicit HistoryTab(history::HistoryStore *store, QWidget *parent = nullptr);
 
-    void setSaveFileDialog(SaveFileDialog dialog) { m_saveDialog = std::move(dialog); }
-    void setOpenFilesDialog(OpenFilesDialog dialog) { m_openDialog = std::move(dialog); }
+    // The dialogs of "Export changes" and "Import Exports..."; tests answer them here.
+    void setFileDialogs(const FileDialogs &dialogs) { m_dialogs = dialogs; }
 
     Category category() const { return m_category; }
     // The text above the lists: how to fill an empty history, why it is off, or what is compared.
@@ -76,8 +70,7 @@ private:
     Category m_category = Category::Art;
     QList<history::ScanInfo> m_scanInfos; // newest first, as listed
     int m_comparedRow = -1;
-    SaveFileDialog m_saveDialog;
-    OpenFilesDialog m_openDialog;
+    FileDialogs m_dialogs;
 
     QComboBox *m_categoryBox = nullptr;
     QCheckBox *m_includePrivate = nullptr;

@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: MIT
+#include "debuggingtab.h"
+
+#include "app/design.h"
+#include "scan/linelist.h"
+
+#include <QHeaderView>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+DebuggingTab::DebuggingTab(LineList *lines, QWidget *parent)
+    : QWidget(parent)
+{
+    lvList = new QTreeView(this);
+    lvList->setObjectName(u"lvList"_s);
+    lvList->setModel(lines);
+    lvList->setRootIsDecorated(false);
+    lvList->setUniformRowHeights(true);
+    lvList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvList->header()->setSectionsClickable(false);
+    lvList->header()->resizeSection(0, design::twipsToPixels(this, design::widthTwips(u"lvList.0")));
+    auto *v = new QVBoxLayout(this);
+    v->addWidget(lvList, 1);
+}
