@@ -20,6 +20,7 @@
 #include "scan/statstable.h"
 #include "version.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
@@ -74,7 +75,6 @@ void MainWindow::makeModels()
     m_download = new DownloadRun(m_panes.WebBrowser2, m_downloads, this);
     m_download->setSiteRoot(m_siteRoot);
     m_download->setDownloadsFolder(defaultDownloadsFolder());
-    m_exportFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 }
 
 void MainWindow::makeTabs()
@@ -258,10 +258,40 @@ void MainWindow::SSTab1_Click(int index)
     }
 }
 
+QString MainWindow::exportFolder() const
+{
+    // Always a folder that is there: a dialog given a missing one offers its last part as the file name.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    for (const QString &folder : {m_exportFolder, documents}) {
+        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+            return folder;
+    }
+    return QDir::homePath();
+}
+
 void MainWindow::cmdExport_Click()
 {
+    if (m_table->rows() > 0) {
+        chooseExportFile();
+        return;
+    }
+    // A file of column headings alone is rarely what was meant: asked before the file is chosen.
+    QMessageBox *box = showMessage(u"The table is empty: no works have been read yet. To fill it, choose a "
+                                   "category on the \"RedBubble\" tab and press START.\n\nExport a file with "
+                                   "the column headings only?"_s,
+        QMessageBox::Question);
+    box->setStandardButtons(QMessageBox::Yes | QMessageBox::Cancel);
+    box->setDefaultButton(QMessageBox::Cancel);
+    connect(box, &QMessageBox::finished, this, [this, box] {
+        if (box->standardButton(box->clickedButton()) == QMessageBox::Yes)
+            chooseExportFile();
+    });
+}
+
+void MainWindow::chooseExportFile()
+{
     m_dialogs.saveFile(this,
-        {u"Export data to"_s, m_exportFolder, u"Comma Separated Values (*.csv)"_s, u"CommonDialog1"_s},
+        {u"Export data to"_s, exportFolder(), u"Comma Separated Values (*.csv)"_s, u"CommonDialog1"_s},
         [this](const QString &path) { exportTo(path); });
 }
 

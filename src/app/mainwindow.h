@@ -68,6 +68,9 @@ public:
     // The file dialogs of the window and of its History tab; tests answer them here.
     void setFileDialogs(const FileDialogs &dialogs);
     const FileDialogs &fileDialogs() const { return m_dialogs; }
+    // The folder the Export dialog opens in: that of the last export of this run while it is there, else
+    // the documents folder when it exists, else the home folder.
+    QString exportFolder() const;
     // When a finished scan was taken, as the history records it (the demo's market has days of its own).
     void setScanClock(std::function<QDateTime()> clock) { m_scanClock = std::move(clock); }
 
@@ -97,6 +100,7 @@ private:
     void cmdGO_Click();
     void SSTab1_Click(int index);
     void cmdExport_Click();
+    void chooseExportFile();
     void exportTo(QString path);
     void handleDownloadRunning(bool running);
     void handleSaving(qsizetype number, qsizetype of, const QString &address);

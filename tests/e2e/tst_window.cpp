@@ -291,8 +291,9 @@ void TestWindow::exportAsShown()
         });
     control<QPushButton>(u"cmdExport"_s)->click();
     m_window->setFileDialogs(FileDialogs());
-    QCOMPARE(
-        folderOffered, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)); // the first time
+    // The first time: the documents folder when it is there, else home.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QCOMPARE(folderOffered, QFileInfo(documents).isDir() ? documents : QDir::homePath());
     QVERIFY(QApplication::overrideCursor()); // busy until the message is closed
     QCOMPARE(closeMessage(), u"Exported to "_s + path);
     QVERIFY(!QApplication::overrideCursor());
