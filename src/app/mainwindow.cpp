@@ -8,6 +8,7 @@
 #include "app/historytab.h"
 #include "app/redbubbletab.h"
 #include "app/statstab.h"
+#include "app/statusline.h"
 #include "browser/browser.h"
 #include "download/downloadlist.h"
 #include "download/downloadrun.h"
@@ -22,16 +23,12 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
-#include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
 
-#include <limits>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -39,11 +36,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kTitle = u"Tallywick Stats"_s;
-
-int clampedToInt(qsizetype n)
-{
-    return int(std::min<qsizetype>(n, std::numeric_limits<int>::max()));
-}
 
 } // namespace
 
@@ -58,7 +50,8 @@ MainWindow::MainWindow(
     setWindowTitle(kTitle);
     makeModels();
     makeTabs();
-    makeStatusBar();
+    m_status = new StatusLine(this);
+    setStatusBar(m_status);
     wireScan();
     wireTabs();
 }
@@ -99,20 +92,6 @@ void MainWindow::makeTabs()
     connect(SSTab1, &QTabWidget::currentChanged, this, &MainWindow::SSTab1_Click);
 }
 
-void MainWindow::makeStatusBar()
-{
-    m_statusText = new QLabel(this);
-    m_statusText->setObjectName(u"lblStatus"_s);
-    m_statusText->setTextFormat(Qt::PlainText); // it shows addresses from pages
-    m_statusNote = new QLabel(this);
-    m_progress = new QProgressBar(this);
-    m_progress->setMaximumWidth(twipsToPixels(design::widthTwips(u"progress")));
-    m_progress->setVisible(false);
-    statusBar()->addWidget(m_statusText, 1);
-    statusBar()->addPermanentWidget(m_progress);
-    statusBar()->addPermanentWidget(m_statusNote);
-}
-
 void MainWindow::wireScan()
 {
     connect(m_redBubbleTab, &RedBubbleTab::startClicked, this, &MainWindow::cmdGO_Click);
@@ -127,7 +106,7 @@ void MainWindow::wireScan()
         QString text = u"Done: %1 works in the table."_s.arg(m_table->rows());
         if (!m_historyNote.isEmpty())
             text += u' ' + m_historyNote;
-        m_statusText->setText(text);
+        m_status->setText(text);
     });
     connect(m_scan, &ScanController::stopped, this, &MainWindow::handleStopped);
 }
@@ -151,7 +130,7 @@ void MainWindow::wireTabs()
     connect(m_download, &DownloadRun::saving, this, &MainWindow::handleSaving);
     connect(m_download, &DownloadRun::finished, this, &MainWindow::handleDownloadFinished);
     connect(m_scan, &ScanController::lastPageRead, this, &MainWindow::saveToHistory);
-    connect(m_historyTab, &HistoryTab::statusMessage, m_statusText, &QLabel::setText);
+    connect(m_historyTab, &HistoryTab::statusMessage, m_status, &StatusLine::setText);
 }
 
 void MainWindow::showTab(QWidget *page)
@@ -169,9 +148,7 @@ QString MainWindow::versionCaption()
 
 QPushButton *MainWindow::addStatusButton(const QString &caption)
 {
-    auto *b = new QPushButton(caption, this);
-    statusBar()->addPermanentWidget(b);
-    return b;
+    return m_status->addButton(caption);
 }
 
 QString MainWindow::demoNote(const QString &siteRoot, const QString &user, const QString &password, int day)
@@ -212,13 +189,13 @@ void MainWindow::startUp()
 {
     showTab(m_redBubbleTab);
     setWindowTitle(versionCaption());
-    m_statusText->setText(u"Sign in to your account below, choose a category and press START."_s);
+    m_status->setText(u"Sign in to your account below, choose a category and press START."_s);
     m_panes.WebBrowser1->navigate(m_siteRoot + u"/mybubble"_s);
 }
 
 void MainWindow::setStatusNote(const QString &note)
 {
-    m_statusNote->setText(note);
+    m_status->setNote(note);
 }
 
 void MainWindow::setDownloadsFolder(const QString &folder)
@@ -318,10 +295,10 @@ void MainWindow::handleDownloadRunning(bool running)
     // The run uses the second pane and reads the list: nothing else may load there or change the table.
     m_redBubbleTab->setStartEnabled(!running);
     m_statsTab->setEditingEnabled(!running);
-    m_progress->setVisible(false);
+    m_status->hideProgress();
     if (running) {
         m_downloadBusy.emplace();
-        m_statusText->setText(u"Saving the ticked works ..."_s);
+        m_status->setText(u"Saving the ticked works ..."_s);
     } else {
         m_downloadBusy.reset();
     }
@@ -329,15 +306,13 @@ void MainWindow::handleDownloadRunning(bool running)
 
 void MainWindow::handleSaving(qsizetype number, qsizetype of, const QString &address)
 {
-    m_statusText->setText(u"Saving %1 of %2: %3"_s.arg(number).arg(of).arg(address));
-    m_progress->setRange(0, clampedToInt(of));
-    m_progress->setValue(clampedToInt(number - 1));
-    m_progress->setVisible(true);
+    m_status->setText(u"Saving %1 of %2: %3"_s.arg(number).arg(of).arg(address));
+    m_status->showProgress(number - 1, of);
 }
 
 void MainWindow::handleDownloadFinished(const DownloadOutcome &outcome)
 {
-    m_statusText->setText(outcome.summary());
+    m_status->setText(outcome.summary());
     const bool allWell = outcome.kind == DownloadOutcome::Done && outcome.notSaved() == 0;
     showMessage(outcome.message(), allWell ? QMessageBox::Information : QMessageBox::Warning);
 }
@@ -346,10 +321,10 @@ void MainWindow::handleBusy(bool busy)
 {
     if (busy == m_scanBusy.has_value())
         return;
-    m_progress->setVisible(false); // until a first page tells how many pages to expect
+    m_status->hideProgress(); // until a first page tells how many pages to expect
     if (busy) {
         m_scanBusy.emplace();
-        m_statusText->setText(u"Reading the first page ..."_s);
+        m_status->setText(u"Reading the first page ..."_s);
     } else {
         m_scanBusy.reset();
     }
@@ -357,12 +332,9 @@ void MainWindow::handleBusy(bool busy)
 
 void MainWindow::handleProgress(qsizetype pages, qsizetype works, qsizetype expectedPages)
 {
-    m_statusText->setText(u"Page %1 \u00b7 %2 works read"_s.arg(pages).arg(works));
-    if (expectedPages > 0) {
-        m_progress->setRange(0, clampedToInt(expectedPages));
-        m_progress->setValue(clampedToInt(pages));
-        m_progress->setVisible(m_scanBusy.has_value());
-    }
+    m_status->setText(u"Page %1 \u00b7 %2 works read"_s.arg(pages).arg(works));
+    if (expectedPages > 0 && m_scanBusy)
+        m_status->showProgress(pages, expectedPages);
 }
 
 void MainWindow::saveToHistory(const QList<StatsTable::Row> &everyWorkRead)
@@ -389,7 +361,7 @@ void MainWindow::saveToHistory(const QList<StatsTable::Row> &everyWorkRead)
 
 void MainWindow::handleStopped(const ScanStop &stop)
 {
-    m_statusText->setText(u"Stopped at page %1: %2 works in the table"_s.arg(stop.page).arg(m_table->rows()));
+    m_status->setText(u"Stopped at page %1: %2 works in the table"_s.arg(stop.page).arg(m_table->rows()));
     showMessage(stop.message());
 }
 

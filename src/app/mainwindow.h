@@ -22,13 +22,12 @@ class DownloadTab;
 class EditsTab;
 class HistoryTab;
 class LineList;
-class QLabel;
-class QProgressBar;
 class QPushButton;
 class QTabWidget;
 class RedBubbleTab;
 class ScanController;
 class StatsTab;
+class StatusLine;
 struct DownloadOutcome;
 namespace history {
 class HistoryStore;
@@ -93,7 +92,6 @@ public:
 private:
     void makeModels();
     void makeTabs();
-    void makeStatusBar();
     void wireScan();
     void wireTabs();
     void showTab(QWidget *page);
@@ -132,9 +130,7 @@ private:
     DebuggingTab *m_debuggingTab = nullptr;
     DownloadTab *m_downloadTab = nullptr;
     HistoryTab *m_historyTab = nullptr;
-    QLabel *m_statusText = nullptr;
-    QLabel *m_statusNote = nullptr;
-    QProgressBar *m_progress = nullptr;
+    StatusLine *m_status = nullptr;
     QPointer<QMessageBox> m_lastMessage;
     // The busy pointer while a scan or a download run goes.
     std::optional<BusyPointer> m_scanBusy;
