@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "debuggingtab.h"
 
+#include "app/accessibility.h"
 #include "app/design.h"
 #include "scan/linelist.h"
 
@@ -13,8 +14,11 @@ using namespace Qt::StringLiterals;
 DebuggingTab::DebuggingTab(LineList *lines, QWidget *parent)
     : QWidget(parent)
 {
+    accessibility::setRole(this, QAccessible::Pane);
+    setAccessibleName(u"Debugging"_s);
     lvList = new QTreeView(this);
     lvList->setObjectName(u"lvList"_s);
+    lvList->setAccessibleName(u"Lines of the last page read"_s);
     lvList->setModel(lines);
     lvList->setRootIsDecorated(false);
     lvList->setUniformRowHeights(true);

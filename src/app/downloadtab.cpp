@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "downloadtab.h"
 
+#include "app/accessibility.h"
 #include "app/design.h"
 #include "download/downloadlist.h"
 #include "download/downloadrun.h"
@@ -20,6 +21,8 @@ DownloadTab::DownloadTab(DownloadList *list, DownloadRun *run, QWidget *parent)
     : QWidget(parent)
     , m_run(run)
 {
+    accessibility::setRole(this, QAccessible::Pane);
+    setAccessibleName(u"Download"_s);
     cmdSelectAll = design::button(u"cmdSelectAll"_s, u"Select All"_s, this);
     cmdDeselectAll = design::button(u"cmdDeselectAll"_s, u"Deselect All"_s, this);
     cmdDOWNLOAD = design::button(u"cmdDOWNLOAD"_s, u"DOWNLOAD"_s, this);
@@ -29,17 +32,18 @@ DownloadTab::DownloadTab(DownloadList *list, DownloadRun *run, QWidget *parent)
     row->addWidget(cmdDeselectAll);
     row->addStretch(1);
     row->addWidget(cmdDOWNLOAD);
-    lstDownload = new QListView(this);
+    lstDownload = new QListView;
     lstDownload->setObjectName(u"lstDownload"_s);
+    lstDownload->setAccessibleName(u"Works to download"_s);
     lstDownload->setModel(list);
     lstDownload->setUniformItemSizes(true);
     lstDownload->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
-    lblDownloadsFolder = new QLabel(this);
+    lblDownloadsFolder = new QLabel;
     lblDownloadsFolder->setObjectName(u"lblDownloadsFolder"_s);
     lblDownloadsFolder->setTextFormat(Qt::PlainText);
     lblDownloadsFolder->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    cmdOpenFolder = new QPushButton(u"Open Folder"_s, this);
+    cmdOpenFolder = new QPushButton(u"Open Folder"_s);
     cmdOpenFolder->setObjectName(u"cmdOpenFolder"_s);
     auto *folderRow = new QHBoxLayout;
     folderRow->addWidget(lblDownloadsFolder, 1);
@@ -67,6 +71,12 @@ void DownloadTab::startOrStop()
         m_run->start();
 }
 
+void DownloadTab::stopRun()
+{
+    if (m_run->isRunning())
+        m_run->stop();
+}
+
 void DownloadTab::openFolder()
 {
     const QString folder = m_run->downloadsFolder();
@@ -81,6 +91,9 @@ void DownloadTab::openFolder()
 void DownloadTab::setRunning(bool running)
 {
     cmdDOWNLOAD->setText(running ? u"STOP"_s : u"DOWNLOAD"_s);
+    const QString key = stopKey().toString(QKeySequence::NativeText);
+    cmdDOWNLOAD->setToolTip(running ? u"Stop the download run (%1)"_s.arg(key)
+                                    : u"Save the text of every ticked work (%1 stops the run)"_s.arg(key));
 }
 
 void DownloadTab::setDownloadsFolder(const QString &folder)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QKeySequence>
 #include <QWidget>
 
 class DownloadList;
@@ -16,6 +17,8 @@ class DownloadTab : public QWidget
 {
     Q_OBJECT
 public:
+    static QKeySequence stopKey() { return QKeySequence(Qt::Key_Escape); }
+
     DownloadTab(DownloadList *list, DownloadRun *run, QWidget *parent = nullptr);
 
     // Where the run writes the texts, as the tab shows it.
@@ -24,6 +27,8 @@ public:
 public slots:
     // "DOWNLOAD": starts a run, or stops the one under way.
     void startOrStop();
+    // Stops the run under way, if one is.
+    void stopRun();
 
 signals:
     // What went wrong at a press of a button, for the window's message.

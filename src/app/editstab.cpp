@@ -1,16 +1,22 @@
 // SPDX-License-Identifier: MIT
 #include "editstab.h"
 
+#include "app/accessibility.h"
 #include "browser/browser.h"
 #include "browser/siteaddress.h"
 
 #include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
 
 EditsTab::EditsTab(Browser *pane, QWidget *view, const QString &siteRoot, QWidget *parent)
     : QWidget(parent)
     , m_pane(pane)
     , m_siteRoot(siteRoot)
 {
+    accessibility::setRole(this, QAccessible::Pane);
+    setAccessibleName(u"Edits"_s);
+    view->setAccessibleName(u"Work page"_s);
     auto *v = new QVBoxLayout(this);
     v->addWidget(view, 1);
 }

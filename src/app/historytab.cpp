@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "historytab.h"
 
+#include "app/accessibility.h"
 #include "history/changescsvwriter.h"
 #include "history/changesmodel.h"
 
@@ -45,13 +46,19 @@ HistoryTab::HistoryTab(HistoryStore *store, QWidget *parent)
     : QWidget(parent)
     , m_store(store)
 {
+    accessibility::setRole(this, QAccessible::Pane);
+    setAccessibleName(u"History"_s);
     m_categoryBox = new QComboBox(this);
     for (Category c : kCategories)
         m_categoryBox->addItem(categoryCaption(c));
     m_includePrivate = new QCheckBox(u"Include Private Works"_s, this);
     m_import = new QPushButton(u"Import Exports..."_s, this);
     m_export = new QPushButton(u"Export changes"_s, this);
+    // A screen reader names a box by its label (it reads the chosen category as the box's text).
+    auto *categoryLabel = new QLabel(u"Category:"_s, this);
+    categoryLabel->setBuddy(m_categoryBox);
     auto *top = new QHBoxLayout;
+    top->addWidget(categoryLabel);
     top->addWidget(m_categoryBox);
     top->addWidget(m_includePrivate);
     top->addStretch(1);
@@ -66,6 +73,7 @@ HistoryTab::HistoryTab(HistoryStore *store, QWidget *parent)
     m_scans = new QStandardItemModel(0, 4, this);
     m_scans->setHorizontalHeaderLabels({u"Date and time"_s, u"Works"_s, u"Total views"_s, u"Total sales"_s});
     m_scanView = new QTreeView(this);
+    m_scanView->setAccessibleName(u"Saved scans"_s);
     m_scanView->setModel(m_scans);
     m_scanView->setRootIsDecorated(false);
     m_scanView->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -74,11 +82,13 @@ HistoryTab::HistoryTab(HistoryStore *store, QWidget *parent)
     m_chart = new QChart;
     m_chart->legend()->setAlignment(Qt::AlignBottom);
     m_chartView = new QChartView(m_chart, this);
+    m_chartView->setAccessibleName(u"Chart of the total views and sales per scan"_s);
     m_chartView->setRenderHint(QPainter::Antialiasing);
     m_chartView->setMinimumHeight(200);
 
     m_changes = new ChangesModel(this);
     m_changesView = new QTreeView(this);
+    m_changesView->setAccessibleName(u"Changes"_s);
     m_changesView->setModel(m_changes);
     m_changesView->setRootIsDecorated(false);
     m_changesView->setUniformRowHeights(true);
@@ -101,6 +111,14 @@ HistoryTab::HistoryTab(HistoryStore *store, QWidget *parent)
     layout->addLayout(top);
     layout->addWidget(m_notice);
     layout->addWidget(split, 1);
+
+    // As the eye reads the tab: the row of controls, the scans, the changes; the chart has no keys.
+    m_chartView->setFocusPolicy(Qt::NoFocus);
+    m_chartView->viewport()->setFocusPolicy(Qt::NoFocus);
+    const QList<QWidget *> order
+        = {m_categoryBox, m_includePrivate, m_import, m_export, m_scanView, m_changesView};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order.at(i - 1), order.at(i));
 
     connect(m_categoryBox, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0 && index < kCategories.size() && kCategories.at(index) != m_category) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "mainwindow.h"
 
+#include "app/accessibility.h"
 #include "app/debuggingtab.h"
 #include "app/design.h"
 #include "app/downloadtab.h"
@@ -25,7 +26,9 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStandardPaths>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -52,11 +55,10 @@ MainWindow::MainWindow(
     makeTabs();
     m_status = new StatusLine(this);
     setStatusBar(m_status);
+    makeShortcuts();
     wireScan();
     wireTabs();
 }
-
-MainWindow::~MainWindow() = default;
 
 void MainWindow::makeModels()
 {
@@ -90,6 +92,17 @@ void MainWindow::makeTabs()
     SSTab1->addTab(m_historyTab, u"History"_s);
     setCentralWidget(SSTab1);
     connect(SSTab1, &QTabWidget::currentChanged, this, &MainWindow::SSTab1_Click);
+}
+
+void MainWindow::makeShortcuts()
+{
+    // For the whole window, whichever tab is shown; the buttons' tooltips name them.
+    new QShortcut(RedBubbleTab::startKey(), this, m_redBubbleTab, &RedBubbleTab::pressStart);
+    new QShortcut(StatsTab::exportKey(), this, m_statsTab, &StatsTab::pressExport);
+    m_stopDownload = new QShortcut(DownloadTab::stopKey(), this, m_downloadTab, &DownloadTab::stopRun);
+    m_stopDownload->setEnabled(false);
+    // The window title is the status line: each new one is announced to a screen reader.
+    connect(this, &QWidget::windowTitleChanged, this, [this] { accessibility::announceName(this); });
 }
 
 void MainWindow::wireScan()
@@ -149,15 +162,6 @@ QString MainWindow::versionCaption()
 QPushButton *MainWindow::addStatusButton(const QString &caption)
 {
     return m_status->addButton(caption);
-}
-
-QString MainWindow::demoNote(const QString &siteRoot, const QString &user, const QString &password, int day)
-{
-    if (day > 0)
-        return u"Sample market at %1, day %2 \u2014 sign in with user name \"%3\" and password \"%4\""_s.arg(
-            siteRoot, QString::number(day), user, password);
-    return u"Sample market at %1 \u2014 sign in with user name \"%2\" and password \"%3\""_s.arg(
-        siteRoot, user, password);
 }
 
 int MainWindow::twipsToPixels(int twips) const
@@ -225,6 +229,8 @@ void MainWindow::cmdGO_Click()
 
 void MainWindow::SSTab1_Click(int index)
 {
+    // The tab list is named by its current tab: the new name is announced.
+    accessibility::announceName(SSTab1->tabBar());
     const QWidget *page = SSTab1->widget(index);
     if (page == m_statsTab)
         m_statsTab->focusTable();
@@ -294,6 +300,7 @@ void MainWindow::handleDownloadRunning(bool running)
 {
     // The run uses the second pane and reads the list: nothing else may load there or change the table.
     m_redBubbleTab->setStartEnabled(!running);
+    m_stopDownload->setEnabled(running);
     m_statsTab->setEditingEnabled(!running);
     m_status->hideProgress();
     if (running) {

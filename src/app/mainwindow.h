@@ -23,6 +23,7 @@ class EditsTab;
 class HistoryTab;
 class LineList;
 class QPushButton;
+class QShortcut;
 class QTabWidget;
 class RedBubbleTab;
 class ScanController;
@@ -52,7 +53,6 @@ public:
     // `history` keeps every finished scan; null when this run keeps none.
     MainWindow(const QString &SiteRoot, const Panes &panes, history::HistoryStore *history = nullptr,
         QWidget *parent = nullptr);
-    ~MainWindow() override;
 
     // Shows the window maximised over its design size, centred, as the program opens it.
     void openMaximized();
@@ -74,9 +74,6 @@ public:
     void setScanClock(std::function<QDateTime()> clock) { m_scanClock = std::move(clock); }
 
     static QString versionCaption();
-    // The status bar's note in the demo: where the sample market is and how to sign in to it.
-    static QString demoNote(
-        const QString &siteRoot, const QString &user, const QString &password, int day = 0);
     // A button at the end of the status bar, for the demo's own controls.
     QPushButton *addStatusButton(const QString &caption);
     int twipsToPixels(int twips) const;
@@ -92,6 +89,7 @@ public:
 private:
     void makeModels();
     void makeTabs();
+    void makeShortcuts();
     void wireScan();
     void wireTabs();
     void showTab(QWidget *page);
@@ -131,6 +129,7 @@ private:
     DownloadTab *m_downloadTab = nullptr;
     HistoryTab *m_historyTab = nullptr;
     StatusLine *m_status = nullptr;
+    QShortcut *m_stopDownload = nullptr; // only while a download run goes
     QPointer<QMessageBox> m_lastMessage;
     // The busy pointer while a scan or a download run goes.
     std::optional<BusyPointer> m_scanBusy;

@@ -3,6 +3,7 @@
 
 #include "scan/category.h"
 
+#include <QKeySequence>
 #include <QWidget>
 
 class QButtonGroup;
@@ -16,12 +17,18 @@ class RedBubbleTab : public QWidget
 {
     Q_OBJECT
 public:
+    static QKeySequence startKey() { return QKeySequence(Qt::Key_F5); }
+
     // `pane` is the main browser pane's view; the tab shows it below its controls.
     explicit RedBubbleTab(QWidget *pane, QWidget *parent = nullptr);
 
     Category category() const;
     bool includePrivate() const;
     void setStartEnabled(bool enabled);
+
+public slots:
+    // As a click on START, when START can be pressed.
+    void pressStart();
 
 signals:
     void startClicked();

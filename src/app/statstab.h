@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QKeySequence>
 #include <QWidget>
 
 class QHBoxLayout;
@@ -11,11 +12,15 @@ class StatsTable;
 struct ListingTotals;
 
 // The "Stats" tab: the account's four totals, "Edit Item", "Edit Page", "Export" and the stats table.
-// A click on a column header sorts by that column.
+// A click on a column header sorts by that column; so does the sort key or the header's menu, for the
+// column of the current cell.
 class StatsTab : public QWidget
 {
     Q_OBJECT
 public:
+    static QKeySequence exportKey() { return QKeySequence(Qt::CTRL | Qt::Key_E); }
+    static QKeySequence sortKey() { return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S); }
+
     explicit StatsTab(StatsTable *table, QWidget *parent = nullptr);
 
     // A total the page lacks keeps its box as it was.
@@ -29,6 +34,8 @@ public:
 public slots:
     // One header click on `column`: the one direction of the table is reversed.
     void sortByColumn(int column);
+    // As a click on "Export".
+    void pressExport();
 
 signals:
     // "Edit Item" with the selected work's edit page, "Edit Page" with its page number.
@@ -38,12 +45,18 @@ signals:
     void nothingSelected();
     void exportClicked();
 
+protected:
+    // Left and Right move the current cell to the next column, so the keyboard can choose what to sort by.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     // The cell of the selected row in `column`; empty when no row is selected.
     QString selectedCell(int column) const;
-    // A totals box after its caption.
+    // A totals box and its caption, which labels it for a screen reader.
     QLabel *totalsBox(
         QHBoxLayout *row, const QString &name, const QString &captionName, const QString &caption);
+    void setTotal(QLabel *box, const QString &text);
+    void showSortMenu(int column, const QPoint &at);
     void makeTable();
 
     StatsTable *m_table = nullptr;

@@ -36,6 +36,15 @@ StatusLine::StatusLine(QWidget *parent)
     addPermanentWidget(m_note);
 }
 
+QString StatusLine::demoNote(const QString &siteRoot, const QString &user, const QString &password, int day)
+{
+    if (day > 0)
+        return u"Sample market at %1, day %2 \u2014 sign in with user name \"%3\" and password \"%4\""_s.arg(
+            siteRoot, QString::number(day), user, password);
+    return u"Sample market at %1 \u2014 sign in with user name \"%2\" and password \"%3\""_s.arg(
+        siteRoot, user, password);
+}
+
 QString StatusLine::text() const
 {
     return m_text->text();

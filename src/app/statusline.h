@@ -15,6 +15,10 @@ class StatusLine : public QStatusBar
 public:
     explicit StatusLine(QWidget *parent = nullptr);
 
+    // The note in the demo: where the sample market is and how to sign in to it.
+    static QString demoNote(
+        const QString &siteRoot, const QString &user, const QString &password, int day = 0);
+
     QString text() const;
     void setNote(const QString &note);
     // `done` of `of` steps; the bar is shown until hidden.
