@@ -5,6 +5,10 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
+class QTreeView;
+
 // What a screen reader is told beyond what the widgets say of themselves.
 namespace accessibility {
 
@@ -15,6 +19,10 @@ void setRole(QWidget *widget, QAccessible::Role role);
 // Tells assistive technology that the object's name (a window's title, a page's caption) is new, so a
 // screen reader says it without being asked.
 void announceName(QObject *object);
+
+// Gives each column header of `view` a press action that calls `sort` with its column, as a click on
+// the header does (Qt's own table headers have no action).
+void addHeaderSortActions(QTreeView *view, std::function<void(int column)> sort);
 
 } // namespace accessibility
 

@@ -153,6 +153,7 @@ void StatsTab::makeTable()
         if (column >= 0)
             showSortMenu(column, header->viewport()->mapToGlobal(at));
     });
+    accessibility::addHeaderSortActions(lvMonitor, [this](int column) { sortByColumn(column); });
     lvMonitor->installEventFilter(this);
     lvMonitor->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(lvMonitor, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {

@@ -406,6 +406,21 @@ void TestMainWindow::sortFromTheKeyboard()
     QTest::keyClick(view, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     QVERIFY(view->header()->sortIndicatorOrder() != first);
 
+    // Each header exposes the click as its press action.
+    QAccessibleInterface *table = accessibleOf(view);
+    QCOMPARE(table->text(QAccessible::Name), u"Stats table"_s);
+    QAccessibleInterface *seq = table->child(StatsTable::Seq);
+    QCOMPARE(seq->role(), QAccessible::ColumnHeader);
+    QCOMPARE(seq->text(QAccessible::Name), u"Seq"_s);
+    QCOMPARE(seq->parent(), table);
+    QCOMPARE(table->indexOfChild(seq), int(StatsTable::Seq));
+    QVERIFY(seq->actionInterface());
+    QCOMPARE(seq->actionInterface()->actionNames(), QStringList {QAccessibleActionInterface::pressAction()});
+    seq->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(view->header()->sortIndicatorSection(), int(StatsTable::Seq));
+    QCOMPARE(t.cell(0, StatsTable::Seq), u"00001"_s);
+    QVERIFY(table->child(StatsTable::ColumnCount)->role() != QAccessible::ColumnHeader); // the cells follow
+
     // The header's menu sorts by the column it was opened on.
     QHeaderView *header = view->header();
     const QPoint onTitle(header->sectionViewportPosition(StatsTable::Title) + 4, header->height() / 2);
