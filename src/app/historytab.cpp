@@ -42,15 +42,28 @@ QStandardItem *numberItem(qint64 n)
 
 } // namespace
 
-HistoryTab::HistoryTab(HistoryStore *store, QWidget *parent)
+HistoryTab::HistoryTab(HistoryStore *store, Fill when, QWidget *parent)
     : QWidget(parent)
     , m_store(store)
 {
     accessibility::setRole(this, QAccessible::Pane);
     setAccessibleName(u"History"_s);
+    m_scans = new QStandardItemModel(0, 4, this);
+    m_scans->setHorizontalHeaderLabels({u"Date and time"_s, u"Works"_s, u"Total views"_s, u"Total sales"_s});
+    m_changes = new ChangesModel(this);
+    if (when == Fill::Now)
+        fill();
+}
+
+void HistoryTab::fill()
+{
+    if (m_filled)
+        return;
+    m_filled = true;
     m_categoryBox = new QComboBox(this);
     for (Category c : kCategories)
         m_categoryBox->addItem(categoryCaption(c));
+    m_categoryBox->setCurrentIndex(int(kCategories.indexOf(m_category)));
     m_includePrivate = new QCheckBox(u"Include Private Works"_s, this);
     m_import = new QPushButton(u"Import Exports..."_s, this);
     m_export = new QPushButton(u"Export changes"_s, this);
@@ -70,8 +83,6 @@ HistoryTab::HistoryTab(HistoryStore *store, QWidget *parent)
     m_notice->setWordWrap(true);
     m_notice->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    m_scans = new QStandardItemModel(0, 4, this);
-    m_scans->setHorizontalHeaderLabels({u"Date and time"_s, u"Works"_s, u"Total views"_s, u"Total sales"_s});
     m_scanView = new QTreeView(this);
     m_scanView->setAccessibleName(u"Saved scans"_s);
     m_scanView->setModel(m_scans);
@@ -86,7 +97,6 @@ HistoryTab::HistoryTab(HistoryStore *store, QWidget *parent)
     m_chartView->setRenderHint(QPainter::Antialiasing);
     m_chartView->setMinimumHeight(200);
 
-    m_changes = new ChangesModel(this);
     m_changesView = new QTreeView(this);
     m_changesView->setAccessibleName(u"Changes"_s);
     m_changesView->setModel(m_changes);
@@ -140,13 +150,29 @@ HistoryTab::HistoryTab(HistoryStore *store, QWidget *parent)
     refresh();
 }
 
+void HistoryTab::showEvent(QShowEvent *event)
+{
+    fill(); // opened for the first time
+    QWidget::showEvent(event);
+}
+
 void HistoryTab::setCategory(Category category)
 {
+    if (!m_filled) {
+        m_category = category;
+        fill();
+        return;
+    }
     m_categoryBox->setCurrentIndex(int(kCategories.indexOf(category)));
 }
 
 void HistoryTab::showScans(Category category)
 {
+    if (!m_filled) {
+        m_category = category;
+        fill();
+        return;
+    }
     // Another category is read by the change of the box itself.
     if (category != m_category)
         setCategory(category);
@@ -156,11 +182,15 @@ void HistoryTab::showScans(Category category)
 
 QString HistoryTab::noticeText() const
 {
-    return m_notice->text();
+    return m_notice ? m_notice->text() : QString();
 }
 
 void HistoryTab::refresh()
 {
+    if (!m_filled) {
+        fill(); // reads the store itself
+        return;
+    }
     const bool on = m_store && m_store->isOpen();
     m_scanInfos.clear();
     m_scans->removeRows(0, m_scans->rowCount());
@@ -209,6 +239,7 @@ void HistoryTab::refresh()
 
 void HistoryTab::compareWithRow(int row)
 {
+    fill();
     if (!m_store || row < 0 || row >= m_scanInfos.size())
         return;
     m_comparedRow = row;
@@ -334,6 +365,7 @@ void HistoryTab::showSelectedWork()
 
 void HistoryTab::exportChanges()
 {
+    fill();
     if (m_changes->rowCount() == 0 && m_comparedRow < 1)
         return;
     QPointer<HistoryTab> self(this);
@@ -362,6 +394,7 @@ void HistoryTab::writeChanges(const QString &path)
 
 void HistoryTab::importExports()
 {
+    fill();
     if (!m_store || !m_store->isOpen())
         return;
     QPointer<HistoryTab> self(this);

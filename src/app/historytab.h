@@ -31,8 +31,12 @@ class HistoryTab : public QWidget
 {
     Q_OBJECT
 public:
+    // When the tab builds its controls and reads the store: at once, or when it is first shown or
+    // fill() is called (the window shows its first page before the history is read).
+    enum class Fill { Now, Later };
+
     // `store` may be null: the history is off for this run.
-    explicit HistoryTab(history::HistoryStore *store, QWidget *parent = nullptr);
+    explicit HistoryTab(history::HistoryStore *store, Fill when = Fill::Now, QWidget *parent = nullptr);
 
     // The dialogs of "Export changes" and "Import Exports..."; tests answer them here.
     void setFileDialogs(const FileDialogs &dialogs) { m_dialogs = dialogs; }
@@ -42,9 +46,13 @@ public:
     QString noticeText() const;
     history::ChangesModel *changesModel() const { return m_changes; }
     QStandardItemModel *scansModel() const { return m_scans; }
+    // Null until the tab is filled.
     QChart *chart() const { return m_chart; }
+    bool isFilled() const { return m_filled; }
 
 public slots:
+    // Builds the controls and reads the store, once.
+    void fill();
     void setCategory(Category category);
     // Shows the category's scans as the store holds them now, after a scan was saved: read once.
     void showScans(Category category);
@@ -59,6 +67,9 @@ signals:
     // For the window's status bar: what an action did.
     void statusMessage(const QString &text);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void writeChanges(const QString &path);
     void importFiles(const QStringList &paths);
@@ -67,6 +78,7 @@ private:
     void showSelectedWork();
 
     history::HistoryStore *m_store = nullptr;
+    bool m_filled = false;
     Category m_category = Category::Art;
     QList<history::ScanInfo> m_scanInfos; // newest first, as listed
     int m_comparedRow = -1;

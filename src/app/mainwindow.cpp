@@ -82,7 +82,7 @@ void MainWindow::makeTabs()
     m_editsTab = new EditsTab(m_panes.WebBrowser2, m_panes.view2, m_siteRoot);
     m_debuggingTab = new DebuggingTab(m_lineList);
     m_downloadTab = new DownloadTab(m_downloads, m_download);
-    m_historyTab = new HistoryTab(m_history);
+    m_historyTab = new HistoryTab(m_history, HistoryTab::Fill::Later);
     m_historyTab->setObjectName(u"historyTab"_s);
     SSTab1->addTab(m_redBubbleTab, u"RedBubble"_s);
     SSTab1->addTab(m_statsTab, u"Stats"_s);
@@ -144,6 +144,10 @@ void MainWindow::wireTabs()
     connect(m_download, &DownloadRun::finished, this, &MainWindow::handleDownloadFinished);
     connect(m_scan, &ScanController::lastPageRead, this, &MainWindow::saveToHistory);
     connect(m_historyTab, &HistoryTab::statusMessage, m_status, &StatusLine::setText);
+    // The history is read once the first page is in (or when its tab is first opened), never before it.
+    connect(
+        m_panes.WebBrowser1, &Browser::documentComplete, m_historyTab,
+        [this] { QTimer::singleShot(0, m_historyTab, &HistoryTab::fill); }, Qt::SingleShotConnection);
 }
 
 void MainWindow::showTab(QWidget *page)

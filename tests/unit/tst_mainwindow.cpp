@@ -8,6 +8,7 @@
 #include "app/statstab.h"
 #include "download/downloadlist.h"
 #include "download/downloadrun.h"
+#include "history/historystore.h"
 #include "scan/listingreader.h"
 #include "scan/statstable.h"
 #include "scriptedbrowser.h"
@@ -16,6 +17,7 @@
 #include "download/downloadlist.h"
 #include <QAccessible>
 #include <QApplication>
+#include <QChart>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -26,6 +28,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -59,6 +62,8 @@ private slots:
     void shortcuts();
     void tabOrder_data();
     void tabOrder();
+    void historyIsReadAfterTheFirstPage_data();
+    void historyIsReadAfterTheFirstPage();
 
 private:
     void fillTable(int rows);
@@ -265,6 +270,8 @@ void TestMainWindow::everyControlHasANameAndARole()
         = {QAccessible::Splitter, QAccessible::Grip, QAccessible::ScrollBar, QAccessible::LayeredPane};
     for (int t = 0; t < tabs->count(); ++t) {
         tabs->setCurrentIndex(t);
+        // A tab that builds its controls when first shown shows them once back in the event loop.
+        QTRY_VERIFY(tabs->widget(t)->findChild<QWidget *>()->isVisible());
         QAccessibleInterface *page = accessibleOf(tabs->widget(t));
         QCOMPARE(page->role(), QAccessible::Pane);
         QCOMPARE(page->text(QAccessible::Name), tabs->tabText(t));
@@ -325,6 +332,8 @@ void TestMainWindow::rolesOfTheControls()
 void TestMainWindow::historyCategoryIsLabelled()
 {
     // A box is named by its text on this desktop; its label says what it chooses.
+    auto *tabs = m_window->findChild<QTabWidget *>(u"SSTab1"_s);
+    tabs->setCurrentIndex(tabs->indexOf(m_window->historyTab()));
     auto *box = m_window->historyTab()->findChild<QComboBox *>();
     QAccessibleInterface *i = accessibleOf(box);
     QCOMPARE(i->role(), QAccessible::ComboBox);
@@ -432,6 +441,13 @@ void TestMainWindow::sortFromTheKeyboard()
     menu->actions().first()->trigger();
     menu->close();
     QCOMPARE(header->sortIndicatorSection(), int(StatsTable::Title));
+    QTRY_VERIFY(!m_window->findChild<QMenu *>(u"sortMenu"_s));
+
+    // On the table, the menu sorts by the column of the cell it was opened on.
+    emit view->customContextMenuRequested(view->visualRect(t.index(1, StatsTable::Page)).center());
+    QTRY_VERIFY((menu = m_window->findChild<QMenu *>(u"sortMenu"_s)) && menu->isVisible());
+    QCOMPARE(menu->actions().first()->text(), u"Sort by \"Page\""_s);
+    menu->close();
 }
 
 void TestMainWindow::newTextsAreAnnounced()
@@ -524,6 +540,7 @@ void TestMainWindow::tabOrder()
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     auto *tabs = m_window->findChild<QTabWidget *>(u"SSTab1"_s);
     tabs->setCurrentIndex(tab);
+    QTRY_VERIFY(tabs->widget(tab)->findChild<QWidget *>()->isVisible());
     QWidget *first = nullptr;
     for (QWidget *w : tabs->widget(tab)->findChildren<QWidget *>()) {
         if (!first && (w->focusPolicy() & Qt::TabFocus) && nameOf(w) == order.first())
@@ -537,6 +554,46 @@ void TestMainWindow::tabOrder()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
     QCOMPARE(seen, order);
+}
+
+void TestMainWindow::historyIsReadAfterTheFirstPage_data()
+{
+    QTest::addColumn<bool>("openTheTab"); // else the first page comes in
+    QTest::newRow("first page in") << false;
+    QTest::newRow("History tab opened") << true;
+}
+
+void TestMainWindow::historyIsReadAfterTheFirstPage()
+{
+    QFETCH(bool, openTheTab);
+    QTemporaryDir dir;
+    history::HistoryStore store(dir.filePath(u"history.sqlite"_s));
+    StatsTable::Row row;
+    row[StatsTable::Item] = u"http://127.0.0.1:1/works/1/edit"_s;
+    row[StatsTable::Views] = u"0004"_s;
+    QVERIFY(store.saveScan(Category::Art, QDateTime::currentDateTime(), {row}, false).ok);
+    m_window.reset();
+    m_window = std::make_unique<MainWindow>(
+        u"http://127.0.0.1:1"_s, MainWindow::Panes {&m_b1, new QWidget, &m_b2, new QWidget}, &store);
+    m_window->show();
+    m_window->startUp();
+    HistoryTab *tab = m_window->historyTab();
+    // Shown and started, the window has read nothing of the history and built none of its tab.
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(!tab->isFilled());
+    QVERIFY(!tab->chart());
+    QCOMPARE(tab->scansModel()->rowCount(), 0);
+    if (openTheTab) {
+        auto *tabs = m_window->findChild<QTabWidget *>(u"SSTab1"_s);
+        tabs->setCurrentIndex(tabs->indexOf(tab));
+        QVERIFY(tab->isFilled());
+    } else {
+        m_b1.complete(); // the account's home page
+        QTRY_VERIFY(tab->isFilled());
+    }
+    QCOMPARE(tab->scansModel()->rowCount(), 1);
+    QVERIFY(tab->chart());
+    m_window.reset();
 }
 
 QTEST_MAIN(TestMainWindow)
