@@ -458,7 +458,7 @@ void TestMainWindow::newTextsAreAnnounced()
     // The bridge turns on once it has found the accessibility bus.
     if (!qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON")
         || !QTest::qWaitFor([] { return QAccessible::isActive(); }, 5000))
-        QSKIP("no accessibility bus: unit.tst_mainwindow.announcements runs this on one");
+        QSKIP("no accessibility bus: a11y.tst_mainwindow.announcements runs this on one");
     s_events.clear();
     s_watched = m_window.get();
     // The title is the status line: a scan's captions reach a screen reader as they change.
