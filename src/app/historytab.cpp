@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "historytab.h"
 
+#include "app/accessibility.h"
 #include "history/changescsvwriter.h"
 #include "history/changesmodel.h"
 
@@ -9,7 +10,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeAxis>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -31,29 +31,6 @@ namespace {
 const QList<Category> kCategories
     = {Category::Art, Category::Clothing, Category::Calendars, Category::Writing};
 
-void defaultSaveDialog(
-    QWidget *parent, const QString &caption, const std::function<void(const QString &)> &chosen)
-{
-    auto *dialog = new QFileDialog(parent, caption, QString(), u"Comma Separated Values (*.csv)"_s);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setDefaultSuffix(u"csv"_s);
-    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, chosen);
-    dialog->open();
-}
-
-void defaultOpenDialog(
-    QWidget *parent, const QString &caption, const std::function<void(const QStringList &)> &chosen)
-{
-    auto *dialog
-        = new QFileDialog(parent, caption, QString(), u"Comma Separated Values (*.csv);;All files (*)"_s);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setFileMode(QFileDialog::ExistingFiles);
-    QObject::connect(dialog, &QFileDialog::filesSelected, dialog, chosen);
-    dialog->open();
-}
-
 QStandardItem *numberItem(qint64 n)
 {
     auto *item = new QStandardItem(QString::number(n));
@@ -65,19 +42,36 @@ QStandardItem *numberItem(qint64 n)
 
 } // namespace
 
-HistoryTab::HistoryTab(HistoryStore *store, QWidget *parent)
+HistoryTab::HistoryTab(HistoryStore *store, Fill when, QWidget *parent)
     : QWidget(parent)
     , m_store(store)
-    , m_saveDialog(defaultSaveDialog)
-    , m_openDialog(defaultOpenDialog)
 {
+    accessibility::setRole(this, QAccessible::Pane);
+    setAccessibleName(u"History"_s);
+    m_scans = new QStandardItemModel(0, 4, this);
+    m_scans->setHorizontalHeaderLabels({u"Date and time"_s, u"Works"_s, u"Total views"_s, u"Total sales"_s});
+    m_changes = new ChangesModel(this);
+    if (when == Fill::Now)
+        fill();
+}
+
+void HistoryTab::fill()
+{
+    if (m_filled)
+        return;
+    m_filled = true;
     m_categoryBox = new QComboBox(this);
     for (Category c : kCategories)
         m_categoryBox->addItem(categoryCaption(c));
+    m_categoryBox->setCurrentIndex(int(kCategories.indexOf(m_category)));
     m_includePrivate = new QCheckBox(u"Include Private Works"_s, this);
     m_import = new QPushButton(u"Import Exports..."_s, this);
     m_export = new QPushButton(u"Export changes"_s, this);
+    // A screen reader names a box by its label (it reads the chosen category as the box's text).
+    auto *categoryLabel = new QLabel(u"Category:"_s, this);
+    categoryLabel->setBuddy(m_categoryBox);
     auto *top = new QHBoxLayout;
+    top->addWidget(categoryLabel);
     top->addWidget(m_categoryBox);
     top->addWidget(m_includePrivate);
     top->addStretch(1);
@@ -89,9 +83,8 @@ HistoryTab::HistoryTab(HistoryStore *store, QWidget *parent)
     m_notice->setWordWrap(true);
     m_notice->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    m_scans = new QStandardItemModel(0, 4, this);
-    m_scans->setHorizontalHeaderLabels({u"Date and time"_s, u"Works"_s, u"Total views"_s, u"Total sales"_s});
     m_scanView = new QTreeView(this);
+    m_scanView->setAccessibleName(u"Saved scans"_s);
     m_scanView->setModel(m_scans);
     m_scanView->setRootIsDecorated(false);
     m_scanView->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -100,11 +93,12 @@ HistoryTab::HistoryTab(HistoryStore *store, QWidget *parent)
     m_chart = new QChart;
     m_chart->legend()->setAlignment(Qt::AlignBottom);
     m_chartView = new QChartView(m_chart, this);
+    m_chartView->setAccessibleName(u"Chart of the total views and sales per scan"_s);
     m_chartView->setRenderHint(QPainter::Antialiasing);
     m_chartView->setMinimumHeight(200);
 
-    m_changes = new ChangesModel(this);
     m_changesView = new QTreeView(this);
+    m_changesView->setAccessibleName(u"Changes"_s);
     m_changesView->setModel(m_changes);
     m_changesView->setRootIsDecorated(false);
     m_changesView->setUniformRowHeights(true);
@@ -128,6 +122,14 @@ HistoryTab::HistoryTab(HistoryStore *store, QWidget *parent)
     layout->addWidget(m_notice);
     layout->addWidget(split, 1);
 
+    // As the eye reads the tab: the row of controls, the scans, the changes; the chart has no keys.
+    m_chartView->setFocusPolicy(Qt::NoFocus);
+    m_chartView->viewport()->setFocusPolicy(Qt::NoFocus);
+    const QList<QWidget *> order
+        = {m_categoryBox, m_includePrivate, m_import, m_export, m_scanView, m_changesView};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order.at(i - 1), order.at(i));
+
     connect(m_categoryBox, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0 && index < kCategories.size() && kCategories.at(index) != m_category) {
             m_category = kCategories.at(index);
@@ -148,13 +150,29 @@ HistoryTab::HistoryTab(HistoryStore *store, QWidget *parent)
     refresh();
 }
 
+void HistoryTab::showEvent(QShowEvent *event)
+{
+    fill(); // opened for the first time
+    QWidget::showEvent(event);
+}
+
 void HistoryTab::setCategory(Category category)
 {
+    if (!m_filled) {
+        m_category = category;
+        fill();
+        return;
+    }
     m_categoryBox->setCurrentIndex(int(kCategories.indexOf(category)));
 }
 
 void HistoryTab::showScans(Category category)
 {
+    if (!m_filled) {
+        m_category = category;
+        fill();
+        return;
+    }
     // Another category is read by the change of the box itself.
     if (category != m_category)
         setCategory(category);
@@ -164,11 +182,15 @@ void HistoryTab::showScans(Category category)
 
 QString HistoryTab::noticeText() const
 {
-    return m_notice->text();
+    return m_notice ? m_notice->text() : QString();
 }
 
 void HistoryTab::refresh()
 {
+    if (!m_filled) {
+        fill(); // reads the store itself
+        return;
+    }
     const bool on = m_store && m_store->isOpen();
     m_scanInfos.clear();
     m_scans->removeRows(0, m_scans->rowCount());
@@ -223,6 +245,7 @@ void HistoryTab::refresh()
 
 void HistoryTab::compareWithRow(int row)
 {
+    fill();
     if (!m_store || row < 0 || row >= m_scanInfos.size())
         return;
     m_comparedRow = row;
@@ -351,13 +374,15 @@ void HistoryTab::showSelectedWork()
 
 void HistoryTab::exportChanges()
 {
+    fill();
     if (m_changes->rowCount() == 0 && m_comparedRow < 1)
         return;
     QPointer<HistoryTab> self(this);
-    m_saveDialog(this, u"Export changes to"_s, [self](const QString &path) {
-        if (self && !path.isEmpty())
-            self->writeChanges(path);
-    });
+    m_dialogs.saveFile(
+        this, {u"Export changes to"_s, {}, u"Comma Separated Values (*.csv)"_s}, [self](const QString &path) {
+            if (self && !path.isEmpty())
+                self->writeChanges(path);
+        });
 }
 
 void HistoryTab::writeChanges(const QString &path)
@@ -378,13 +403,15 @@ void HistoryTab::writeChanges(const QString &path)
 
 void HistoryTab::importExports()
 {
+    fill();
     if (!m_store || !m_store->isOpen())
         return;
     QPointer<HistoryTab> self(this);
-    m_openDialog(this, u"Import Exports"_s, [self](const QStringList &paths) {
-        if (self && !paths.isEmpty())
-            self->importFiles(paths);
-    });
+    m_dialogs.openFiles(this, {u"Import Exports"_s, {}, u"Comma Separated Values (*.csv);;All files (*)"_s},
+        [self](const QStringList &paths) {
+            if (self && !paths.isEmpty())
+                self->importFiles(paths);
+        });
 }
 
 void HistoryTab::importFiles(const QStringList &paths)

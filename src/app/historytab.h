@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "app/filedialogs.h"
 #include "history/historystore.h"
 #include "scan/category.h"
 
@@ -30,27 +31,28 @@ class HistoryTab : public QWidget
 {
     Q_OBJECT
 public:
-    // The file dialogs, so tests can answer them. A dialog is shown without waiting for it (no
-    // nested event loop) and calls `chosen` with the path(s) picked; a cancelled dialog calls nothing.
-    using SaveFileDialog = std::function<void(
-        QWidget *parent, const QString &caption, const std::function<void(const QString &path)> &chosen)>;
-    using OpenFilesDialog = std::function<void(QWidget *parent, const QString &caption,
-        const std::function<void(const QStringList &paths)> &chosen)>;
+    // When the tab builds its controls and reads the store: at once, or when it is first shown or
+    // fill() is called (the window shows its first page before the history is read).
+    enum class Fill { Now, Later };
 
     // `store` may be null: the history is off for this run.
-    explicit HistoryTab(history::HistoryStore *store, QWidget *parent = nullptr);
+    explicit HistoryTab(history::HistoryStore *store, Fill when = Fill::Now, QWidget *parent = nullptr);
 
-    void setSaveFileDialog(SaveFileDialog dialog) { m_saveDialog = std::move(dialog); }
-    void setOpenFilesDialog(OpenFilesDialog dialog) { m_openDialog = std::move(dialog); }
+    // The dialogs of "Export changes" and "Import Exports..."; tests answer them here.
+    void setFileDialogs(const FileDialogs &dialogs) { m_dialogs = dialogs; }
 
     Category category() const { return m_category; }
     // The text above the lists: how to fill an empty history, why it is off, or what is compared.
     QString noticeText() const;
     history::ChangesModel *changesModel() const { return m_changes; }
     QStandardItemModel *scansModel() const { return m_scans; }
+    // Null until the tab is filled.
     QChart *chart() const { return m_chart; }
+    bool isFilled() const { return m_filled; }
 
 public slots:
+    // Builds the controls and reads the store, once.
+    void fill();
     void setCategory(Category category);
     // Shows the category's scans as the store holds them now, after a scan was saved: read once.
     void showScans(Category category);
@@ -65,6 +67,9 @@ signals:
     // For the window's status bar: what an action did.
     void statusMessage(const QString &text);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void writeChanges(const QString &path);
     void importFiles(const QStringList &paths);
@@ -73,11 +78,11 @@ private:
     void showSelectedWork();
 
     history::HistoryStore *m_store = nullptr;
+    bool m_filled = false;
     Category m_category = Category::Art;
     QList<history::ScanInfo> m_scanInfos; // newest first, as listed
     int m_comparedRow = -1;
-    SaveFileDialog m_saveDialog;
-    OpenFilesDialog m_openDialog;
+    FileDialogs m_dialogs;
 
     QComboBox *m_categoryBox = nullptr;
     QCheckBox *m_includePrivate = nullptr;

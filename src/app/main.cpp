@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/mainwindow.h"
+#include "app/statusline.h"
 #include "browser/webenginebrowser.h"
 #include "browser/webengineenvironment.h"
 #include "cli/batchrun.h"
@@ -90,7 +91,7 @@ int runWindow(const CommandLine &cl, QWebEngineProfile *profile)
             siteRoot, {&WebBrowser1, WebBrowser1.view(), &WebBrowser2, WebBrowser2.view()}, store.get());
         if (market) {
             const auto note = [&window, &market, siteRoot] {
-                window.setStatusNote(MainWindow::demoNote(
+                window.setStatusNote(StatusLine::demoNote(
                     siteRoot, market->settings().user, market->settings().password, market->settings().day));
             };
             note();

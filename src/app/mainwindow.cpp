@@ -1,7 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "mainwindow.h"
 
+#include "app/accessibility.h"
+#include "app/debuggingtab.h"
+#include "app/design.h"
+#include "app/downloadtab.h"
+#include "app/editstab.h"
 #include "app/historytab.h"
+#include "app/redbubbletab.h"
+#include "app/statstab.h"
+#include "app/statusline.h"
 #include "browser/browser.h"
 #include "download/downloadlist.h"
 #include "download/downloadrun.h"
@@ -14,85 +22,23 @@
 #include "site/siteaddress.h"
 #include "version.h"
 
-#include <QApplication>
-#include <QButtonGroup>
-#include <QCheckBox>
-#include <QDateTime>
-#include <QDesktopServices>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QLabel>
-#include <QListView>
-#include <QMessageBox>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStandardPaths>
-#include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
-#include <QTreeView>
-#include <QUrl>
-#include <QVBoxLayout>
 
-#include <algorithm>
-#include <limits>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 const QString kTitle = u"Tallywick Stats"_s;
-
-// The window's inner area in the design, in twips.
-constexpr int kDesignWidthTwips = 13725;
-constexpr int kDesignHeightTwips = 9510;
-
-// The design's sizes of the controls, in twips; a height of 0 leaves the control its own.
-struct DesignSize
-{
-    QStringView control;
-    int widthTwips;
-    int heightTwips;
-};
-constexpr DesignSize kDesignSizes[] = {
-    {u"cmdGO", 2295, 375},
-    {u"lblTotalNumber", 1335, 0},
-    {u"lblTotalViews", 2415, 0},
-    {u"lblTotalPublic", 1575, 0},
-    {u"lblTotalPrivate", 1575, 0},
-    {u"cmdEditImage", 1215, 375},
-    {u"cmdEditPage", 1215, 375},
-    {u"cmdExport", 1215, 375},
-    {u"cmdSelectAll", 1215, 375},
-    {u"cmdDeselectAll", 1095, 375},
-    {u"cmdDOWNLOAD", 1095, 375},
-};
-
-DesignSize designSize(QStringView control)
-{
-    for (const DesignSize &d : kDesignSizes) {
-        if (d.control == control)
-            return d;
-    }
-    Q_ASSERT_X(false, "designSize", "a control without a design size");
-    return {control, 0, 0};
-}
-
-constexpr int kProgressWidthTwips = 3000;
-
-// The design's room between two controls of a row; it gives way when the window is narrower than the
-// design, so the window can always take its design size.
-void addGap(QBoxLayout *row, int pixels)
-{
-    row->addSpacerItem(new QSpacerItem(pixels, 0, QSizePolicy::Preferred, QSizePolicy::Minimum));
-}
-
-const QString kSelectAnItem = u"Please select an item from the list"_s;
 
 } // namespace
 
@@ -107,12 +53,11 @@ MainWindow::MainWindow(
     setWindowTitle(kTitle);
     makeModels();
     makeTabs();
-    makeStatusBar();
+    m_status = new StatusLine(this);
+    setStatusBar(m_status);
+    makeShortcuts();
     wireScan();
-    wireTable();
-    wireOutputs();
-    wireDownload();
-    wireHistory();
+    wireTabs();
 }
 
 void MainWindow::makeModels()
@@ -125,7 +70,6 @@ void MainWindow::makeModels()
     m_download = new DownloadRun(m_panes.WebBrowser2, m_downloads, this);
     m_download->setSiteRoot(m_siteRoot);
     m_download->setDownloadsFolder(defaultDownloadsFolder());
-    m_exportFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 }
 
 void MainWindow::makeTabs()
@@ -133,12 +77,12 @@ void MainWindow::makeTabs()
     SSTab1 = new QTabWidget(this);
     SSTab1->setObjectName(u"SSTab1"_s);
     SSTab1->setDocumentMode(true);
-    m_redBubbleTab = makeRedBubbleTab();
-    m_statsTab = makeStatsTab();
-    m_editsTab = makeEditsTab();
-    m_debuggingTab = makeDebuggingTab();
-    m_downloadTab = makeDownloadTab();
-    m_historyTab = new HistoryTab(m_history);
+    m_redBubbleTab = new RedBubbleTab(m_panes.view1);
+    m_statsTab = new StatsTab(m_table);
+    m_editsTab = new EditsTab(m_panes.WebBrowser2, m_panes.view2, m_siteRoot);
+    m_debuggingTab = new DebuggingTab(m_lineList);
+    m_downloadTab = new DownloadTab(m_downloads, m_download);
+    m_historyTab = new HistoryTab(m_history, HistoryTab::Fill::Later);
     m_historyTab->setObjectName(u"historyTab"_s);
     SSTab1->addTab(m_redBubbleTab, u"RedBubble"_s);
     SSTab1->addTab(m_statsTab, u"Stats"_s);
@@ -150,83 +94,57 @@ void MainWindow::makeTabs()
     connect(SSTab1, &QTabWidget::currentChanged, this, &MainWindow::SSTab1_Click);
 }
 
-void MainWindow::makeStatusBar()
+void MainWindow::makeShortcuts()
 {
-    m_statusText = new QLabel(this);
-    m_statusText->setObjectName(u"lblStatus"_s);
-    m_statusText->setTextFormat(Qt::PlainText); // it shows addresses from pages
-    m_statusNote = new QLabel(this);
-    m_progress = new QProgressBar(this);
-    m_progress->setMaximumWidth(twipsToPixels(kProgressWidthTwips));
-    m_progress->setVisible(false);
-    statusBar()->addWidget(m_statusText, 1);
-    statusBar()->addPermanentWidget(m_progress);
-    statusBar()->addPermanentWidget(m_statusNote);
+    // For the whole window, whichever tab is shown; the buttons' tooltips name them.
+    new QShortcut(RedBubbleTab::startKey(), this, m_redBubbleTab, &RedBubbleTab::pressStart);
+    new QShortcut(StatsTab::exportKey(), this, m_statsTab, &StatsTab::pressExport);
+    m_stopDownload = new QShortcut(DownloadTab::stopKey(), this, m_downloadTab, &DownloadTab::stopRun);
+    m_stopDownload->setEnabled(false);
+    // The window title is the status line: each new one is announced to a screen reader.
+    connect(this, &QWidget::windowTitleChanged, this, [this] { accessibility::announceName(this); });
 }
 
 void MainWindow::wireScan()
 {
-    connect(cmdGO, &QPushButton::clicked, this, &MainWindow::cmdGO_Click);
-    connect(chkIncludePrivate, &QCheckBox::toggled, m_scan, &ScanController::setIncludePrivate);
-    connect(m_categories, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
-        if (checked)
-            m_scan->setCategory(Category(id));
-    });
+    connect(m_redBubbleTab, &RedBubbleTab::startClicked, this, &MainWindow::cmdGO_Click);
+    connect(m_redBubbleTab, &RedBubbleTab::includePrivateToggled, m_scan, &ScanController::setIncludePrivate);
+    connect(m_redBubbleTab, &RedBubbleTab::categoryChosen, m_scan, &ScanController::setCategory);
     connect(m_scan, &ScanController::captionChanged, this, &QWidget::setWindowTitle);
     connect(m_scan, &ScanController::busyChanged, this, &MainWindow::handleBusy);
-    connect(m_scan, &ScanController::totalsRead, this, &MainWindow::showTotals);
+    connect(m_scan, &ScanController::totalsRead, m_statsTab, &StatsTab::showTotals);
     connect(m_scan, &ScanController::progress, this, &MainWindow::handleProgress);
     connect(m_scan, &ScanController::finished, this, &MainWindow::handleScanFinished);
 }
 
-void MainWindow::wireTable()
+void MainWindow::wireTabs()
 {
-    // One direction for the whole table, reversed on every header click.
-    QHeaderView *header = lvMonitor->header();
-    header->setSectionsClickable(true);
-    header->setSortIndicatorShown(false);
-    connect(header, &QHeaderView::sectionClicked, m_table, &StatsTable::SortByColumn);
-    connect(m_table, &StatsTable::sortedBy, this, [header](int column, Qt::SortOrder order) {
-        header->setSortIndicatorShown(true);
-        header->setSortIndicator(column, order);
+    connect(m_statsTab, &StatsTab::exportClicked, this, &MainWindow::cmdExport_Click);
+    connect(m_statsTab, &StatsTab::nothingSelected, this,
+        [this] { showMessage(u"Please select an item from the list"_s, QMessageBox::Information); });
+    connect(m_statsTab, &StatsTab::editItemClicked, m_editsTab,
+        [this](const QString &item) { m_editsTab->open(item, u"The work's edit page was not opened: "_s); });
+    connect(m_statsTab, &StatsTab::editPageClicked, m_editsTab, [this](const QString &page) {
+        // The category selected now, which need not be the one the table was read from.
+        m_editsTab->open(listingAddress(m_siteRoot, m_redBubbleTab->category(), page),
+            u"The listing page was not opened: "_s);
     });
-}
-
-void MainWindow::wireOutputs()
-{
-    connect(cmdExport, &QPushButton::clicked, this, &MainWindow::cmdExport_Click);
-    connect(cmdEditImage, &QPushButton::clicked, this, &MainWindow::cmdEditImage_Click);
-    connect(cmdEditPage, &QPushButton::clicked, this, &MainWindow::cmdEditPage_Click);
-}
-
-void MainWindow::wireDownload()
-{
-    connect(cmdSelectAll, &QPushButton::clicked, m_downloads, [this] { m_downloads->setAllTicked(true); });
-    connect(cmdDeselectAll, &QPushButton::clicked, m_downloads, [this] { m_downloads->setAllTicked(false); });
-    connect(cmdDOWNLOAD, &QPushButton::clicked, this, &MainWindow::cmdDOWNLOAD_Click);
-    connect(cmdOpenFolder, &QPushButton::clicked, this, &MainWindow::cmdOpenFolder_Click);
+    connect(m_editsTab, &EditsTab::opened, this, [this] { showTab(m_editsTab); });
+    connect(m_editsTab, &EditsTab::problem, this, [this](const QString &text) { showMessage(text); });
+    connect(m_downloadTab, &DownloadTab::problem, this, [this](const QString &text) { showMessage(text); });
     connect(m_download, &DownloadRun::runningChanged, this, &MainWindow::handleDownloadRunning);
     connect(m_download, &DownloadRun::saving, this, &MainWindow::handleSaving);
     connect(m_download, &DownloadRun::finished, this, &MainWindow::handleDownloadFinished);
-    lblDownloadsFolder->setText(u"The texts are saved in "_s + QDir::toNativeSeparators(downloadsFolder()));
-}
-
-void MainWindow::wireHistory()
-{
-    connect(m_historyTab, &HistoryTab::statusMessage, m_statusText, &QLabel::setText);
+    connect(m_historyTab, &HistoryTab::statusMessage, m_status, &StatusLine::setText);
+    // The history is read once the first page is in (or when its tab is first opened), never before it.
+    connect(
+        m_panes.WebBrowser1, &Browser::documentComplete, m_historyTab,
+        [this] { QTimer::singleShot(0, m_historyTab, &HistoryTab::fill); }, Qt::SingleShotConnection);
 }
 
 void MainWindow::showTab(QWidget *page)
 {
     SSTab1->setCurrentIndex(SSTab1->indexOf(page));
-}
-
-MainWindow::~MainWindow()
-{
-    // The window can go while a scan, a run or an export's message holds the busy pointer.
-    int held = m_exportCursors + int(m_busy) + int(m_download->isRunning());
-    while (held-- > 0)
-        QApplication::restoreOverrideCursor();
 }
 
 QString MainWindow::versionCaption()
@@ -239,32 +157,19 @@ QString MainWindow::versionCaption()
 
 QPushButton *MainWindow::addStatusButton(const QString &caption)
 {
-    auto *b = new QPushButton(caption, this);
-    statusBar()->addPermanentWidget(b);
-    return b;
-}
-
-QString MainWindow::demoNote(const QString &siteRoot, const QString &user, const QString &password, int day)
-{
-    if (day > 0)
-        return u"Sample market at %1, day %2 \u2014 sign in with user name \"%3\" and password \"%4\""_s.arg(
-            siteRoot, QString::number(day), user, password);
-    return u"Sample market at %1 \u2014 sign in with user name \"%2\" and password \"%3\""_s.arg(
-        siteRoot, user, password);
+    return m_status->addButton(caption);
 }
 
 int MainWindow::twipsToPixels(int twips) const
 {
-    const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
-    const qreal dpi = s ? s->logicalDotsPerInchX() : 96.0;
-    return qRound(twips * dpi / 1440.0);
+    return design::twipsToPixels(this, twips);
 }
 
 void MainWindow::openMaximized()
 {
     // Restored, the window has its design size, centred on the screen.
     const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
-    QRect normal(0, 0, twipsToPixels(kDesignWidthTwips), twipsToPixels(kDesignHeightTwips));
+    QRect normal(0, 0, twipsToPixels(design::kWindowWidthTwips), twipsToPixels(design::kWindowHeightTwips));
     if (s)
         normal.moveCenter(s->availableGeometry().center());
     setGeometry(normal);
@@ -284,19 +189,18 @@ void MainWindow::startUp()
 {
     showTab(m_redBubbleTab);
     setWindowTitle(versionCaption());
-    m_statusText->setText(u"Sign in to your account below, choose a category and press START."_s);
-    m_panes.WebBrowser1->navigate(m_siteRoot + u"/mybubble"_s);
+    m_status->setText(u"Sign in to your account below, choose a category and press START."_s);
+    m_panes.WebBrowser1->navigate(homeAddress(m_siteRoot));
 }
 
 void MainWindow::setStatusNote(const QString &note)
 {
-    m_statusNote->setText(note);
+    m_status->setNote(note);
 }
 
 void MainWindow::setDownloadsFolder(const QString &folder)
 {
-    m_download->setDownloadsFolder(folder);
-    lblDownloadsFolder->setText(u"The texts are saved in "_s + QDir::toNativeSeparators(folder));
+    m_downloadTab->setDownloadsFolder(folder);
 }
 
 QString MainWindow::downloadsFolder() const
@@ -304,237 +208,68 @@ QString MainWindow::downloadsFolder() const
     return m_download->downloadsFolder();
 }
 
-QPushButton *MainWindow::button(const QString &name, const QString &caption)
+void MainWindow::setFileDialogs(const FileDialogs &dialogs)
 {
-    auto *b = new QPushButton(caption);
-    b->setObjectName(name);
-    const DesignSize size = designSize(name);
-    b->setMinimumSize(twipsToPixels(size.widthTwips), twipsToPixels(size.heightTwips));
-    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    return b;
-}
-
-QLabel *MainWindow::totalsLabel(const QString &name)
-{
-    auto *l = new QLabel(u"tbd"_s);
-    l->setObjectName(name);
-    l->setTextFormat(Qt::PlainText); // the totals are page text
-    l->setFrameStyle(QFrame::Box | QFrame::Plain);
-    l->setMinimumWidth(twipsToPixels(designSize(name).widthTwips));
-    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return l;
-}
-
-QWidget *MainWindow::makeRedBubbleTab()
-{
-    auto *tab = new QWidget;
-    cmdGO = button(u"cmdGO"_s, u"START"_s);
-    chkIncludePrivate = new QCheckBox(u"Include Private Works"_s);
-    chkIncludePrivate->setObjectName(u"chkIncludePrivate"_s);
-    optArt = new QRadioButton(u"Art"_s);
-    optArt->setObjectName(u"optArt"_s);
-    optClothing = new QRadioButton(u"Clothing"_s);
-    optClothing->setObjectName(u"optClothing"_s);
-    optCalendar = new QRadioButton(u"Calendars"_s);
-    optCalendar->setObjectName(u"optCalendar"_s);
-    optWriting = new QRadioButton(u"Writing"_s);
-    optWriting->setObjectName(u"optWriting"_s);
-    m_categories = new QButtonGroup(tab);
-    m_categories->addButton(optArt, int(Category::Art));
-    m_categories->addButton(optClothing, int(Category::Clothing));
-    m_categories->addButton(optCalendar, int(Category::Calendars));
-    m_categories->addButton(optWriting, int(Category::Writing));
-    optArt->setChecked(true);
-
-    auto *row = new QHBoxLayout;
-    row->addWidget(cmdGO);
-    addGap(row, twipsToPixels(225));
-    row->addWidget(chkIncludePrivate);
-    addGap(row, twipsToPixels(105));
-    for (QRadioButton *o : {optArt, optClothing, optCalendar, optWriting})
-        row->addWidget(o);
-    row->addStretch(1);
-
-    auto *v = new QVBoxLayout(tab);
-    v->addLayout(row);
-    v->addWidget(m_panes.view1, 1);
-    return tab;
-}
-
-QWidget *MainWindow::makeStatsTab()
-{
-    auto *tab = new QWidget;
-    auto caption = [](const QString &name, const QString &text) {
-        auto *l = new QLabel(text);
-        l->setObjectName(name);
-        return l;
-    };
-    lblTotalNumber = totalsLabel(u"lblTotalNumber"_s);
-    lblTotalViews = totalsLabel(u"lblTotalViews"_s);
-    lblTotalPublic = totalsLabel(u"lblTotalPublic"_s);
-    lblTotalPrivate = totalsLabel(u"lblTotalPrivate"_s);
-    auto *totals = new QHBoxLayout;
-    totals->addWidget(caption(u"Label1"_s, u"Total Number"_s));
-    totals->addWidget(lblTotalNumber);
-    addGap(totals, twipsToPixels(465));
-    totals->addWidget(caption(u"lblTotalViewsx"_s, u"Total Views"_s));
-    totals->addWidget(lblTotalViews);
-    addGap(totals, twipsToPixels(945));
-    totals->addWidget(caption(u"Label2"_s, u"Total Public"_s));
-    totals->addWidget(lblTotalPublic);
-    addGap(totals, twipsToPixels(345));
-    totals->addWidget(caption(u"Label3"_s, u"Total Private"_s));
-    totals->addWidget(lblTotalPrivate);
-    totals->addStretch(1);
-
-    cmdEditImage = button(u"cmdEditImage"_s, u"Edit Item"_s);
-    cmdEditPage = button(u"cmdEditPage"_s, u"Edit Page"_s);
-    cmdExport = button(u"cmdExport"_s, u"Export"_s);
-    auto *buttons = new QHBoxLayout;
-    addGap(buttons, twipsToPixels(1200));
-    buttons->addWidget(cmdEditImage);
-    addGap(buttons, twipsToPixels(2025));
-    buttons->addWidget(cmdEditPage);
-    buttons->addStretch(1);
-    buttons->addWidget(cmdExport);
-
-    lvMonitor = new QTreeView;
-    lvMonitor->setObjectName(u"lvMonitor"_s);
-    lvMonitor->setModel(m_table);
-    lvMonitor->setRootIsDecorated(false);
-    lvMonitor->setUniformRowHeights(true); // keeps a table of many thousand rows quick
-    lvMonitor->setAllColumnsShowFocus(true);
-    lvMonitor->setAlternatingRowColors(true);
-    lvMonitor->setSelectionMode(QAbstractItemView::SingleSelection);
-    lvMonitor->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lvMonitor->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lvMonitor->header()->setStretchLastSection(false);
-    // The designed widths, but never narrower than the header's text or a five-digit number in this font.
-    const int fiveDigits = lvMonitor->fontMetrics().horizontalAdvance(u"000000"_s) + 8;
-    for (int c = 0; c < StatsTable::ColumnCount; ++c) {
-        int width = std::max(
-            twipsToPixels(StatsTable::columnWidthTwips(c)), lvMonitor->header()->sectionSizeHint(c));
-        if (StatsTable::isNumericColumn(c))
-            width = std::max(width, fiveDigits);
-        lvMonitor->header()->resizeSection(c, width);
-    }
-
-    auto *v = new QVBoxLayout(tab);
-    v->addLayout(totals);
-    v->addLayout(buttons);
-    v->addWidget(lvMonitor, 1);
-    return tab;
-}
-
-QWidget *MainWindow::makeEditsTab()
-{
-    auto *tab = new QWidget;
-    auto *v = new QVBoxLayout(tab);
-    v->addWidget(m_panes.view2, 1);
-    return tab;
-}
-
-QWidget *MainWindow::makeDebuggingTab()
-{
-    auto *tab = new QWidget;
-    lvList = new QTreeView;
-    lvList->setObjectName(u"lvList"_s);
-    lvList->setModel(m_lineList);
-    lvList->setRootIsDecorated(false);
-    lvList->setUniformRowHeights(true);
-    lvList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lvList->header()->setSectionsClickable(false);
-    lvList->header()->resizeSection(0, twipsToPixels(1440));
-    auto *v = new QVBoxLayout(tab);
-    v->addWidget(lvList, 1);
-    return tab;
-}
-
-QWidget *MainWindow::makeDownloadTab()
-{
-    auto *tab = new QWidget;
-    cmdSelectAll = button(u"cmdSelectAll"_s, u"Select All"_s);
-    cmdDeselectAll = button(u"cmdDeselectAll"_s, u"Deselect All"_s);
-    cmdDOWNLOAD = button(u"cmdDOWNLOAD"_s, u"DOWNLOAD"_s);
-    auto *row = new QHBoxLayout;
-    row->addWidget(cmdSelectAll);
-    addGap(row, twipsToPixels(3705));
-    row->addWidget(cmdDeselectAll);
-    row->addStretch(1);
-    row->addWidget(cmdDOWNLOAD);
-    lstDownload = new QListView;
-    lstDownload->setObjectName(u"lstDownload"_s);
-    lstDownload->setModel(m_downloads);
-    lstDownload->setUniformItemSizes(true);
-    lstDownload->setEditTriggers(QAbstractItemView::NoEditTriggers);
-
-    lblDownloadsFolder = new QLabel;
-    lblDownloadsFolder->setObjectName(u"lblDownloadsFolder"_s);
-    lblDownloadsFolder->setTextFormat(Qt::PlainText);
-    lblDownloadsFolder->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    cmdOpenFolder = new QPushButton(u"Open Folder"_s);
-    cmdOpenFolder->setObjectName(u"cmdOpenFolder"_s);
-    auto *folderRow = new QHBoxLayout;
-    folderRow->addWidget(lblDownloadsFolder, 1);
-    folderRow->addWidget(cmdOpenFolder);
-
-    auto *v = new QVBoxLayout(tab);
-    v->addLayout(row);
-    v->addWidget(lstDownload, 1);
-    v->addLayout(folderRow);
-    return tab;
+    m_dialogs = dialogs;
+    m_historyTab->setFileDialogs(dialogs);
 }
 
 void MainWindow::cmdGO_Click()
 {
     // START puts the rows in read order and resets the direction: no column is sorted any more.
-    lvMonitor->header()->setSortIndicatorShown(false);
+    m_statsTab->clearSortIndicator();
     m_scan->start();
-}
-
-void MainWindow::showTotals(const ListingTotals &totals)
-{
-    const std::pair<const std::optional<QString> &, QLabel *> labels[] = {
-        {totals.totalNumber, lblTotalNumber},
-        {totals.totalPublic, lblTotalPublic},
-        {totals.totalPrivate, lblTotalPrivate},
-        {totals.totalViews, lblTotalViews},
-    };
-    for (const auto &[total, label] : labels) {
-        if (total)
-            label->setText(*total);
-    }
 }
 
 void MainWindow::SSTab1_Click(int index)
 {
+    // The tab list is named by its current tab: the new name is announced.
+    accessibility::announceName(SSTab1->tabBar());
     const QWidget *page = SSTab1->widget(index);
     if (page == m_statsTab)
-        lvMonitor->setFocus(Qt::OtherFocusReason);
+        m_statsTab->focusTable();
     // A run reads the list it started with: the list stays as it is until the run ends.
     if (page == m_downloadTab && !m_download->isRunning()) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        m_downloads->refill(*m_table, optWriting->isChecked());
-        QApplication::restoreOverrideCursor();
+        const BusyPointer busy;
+        m_downloads->refill(*m_table, m_redBubbleTab->category() == Category::Writing);
     }
 }
 
-void MainWindow::openSaveDialog(
-    QWidget *parent, const QString &folder, const std::function<void(const QString &)> &chosen)
+QString MainWindow::exportFolder() const
 {
-    auto *dialog = new QFileDialog(parent, u"Export data to"_s, folder, u"Comma Separated Values (*.csv)"_s);
-    dialog->setObjectName(u"CommonDialog1"_s);
-    dialog->setAcceptMode(QFileDialog::AcceptSave); // asks before it replaces a file
-    dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setDefaultSuffix(u"csv"_s);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QFileDialog::fileSelected, parent, [chosen](const QString &path) { chosen(path); });
-    dialog->open();
+    // Always a folder that is there: a dialog given a missing one offers its last part as the file name.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    for (const QString &folder : {m_exportFolder, documents}) {
+        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+            return folder;
+    }
+    return QDir::homePath();
 }
 
 void MainWindow::cmdExport_Click()
 {
-    m_savePathDialog(this, m_exportFolder, [this](const QString &path) { exportTo(path); });
+    if (m_table->rows() > 0) {
+        chooseExportFile();
+        return;
+    }
+    // A file of column headings alone is rarely what was meant: asked before the file is chosen.
+    QMessageBox *box = showMessage(u"The table is empty: no works have been read yet. To fill it, choose a "
+                                   "category on the \"RedBubble\" tab and press START.\n\nExport a file with "
+                                   "the column headings only?"_s,
+        QMessageBox::Question);
+    box->setStandardButtons(QMessageBox::Yes | QMessageBox::Cancel);
+    box->setDefaultButton(QMessageBox::Cancel);
+    connect(box, &QMessageBox::finished, this, [this, box] {
+        if (box->standardButton(box->clickedButton()) == QMessageBox::Yes)
+            chooseExportFile();
+    });
+}
+
+void MainWindow::chooseExportFile()
+{
+    m_dialogs.saveFile(this,
+        {u"Export data to"_s, exportFolder(), u"Comma Separated Values (*.csv)"_s, u"CommonDialog1"_s},
+        [this](const QString &path) { exportTo(path); });
 }
 
 void MainWindow::exportTo(QString path)
@@ -545,136 +280,62 @@ void MainWindow::exportTo(QString path)
         path += u".csv"_s;
     m_exportFolder = QFileInfo(path).absolutePath();
 
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    ++m_exportCursors;
+    // The pointer stays busy until the message is closed (or goes with the window).
+    auto busy = std::make_shared<BusyPointer>();
     CsvWriter writer;
     QMessageBox *box = writer.write(*m_table, path)
         ? showMessage(u"Exported to "_s + path, QMessageBox::Information)
         : showMessage(u"Could not export to "_s + path + u"\n\n"_s + writer.errorString()
             + u"\n\nChoose another folder or name and export again."_s);
-    // The pointer stays busy until the message is closed.
-    connect(box, &QMessageBox::finished, this, [this] {
-        if (m_exportCursors > 0) {
-            --m_exportCursors;
-            QApplication::restoreOverrideCursor();
-        }
-    });
-}
-
-QString MainWindow::selectedCell(int column) const
-{
-    const QModelIndexList rows = lvMonitor->selectionModel()->selectedRows();
-    return rows.isEmpty() ? QString() : m_table->cell(rows.first().row(), column);
-}
-
-void MainWindow::cmdEditImage_Click()
-{
-    const QString item = selectedCell(StatsTable::Item);
-    if (item.isEmpty()) {
-        showMessage(kSelectAnItem, QMessageBox::Information);
-        return;
-    }
-    const SiteAddress address = resolveOnSite(m_siteRoot, item);
-    if (!address.ok()) {
-        showMessage(u"The work's edit page was not opened: "_s + address.errorString);
-        return;
-    }
-    m_panes.WebBrowser2->navigate(address.address);
-    showTab(m_editsTab);
-}
-
-void MainWindow::cmdEditPage_Click()
-{
-    const QString page = selectedCell(StatsTable::Page);
-    if (page.isEmpty()) {
-        showMessage(kSelectAnItem, QMessageBox::Information);
-        return;
-    }
-    // The category selected now, which need not be the one the table was read from.
-    const QString listing = listingAddress(m_siteRoot, Category(m_categories->checkedId()), page);
-    const SiteAddress address = resolveOnSite(m_siteRoot, listing);
-    if (!address.ok()) {
-        showMessage(u"The listing page was not opened: "_s + address.errorString);
-        return;
-    }
-    // Into the second pane, so a scan under way in the first is never disturbed.
-    m_panes.WebBrowser2->navigate(address.address);
-    showTab(m_editsTab);
-}
-
-void MainWindow::cmdDOWNLOAD_Click()
-{
-    if (m_download->isRunning())
-        m_download->stop();
-    else
-        m_download->start();
-}
-
-void MainWindow::cmdOpenFolder_Click()
-{
-    const QString folder = downloadsFolder();
-    if (!QDir().mkpath(folder)) {
-        showMessage(u"The folder "_s + folder + u" could not be created. Check that you may write there."_s);
-        return;
-    }
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
-        showMessage(u"No file manager could open "_s + folder + u". Open it from your desktop instead."_s);
+    connect(box, &QMessageBox::finished, this, [busy]() mutable { busy.reset(); });
 }
 
 void MainWindow::handleDownloadRunning(bool running)
 {
     // The run uses the second pane and reads the list: nothing else may load there or change the table.
-    cmdDOWNLOAD->setText(running ? u"STOP"_s : u"DOWNLOAD"_s);
-    cmdGO->setEnabled(!running);
-    cmdEditImage->setEnabled(!running);
-    cmdEditPage->setEnabled(!running);
-    // The run says each change once: the pointer is set and restored in pairs.
-    m_progress->setVisible(false);
+    m_redBubbleTab->setStartEnabled(!running);
+    m_stopDownload->setEnabled(running);
+    m_statsTab->setEditingEnabled(!running);
+    m_status->hideProgress();
     if (running) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        m_statusText->setText(u"Saving the ticked works ..."_s);
+        m_downloadBusy.emplace();
+        m_status->setText(u"Saving the ticked works ..."_s);
     } else {
-        QApplication::restoreOverrideCursor();
+        m_downloadBusy.reset();
     }
 }
 
 void MainWindow::handleSaving(qsizetype number, qsizetype of, const QString &address)
 {
-    m_statusText->setText(u"Saving %1 of %2: %3"_s.arg(number).arg(of).arg(address));
-    m_progress->setRange(0, int(std::min<qsizetype>(of, std::numeric_limits<int>::max())));
-    m_progress->setValue(int(std::min<qsizetype>(number - 1, std::numeric_limits<int>::max())));
-    m_progress->setVisible(true);
+    m_status->setText(u"Saving %1 of %2: %3"_s.arg(number).arg(of).arg(address));
+    m_status->showProgress(number - 1, of);
 }
 
 void MainWindow::handleDownloadFinished(const DownloadOutcome &outcome)
 {
-    m_statusText->setText(outcome.summary());
+    m_status->setText(outcome.summary());
     const bool allWell = outcome.kind == DownloadOutcome::Done && outcome.notSaved() == 0;
     showMessage(outcome.message(), allWell ? QMessageBox::Information : QMessageBox::Warning);
 }
 
 void MainWindow::handleBusy(bool busy)
 {
-    if (busy == m_busy)
+    if (busy == m_scanBusy.has_value())
         return;
-    m_busy = busy;
-    m_progress->setVisible(false); // until a first page tells how many pages to expect
+    m_status->hideProgress(); // until a first page tells how many pages to expect
     if (busy) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        m_statusText->setText(u"Reading the first page ..."_s);
+        m_scanBusy.emplace();
+        m_status->setText(u"Reading the first page ..."_s);
     } else {
-        QApplication::restoreOverrideCursor();
+        m_scanBusy.reset();
     }
 }
 
 void MainWindow::handleProgress(qsizetype pages, qsizetype works, qsizetype expectedPages)
 {
-    m_statusText->setText(u"Page %1 \u00b7 %2 works read"_s.arg(pages).arg(works));
-    if (expectedPages > 0) {
-        m_progress->setRange(0, int(std::min<qsizetype>(expectedPages, std::numeric_limits<int>::max())));
-        m_progress->setValue(int(std::min<qsizetype>(pages, std::numeric_limits<int>::max())));
-        m_progress->setVisible(m_busy);
-    }
+    m_status->setText(u"Page %1 \u00b7 %2 works read"_s.arg(pages).arg(works));
+    if (expectedPages > 0 && m_scanBusy)
+        m_status->showProgress(pages, expectedPages);
 }
 
 void MainWindow::handleScanFinished(const ScanOutcome &outcome)
@@ -689,7 +350,7 @@ void MainWindow::handleScanFinished(const ScanOutcome &outcome)
     QString text = u"Done: %1 works in the table."_s.arg(m_table->rows());
     if (!historyNote.isEmpty())
         text += u' ' + historyNote;
-    m_statusText->setText(text);
+    m_status->setText(text);
 }
 
 // What became of the finished scan in the history, for the status line.
@@ -712,7 +373,7 @@ QString MainWindow::saveToHistory(const ScanOutcome &outcome)
 
 void MainWindow::handleStopped(const ScanStop &stop)
 {
-    m_statusText->setText(u"Stopped at page %1: %2 works in the table"_s.arg(stop.page).arg(m_table->rows()));
+    m_status->setText(u"Stopped at page %1: %2 works in the table"_s.arg(stop.page).arg(m_table->rows()));
     showMessage(stop.message());
 }
 

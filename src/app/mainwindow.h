@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "app/busypointer.h"
+#include "app/filedialogs.h"
 #include "scan/category.h"
 #include "scan/statstable.h"
 
@@ -10,33 +12,33 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 
 class Browser;
+class DebuggingTab;
 class DownloadList;
-class HistoryTab;
 class DownloadRun;
+class DownloadTab;
+class EditsTab;
+class HistoryTab;
 class LineList;
-class QButtonGroup;
-class QCheckBox;
-class QLabel;
-class QListView;
-
-class QProgressBar;
 class QPushButton;
-class QRadioButton;
+class QShortcut;
 class QTabWidget;
-class QTreeView;
+class RedBubbleTab;
 class ScanController;
+class StatsTab;
+class StatusLine;
 struct DownloadOutcome;
-struct ListingTotals;
 namespace history {
 class HistoryStore;
 }
 struct ScanOutcome;
 struct ScanStop;
 
-// The one window: five tabs, the two browser panes, the stats table, and the scan behind START.
-// The panes are made by the caller (they need the browser profile) and placed here.
+// The one window: six tabs, the two browser panes, the stats table, and the scan behind START. Each tab
+// lays out its own controls; the window holds the models and wires the tabs to them. The panes are made
+// by the caller (they need the browser profile) and placed here.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -49,15 +51,9 @@ public:
         QWidget *view2 = nullptr;
     };
 
-    // Asks where to export: opens a save dialog in `folder` and calls `chosen` with the path picked; a
-    // cancelled dialog calls nothing. Tests put their own answer here.
-    using SavePathDialog = std::function<void(
-        QWidget *parent, const QString &folder, std::function<void(const QString &)> chosen)>;
-
     // `history` keeps every finished scan; null when this run keeps none.
     MainWindow(const QString &SiteRoot, const Panes &panes, history::HistoryStore *history = nullptr,
         QWidget *parent = nullptr);
-    ~MainWindow() override;
 
     // Shows the window maximised over its design size, centred, as the program opens it.
     void openMaximized();
@@ -69,17 +65,16 @@ public:
     // Where the download run writes the work texts.
     void setDownloadsFolder(const QString &folder);
     QString downloadsFolder() const;
-    void setSavePathDialog(SavePathDialog dialog) { m_savePathDialog = std::move(dialog); }
+    // The file dialogs of the window and of its History tab; tests answer them here.
+    void setFileDialogs(const FileDialogs &dialogs);
+    const FileDialogs &fileDialogs() const { return m_dialogs; }
+    // The folder the Export dialog opens in: that of the last export of this run while it is there, else
+    // the documents folder when it exists, else the home folder.
+    QString exportFolder() const;
     // When a finished scan was taken, as the history records it (the demo's market has days of its own).
     void setScanClock(std::function<QDateTime()> clock) { m_scanClock = std::move(clock); }
-    // The save dialog the export shows unless a test replaced it.
-    static void openSaveDialog(
-        QWidget *parent, const QString &folder, const std::function<void(const QString &)> &chosen);
 
     static QString versionCaption();
-    // The status bar's note in the demo: where the sample market is and how to sign in to it.
-    static QString demoNote(
-        const QString &siteRoot, const QString &user, const QString &password, int day = 0);
     // A button at the end of the status bar, for the demo's own controls.
     QPushButton *addStatusButton(const QString &caption);
     int twipsToPixels(int twips) const;
@@ -95,30 +90,15 @@ public:
 private:
     void makeModels();
     void makeTabs();
-    void makeStatusBar();
+    void makeShortcuts();
     void wireScan();
-    void wireTable();
-    void wireOutputs();
-    void wireDownload();
-    void wireHistory();
+    void wireTabs();
     void showTab(QWidget *page);
-    QWidget *makeRedBubbleTab();
-    QWidget *makeStatsTab();
-    QWidget *makeEditsTab();
-    QWidget *makeDebuggingTab();
-    QWidget *makeDownloadTab();
-    QLabel *totalsLabel(const QString &name);
-    QPushButton *button(const QString &name, const QString &caption);
     void cmdGO_Click();
-    void showTotals(const ListingTotals &totals);
     void SSTab1_Click(int index);
     void cmdExport_Click();
+    void chooseExportFile();
     void exportTo(QString path);
-    void cmdEditImage_Click();
-    void cmdEditPage_Click();
-    void cmdDOWNLOAD_Click();
-    void cmdOpenFolder_Click();
-    QString selectedCell(int column) const;
     void handleDownloadRunning(bool running);
     void handleSaving(qsizetype number, qsizetype of, const QString &address);
     void handleDownloadFinished(const DownloadOutcome &outcome);
@@ -136,45 +116,22 @@ private:
     ScanController *m_scan = nullptr;
     DownloadList *m_downloads = nullptr;
     DownloadRun *m_download = nullptr;
-    SavePathDialog m_savePathDialog = &MainWindow::openSaveDialog;
+    FileDialogs m_dialogs;
     QString m_exportFolder; // the folder of the last export of this run
     history::HistoryStore *m_history = nullptr;
-    HistoryTab *m_historyTab = nullptr;
     std::function<QDateTime()> m_scanClock = &QDateTime::currentDateTime;
 
     QTabWidget *SSTab1 = nullptr;
-    QWidget *m_redBubbleTab = nullptr;
-    QWidget *m_statsTab = nullptr;
-    QWidget *m_editsTab = nullptr;
-    QWidget *m_debuggingTab = nullptr;
-    QWidget *m_downloadTab = nullptr;
-    QPushButton *cmdGO = nullptr;
-    QCheckBox *chkIncludePrivate = nullptr;
-    QButtonGroup *m_categories = nullptr;
-    QRadioButton *optArt = nullptr;
-    QRadioButton *optClothing = nullptr;
-    QRadioButton *optCalendar = nullptr;
-    QRadioButton *optWriting = nullptr;
-    QLabel *lblTotalNumber = nullptr;
-    QLabel *lblTotalViews = nullptr;
-    QLabel *lblTotalPublic = nullptr;
-    QLabel *lblTotalPrivate = nullptr;
-    QPushButton *cmdEditImage = nullptr;
-    QPushButton *cmdEditPage = nullptr;
-    QPushButton *cmdExport = nullptr;
-    QTreeView *lvMonitor = nullptr;
-    QTreeView *lvList = nullptr;
-    QPushButton *cmdSelectAll = nullptr;
-    QPushButton *cmdDeselectAll = nullptr;
-    QPushButton *cmdDOWNLOAD = nullptr;
-    QListView *lstDownload = nullptr;
-    QLabel *lblDownloadsFolder = nullptr;
-    QPushButton *cmdOpenFolder = nullptr;
-    QLabel *m_statusText = nullptr;
-    QLabel *m_statusNote = nullptr;
-    QProgressBar *m_progress = nullptr;
+    RedBubbleTab *m_redBubbleTab = nullptr;
+    StatsTab *m_statsTab = nullptr;
+    EditsTab *m_editsTab = nullptr;
+    DebuggingTab *m_debuggingTab = nullptr;
+    DownloadTab *m_downloadTab = nullptr;
+    HistoryTab *m_historyTab = nullptr;
+    StatusLine *m_status = nullptr;
+    QShortcut *m_stopDownload = nullptr; // only while a download run goes
     QPointer<QMessageBox> m_lastMessage;
-    bool m_busy = false;
-    // Busy pointers held by exports whose message stands.
-    int m_exportCursors = 0;
+    // The busy pointer while a scan or a download run goes.
+    std::optional<BusyPointer> m_scanBusy;
+    std::optional<BusyPointer> m_downloadBusy;
 };

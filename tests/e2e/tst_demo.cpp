@@ -6,6 +6,7 @@
 
 #include "app/historytab.h"
 #include "app/mainwindow.h"
+#include "app/statusline.h"
 #include "browser/webenginebrowser.h"
 #include "download/downloadlist.h"
 #include "download/downloadrun.h"
@@ -72,7 +73,7 @@ void TestDemo::windowShowsTheTabsAndTheTable()
         // Dated by the market's day, as the demo does.
         window.setScanClock(
             [&market, start = QDateTime::currentDateTime()] { return start.addDays(market.settings().day); });
-        window.setStatusNote(MainWindow::demoNote(root, market.settings().user, market.settings().password));
+        window.setStatusNote(StatusLine::demoNote(root, market.settings().user, market.settings().password));
         QSignalSpy loads(&b1, &Browser::documentComplete);
         // A virtual display has no window manager to maximise the window: give it the screen.
         window.setGeometry(window.screen()->availableGeometry());

@@ -88,6 +88,9 @@ private:
     void pressStart(Category category, bool includePrivate);
     QByteArray csvOfTable() const;
     QString exportWith(const QString &path);
+    // Answers the window's save dialogs with `answer` until the dialogs are set back.
+    void answerSaveDialog(
+        std::function<void(const FileDialogRequest &, const std::function<void(const QString &)> &)> answer);
     void selectRow(int row);
     QString closeMessage();
     template<typename T> T *control(const QString &name) const
@@ -179,13 +182,22 @@ QByteArray TestWindow::csvOfTable() const
     return buffer.data();
 }
 
+void TestWindow::answerSaveDialog(
+    std::function<void(const FileDialogRequest &, const std::function<void(const QString &)> &)> answer)
+{
+    FileDialogs dialogs;
+    dialogs.saveFile = [answer = std::move(answer)](QWidget *, const FileDialogRequest &request,
+                           const std::function<void(const QString &)> &chosen) { answer(request, chosen); };
+    m_window->setFileDialogs(dialogs);
+}
+
 // Presses Export and answers the save dialog with `path`; returns the message then shown.
 QString TestWindow::exportWith(const QString &path)
 {
-    m_window->setSavePathDialog(
-        [&](QWidget *, const QString &, std::function<void(const QString &)> chosen) { chosen(path); });
+    answerSaveDialog(
+        [&](const FileDialogRequest &, const std::function<void(const QString &)> &chosen) { chosen(path); });
     control<QPushButton>(u"cmdExport"_s)->click();
-    m_window->setSavePathDialog(&MainWindow::openSaveDialog);
+    m_window->setFileDialogs(FileDialogs());
     return closeMessage();
 }
 
@@ -272,15 +284,16 @@ void TestWindow::exportAsShown()
     const QString path = m_dir.filePath(u"as-shown.csv"_s);
     QFile::remove(path);
     QString folderOffered;
-    m_window->setSavePathDialog(
-        [&](QWidget *, const QString &folder, std::function<void(const QString &)> chosen) {
-            folderOffered = folder;
+    answerSaveDialog(
+        [&](const FileDialogRequest &request, const std::function<void(const QString &)> &chosen) {
+            folderOffered = request.folder;
             chosen(path);
         });
     control<QPushButton>(u"cmdExport"_s)->click();
-    m_window->setSavePathDialog(&MainWindow::openSaveDialog);
-    QCOMPARE(
-        folderOffered, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)); // the first time
+    m_window->setFileDialogs(FileDialogs());
+    // The first time: the documents folder when it is there, else home.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QCOMPARE(folderOffered, QFileInfo(documents).isDir() ? documents : QDir::homePath());
     QVERIFY(QApplication::overrideCursor()); // busy until the message is closed
     QCOMPARE(closeMessage(), u"Exported to "_s + path);
     QVERIFY(!QApplication::overrideCursor());
@@ -295,9 +308,9 @@ void TestWindow::exportAsShown()
     QVERIFY(written.split('\n').at(1).contains(t.cell(0, StatsTable::Title).toUtf8()));
 
     // Cancelled: nothing is written and nothing is said.
-    m_window->setSavePathDialog([](QWidget *, const QString &, std::function<void(const QString &)>) {});
+    answerSaveDialog([](const FileDialogRequest &, const std::function<void(const QString &)> &) {});
     control<QPushButton>(u"cmdExport"_s)->click();
-    m_window->setSavePathDialog(&MainWindow::openSaveDialog);
+    m_window->setFileDialogs(FileDialogs());
     QTest::qWait(50);
     QVERIFY(!m_window->lastMessage());
     QVERIFY(!QApplication::overrideCursor());

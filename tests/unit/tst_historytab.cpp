@@ -102,11 +102,17 @@ void TestHistoryTab::exportAndImportThroughTheDialogs()
     QVERIFY(store.saveScan(Category::Art, t0.addDays(2), rows({30}), false).ok);
     HistoryTab tab(&store);
     const QString out = dir.filePath(u"changes.csv"_s);
-    tab.setSaveFileDialog(
-        [&](QWidget *, const QString &caption, const std::function<void(const QString &)> &chosen) {
-            QCOMPARE(caption, u"Export changes to"_s);
-            chosen(out);
-        });
+    FileDialogs dialogs;
+    dialogs.saveFile = [&](QWidget *, const FileDialogRequest &request,
+                           const std::function<void(const QString &)> &chosen) {
+        QCOMPARE(request.caption, u"Export changes to"_s);
+        chosen(out);
+    };
+    dialogs.openFiles
+        = [&](QWidget *, const FileDialogRequest &, const std::function<void(const QStringList &)> &) {
+              QFAIL("no file to open was asked for");
+          };
+    tab.setFileDialogs(dialogs);
     QStringList messages;
     connect(&tab, &HistoryTab::statusMessage, this, [&](const QString &m) { messages.append(m); });
     tab.exportChanges();
@@ -125,8 +131,12 @@ void TestHistoryTab::exportAndImportThroughTheDialogs()
         "\"http://127.0.0.1/works/0/edit\",\"Visible\",\"0000\",\"0.00%\",\"0000\",\"0.00%\",\"0000\","
         "\"0.00%\",\"0002\"\r\n");
     e.close();
-    tab.setOpenFilesDialog([&](QWidget *, const QString &,
-                               const std::function<void(const QStringList &)> &chosen) { chosen({csv}); });
+    dialogs.openFiles = [&](QWidget *, const FileDialogRequest &request,
+                            const std::function<void(const QStringList &)> &chosen) {
+        QCOMPARE(request.caption, u"Import Exports"_s);
+        chosen({csv});
+    };
+    tab.setFileDialogs(dialogs);
     tab.importExports();
     QCOMPARE(messages.constLast(), u"1 of 1 files imported into the history of Art."_s);
     QCOMPARE(tab.scansModel()->rowCount(), 3);

@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QKeySequence>
+#include <QWidget>
+
+class DownloadList;
+class DownloadRun;
+class QLabel;
+class QListView;
+class QPushButton;
+
+// The "Download" tab: the edit pages of the table's works with their ticks, "Select All",
+// "Deselect All", "DOWNLOAD" (which reads "STOP" while a run goes), and the folder the texts go to with a
+// button that opens it. The run itself saves the ticked works through the second pane.
+class DownloadTab : public QWidget
+{
+    Q_OBJECT
+public:
+    static QKeySequence stopKey() { return QKeySequence(Qt::Key_Escape); }
+
+    DownloadTab(DownloadList *list, DownloadRun *run, QWidget *parent = nullptr);
+
+    // Where the run writes the texts, as the tab shows it.
+    void setDownloadsFolder(const QString &folder);
+
+public slots:
+    // "DOWNLOAD": starts a run, or stops the one under way.
+    void startOrStop();
+    // Stops the run under way, if one is.
+    void stopRun();
+
+signals:
+    // What went wrong at a press of a button, for the window's message.
+    void problem(const QString &text);
+
+private:
+    void setRunning(bool running);
+    void openFolder();
+
+    DownloadRun *m_run = nullptr;
+    QPushButton *cmdSelectAll = nullptr;
+    QPushButton *cmdDeselectAll = nullptr;
+    QPushButton *cmdDOWNLOAD = nullptr;
+    QListView *lstDownload = nullptr;
+    QLabel *lblDownloadsFolder = nullptr;
+    QPushButton *cmdOpenFolder = nullptr;
+};

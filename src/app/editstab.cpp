@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: MIT
+#include "editstab.h"
+
+#include "app/accessibility.h"
+#include "browser/browser.h"
+#include "browser/siteaddress.h"
+
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+EditsTab::EditsTab(Browser *pane, QWidget *view, const QString &siteRoot, QWidget *parent)
+    : QWidget(parent)
+    , m_pane(pane)
+    , m_siteRoot(siteRoot)
+{
+    accessibility::setRole(this, QAccessible::Pane);
+    setAccessibleName(u"Edits"_s);
+    view->setAccessibleName(u"Work page"_s);
+    auto *v = new QVBoxLayout(this);
+    v->addWidget(view, 1);
+}
+
+void EditsTab::open(const QString &address, const QString &refusal)
+{
+    const SiteAddress onSite = resolveOnSite(m_siteRoot, address);
+    if (!onSite.ok()) {
+        emit problem(refusal + onSite.errorString);
+        return;
+    }
+    m_pane->navigate(onSite.address);
+    emit opened();
+}

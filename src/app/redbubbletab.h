@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "scan/category.h"
+
+#include <QKeySequence>
+#include <QWidget>
+
+class QButtonGroup;
+class QCheckBox;
+class QPushButton;
+class QRadioButton;
+
+// The "RedBubble" tab: START, "Include Private Works", the four categories, and the main pane where the
+// user signs in and the scan reads its pages.
+class RedBubbleTab : public QWidget
+{
+    Q_OBJECT
+public:
+    static QKeySequence startKey() { return QKeySequence(Qt::Key_F5); }
+
+    // `pane` is the main browser pane's view; the tab shows it below its controls.
+    explicit RedBubbleTab(QWidget *pane, QWidget *parent = nullptr);
+
+    Category category() const;
+    bool includePrivate() const;
+    void setStartEnabled(bool enabled);
+
+public slots:
+    // As a click on START, when START can be pressed.
+    void pressStart();
+
+signals:
+    void startClicked();
+    void includePrivateToggled(bool include);
+    void categoryChosen(Category category);
+
+private:
+    QPushButton *cmdGO = nullptr;
+    QCheckBox *chkIncludePrivate = nullptr;
+    QButtonGroup *m_categories = nullptr;
+    QRadioButton *optArt = nullptr;
+    QRadioButton *optClothing = nullptr;
+    QRadioButton *optCalendar = nullptr;
+    QRadioButton *optWriting = nullptr;
+};

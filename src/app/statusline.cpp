@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: MIT
+#include "statusline.h"
+
+#include "app/design.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <algorithm>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+int clampedToInt(qsizetype n)
+{
+    return int(std::clamp<qsizetype>(n, 0, std::numeric_limits<int>::max()));
+}
+
+} // namespace
+
+StatusLine::StatusLine(QWidget *parent)
+    : QStatusBar(parent)
+{
+    m_text = new QLabel(this);
+    m_text->setObjectName(u"lblStatus"_s);
+    m_text->setTextFormat(Qt::PlainText); // it shows addresses from pages
+    m_note = new QLabel(this);
+    m_progress = new QProgressBar(this);
+    m_progress->setMaximumWidth(design::twipsToPixels(this, design::widthTwips(u"progress")));
+    m_progress->setVisible(false);
+    addWidget(m_text, 1);
+    addPermanentWidget(m_progress);
+    addPermanentWidget(m_note);
+}
+
+QString StatusLine::demoNote(const QString &siteRoot, const QString &user, const QString &password, int day)
+{
+    if (day > 0)
+        return u"Sample market at %1, day %2 \u2014 sign in with user name \"%3\" and password \"%4\""_s.arg(
+            siteRoot, QString::number(day), user, password);
+    return u"Sample market at %1 \u2014 sign in with user name \"%2\" and password \"%3\""_s.arg(
+        siteRoot, user, password);
+}
+
+QString StatusLine::text() const
+{
+    return m_text->text();
+}
+
+void StatusLine::setText(const QString &text)
+{
+    m_text->setText(text);
+}
+
+void StatusLine::setNote(const QString &note)
+{
+    m_note->setText(note);
+}
+
+void StatusLine::showProgress(qsizetype done, qsizetype of)
+{
+    m_progress->setRange(0, clampedToInt(of));
+    m_progress->setValue(clampedToInt(done));
+    m_progress->setVisible(true);
+}
+
+void StatusLine::hideProgress()
+{
+    m_progress->setVisible(false);
+}
+
+QPushButton *StatusLine::addButton(const QString &caption)
+{
+    auto *b = new QPushButton(caption, this);
+    addPermanentWidget(b);
+    return b;
+}

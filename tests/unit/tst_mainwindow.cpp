@@ -1,0 +1,601 @@
+// SPDX-License-Identifier: MIT
+// The window's own behaviour, with scripted panes: where Export starts and what it asks first; what a
+// screen reader hears of every tab, and the keys.
+
+#include "app/filedialogs.h"
+#include "app/historytab.h"
+#include "app/mainwindow.h"
+#include "app/statstab.h"
+#include "download/downloadlist.h"
+#include "download/downloadrun.h"
+#include "history/historystore.h"
+#include "scan/listingreader.h"
+#include "scan/statstable.h"
+#include "scriptedbrowser.h"
+#include "text/numberformat.h"
+
+#include "download/downloadlist.h"
+#include <QAccessible>
+#include <QApplication>
+#include <QChart>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void exportOpensInAFolderThatIsThere_data();
+    void exportOpensInAFolderThatIsThere();
+    void theDialogOffersNoFileName();
+    void anEmptyTableAsksBeforeExporting();
+    void everyControlHasANameAndARole();
+    void rolesOfTheControls_data();
+    void rolesOfTheControls();
+    void historyCategoryIsLabelled();
+    void downloadItemsAreCheckable();
+    void totalsAreLabelledByTheirCaptions_data();
+    void totalsAreLabelledByTheirCaptions();
+    void sortFromTheKeyboard();
+    void newTextsAreAnnounced();
+    void shortcuts();
+    void tabOrder_data();
+    void tabOrder();
+    void historyIsReadAfterTheFirstPage_data();
+    void historyIsReadAfterTheFirstPage();
+
+private:
+    void fillTable(int rows);
+    // Presses Export; the save dialog answers `path` (nothing when empty) and tells the folder it opened in.
+    QString pressExport(const QString &path, bool *asked = nullptr);
+    QMessageBox *waitForMessage() const;
+    void closeMessage();
+
+    QTemporaryDir m_home;
+    ScriptedBrowser m_b1;
+    ScriptedBrowser m_b2;
+    std::unique_ptr<QWidget> m_view1;
+    std::unique_ptr<QWidget> m_view2;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+void TestMainWindow::initTestCase()
+{
+    // A home of the test's own, where the documents folder is there or not as each case needs.
+    QVERIFY(m_home.isValid());
+    qputenv("HOME", QFile::encodeName(m_home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath(u"config"_s)));
+    QCOMPARE(QDir::homePath(), m_home.path());
+}
+
+void TestMainWindow::init()
+{
+    QDir(m_home.filePath(u"Documents"_s)).removeRecursively();
+    m_view1 = std::make_unique<QWidget>();
+    m_view1->setObjectName(u"pane1"_s);
+    m_view2 = std::make_unique<QWidget>();
+    m_view2->setObjectName(u"pane2"_s);
+    m_b1.navigations.clear();
+    m_window = std::make_unique<MainWindow>(
+        u"http://127.0.0.1:1"_s, MainWindow::Panes {&m_b1, m_view1.release(), &m_b2, m_view2.release()});
+    m_window->show();
+}
+
+void TestMainWindow::cleanup()
+{
+    m_window.reset();
+    QVERIFY(!QApplication::overrideCursor());
+}
+
+void TestMainWindow::fillTable(int rows)
+{
+    StatsTable *t = m_window->stats();
+    for (int i = 0; i < rows; ++i) {
+        const qsizetype r = t->appendRow(text::zeroPadded(i + 1, 5));
+        t->setCell(r, StatsTable::Title, u"Work %1"_s.arg(i));
+        t->setCell(r, StatsTable::Item, u"http://127.0.0.1:1/works/%1/edit"_s.arg(i));
+        t->setCell(r, StatsTable::Views, text::zeroPadded(i * 10, 4));
+    }
+}
+
+QString TestMainWindow::pressExport(const QString &path, bool *asked)
+{
+    QString folder;
+    FileDialogs dialogs;
+    dialogs.saveFile = [&](QWidget *, const FileDialogRequest &request,
+                           const std::function<void(const QString &)> &chosen) {
+        folder = request.folder;
+        if (asked)
+            *asked = true;
+        if (!path.isEmpty())
+            chosen(path);
+    };
+    m_window->setFileDialogs(dialogs);
+    m_window->findChild<QPushButton *>(u"cmdExport"_s)->click();
+    m_window->setFileDialogs(FileDialogs());
+    return folder;
+}
+
+QMessageBox *TestMainWindow::waitForMessage() const
+{
+    if (!QTest::qWaitFor([this] { return m_window->lastMessage() && m_window->lastMessage()->isVisible(); }))
+        return nullptr;
+    return m_window->lastMessage();
+}
+
+void TestMainWindow::closeMessage()
+{
+    QMessageBox *box = waitForMessage();
+    QVERIFY(box);
+    box->accept();
+    QTRY_VERIFY(!m_window->lastMessage());
+}
+
+void TestMainWindow::exportOpensInAFolderThatIsThere_data()
+{
+    QTest::addColumn<bool>("documentsThere");
+    QTest::addColumn<QString>("expected"); // under the home folder
+    QTest::newRow("documents folder there") << true << u"/Documents"_s;
+    QTest::newRow("no documents folder: home") << false << QString();
+}
+
+void TestMainWindow::exportOpensInAFolderThatIsThere()
+{
+    QFETCH(bool, documentsThere);
+    QFETCH(QString, expected);
+    if (documentsThere)
+        QVERIFY(QDir().mkpath(m_home.filePath(u"Documents"_s)));
+    fillTable(3);
+    QCOMPARE(pressExport({}), m_home.path() + expected);
+
+    // The next export starts in the folder of this one, while that folder is there.
+    const QString folder = m_home.filePath(u"exports"_s);
+    QVERIFY(QDir().mkpath(folder));
+    QCOMPARE(pressExport(folder + u"/art"_s), m_home.path() + expected);
+    closeMessage();
+    QVERIFY(QFile::exists(folder + u"/art.csv"_s));
+    QCOMPARE(pressExport({}), folder);
+    QVERIFY(QDir(folder).removeRecursively());
+    QCOMPARE(pressExport({}), m_home.path() + expected);
+}
+
+void TestMainWindow::theDialogOffersNoFileName()
+{
+    // No documents folder: the real dialog opens in the home folder with the name field empty, so Enter
+    // writes no "Documents.csv".
+    fillTable(1);
+    m_window->findChild<QPushButton *>(u"cmdExport"_s)->click();
+    QFileDialog *dialog = nullptr;
+    QTRY_VERIFY((dialog = m_window->findChild<QFileDialog *>(u"CommonDialog1"_s)) && dialog->isVisible());
+    QCOMPARE(dialog->directory().absolutePath(), m_home.path());
+    auto *name = dialog->findChild<QLineEdit *>(u"fileNameEdit"_s);
+    QVERIFY(name);
+    QCOMPARE(name->text(), QString());
+    dialog->reject();
+    QTRY_VERIFY(!m_window->findChild<QFileDialog *>(u"CommonDialog1"_s));
+    QVERIFY(!QFile::exists(m_home.filePath(u"Documents.csv"_s)));
+}
+
+void TestMainWindow::anEmptyTableAsksBeforeExporting()
+{
+    const QString path = m_home.filePath(u"empty.csv"_s);
+    bool asked = false;
+    pressExport(path, &asked);
+    QMessageBox *box = waitForMessage();
+    QVERIFY(box);
+    QCOMPARE(box->icon(), QMessageBox::Question);
+    QVERIFY2(box->text().startsWith(u"The table is empty"_s), qPrintable(box->text()));
+    QVERIFY(!asked); // no file is chosen before the answer
+    box->button(QMessageBox::Cancel)->click();
+    QTRY_VERIFY(!m_window->lastMessage());
+    QVERIFY(!QFile::exists(path));
+
+    // Asked again and answered yes: the file is chosen and holds the column headings alone.
+    FileDialogs dialogs;
+    dialogs.saveFile
+        = [&](QWidget *, const FileDialogRequest &, const std::function<void(const QString &)> &chosen) {
+              asked = true;
+              chosen(path);
+          };
+    m_window->setFileDialogs(dialogs);
+    m_window->findChild<QPushButton *>(u"cmdExport"_s)->click();
+    box = waitForMessage();
+    QVERIFY(box);
+    box->button(QMessageBox::Yes)->click();
+    QVERIFY(asked);
+    box = nullptr;
+    QTRY_VERIFY(
+        (box = m_window->lastMessage()) && box->isVisible() && box->icon() == QMessageBox::Information);
+    QCOMPARE(box->text(), u"Exported to "_s + path);
+    closeMessage();
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray written = f.readAll();
+    QCOMPARE(written.count("\r\n"), 1);
+    QVERIFY(written.startsWith("\"Seq\",\"Title\""));
+}
+
+namespace {
+
+QAccessibleInterface *accessibleOf(QObject *o)
+{
+    return QAccessible::queryAccessibleInterface(o);
+}
+
+QString nameOf(QObject *o)
+{
+    QAccessibleInterface *i = accessibleOf(o);
+    return i ? i->text(QAccessible::Name) : u"(no interface)"_s;
+}
+
+// What the window told assistive technology: (event, name of the object then).
+QList<QPair<QAccessible::Event, QString>> s_events;
+QObject *s_watched = nullptr;
+
+void recordUpdate(QAccessibleEvent *event)
+{
+    if (event->object() == s_watched && event->type() == QAccessible::NameChanged)
+        s_events.append({event->type(), nameOf(event->object())});
+}
+
+} // namespace
+
+void TestMainWindow::everyControlHasANameAndARole()
+{
+    auto *tabs = m_window->findChild<QTabWidget *>(u"SSTab1"_s);
+    QCOMPARE(tabs->count(), 6);
+    // Containers that only arrange their children need no name of their own.
+    const QList<QAccessible::Role> arranging
+        = {QAccessible::Splitter, QAccessible::Grip, QAccessible::ScrollBar, QAccessible::LayeredPane};
+    for (int t = 0; t < tabs->count(); ++t) {
+        tabs->setCurrentIndex(t);
+        // A tab that builds its controls when first shown shows them once back in the event loop.
+        QTRY_VERIFY(tabs->widget(t)->findChild<QWidget *>()->isVisible());
+        QAccessibleInterface *page = accessibleOf(tabs->widget(t));
+        QCOMPARE(page->role(), QAccessible::Pane);
+        QCOMPARE(page->text(QAccessible::Name), tabs->tabText(t));
+        std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *i) {
+            auto *widget = qobject_cast<QWidget *>(i->object());
+            // Plain fillers without keys need no name either.
+            const bool filler
+                = i->role() == QAccessible::Client && widget && widget->focusPolicy() == Qt::NoFocus;
+            if (widget && !arranging.contains(i->role()) && !filler && widget->isVisible()) {
+                const QString what
+                    = u"%1 (%2) on %3"_s.arg(QString::fromLatin1(widget->metaObject()->className()),
+                        widget->objectName(), tabs->tabText(t));
+                QVERIFY2(!i->text(QAccessible::Name).isEmpty(), qPrintable(what + u" has no name"_s));
+            }
+            for (int c = 0; c < i->childCount(); ++c) {
+                if (QAccessibleInterface *child = i->child(c); child && child->object())
+                    walk(child);
+            }
+        };
+        walk(page);
+    }
+}
+
+void TestMainWindow::rolesOfTheControls_data()
+{
+    QTest::addColumn<QString>("control"); // an object name, or "parent of" one
+    QTest::addColumn<int>("role");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("START") << u"cmdGO"_s << int(QAccessible::Button) << u"START"_s;
+    QTest::newRow("include private") << u"chkIncludePrivate"_s << int(QAccessible::CheckBox)
+                                     << u"Include Private Works"_s;
+    QTest::newRow("a category") << u"optWriting"_s << int(QAccessible::RadioButton) << u"Writing"_s;
+    QTest::newRow("the categories") << u"parent of optArt"_s << int(QAccessible::Grouping) << u"Category"_s;
+    QTest::newRow("stats table") << u"lvMonitor"_s << int(QAccessible::Tree) << u"Stats table"_s;
+    QTest::newRow("a totals box") << u"lblTotalViews"_s << int(QAccessible::StaticText)
+                                  << u"Total Views: tbd"_s;
+    QTest::newRow("Export") << u"cmdExport"_s << int(QAccessible::Button) << u"Export"_s;
+    QTest::newRow("page lines") << u"lvList"_s << int(QAccessible::Tree) << u"Lines of the last page read"_s;
+    QTest::newRow("download list") << u"lstDownload"_s << int(QAccessible::List) << u"Works to download"_s;
+    QTest::newRow("DOWNLOAD") << u"cmdDOWNLOAD"_s << int(QAccessible::Button) << u"DOWNLOAD"_s;
+}
+
+void TestMainWindow::rolesOfTheControls()
+{
+    QFETCH(QString, control);
+    QFETCH(int, role);
+    QFETCH(QString, name);
+    const bool parentOf = control.startsWith(u"parent of "_s);
+    QWidget *w = m_window->findChild<QWidget *>(parentOf ? control.sliced(10) : control);
+    QVERIFY(w);
+    if (parentOf)
+        w = w->parentWidget();
+    QAccessibleInterface *i = accessibleOf(w);
+    QCOMPARE(int(i->role()), role);
+    QCOMPARE(i->text(QAccessible::Name), name);
+}
+
+void TestMainWindow::historyCategoryIsLabelled()
+{
+    // A box is named by its text on this desktop; its label says what it chooses.
+    auto *tabs = m_window->findChild<QTabWidget *>(u"SSTab1"_s);
+    tabs->setCurrentIndex(tabs->indexOf(m_window->historyTab()));
+    auto *box = m_window->historyTab()->findChild<QComboBox *>();
+    QAccessibleInterface *i = accessibleOf(box);
+    QCOMPARE(i->role(), QAccessible::ComboBox);
+    const auto labelledBy = i->relations(QAccessible::Label);
+    QCOMPARE(labelledBy.size(), 1);
+    QCOMPARE(labelledBy.first().first->text(QAccessible::Name), u"Category:"_s);
+}
+
+void TestMainWindow::downloadItemsAreCheckable()
+{
+    fillTable(2);
+    m_window->downloadList()->refill(*m_window->stats(), true);
+    m_window->downloadList()->setTicked(1, true);
+    QAccessibleInterface *list = accessibleOf(m_window->findChild<QWidget *>(u"lstDownload"_s));
+    QCOMPARE(list->childCount(), 2);
+    for (int r = 0; r < 2; ++r) {
+        const QAccessible::State state = list->child(r)->state();
+        QVERIFY(state.checkable);
+        QCOMPARE(bool(state.checked), r == 1);
+    }
+}
+
+void TestMainWindow::totalsAreLabelledByTheirCaptions_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("reads");
+    QTest::newRow("number") << u"lblTotalNumber"_s << u"Total Number"_s << u"Total Number: 7"_s;
+    QTest::newRow("views") << u"lblTotalViews"_s << u"Total Views"_s << u"Total Views: 122,355"_s;
+    QTest::newRow("public") << u"lblTotalPublic"_s << u"Total Public"_s << u"Total Public: 5"_s;
+    QTest::newRow("private") << u"lblTotalPrivate"_s << u"Total Private"_s << u"Total Private: 2"_s;
+}
+
+void TestMainWindow::totalsAreLabelledByTheirCaptions()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, caption);
+    QFETCH(QString, reads);
+    m_window->findChild<StatsTab *>()->showTotals({u"7"_s, u"5"_s, u"2"_s, u"122,355"_s});
+    auto *label = m_window->findChild<QLabel *>(box);
+    QAccessibleInterface *i = accessibleOf(label);
+    QCOMPARE(i->text(QAccessible::Name), reads);
+    QCOMPARE(label->text(), reads.sliced(caption.size() + 2)); // the box itself shows the figure alone
+    const auto labelledBy = i->relations(QAccessible::Label);
+    QCOMPARE(labelledBy.size(), 1);
+    QCOMPARE(labelledBy.first().first->text(QAccessible::Name), caption);
+}
+
+void TestMainWindow::sortFromTheKeyboard()
+{
+    fillTable(4);
+    auto *tabs = m_window->findChild<QTabWidget *>(u"SSTab1"_s);
+    tabs->setCurrentIndex(1);
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    auto *view = m_window->findChild<QTreeView *>(u"lvMonitor"_s);
+    QTRY_VERIFY(view->hasFocus());
+    const StatsTable &t = *m_window->stats();
+    auto views = [&t] {
+        QStringList v;
+        for (qsizetype r = 0; r < t.rows(); ++r)
+            v << t.cell(r, StatsTable::Views);
+        return v;
+    };
+    // The key sorts by the column of the current cell, reversing the direction each time, as a click.
+    // Left and Right choose the column.
+    view->setCurrentIndex(t.index(0, 0));
+    for (int c = 0; c < StatsTable::Views; ++c)
+        QTest::keyClick(view, Qt::Key_Right);
+    QCOMPARE(view->currentIndex().column(), int(StatsTable::Views));
+    QTest::keyClick(view, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(view->header()->sortIndicatorSection(), int(StatsTable::Views));
+    QVERIFY(view->header()->isSortIndicatorShown());
+    const Qt::SortOrder first = view->header()->sortIndicatorOrder();
+    QStringList sorted = views();
+    std::sort(sorted.begin(), sorted.end());
+    if (first == Qt::DescendingOrder)
+        std::reverse(sorted.begin(), sorted.end());
+    QCOMPARE(views(), sorted);
+    QTest::keyClick(view, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(view->header()->sortIndicatorOrder() != first);
+
+    // Each header exposes the click as its press action.
+    QAccessibleInterface *table = accessibleOf(view);
+    QCOMPARE(table->text(QAccessible::Name), u"Stats table"_s);
+    QAccessibleInterface *seq = table->child(StatsTable::Seq);
+    QCOMPARE(seq->role(), QAccessible::ColumnHeader);
+    QCOMPARE(seq->text(QAccessible::Name), u"Seq"_s);
+    QCOMPARE(seq->parent(), table);
+    QCOMPARE(table->indexOfChild(seq), int(StatsTable::Seq));
+    QVERIFY(seq->actionInterface());
+    QCOMPARE(seq->actionInterface()->actionNames(), QStringList {QAccessibleActionInterface::pressAction()});
+    seq->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(view->header()->sortIndicatorSection(), int(StatsTable::Seq));
+    QCOMPARE(t.cell(0, StatsTable::Seq), u"00001"_s);
+    QVERIFY(table->child(StatsTable::ColumnCount)->role() != QAccessible::ColumnHeader); // the cells follow
+
+    // The header's menu sorts by the column it was opened on.
+    QHeaderView *header = view->header();
+    const QPoint onTitle(header->sectionViewportPosition(StatsTable::Title) + 4, header->height() / 2);
+    emit header->customContextMenuRequested(onTitle);
+    QMenu *menu = nullptr;
+    QTRY_VERIFY((menu = m_window->findChild<QMenu *>(u"sortMenu"_s)) && menu->isVisible());
+    QCOMPARE(menu->actions().size(), 1);
+    QCOMPARE(menu->actions().first()->text(), u"Sort by \"Title\""_s);
+    menu->actions().first()->trigger();
+    menu->close();
+    QCOMPARE(header->sortIndicatorSection(), int(StatsTable::Title));
+    QTRY_VERIFY(!m_window->findChild<QMenu *>(u"sortMenu"_s));
+
+    // On the table, the menu sorts by the column of the cell it was opened on.
+    emit view->customContextMenuRequested(view->visualRect(t.index(1, StatsTable::Page)).center());
+    QTRY_VERIFY((menu = m_window->findChild<QMenu *>(u"sortMenu"_s)) && menu->isVisible());
+    QCOMPARE(menu->actions().first()->text(), u"Sort by \"Page\""_s);
+    menu->close();
+}
+
+void TestMainWindow::newTextsAreAnnounced()
+{
+    // Events are sent only while assistive technology listens; the handler takes them instead of the bus.
+    QAccessible::UpdateHandler before = QAccessible::installUpdateHandler(&recordUpdate);
+    auto restore = qScopeGuard([before] { QAccessible::installUpdateHandler(before); });
+    // The bridge turns on once it has found the accessibility bus.
+    if (!qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON")
+        || !QTest::qWaitFor([] { return QAccessible::isActive(); }, 5000))
+        QSKIP("no accessibility bus: a11y.tst_mainwindow.announcements runs this on one");
+    s_events.clear();
+    s_watched = m_window.get();
+    // The title is the status line: a scan's captions reach a screen reader as they change.
+    m_window->setWindowTitle(u"Tallywick Stats - Done"_s);
+    QCOMPARE(s_events.size(), 1);
+    QCOMPARE(s_events.first().second, u"Tallywick Stats - Done"_s);
+
+    // The tab list is named by its current tab: a change of tab is announced with the tab's caption.
+    auto *tabs = m_window->findChild<QTabWidget *>(u"SSTab1"_s);
+    s_events.clear();
+    s_watched = tabs->tabBar();
+    tabs->setCurrentIndex(4);
+    QCOMPARE(s_events.size(), 1);
+    QCOMPARE(s_events.first().second, u"Download"_s);
+    s_watched = nullptr;
+}
+
+void TestMainWindow::shortcuts()
+{
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    auto *start = m_window->findChild<QPushButton *>(u"cmdGO"_s);
+    QVERIFY2(start->toolTip().contains(u"F5"_s), qPrintable(start->toolTip()));
+    QVERIFY(m_window->findChild<QPushButton *>(u"cmdExport"_s)->toolTip().contains(u"Ctrl+E"_s));
+    QVERIFY(m_window->findChild<QPushButton *>(u"cmdDOWNLOAD"_s)->toolTip().contains(u"Esc"_s));
+
+    // F5 is START, from any tab.
+    auto *tabs = m_window->findChild<QTabWidget *>(u"SSTab1"_s);
+    tabs->setCurrentIndex(3);
+    QTest::keyClick(m_window.get(), Qt::Key_F5);
+    QCOMPARE(m_b1.navigations.size(), 1);
+    QVERIFY(m_b1.navigations.first().endsWith(u"/art"_s));
+
+    // Ctrl+E is Export.
+    fillTable(1);
+    bool asked = false;
+    FileDialogs dialogs;
+    dialogs.saveFile = [&](QWidget *, const FileDialogRequest &,
+                           const std::function<void(const QString &)> &) { asked = true; };
+    m_window->setFileDialogs(dialogs);
+    QTest::keyClick(m_window.get(), Qt::Key_E, Qt::ControlModifier);
+    QVERIFY(asked);
+
+    // Escape stops a download run, and does nothing without one.
+    QTest::keyClick(m_window.get(), Qt::Key_Escape);
+    m_window->downloadList()->refill(*m_window->stats(), true);
+    m_window->downloadList()->setAllTicked(true);
+    QSignalSpy finished(m_window->downloadRun(), &DownloadRun::finished);
+    m_window->findChild<QPushButton *>(u"cmdDOWNLOAD"_s)->click();
+    QVERIFY(m_window->downloadRun()->isRunning());
+    QTest::keyClick(m_window.get(), Qt::Key_Escape);
+    m_b2.complete(); // the page under way is waited for
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(int(finished.first().first().value<DownloadOutcome>().kind), int(DownloadOutcome::Stopped));
+    closeMessage();
+}
+
+void TestMainWindow::tabOrder_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QStringList>("order"); // accessible names, from the first control on
+    QTest::newRow("RedBubble") << 0 << QStringList {u"START"_s, u"Include Private Works"_s, u"Art"_s};
+    QTest::newRow("Stats") << 1
+                           << QStringList {u"Total Number: tbd"_s, u"Total Views: tbd"_s,
+                                  u"Total Public: tbd"_s, u"Total Private: tbd"_s, u"Edit Item"_s,
+                                  u"Edit Page"_s, u"Export"_s, u"Stats table"_s};
+    QTest::newRow("Download") << 4
+                              << QStringList {u"Select All"_s, u"Deselect All"_s, u"DOWNLOAD"_s,
+                                     u"Works to download"_s, u"Open Folder"_s};
+    // The history is off in this window: its import and export buttons are disabled.
+    QTest::newRow("History") << 5
+                             << QStringList {
+                                    u"Art"_s, u"Include Private Works"_s, u"Saved scans"_s, u"Changes"_s};
+}
+
+void TestMainWindow::tabOrder()
+{
+    QFETCH(int, tab);
+    QFETCH(QStringList, order);
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    auto *tabs = m_window->findChild<QTabWidget *>(u"SSTab1"_s);
+    tabs->setCurrentIndex(tab);
+    QTRY_VERIFY(tabs->widget(tab)->findChild<QWidget *>()->isVisible());
+    QWidget *first = nullptr;
+    for (QWidget *w : tabs->widget(tab)->findChildren<QWidget *>()) {
+        if (!first && (w->focusPolicy() & Qt::TabFocus) && nameOf(w) == order.first())
+            first = w;
+    }
+    QVERIFY(first);
+    first->setFocus(Qt::TabFocusReason);
+    QStringList seen;
+    for (qsizetype n = 0; n < order.size(); ++n) {
+        seen << nameOf(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QCOMPARE(seen, order);
+}
+
+void TestMainWindow::historyIsReadAfterTheFirstPage_data()
+{
+    QTest::addColumn<bool>("openTheTab"); // else the first page comes in
+    QTest::newRow("first page in") << false;
+    QTest::newRow("History tab opened") << true;
+}
+
+void TestMainWindow::historyIsReadAfterTheFirstPage()
+{
+    QFETCH(bool, openTheTab);
+    QTemporaryDir dir;
+    history::HistoryStore store(dir.filePath(u"history.sqlite"_s));
+    StatsTable::Row row;
+    row[StatsTable::Item] = u"http://127.0.0.1:1/works/1/edit"_s;
+    row[StatsTable::Views] = u"0004"_s;
+    QVERIFY(store.saveScan(Category::Art, QDateTime::currentDateTime(), {row}, false).ok);
+    m_window.reset();
+    m_window = std::make_unique<MainWindow>(
+        u"http://127.0.0.1:1"_s, MainWindow::Panes {&m_b1, new QWidget, &m_b2, new QWidget}, &store);
+    m_window->show();
+    m_window->startUp();
+    HistoryTab *tab = m_window->historyTab();
+    // Shown and started, the window has read nothing of the history and built none of its tab.
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(!tab->isFilled());
+    QVERIFY(!tab->chart());
+    QCOMPARE(tab->scansModel()->rowCount(), 0);
+    if (openTheTab) {
+        auto *tabs = m_window->findChild<QTabWidget *>(u"SSTab1"_s);
+        tabs->setCurrentIndex(tabs->indexOf(tab));
+        QVERIFY(tab->isFilled());
+    } else {
+        m_b1.complete(); // the account's home page
+        QTRY_VERIFY(tab->isFilled());
+    }
+    QCOMPARE(tab->scansModel()->rowCount(), 1);
+    QVERIFY(tab->chart());
+    m_window.reset();
+}
+
+QTEST_MAIN(TestMainWindow)
+
+#include "tst_mainwindow.moc"
