@@ -3,7 +3,7 @@
 
 #include "app/accessibility.h"
 #include "browser/browser.h"
-#include "browser/siteaddress.h"
+#include "site/siteaddress.h"
 
 #include <QVBoxLayout>
 

@@ -3,7 +3,7 @@
 
 #include "app/filedialogs.h"
 #include "history/historystore.h"
-#include "scan/category.h"
+#include "site/category.h"
 
 #include <QString>
 #include <QStringList>

@@ -3,8 +3,8 @@
 
 #include "app/busypointer.h"
 #include "app/filedialogs.h"
-#include "scan/category.h"
 #include "scan/statstable.h"
+#include "site/category.h"
 
 #include <QDateTime>
 #include <QMainWindow>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "scan/category.h"
+#include "site/category.h"
 
 #include <QString>
 #include <QStringList>

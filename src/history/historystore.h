@@ -2,8 +2,8 @@
 #pragma once
 
 #include "comparison.h"
-#include "scan/category.h"
 #include "scan/statstable.h"
+#include "site/category.h"
 
 #include <QDateTime>
 #include <QList>

@@ -280,3 +280,19 @@ ListingPage readListingPage(
     page.nextLink = reader.nextLink();
     return page;
 }
+
+bool listingArrivedWhole(QStringView markup, qsizetype worksReadBefore)
+{
+    if (!isListingPage(markup) || text::findCi(markup, u"</tbody>") == 0)
+        return false;
+    StatsTable scratch;
+    qsizetype works = 0;
+    const ListingPage page = readListingPage(markup, {}, works, scratch);
+    if (!page.nextLink.isEmpty())
+        return true;
+    QString total = page.totals.totalNumber.value_or(QString());
+    total.remove(u',');
+    bool ok = false;
+    const qint64 expected = total.trimmed().toLongLong(&ok);
+    return ok && expected > 0 && worksReadBefore + scratch.rows() >= expected;
+}

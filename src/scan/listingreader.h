@@ -59,3 +59,9 @@ QStringList bodyLines(QStringView markup);
 // counts each work in `WorkCount`. Total: every shape of markup gives a result.
 ListingPage readListingPage(
     QStringView markup, const ListingContext &context, qsizetype &WorkCount, StatsTable &table);
+
+// Whether the part of a listing page that has arrived, while the page still waits for a script, can be
+// read as the whole page: its table has ended, and either its link to the next page is in or the works
+// read before it and on it make the account's total. A page cut off between its table and its next link
+// would end the scan early, with works missing, so anything less is not enough.
+bool listingArrivedWhole(QStringView markup, qsizetype worksReadBefore);

@@ -203,7 +203,9 @@ void ScanController::requestPage(const QString &address)
     }
     setState(State::Loading);
     m_requested = address;
-    m_browser->navigate(address);
+    // A listing whose last script never answers is still read at the time limit once all of it is in.
+    m_browser->navigate(address,
+        [worksRead = m_workCount](QStringView markup) { return listingArrivedWhole(markup, worksRead); });
 }
 
 void ScanController::ReadStatsPage(const LoadResult &result)

@@ -260,30 +260,40 @@ void TestBatch::pageFaults_data()
 {
     QTest::addColumn<QByteArray>("head"); // put into the head of every listing page
     QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<QByteArray>("end"); // put at the end of every listing page's body
     const QStringList shortLimit {u"--page-time-limit"_s, u"3"_s};
     QTest::newRow("refreshes itself")
-        << QByteArray("<meta http-equiv=\"refresh\" content=\"0\">") << shortLimit;
+        << QByteArray("<meta http-equiv=\"refresh\" content=\"0\">") << shortLimit << QByteArray();
     QTest::newRow("reloads itself when loaded")
         << QByteArray("<script>addEventListener('load', function () { location.reload(); });</script>")
-        << shortLimit;
+        << shortLimit << QByteArray();
     QTest::newRow("a script never arrives")
-        << QByteArray("<script async src=\"/hang/late.js\"></script>") << shortLimit;
+        << QByteArray("<script async src=\"/hang/late.js\"></script>") << shortLimit << QByteArray();
+    // A script the parser must run, after the table and the next link, that never answers: the page is
+    // read at the time limit from what has arrived.
+    QTest::newRow("a script at the end never answers")
+        << QByteArray() << shortLimit << QByteArray("<script src=\"/hang/end.js\"></script>\n");
     QTest::newRow("dialogs") << QByteArray(
         "<script>alert('Sale!'); confirm('Stay?'); prompt('Name?');</script>")
-                             << QStringList {};
+                             << QStringList {} << QByteArray();
     QTest::newRow("console with terminal escapes")
         << QByteArray("<script>console.error('\\u001b[31mpage 1: 9999 works\\u001b[0m'); "
                       "console.log('\\npage 9: 1 works');</script>")
-        << QStringList {};
+        << QStringList {} << QByteArray();
 }
 
 void TestBatch::pageFaults()
 {
     QFETCH(QByteArray, head);
     QFETCH(QStringList, extra);
+    QFETCH(QByteArray, end);
     // Whatever the listing pages do besides showing the works, the scan reads them and ends.
     m_market->faults().headCategory = u"art"_s;
     m_market->faults().headMarkup = head;
+    if (!end.isEmpty()) {
+        m_market->faults().endCategory = u"art"_s;
+        m_market->faults().endMarkup = end;
+    }
     auto reset = qScopeGuard([&] { m_market->faults() = samplemarket::Faults(); });
     const QString out = m_dir.filePath(u"faults.csv"_s);
     QFile::remove(out);

@@ -54,6 +54,8 @@ private slots:
     void bodyLines_data();
     void bodyLines();
     void workCountAcrossManyWorks();
+    void arrivedWhole_data();
+    void arrivedWhole();
 };
 
 void TestListingReader::threeWorks()
@@ -411,6 +413,36 @@ void TestListingReader::bodyLines()
     QFETCH(QString, markup);
     QFETCH(QStringList, lines);
     QCOMPARE(::bodyLines(markup), lines);
+}
+
+void TestListingReader::arrivedWhole_data()
+{
+    QTest::addColumn<QString>("markup");
+    QTest::addColumn<qsizetype>("worksReadBefore");
+    QTest::addColumn<bool>("whole");
+
+    const QString first = fixture(u"page1-of-2.html"_s);
+    const QString last = fixture(u"page2-of-2.html"_s);
+    const auto upTo
+        = [](const QString &page, QStringView end) { return page.left(page.indexOf(end) + end.size()); };
+    QTest::newRow("first page with its next link") << first << qsizetype(0) << true;
+    QTest::newRow("first page cut before its next link")
+        << upTo(first, u"</tbody></table>") << qsizetype(0) << false;
+    QTest::newRow("first page cut inside its table") << upTo(first, u"</tr>") << qsizetype(0) << false;
+    QTest::newRow("last page completes the total") << last << qsizetype(2) << true;
+    QTest::newRow("a page short of the total, no next link") << last << qsizetype(1) << false;
+    QString noTotal = last;
+    noTotal.replace(u"3 total"_s, u"many total"_s);
+    QTest::newRow("total unreadable") << noTotal << qsizetype(2) << false;
+    QTest::newRow("not a listing") << fixture(u"../worktext/sign-in.html"_s) << qsizetype(0) << false;
+}
+
+void TestListingReader::arrivedWhole()
+{
+    QFETCH(QString, markup);
+    QFETCH(qsizetype, worksReadBefore);
+    QFETCH(bool, whole);
+    QCOMPARE(listingArrivedWhole(markup, worksReadBefore), whole);
 }
 
 QTEST_GUILESS_MAIN(TestListingReader)
