@@ -4,6 +4,7 @@
 #include "app/accessibility.h"
 #include "history/changescsvwriter.h"
 #include "history/changesmodel.h"
+#include "outputs/fileidentity.h"
 
 #include <QChart>
 #include <QChartView>
@@ -387,6 +388,13 @@ void HistoryTab::exportChanges()
 
 void HistoryTab::writeChanges(const QString &path)
 {
+    if (m_store && isHistoryFile(path, m_store->path())) {
+        const QString text = u"The changes were not exported to %1: that file is the history of your scans, "
+                             "which they would replace. Choose another file or folder and try again."_s.arg(path);
+        m_notice->setText(text);
+        emit statusMessage(text);
+        return;
+    }
     ChangesCsvWriter writer;
     if (writer.write(*m_changes, path)) {
         const QString text = u"Exported changes to "_s + path;

@@ -16,6 +16,7 @@
 #include "download/worktextfile.h"
 #include "history/historystore.h"
 #include "outputs/csvwriter.h"
+#include "outputs/fileidentity.h"
 #include "scan/linelist.h"
 #include "scan/scancontroller.h"
 #include "scan/statstable.h"
@@ -279,6 +280,11 @@ void MainWindow::exportTo(QString path)
     if (QFileInfo(path).suffix().isEmpty())
         path += u".csv"_s;
     m_exportFolder = QFileInfo(path).absolutePath();
+    if (m_history && isHistoryFile(path, m_history->path())) {
+        showMessage(u"Not exported: "_s + path + u" is the history of your scans, which an export would replace."_s
+            + u"\n\nChoose another name or folder and export again."_s);
+        return;
+    }
 
     // The pointer stays busy until the message is closed (or goes with the window).
     auto busy = std::make_shared<BusyPointer>();

@@ -41,6 +41,8 @@ private slots:
     void emptyHistorySaysHowToFillIt();
     void comparesTheLatestWithAnEarlierScan();
     void exportAndImportThroughTheDialogs();
+    void changesNeverReplaceTheHistory_data();
+    void changesNeverReplaceTheHistory();
 };
 
 void TestHistoryTab::historyOff()
@@ -140,6 +142,45 @@ void TestHistoryTab::exportAndImportThroughTheDialogs()
     tab.importExports();
     QCOMPARE(messages.constLast(), u"1 of 1 files imported into the history of Art."_s);
     QCOMPARE(tab.scansModel()->rowCount(), 3);
+}
+
+void TestHistoryTab::changesNeverReplaceTheHistory_data()
+{
+    QTest::addColumn<QString>("file"); // in the history's folder
+    QTest::newRow("the history") << u"history.sqlite"_s;
+    QTest::newRow("its write-ahead log") << u"history.sqlite-wal"_s;
+}
+
+void TestHistoryTab::changesNeverReplaceTheHistory()
+{
+    QFETCH(QString, file);
+    QTemporaryDir dir;
+    const QString historyPath = dir.filePath(u"history.sqlite"_s);
+    HistoryStore store(historyPath);
+    const QDateTime t0(QDate(2024, 5, 1), QTime(9, 0), Qt::UTC);
+    QVERIFY(store.saveScan(Category::Art, t0, rows({10}), false).ok);
+    QVERIFY(store.saveScan(Category::Art, t0.addDays(2), rows({30}), false).ok);
+    HistoryTab tab(&store);
+    FileDialogs dialogs;
+    dialogs.saveFile
+        = [&](QWidget *, const FileDialogRequest &, const std::function<void(const QString &)> &chosen) {
+              chosen(dir.filePath(file));
+          };
+    tab.setFileDialogs(dialogs);
+    QStringList messages;
+    connect(&tab, &HistoryTab::statusMessage, this, [&](const QString &m) { messages.append(m); });
+    QFile before(historyPath);
+    QVERIFY(before.open(QIODevice::ReadOnly));
+    const QByteArray bytes = before.readAll();
+    before.close();
+
+    tab.exportChanges();
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages.first().contains(u"is the history of your scans"_s), qPrintable(messages.first()));
+    QFile after(historyPath);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), bytes);
+    QVERIFY(store.scans(Category::Art).ok); // still a history
 }
 
 QTEST_MAIN(TestHistoryTab)

@@ -50,6 +50,7 @@ private slots:
     void exportOpensInAFolderThatIsThere();
     void theDialogOffersNoFileName();
     void anEmptyTableAsksBeforeExporting();
+    void exportNeverReplacesTheHistory();
     void everyControlHasANameAndARole();
     void rolesOfTheControls_data();
     void rolesOfTheControls();
@@ -234,6 +235,33 @@ void TestMainWindow::anEmptyTableAsksBeforeExporting()
     const QByteArray written = f.readAll();
     QCOMPARE(written.count("\r\n"), 1);
     QVERIFY(written.startsWith("\"Seq\",\"Title\""));
+}
+
+void TestMainWindow::exportNeverReplacesTheHistory()
+{
+    const QString historyPath = m_home.filePath(u"kept/history.sqlite"_s);
+    QVERIFY(QDir().mkpath(QFileInfo(historyPath).absolutePath()));
+    history::HistoryStore store(historyPath);
+    QVERIFY(store.isOpen());
+    m_window = std::make_unique<MainWindow>(u"http://127.0.0.1:1"_s,
+        MainWindow::Panes {&m_b1, new QWidget, &m_b2, new QWidget}, &store);
+    m_window->show();
+    fillTable(3);
+    QFile before(historyPath);
+    QVERIFY(before.open(QIODevice::ReadOnly));
+    const QByteArray bytes = before.readAll();
+    before.close();
+
+    // Through a name of its own: "..", and the suffix the export would add.
+    pressExport(m_home.filePath(u"kept/../kept/history.sqlite"_s));
+    QMessageBox *box = waitForMessage();
+    QVERIFY(box);
+    QVERIFY2(box->text().startsWith(u"Not exported: "_s), qPrintable(box->text()));
+    closeMessage();
+    QFile after(historyPath);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), bytes);
+    m_window.reset(); // before the store it uses
 }
 
 namespace {
