@@ -389,8 +389,9 @@ void HistoryTab::exportChanges()
 void HistoryTab::writeChanges(const QString &path)
 {
     if (m_store && isHistoryFile(path, m_store->path())) {
-        const QString text = u"The changes were not exported to %1: that file is the history of your scans, "
-                             "which they would replace. Choose another file or folder and try again."_s.arg(path);
+        const QString text
+            = u"The changes were not exported to %1: that file is the history of your scans, "
+              "which they would replace. Choose another file or folder and try again."_s.arg(path);
         m_notice->setText(text);
         emit statusMessage(text);
         return;

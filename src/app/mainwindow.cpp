@@ -281,7 +281,8 @@ void MainWindow::exportTo(QString path)
         path += u".csv"_s;
     m_exportFolder = QFileInfo(path).absolutePath();
     if (m_history && isHistoryFile(path, m_history->path())) {
-        showMessage(u"Not exported: "_s + path + u" is the history of your scans, which an export would replace."_s
+        showMessage(u"Not exported: "_s + path
+            + u" is the history of your scans, which an export would replace."_s
             + u"\n\nChoose another name or folder and export again."_s);
         return;
     }

@@ -83,9 +83,8 @@ QString BatchRun::stopLine(const ScanStop &stop)
                    .arg(address, reportText(stop.what));
     case ScanStop::AlreadyRead:
         return u"tallywick: after page %1: the next page %2 was read already (page %3), the site's pages go "
-               "round in a loop; the table is not written, run this again later"_s.arg(stop.page)
-                   .arg(address)
-                   .arg(stop.readAsPage);
+               "round in a loop; the table is not written, run this again later"_s.arg(
+                   QString::number(stop.page), address, QString::number(stop.readAsPage));
     case ScanStop::OffSite:
         return u"tallywick: after page %1: the next link \"%2\" leads away from %3 and is not opened; the "
                u"table "

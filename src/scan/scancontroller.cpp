@@ -69,9 +69,8 @@ QString ScanStop::message() const
         return u"The scan stopped after page %1: its next link leads to %2, which was read already (page "
                u"%3); "
                "the pages would go round in a loop.\n\nLook at the pages on the \"RedBubble\" tab; press "
-               "START to try again once the site shows them in order.\n\n"_s.arg(page)
-                   .arg(address)
-                   .arg(readAsPage)
+               "START to try again once the site shows them in order.\n\n"_s.arg(
+                   QString::number(page), address, QString::number(readAsPage))
             + kept;
     case OffSite:
         return u"The scan stopped after page %1: its next link \"%2\" leads away from %3, and only pages of "

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/batchrun.h"
 #include "listingpages.h"
+#include "scan/scancontroller.h"
 #include "scriptedbrowser.h"
 
 #include <QDir>
@@ -78,6 +79,7 @@ class TestBatchRun : public QObject
 {
     Q_OBJECT
 private slots:
+    void linesKeepAddressesAsTheyAre();
     void exitsAndLines_data();
     void exitsAndLines();
     void exportCannotBeWritten();
@@ -302,6 +304,15 @@ void TestBatchRun::textsFolderOfNoTexts()
     QCOMPARE(lines, (QStringList {u"page 1: 0 works"_s, u"saved 0 texts in "_s + folder}));
     QVERIFY(QFileInfo(folder).isDir());
     QCOMPARE(browser.navigations.size(), 1);
+}
+
+void TestBatchRun::linesKeepAddressesAsTheyAre()
+{
+    // "%3D" in a page's address is the page's, not a place in the line.
+    const QString address = u"http://127.0.0.1:1/mybubble/art?page=%32&sort=%3Dviews"_s;
+    for (const ScanStop &stop : {ScanStop::loadFailed(address, 2, u"timed out"_s),
+             ScanStop::notSignedIn(address, 2), ScanStop::alreadyRead(address, 3, 1)})
+        QVERIFY2(BatchRun::stopLine(stop).contains(address), qPrintable(BatchRun::stopLine(stop)));
 }
 
 QTEST_GUILESS_MAIN(TestBatchRun)

@@ -243,8 +243,8 @@ void TestMainWindow::exportNeverReplacesTheHistory()
     QVERIFY(QDir().mkpath(QFileInfo(historyPath).absolutePath()));
     history::HistoryStore store(historyPath);
     QVERIFY(store.isOpen());
-    m_window = std::make_unique<MainWindow>(u"http://127.0.0.1:1"_s,
-        MainWindow::Panes {&m_b1, new QWidget, &m_b2, new QWidget}, &store);
+    m_window = std::make_unique<MainWindow>(
+        u"http://127.0.0.1:1"_s, MainWindow::Panes {&m_b1, new QWidget, &m_b2, new QWidget}, &store);
     m_window->show();
     fillTable(3);
     QFile before(historyPath);

@@ -75,6 +75,8 @@ class TestScanController : public QObject
 {
     Q_OBJECT
 private slots:
+    void messagesKeepAddressesAsTheyAre_data();
+    void messagesKeepAddressesAsTheyAre();
     void startAddresses_data();
     void startAddresses();
     void onePage();
@@ -695,6 +697,24 @@ void TestScanController::pagesThatAreNoListing()
     QCOMPARE(stop.message().contains(u"sign in again"_s), kind == int(ScanStop::NotSignedIn));
     QCOMPARE(rig.table.rows(), qsizetype(0));
     QCOMPARE(rig.lines.lines(), bodyLines(first.markup));
+}
+
+void TestScanController::messagesKeepAddressesAsTheyAre_data()
+{
+    // A page's address may hold "%" and a digit ("%3D" is an encoded "="): the messages never take it
+    // for a place of their own.
+    QTest::addColumn<ScanStop>("stop");
+    const QString address = u"http://127.0.0.1:1/mybubble/art?page=%32&sort=%3Dviews"_s;
+    QTest::newRow("load failed") << ScanStop::loadFailed(address, 2, u"timed out"_s);
+    QTest::newRow("not signed in") << ScanStop::notSignedIn(address, 2);
+    QTest::newRow("not a listing") << ScanStop::notAListing(address, 2, u"an empty page"_s);
+    QTest::newRow("already read") << ScanStop::alreadyRead(address, 3, 1);
+}
+
+void TestScanController::messagesKeepAddressesAsTheyAre()
+{
+    QFETCH(ScanStop, stop);
+    QVERIFY2(stop.message().contains(stop.address), qPrintable(stop.message()));
 }
 
 QTEST_GUILESS_MAIN(TestScanController)
