@@ -8,6 +8,7 @@
 #include "outputs/csvwriter.h"
 #include "pages.h"
 #include "scan/statstable.h"
+#include "shops/shopindex.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -138,6 +139,14 @@ int main(int argc, char **argv)
     };
     for (const char *l : salesLines)
         ok = ok && save(root + QStringLiteral("/fuzz_salesreport"), n++, salesHeader + l);
+    // The list of shops: its first byte chooses the folders on disk (alpha, beta, my-shop, ...).
+    shops::ShopIndex shopIndex
+        = shops::ShopIndex::fromFolders({QStringLiteral("alpha"), QStringLiteral("beta")});
+    ok = ok && save(root + QStringLiteral("/fuzz_shopindex"), n++, char(0x03) + shopIndex.toBytes());
+    shopIndex.shops[1].name = QStringLiteral("Café Ünïcorn");
+    shopIndex.shops[2].siteRoot = QStringLiteral("http://127.0.0.1:8080");
+    shopIndex.lastUsed = QStringLiteral("beta");
+    ok = ok && save(root + QStringLiteral("/fuzz_shopindex"), n++, char(0x07) + shopIndex.toBytes());
     if (!ok) {
         std::fprintf(stderr, "fuzz_seeds: could not write the seeds into %s\n", argv[1]);
         return 1;

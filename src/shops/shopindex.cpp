@@ -109,7 +109,7 @@ ShopIndex ShopIndex::fromBytes(QByteArrayView bytes, const QStringList &foldersO
     const QJsonArray entries = top.value(kShopsKey).toArray();
     QString firstName = firstShopName();
     QString firstRoot = defaultSiteRoot();
-    for (const QJsonValue &v : entries) {
+    for (const auto &v : entries) {
         const QJsonObject o = v.toObject();
         if (o.value(kFolderKey).isString() && o.value(kFolderKey).toString().isEmpty()) {
             firstName = o.value(kNameKey).toString();
@@ -118,7 +118,7 @@ ShopIndex ShopIndex::fromBytes(QByteArrayView bytes, const QStringList &foldersO
         }
     }
     builder.add({}, firstName, firstRoot);
-    for (const QJsonValue &v : entries) {
+    for (const auto &v : entries) {
         const QJsonObject o = v.toObject();
         const QString folder = o.value(kFolderKey).toString();
         if (isFolderName(folder))

@@ -36,7 +36,8 @@ struct ShopIndex
     // folder name once, no other, valid names that are all different, valid site roots (the default
     // one where none can be read) and a last shop used that is one of them. `damaged` (may be null) is
     // set to why the bytes are no index at all (then nothing of them is used), or cleared.
-    static ShopIndex fromBytes(QByteArrayView bytes, const QStringList &foldersOnDisk, QString *damaged = nullptr);
+    static ShopIndex fromBytes(
+        QByteArrayView bytes, const QStringList &foldersOnDisk, QString *damaged = nullptr);
     // The index when there is no file yet: the first shop and the folders found.
     static ShopIndex fromFolders(const QStringList &foldersOnDisk);
     QByteArray toBytes() const;

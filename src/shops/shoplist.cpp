@@ -115,7 +115,8 @@ void ShopList::reload()
     m_damaged = true;
     m_indexProblem = u"The list of shops %1 could not be read (%2). Every shop's folder is kept: the shops "
                      "are named after their folders until one is renamed, and the file is put aside "
-                     "beside it, not overwritten, when the list next changes."_s.arg(QDir::toNativeSeparators(path), why);
+                     "beside it, not overwritten, when the list next changes."_s.arg(
+                         QDir::toNativeSeparators(path), why);
 }
 
 Shop ShopList::shopOf(const ShopEntry &entry) const
@@ -161,7 +162,8 @@ ShopChange ShopList::add(const QString &name, const QString &siteRoot)
     if (!problem.isEmpty())
         return {false, {}, u"\"%1\" cannot be a shop's name: %2."_s.arg(name, problem)};
     QString rootError;
-    const std::optional<QString> root = normalizedSiteRoot(siteRoot.isEmpty() ? defaultSiteRoot() : siteRoot, &rootError);
+    const std::optional<QString> root
+        = normalizedSiteRoot(siteRoot.isEmpty() ? defaultSiteRoot() : siteRoot, &rootError);
     if (!root)
         return {false, {}, rootError};
     QString madeFolder;
@@ -169,7 +171,8 @@ ShopChange ShopList::add(const QString &name, const QString &siteRoot)
         const qsizetype existing = index.indexOfName(name);
         if (existing >= 0) {
             return {false, {},
-                u"There is a shop named \"%1\" already; choose another name."_s.arg(index.shops.at(existing).name)};
+                u"There is a shop named \"%1\" already; choose another name."_s.arg(
+                    index.shops.at(existing).name)};
         }
         const QDir shopsFolder(m_dataFolder + u'/' + kShopsFolder);
         if (!shopsFolder.mkpath(u"."_s)) {
@@ -186,8 +189,8 @@ ShopChange ShopList::add(const QString &name, const QString &siteRoot)
         const QString folder = folderNameFor(name, taken);
         if (!shopsFolder.mkdir(folder)) {
             return {false, {},
-                u"The shop's folder %1 could not be made; check that the disk has room and can be written."_s.arg(
-                    QDir::toNativeSeparators(shopsFolder.filePath(folder)))};
+                u"The shop's folder %1 could not be made; check that the disk has room and can be written."_s
+                    .arg(QDir::toNativeSeparators(shopsFolder.filePath(folder)))};
         }
         madeFolder = shopsFolder.filePath(folder);
         const ShopEntry entry {folder, cleanName(name), *root};
@@ -212,7 +215,8 @@ ShopChange ShopList::rename(const QString &folder, const QString &newName)
         const qsizetype other = index.indexOfName(newName);
         if (other >= 0 && other != i) {
             return {false, {},
-                u"There is a shop named \"%1\" already; choose another name."_s.arg(index.shops.at(other).name)};
+                u"There is a shop named \"%1\" already; choose another name."_s.arg(
+                    index.shops.at(other).name)};
         }
         index.shops[i].name = cleanName(newName);
         return {true, shopOf(index.shops.at(i)), {}};
@@ -268,11 +272,13 @@ bool ShopList::write(const ShopIndex &index, QString &errorString)
             aside = path + u".damaged-"_s + QString::number(n);
         if (!QDir().rename(path, aside)) {
             errorString = u"The list of shops %1 could not be read, and could not be put aside to make a new "
-                          "one; nothing was changed. Move it away and try again."_s.arg(QDir::toNativeSeparators(path));
+                          "one; nothing was changed. Move it away and try again."_s.arg(
+                              QDir::toNativeSeparators(path));
             return false;
         }
         m_indexProblem = u"The list of shops %1 could not be read; it was put aside as %2 and a new one made "
-                         "from the shops' folders."_s.arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(aside));
+                         "from the shops' folders."_s.arg(
+                             QDir::toNativeSeparators(path), QDir::toNativeSeparators(aside));
     }
     QSaveFile file(path);
     const QByteArray bytes = index.toBytes();

@@ -55,7 +55,8 @@ public:
     static QString defaultDataFolder();
     static QString defaultCacheFolder();
 
-    explicit ShopList(const QString &dataFolder = defaultDataFolder(), const QString &cacheFolder = defaultCacheFolder());
+    explicit ShopList(
+        const QString &dataFolder = defaultDataFolder(), const QString &cacheFolder = defaultCacheFolder());
 
     QString dataFolder() const { return m_dataFolder; }
     QString indexPath() const;

@@ -22,7 +22,8 @@ using shops::ShopList;
 namespace {
 
 // Bytes no tool would write by chance: a file that holds them is the one the test laid down.
-const QByteArray kHistoryBytes = QByteArrayLiteral("SQLite format 3\0 today's history, byte for byte\x01\xff");
+const QByteArray kHistoryBytes
+    = QByteArrayLiteral("SQLite format 3\0 today's history, byte for byte\x01\xff");
 const QByteArray kCookieBytes = QByteArrayLiteral("today's cookies: signed in\x02\xfe");
 const QByteArray kCacheBytes = QByteArrayLiteral("today's cached picture\x03\xfd");
 
@@ -196,7 +197,8 @@ void TestShops::sameShop()
     const shops::ShopChange second = list.add(b);
     QCOMPARE(second.ok, !same);
     if (same) {
-        QVERIFY2(second.errorString.contains(u"There is a shop named \"%1\" already"_s.arg(shops::cleanName(a))),
+        QVERIFY2(
+            second.errorString.contains(u"There is a shop named \"%1\" already"_s.arg(shops::cleanName(a))),
             qPrintable(second.errorString));
         QCOMPARE(list.find(b)->name, shops::cleanName(a));
     }
@@ -305,15 +307,16 @@ void TestShops::addRefuses_data()
     QTest::addColumn<QString>("siteRoot");
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("the first shop's name") << u"my SHOP"_s << QString()
-                                           << u"There is a shop named \"My shop\" already; choose another name."_s;
-    QTest::newRow("another shop's name") << u"PRINTS"_s << QString()
-                                         << u"There is a shop named \"Prints\" already; choose another name."_s;
-    QTest::newRow("invalid name") << u"a/b"_s << QString()
-                                  << u"\"a/b\" cannot be a shop's name: a shop's name can hold letters, digits, "
-                                     "spaces, \"-\" and \"_\"; \"/\" is none of them."_s;
-    QTest::newRow("site root with a path") << u"Other"_s << u"https://example.com/shop"_s
-                                           << u"without a path"_s;
+    QTest::newRow("the first shop's name")
+        << u"my SHOP"_s << QString() << u"There is a shop named \"My shop\" already; choose another name."_s;
+    QTest::newRow("another shop's name")
+        << u"PRINTS"_s << QString() << u"There is a shop named \"Prints\" already; choose another name."_s;
+    QTest::newRow("invalid name")
+        << u"a/b"_s << QString()
+        << u"\"a/b\" cannot be a shop's name: a shop's name can hold letters, digits, "
+           "spaces, \"-\" and \"_\"; \"/\" is none of them."_s;
+    QTest::newRow("site root with a path")
+        << u"Other"_s << u"https://example.com/shop"_s << u"without a path"_s;
 }
 
 void TestShops::addRefuses()
@@ -330,7 +333,8 @@ void TestShops::addRefuses()
     // Nothing changed: the list, its file, the folders.
     QCOMPARE(namesOf(list.shops()), (QStringList {u"My shop"_s, u"Prints"_s}));
     QCOMPARE(readFile(list.indexPath()), before);
-    QCOMPARE(QDir(m_data + u"/shops"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList {u"prints"_s});
+    QCOMPARE(
+        QDir(m_data + u"/shops"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList {u"prints"_s});
 }
 
 void TestShops::renameKeepsTheFolder()
@@ -355,7 +359,8 @@ void TestShops::renameKeepsTheFolder()
     // Another shop's name, or a gone shop, is refused.
     const shops::ShopChange clash = list.rename(newAlpha.folder, u"My Shop"_s);
     QVERIFY(!clash.ok);
-    QVERIFY2(clash.errorString.contains(u"There is a shop named \"My shop\" already"_s), qPrintable(clash.errorString));
+    QVERIFY2(clash.errorString.contains(u"There is a shop named \"My shop\" already"_s),
+        qPrintable(clash.errorString));
     QVERIFY(!list.rename(u"nowhere"_s, u"Gamma"_s).ok);
     QVERIFY(!list.rename(newAlpha.folder, u" Gamma"_s).ok);
     QCOMPARE(namesOf(ShopList(m_data, m_cache).shops()), (QStringList {u"My shop"_s, u"BETA"_s, u"alpha"_s}));
