@@ -47,6 +47,7 @@ struct ShopChange
 //
 // A missing or unreadable index never loses a shop: the folders on disk are the shops. A file that is
 // no index is left as it is until the list changes; then it is put aside beside it, not overwritten.
+// A list is used on the thread that made it.
 class ShopList
 {
 public:
@@ -74,8 +75,9 @@ public:
     // The shop used last; the first shop when none was set or it is gone.
     Shop lastUsed() const;
 
-    // A new shop on `siteRoot` (empty: the default site), with its folders made. Refuses an invalid name
-    // or one a shop has already.
+    // A new shop on `siteRoot` (empty: the default site), with its data folder made (the engine makes the
+    // cache folder when it needs it). Refuses an invalid name, an invalid site root,
+    // or a name a shop has already.
     ShopChange add(const QString &name, const QString &siteRoot = {});
     // The shop in `folder` gets another name; its folders and records stay.
     ShopChange rename(const QString &folder, const QString &newName);
@@ -84,7 +86,7 @@ public:
 private:
     Shop shopOf(const ShopEntry &entry) const;
     QStringList foldersOnDisk() const;
-    // Reads the index (under the lock), changes it with `change` and writes it.
+    // Reads the index again under the lock, changes it with `edit` and writes it.
     ShopChange change(const std::function<ShopChange(ShopIndex &index)> &edit);
     bool write(const ShopIndex &index, QString &errorString);
 

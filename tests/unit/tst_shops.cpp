@@ -87,6 +87,7 @@ private slots:
     void defaultFoldersAreToday();
     void addRefuses_data();
     void addRefuses();
+    void addWhereNoFolderCanBeMade();
     void renameKeepsTheFolder();
     void siteRootAndLastUsedAreKept();
     void unreadableIndex_data();
@@ -335,6 +336,23 @@ void TestShops::addRefuses()
     QCOMPARE(readFile(list.indexPath()), before);
     QCOMPARE(
         QDir(m_data + u"/shops"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList {u"prints"_s});
+}
+
+void TestShops::addWhereNoFolderCanBeMade()
+{
+    ShopList list(m_data, m_cache);
+    QVERIFY(list.add(u"Prints"_s).ok);
+    const QByteArray before = readFile(list.indexPath());
+    QVERIFY(QDir(m_data + u"/shops"_s).removeRecursively());
+    QVERIFY(writeFile(m_data + u"/shops"_s, kHistoryBytes));
+    const shops::ShopChange refused = list.add(u"Other"_s);
+    QVERIFY(!refused.ok);
+    QVERIFY2(
+        refused.errorString.contains(u"could not be made; check that the disk has room and can be written"_s),
+        qPrintable(refused.errorString));
+    QCOMPARE(readFile(list.indexPath()), before);
+    QCOMPARE(readFile(m_data + u"/shops"_s), kHistoryBytes);
+    QCOMPARE(namesOf(list.shops()), QStringList {u"My shop"_s});
 }
 
 void TestShops::renameKeepsTheFolder()
