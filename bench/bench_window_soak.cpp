@@ -5,7 +5,7 @@
 // "Next market day"), so every scan has changes to show. Prints the window process's resident memory
 // (VmRSS; the engine's own processes apart, summed beside it) after scans 1, 10, 25 and 50. Goal: at
 // most 20 MB more after the last scan than after the first.
-//   bench_window_soak [--scans N]
+//   bench_window_soak [--scans N (50)]
 #include "history/historystore.h"
 #include "samplemarket.h"
 #include "scan/scancontroller.h"

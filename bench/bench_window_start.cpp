@@ -4,8 +4,9 @@
 // program (a QWebEngineView on the same kind of profile, to the same page's loadFinished), without a
 // history and with three years of one: 1,095 daily scans of a few hundred works, made once per run
 // with the history store. Runs interleave, each in a process of its own; a first round warms the
-// profiles and is not counted. Prints the median of each and the ratios. Goal: 1.1x at most.
-//   bench_window_start [--runs N] [--works M]
+// profiles and is not counted. Prints the median of each, the ratios, and how long the window then
+// takes to fill its History tab (busy right after its first page). Goal: 1.1x at most.
+//   bench_window_start [--runs N (15)] [--works M (300)]
 #include "history/historystore.h"
 #include "samplemarket.h"
 #include "site/siteaddress.h"
@@ -15,6 +16,7 @@
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -44,7 +46,12 @@ int windowChild(const QString &siteRoot, const QString &historyPath)
             [&rc](const LoadResult &result) {
                 say(u"first-page"_s);
                 rc = result.ok ? 0 : 1;
-                QCoreApplication::quit();
+                // The History tab is filled by a zero timer the window sets at this page; this one comes
+                // after it, so the window is idle again.
+                QTimer::singleShot(0, qApp, [] {
+                    say(u"history-filled"_s);
+                    QCoreApplication::quit();
+                });
             },
             Qt::SingleShotConnection);
         w.open();
@@ -122,7 +129,8 @@ struct Variant
     QString name;
     QStringList childArguments;
     QString home;
-    QList<qint64> times;
+    QList<qint64> times; // launch to first page
+    QList<qint64> fillTimes; // first page to the History tab filled (the window)
 };
 
 // Runs the children one after the other, event-driven: the market in this process answers them.
@@ -163,11 +171,14 @@ private:
         auto timer = std::make_shared<QElapsedTimer>();
         auto seen = std::make_shared<bool>(false);
         connect(child, &QProcess::readyReadStandardOutput, child, [child, timer, seen, counted, &v] {
-            if (!*seen && child->readAllStandardOutput().contains("first-page")) {
+            const QByteArray out = child->readAllStandardOutput();
+            if (!*seen && out.contains("first-page")) {
                 *seen = true;
                 if (counted)
                     v.times.append(timer->elapsed());
             }
+            if (out.contains("history-filled") && counted)
+                v.fillTimes.append(timer->elapsed() - v.times.constLast());
         });
         connect(
             child, &QProcess::finished, this, [this, child, seen, &v](int code, QProcess::ExitStatus status) {
@@ -203,7 +214,7 @@ int main(int argc, char **argv)
 
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.addOption({u"runs"_s, u"Counted runs of each."_s, u"N"_s, u"7"_s});
+    parser.addOption({u"runs"_s, u"Counted runs of each."_s, u"N"_s, u"15"_s});
     parser.addOption({u"works"_s, u"Works in each scan of the history."_s, u"M"_s, u"300"_s});
     parser.parse(QCoreApplication::arguments()); // Google Benchmark's options from ./run bench stay unread
     if (!windowbench::selectedBy(QCoreApplication::arguments(), u"bench_window_start"_s))
@@ -226,17 +237,18 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_window_start: the history could not be made: %s\n", qPrintable(error));
         return 1;
     }
-    say(u"history: %1 daily scans of %2 works, %3 MB, made in %4 s"_s.arg(kHistoryDays)
+    say(u"history: %1 daily scans of %2 works, %3 MB, made in %4 s"_s
+            .arg(QLocale(QLocale::English).toString(kHistoryDays))
             .arg(works)
             .arg(double(QFileInfo(historyPath).size()) / (1024 * 1024), 0, 'f', 1)
             .arg(double(made.elapsed()) / 1000, 0, 'f', 1));
 
     const QString first = homeAddress(root);
     QList<Variant> variants {
-        {u"minimal one-view program"_s, {u"--minimal-child"_s, first}, dir.filePath(u"minimal"_s), {}},
-        {u"window, no history"_s, {u"--window-child"_s, root, QString()}, dir.filePath(u"bare"_s), {}},
+        {u"minimal one-view program"_s, {u"--minimal-child"_s, first}, dir.filePath(u"minimal"_s), {}, {}},
+        {u"window, no history"_s, {u"--window-child"_s, root, QString()}, dir.filePath(u"bare"_s), {}, {}},
         {u"window, 1,095-day history"_s, {u"--window-child"_s, root, historyPath}, dir.filePath(u"history"_s),
-            {}},
+            {}, {}},
     };
     StartBench bench(&variants, runs + 1);
     QTimer::singleShot(0, &bench, &StartBench::start);
@@ -256,6 +268,11 @@ int main(int argc, char **argv)
                         t << QString::number(ms);
                     return t.join(u' ');
                 }()));
+    }
+    for (const Variant &v : std::as_const(variants)) {
+        if (!v.fillTimes.isEmpty())
+            say(u"  %1 then fills its History tab in %2 ms (median)"_s.arg(v.name).arg(
+                median(v.fillTimes), 0, 'f', 1));
     }
     say(u"goal: the window at most 1.1x the minimal program, with any history"_s);
     return 0;
