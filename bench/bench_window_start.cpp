@@ -36,8 +36,12 @@ constexpr int kChildTimeLimitMs = 60000;
 int windowChild(const QString &siteRoot, const QString &historyPath)
 {
     std::unique_ptr<history::HistoryStore> store;
-    if (!historyPath.isEmpty())
+    if (!historyPath.isEmpty()) {
+        QElapsedTimer opening;
+        opening.start();
         store = std::make_unique<history::HistoryStore>(historyPath);
+        say(u"history-opened %1"_s.arg(opening.nsecsElapsed() / 1000));
+    }
     int rc = 1;
     {
         windowbench::Window w(siteRoot, store.get());
@@ -131,6 +135,7 @@ struct Variant
     QString home;
     QList<qint64> times; // launch to first page
     QList<qint64> fillTimes; // first page to the History tab filled (the window)
+    QList<qint64> openUs; // the history store's opening, in microseconds (the window with a history)
 };
 
 // Runs the children one after the other, event-driven: the market in this process answers them.
@@ -172,6 +177,8 @@ private:
         auto seen = std::make_shared<bool>(false);
         connect(child, &QProcess::readyReadStandardOutput, child, [child, timer, seen, counted, &v] {
             const QByteArray out = child->readAllStandardOutput();
+            if (const qsizetype at = out.indexOf("history-opened "); at >= 0 && counted)
+                v.openUs.append(out.mid(at + 15, out.indexOf('\n', at) - at - 15).toLongLong());
             if (!*seen && out.contains("first-page")) {
                 *seen = true;
                 if (counted)
@@ -245,10 +252,12 @@ int main(int argc, char **argv)
 
     const QString first = homeAddress(root);
     QList<Variant> variants {
-        {u"minimal one-view program"_s, {u"--minimal-child"_s, first}, dir.filePath(u"minimal"_s), {}, {}},
-        {u"window, no history"_s, {u"--window-child"_s, root, QString()}, dir.filePath(u"bare"_s), {}, {}},
+        {u"minimal one-view program"_s, {u"--minimal-child"_s, first}, dir.filePath(u"minimal"_s), {}, {},
+            {}},
+        {u"window, no history"_s, {u"--window-child"_s, root, QString()}, dir.filePath(u"bare"_s), {}, {},
+            {}},
         {u"window, 1,095-day history"_s, {u"--window-child"_s, root, historyPath}, dir.filePath(u"history"_s),
-            {}, {}},
+            {}, {}, {}},
     };
     StartBench bench(&variants, runs + 1);
     QTimer::singleShot(0, &bench, &StartBench::start);
@@ -273,6 +282,12 @@ int main(int argc, char **argv)
         if (!v.fillTimes.isEmpty())
             say(u"  %1 then fills its History tab in %2 ms (median)"_s.arg(v.name).arg(
                 median(v.fillTimes), 0, 'f', 1));
+    }
+    for (const Variant &v : std::as_const(variants)) {
+        if (!v.openUs.isEmpty())
+            say(u"  %1: opening the history store takes %2 ms (median), before the window is made"_s
+                    .arg(v.name)
+                    .arg(median(v.openUs) / 1000, 0, 'f', 1));
     }
     say(u"goal: the window at most 1.1x the minimal program, with any history"_s);
     return 0;
