@@ -24,6 +24,8 @@
 
 #include <algorithm>
 
+#include <sys/resource.h>
+
 using namespace Qt::StringLiterals;
 using windowbench::say;
 
@@ -31,6 +33,15 @@ namespace {
 
 constexpr int kHistoryDays = 1095;
 constexpr int kChildTimeLimitMs = 60000;
+
+// CPU time of this process so far (user and system, its threads; not the engine's processes).
+qint64 ownCpuUs()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return qint64(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000 + usage.ru_utime.tv_usec
+        + usage.ru_stime.tv_usec;
+}
 
 // The window's child run: prints "first-page" at the pane's first documentComplete and ends.
 int windowChild(const QString &siteRoot, const QString &historyPath)
@@ -48,7 +59,7 @@ int windowChild(const QString &siteRoot, const QString &historyPath)
         QObject::connect(
             w.pane(), &Browser::documentComplete, w.window(),
             [&rc](const LoadResult &result) {
-                say(u"first-page"_s);
+                say(u"first-page %1"_s.arg(ownCpuUs()));
                 rc = result.ok ? 0 : 1;
                 // The History tab is filled by a zero timer the window sets at this page; this one comes
                 // after it, so the window is idle again.
@@ -73,7 +84,7 @@ int minimalChild(const QString &address)
         QWebEngineView view;
         view.setPage(new QWebEnginePage(profile, &view));
         QObject::connect(view.page(), &QWebEnginePage::loadFinished, &view, [&rc](bool ok) {
-            say(u"first-page"_s);
+            say(u"first-page %1"_s.arg(ownCpuUs()));
             rc = ok ? 0 : 1;
             QCoreApplication::quit();
         });
@@ -135,6 +146,7 @@ struct Variant
     QString home;
     QList<qint64> times; // launch to first page
     QList<qint64> fillTimes; // first page to the History tab filled (the window)
+    QList<qint64> cpuUs; // the program's own CPU time to its first page
     QList<qint64> openUs; // the history store's opening, in microseconds (the window with a history)
 };
 
@@ -179,10 +191,12 @@ private:
             const QByteArray out = child->readAllStandardOutput();
             if (const qsizetype at = out.indexOf("history-opened "); at >= 0 && counted)
                 v.openUs.append(out.mid(at + 15, out.indexOf('\n', at) - at - 15).toLongLong());
-            if (!*seen && out.contains("first-page")) {
+            if (const qsizetype at = out.indexOf("first-page "); !*seen && at >= 0) {
                 *seen = true;
-                if (counted)
+                if (counted) {
                     v.times.append(timer->elapsed());
+                    v.cpuUs.append(out.mid(at + 11, out.indexOf('\n', at) - at - 11).toLongLong());
+                }
             }
             if (out.contains("history-filled") && counted)
                 v.fillTimes.append(timer->elapsed() - v.times.constLast());
@@ -251,13 +265,17 @@ int main(int argc, char **argv)
             .arg(double(made.elapsed()) / 1000, 0, 'f', 1));
 
     const QString first = homeAddress(root);
+    const auto variant = [&dir](const QString &name, const QStringList &arguments, const QString &home) {
+        Variant v;
+        v.name = name;
+        v.childArguments = arguments;
+        v.home = dir.filePath(home);
+        return v;
+    };
     QList<Variant> variants {
-        {u"minimal one-view program"_s, {u"--minimal-child"_s, first}, dir.filePath(u"minimal"_s), {}, {},
-            {}},
-        {u"window, no history"_s, {u"--window-child"_s, root, QString()}, dir.filePath(u"bare"_s), {}, {},
-            {}},
-        {u"window, 1,095-day history"_s, {u"--window-child"_s, root, historyPath}, dir.filePath(u"history"_s),
-            {}, {}, {}},
+        variant(u"minimal one-view program"_s, {u"--minimal-child"_s, first}, u"minimal"_s),
+        variant(u"window, no history"_s, {u"--window-child"_s, root, QString()}, u"bare"_s),
+        variant(u"window, 1,095-day history"_s, {u"--window-child"_s, root, historyPath}, u"history"_s),
     };
     StartBench bench(&variants, runs + 1);
     QTimer::singleShot(0, &bench, &StartBench::start);
@@ -277,6 +295,14 @@ int main(int argc, char **argv)
                         t << QString::number(ms);
                     return t.join(u' ');
                 }()));
+    }
+    say(u"its own CPU time to the first page (this process, not the engine's; steadier on a busy machine):"_s);
+    const double baseCpu = median(variants.at(0).cpuUs);
+    for (const Variant &v : std::as_const(variants)) {
+        const double m = median(v.cpuUs);
+        say(u"  %1 %2 ms  %3x"_s.arg(v.name, -28)
+                .arg(m / 1000, 7, 'f', 1)
+                .arg(baseCpu > 0 ? m / baseCpu : 0.0, 0, 'f', 2));
     }
     for (const Variant &v : std::as_const(variants)) {
         if (!v.fillTimes.isEmpty())
