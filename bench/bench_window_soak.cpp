@@ -6,6 +6,7 @@
 // (VmRSS; the engine's own processes apart, summed beside it) after scans 1, 10, 25 and 50. Goal: at
 // most 20 MB more after the last scan than after the first.
 //   bench_window_soak [--scans N (50)]
+#include "app/historytab.h"
 #include "history/historystore.h"
 #include "samplemarket.h"
 #include "scan/scancontroller.h"

@@ -5,7 +5,6 @@
 // child process of the benchmark (the benchmark itself holds the sample market, so the child's memory
 // is the window's alone), and the arguments `./run bench` hands every benchmark.
 
-#include "app/historytab.h"
 #include "app/mainwindow.h"
 #include "browser/webenginebrowser.h"
 #include "browser/webengineenvironment.h"
