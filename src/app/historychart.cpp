@@ -43,7 +43,7 @@ QValueAxis *countAxis(const QString &title, const QList<QPointF> &points, bool p
     axis->setTitleText(title);
     axis->setRange(low, high + (high - low) * 0.05);
     axis->applyNiceNumbers();
-    axis->setLabelFormat(perDay && high - low < 10 ? u"%.1f"_s : u"%d"_s);
+    axis->setLabelFormat(perDay && high - low < 10 ? u"%.1f"_s : u"%.0f"_s);
     return axis;
 }
 
@@ -73,7 +73,7 @@ QChart *HistoryChart::chart() const
     return m_chartView->chart();
 }
 
-QList<QPointF> HistoryChart::gainsPerDay(const QList<Count> &oldestFirst)
+QList<QPointF> HistoryChart::gainsPerDay(const QList<Count> &oldestFirst, QList<double> *starts)
 {
     QList<QPointF> out;
     for (qsizetype i = 1; i < oldestFirst.size(); ++i) {
@@ -84,6 +84,8 @@ QList<QPointF> HistoryChart::gainsPerDay(const QList<Count> &oldestFirst)
             continue;
         const double days = double(ms) / double(kDayMs);
         out.append({double(after.at.toMSecsSinceEpoch()), double(after.value - before.value) / days});
+        if (starts)
+            starts->append(double(before.at.toMSecsSinceEpoch()));
     }
     return out;
 }
@@ -151,11 +153,32 @@ void HistoryChart::assignColours(const QList<Work> &works)
 }
 
 void HistoryChart::addSeries(const QString &name, const QList<QPointF> &points, const QColor &colour, bool dashed,
-    bool perDay, const QList<QAbstractAxis *> &axes, bool elide)
+    bool perDay, const QList<double> &starts, const QList<QAbstractAxis *> &axes, bool elide)
 {
     auto *series = new QLineSeries;
     series->setName(name);
-    series->append(points);
+    // A gain per day holds from one scan to the next: drawn as a level over that time, so even two scans
+    // show a line, and the rises and falls read as steps.
+    QList<QPointF> drawn;
+    QStringList tips;
+    const QLocale locale;
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        const QPointF &p = points.at(i);
+        if (perDay && i < starts.size()) {
+            const QDateTime from = QDateTime::fromMSecsSinceEpoch(qint64(starts.at(i)));
+            const QDateTime to = QDateTime::fromMSecsSinceEpoch(qint64(p.x()));
+            const QString tip = u"%1\n%2 to %3: %4"_s.arg(name, locale.toString(from, QLocale::ShortFormat),
+                locale.toString(to, QLocale::ShortFormat), locale.toString(p.y(), 'f', 2));
+            drawn.append({starts.at(i), p.y()});
+            tips.append(tip);
+            drawn.append(p);
+            tips.append(tip);
+        } else {
+            drawn.append(p);
+            tips.append(pointText(name, p, perDay));
+        }
+    }
+    series->append(drawn);
     series->setPointsVisible(true);
     QPen pen(colour);
     pen.setWidthF(2);
@@ -165,11 +188,18 @@ void HistoryChart::addSeries(const QString &name, const QList<QPointF> &points, 
     chart()->addSeries(series);
     for (QAbstractAxis *axis : axes)
         series->attachAxis(axis);
-    connect(series, &QLineSeries::hovered, this, [this, name, perDay](const QPointF &point, bool state) {
-        if (state)
-            QToolTip::showText(QCursor::pos(), pointText(name, point, perDay), m_chartView);
-        else
+    // Hovering shows the scan nearest the pointer, not a place between two scans.
+    connect(series, &QLineSeries::hovered, this, [this, drawn, tips](const QPointF &point, bool state) {
+        if (!state || drawn.isEmpty()) {
             QToolTip::hideText();
+            return;
+        }
+        qsizetype nearest = 0;
+        for (qsizetype i = 1; i < drawn.size(); ++i) {
+            if (std::abs(drawn.at(i).x() - point.x()) < std::abs(drawn.at(nearest).x() - point.x()))
+                nearest = i;
+        }
+        QToolTip::showText(QCursor::pos(), tips.at(nearest), m_chartView);
     });
     const QList<QLegendMarker *> markers = chart()->legend()->markers(series);
     for (QLegendMarker *marker : markers) {
@@ -204,10 +234,12 @@ void HistoryChart::show(const QList<ScanInfo> &oldestFirst, bool withPrivate, co
         views.append({s.takenAt, s.views(withPrivate)});
         sales.append({s.takenAt, s.sales(withPrivate)});
     }
-    const QList<QPointF> viewPoints = perDay ? gainsPerDay(views) : totals(views);
+    QList<double> starts;
+    const QList<QPointF> viewPoints = perDay ? gainsPerDay(views, &starts) : totals(views);
     const QList<QPointF> salesPoints = perDay ? gainsPerDay(sales) : totals(sales);
 
     QList<QList<QPointF>> workViews, workSales;
+    QList<QList<double>> workViewStarts;
     QList<QPointF> allWorkViews, allWorkSales;
     for (const Work &w : works) {
         QList<Count> v, s;
@@ -215,7 +247,8 @@ void HistoryChart::show(const QList<ScanInfo> &oldestFirst, bool withPrivate, co
             v.append({p.takenAt, p.views});
             s.append({p.takenAt, p.sales});
         }
-        workViews.append(perDay ? gainsPerDay(v) : totals(v));
+        workViewStarts.append(QList<double>());
+        workViews.append(perDay ? gainsPerDay(v, &workViewStarts.last()) : totals(v));
         workSales.append(perDay ? gainsPerDay(s) : totals(s));
         allWorkViews.append(workViews.constLast());
         allWorkSales.append(workSales.constLast());
@@ -241,9 +274,9 @@ void HistoryChart::show(const QList<ScanInfo> &oldestFirst, bool withPrivate, co
     c->addAxis(viewAxis, Qt::AlignLeft);
     c->addAxis(salesAxis, Qt::AlignRight);
     addSeries(perDay ? u"Views gained per day"_s : u"Total views"_s, viewPoints, kTotalViews, false, perDay,
-        {time, viewAxis}, false);
+        starts, {time, viewAxis}, false);
     addSeries(perDay ? u"Sales gained per day"_s : u"Total sales"_s, salesPoints, kTotalSales, true, perDay,
-        {time, salesAxis}, false);
+        starts, {time, salesAxis}, false);
     if (works.isEmpty())
         return;
 
@@ -259,8 +292,8 @@ void HistoryChart::show(const QList<ScanInfo> &oldestFirst, bool withPrivate, co
         const Work &w = works.at(i);
         const QColor colour = m_colours.value(w.address);
         addSeries((perDay ? u"Views per day of %1"_s : u"Views of %1"_s).arg(w.title), workViews.at(i), colour,
-            false, perDay, {time, workViewAxis}, true);
+            false, perDay, workViewStarts.at(i), {time, workViewAxis}, true);
         addSeries((perDay ? u"Sales per day of %1"_s : u"Sales of %1"_s).arg(w.title), workSales.at(i), colour,
-            true, perDay, {time, workSalesAxis}, true);
+            true, perDay, workViewStarts.at(i), {time, workSalesAxis}, true);
     }
 }

@@ -53,7 +53,8 @@ public:
 
     // What was gained per day from each count to the next, at the later count's time. Counts less than an
     // hour apart give no point: a day's rate from minutes is noise.
-    static QList<QPointF> gainsPerDay(const QList<Count> &oldestFirst);
+    // `starts`, when given, gets the earlier count's time of each point.
+    static QList<QPointF> gainsPerDay(const QList<Count> &oldestFirst, QList<double> *starts = nullptr);
     // The date-time format of the ticks for a range of `spanMs`, and how many ticks keep their labels apart.
     static QString tickFormat(const QDateTime &first, qint64 spanMs);
     static int tickCount(qint64 spanMs);
@@ -65,7 +66,7 @@ public:
 private:
     void assignColours(const QList<Work> &works);
     void addSeries(const QString &name, const QList<QPointF> &points, const QColor &colour, bool dashed,
-        bool perDay, const QList<QAbstractAxis *> &axes, bool elide);
+        bool perDay, const QList<double> &starts, const QList<QAbstractAxis *> &axes, bool elide);
 
     QChartView *m_chartView = nullptr;
     View m_view = View::Totals;

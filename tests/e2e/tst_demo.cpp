@@ -155,8 +155,12 @@ void TestDemo::windowShowsTheTabsAndTheTable()
         // As a person reads it: the gains per day, with the work that gained most selected.
         window.historyTab()->setChartView(HistoryChart::View::Gains);
         QTreeView *changes = window.historyTab()->changesView();
+        int risen = 0; // the first that was in the earlier scan too
+        while (risen + 1 < changes->model()->rowCount()
+            && !window.historyTab()->changesModel()->index(risen, history::ChangesModel::State).data().toString().isEmpty())
+            ++risen;
         changes->selectionModel()->select(
-            changes->model()->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            changes->model()->index(risen, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         QCOMPARE(window.historyTab()->chart()->series().size(), 4);
         QTest::qWait(300);
         const QImage historyShot = window.grab().toImage();

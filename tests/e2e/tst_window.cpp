@@ -619,7 +619,13 @@ void TestWindow::historyAfterAMarketDay()
     // Art was scanned above; the market lives a day on and Art is scanned again.
     const samplemarket::Account before = m_market->account();
     m_market->setDay(1);
-    auto reset = qScopeGuard([&] { m_market->setDay(0); });
+    // The scan is dated by the market's day, as the demo does.
+    const QDateTime start = QDateTime::currentDateTime();
+    m_window->setScanClock([start] { return start.addDays(1); });
+    auto reset = qScopeGuard([&] {
+        m_market->setDay(0);
+        m_window->setScanClock([] { return QDateTime::currentDateTime(); });
+    });
     QSignalSpy finished(m_window->scanController(), &ScanController::finished);
     pressStart(Category::Art, false);
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kScanTimeout);

@@ -296,10 +296,10 @@ void TestHistoryTab::chartViews_data()
     QTest::newRow("totals per scan") << false << QStringList {u"Total views"_s, u"Total sales"_s}
                                      << QList<QPointF> {{at(0), 2100}, {at(2), 2247}, {at(3), 2559}}
                                      << QList<QPointF> {{at(0), 11}, {at(2), 13}, {at(3), 17}};
-    // From one scan to the next, divided by the days between them.
+    // From one scan to the next, divided by the days between them: a level over that time.
     QTest::newRow("gains per day") << true << QStringList {u"Views gained per day"_s, u"Sales gained per day"_s}
-                                   << QList<QPointF> {{at(2), 73.5}, {at(3), 312}}
-                                   << QList<QPointF> {{at(2), 1}, {at(3), 4}};
+                                   << QList<QPointF> {{at(0), 73.5}, {at(2), 73.5}, {at(2), 312}, {at(3), 312}}
+                                   << QList<QPointF> {{at(0), 1}, {at(2), 1}, {at(2), 4}, {at(3), 4}};
 }
 
 void TestHistoryTab::chartViews()
@@ -389,8 +389,8 @@ void TestHistoryTab::selectedWorksHaveTheirOwnAxes()
     tab.setChartView(HistoryChart::View::Gains);
     const auto at = [](int days) { return double(kT0.addDays(days).toMSecsSinceEpoch()); };
     QCOMPARE(seriesNamed(tab.chart(), u"Views per day of Work 0"_s)->points(),
-        (QList<QPointF> {{at(2), 20}, {at(3), 10}}));
-    QCOMPARE(seriesNamed(tab.chart(), u"Views per day of Work 2"_s)->points(), (QList<QPointF> {{at(3), 2}}));
+        (QList<QPointF> {{at(0), 20}, {at(2), 20}, {at(2), 10}, {at(3), 10}}));
+    QCOMPARE(seriesNamed(tab.chart(), u"Views per day of Work 2"_s)->points(), (QList<QPointF> {{at(2), 2}, {at(3), 2}}));
     QCOMPARE(seriesNamed(tab.chart(), u"Views per day of Work 0"_s)->pen().color(), colour);
     QVERIFY(axisOf(seriesNamed(tab.chart(), u"Views per day of Work 0"_s), Qt::Vertical)
         != axisOf(seriesNamed(tab.chart(), u"Views gained per day"_s), Qt::Vertical));
