@@ -28,9 +28,9 @@ constexpr int kMaxTicks = 7;
 const QColor kTotalViews(0x1f, 0x77, 0xb4);
 const QColor kTotalSales(0xff, 0x7f, 0x0e);
 // The works' colours, apart from the totals'.
-const QList<QColor> kWorkColours = {QColor(0x2c, 0xa0, 0x2c), QColor(0xd6, 0x27, 0x28), QColor(0x94, 0x67, 0xbd),
-    QColor(0x8c, 0x56, 0x4b), QColor(0xe3, 0x77, 0xc2), QColor(0x7f, 0x7f, 0x7f), QColor(0xbc, 0xbd, 0x22),
-    QColor(0x17, 0xbe, 0xcf)};
+const QList<QColor> kWorkColours = {QColor(0x2c, 0xa0, 0x2c), QColor(0xd6, 0x27, 0x28),
+    QColor(0x94, 0x67, 0xbd), QColor(0x8c, 0x56, 0x4b), QColor(0xe3, 0x77, 0xc2), QColor(0x7f, 0x7f, 0x7f),
+    QColor(0xbc, 0xbd, 0x22), QColor(0x17, 0xbe, 0xcf)};
 
 QValueAxis *countAxis(const QString &title, const QList<QPointF> &points, bool perDay)
 {
@@ -152,8 +152,8 @@ void HistoryChart::assignColours(const QList<Work> &works)
     m_colours = kept;
 }
 
-void HistoryChart::addSeries(const QString &name, const QList<QPointF> &points, const QColor &colour, bool dashed,
-    bool perDay, const QList<double> &starts, const QList<QAbstractAxis *> &axes, bool elide)
+void HistoryChart::addSeries(const QString &name, const QList<QPointF> &points, const QColor &colour,
+    bool dashed, bool perDay, const QList<double> &starts, const QList<QAbstractAxis *> &axes, bool elide)
 {
     auto *series = new QLineSeries;
     series->setName(name);
@@ -291,9 +291,9 @@ void HistoryChart::show(const QList<ScanInfo> &oldestFirst, bool withPrivate, co
     for (qsizetype i = 0; i < works.size(); ++i) {
         const Work &w = works.at(i);
         const QColor colour = m_colours.value(w.address);
-        addSeries((perDay ? u"Views per day of %1"_s : u"Views of %1"_s).arg(w.title), workViews.at(i), colour,
-            false, perDay, workViewStarts.at(i), {time, workViewAxis}, true);
-        addSeries((perDay ? u"Sales per day of %1"_s : u"Sales of %1"_s).arg(w.title), workSales.at(i), colour,
-            true, perDay, workViewStarts.at(i), {time, workSalesAxis}, true);
+        addSeries((perDay ? u"Views per day of %1"_s : u"Views of %1"_s).arg(w.title), workViews.at(i),
+            colour, false, perDay, workViewStarts.at(i), {time, workViewAxis}, true);
+        addSeries((perDay ? u"Sales per day of %1"_s : u"Sales of %1"_s).arg(w.title), workSales.at(i),
+            colour, true, perDay, workViewStarts.at(i), {time, workSalesAxis}, true);
     }
 }

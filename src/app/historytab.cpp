@@ -6,14 +6,14 @@
 #include "history/changesmodel.h"
 #include "outputs/fileidentity.h"
 
+#include <QButtonGroup>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeAxis>
-#include <QHBoxLayout>
-#include <QButtonGroup>
 #include <QDir>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLabel>
@@ -183,9 +183,8 @@ void HistoryTab::fill()
     // As the eye reads the tab: the row of controls, the scans, the changes; the chart has no keys.
     m_chartView->setFocusPolicy(Qt::NoFocus);
     m_chartView->viewport()->setFocusPolicy(Qt::NoFocus);
-    const QList<QWidget *> order
-        = {m_categoryBox, m_includePrivate, m_totalsView, m_gainsView, m_import, m_export, m_scanView,
-            m_changesView};
+    const QList<QWidget *> order = {m_categoryBox, m_includePrivate, m_totalsView, m_gainsView, m_import,
+        m_export, m_scanView, m_changesView};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order.at(i - 1), order.at(i));
 
@@ -203,9 +202,8 @@ void HistoryTab::fill()
         });
     connect(m_changesView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         [this] { showSelectedWork(); });
-    connect(m_gainsView, &QRadioButton::toggled, this, [this](bool gains) {
-        setChartView(gains ? HistoryChart::View::Gains : HistoryChart::View::Totals);
-    });
+    connect(m_gainsView, &QRadioButton::toggled, this,
+        [this](bool gains) { setChartView(gains ? HistoryChart::View::Gains : HistoryChart::View::Totals); });
     connect(m_export, &QPushButton::clicked, this, &HistoryTab::exportChanges);
     connect(m_import, &QPushButton::clicked, this, &HistoryTab::importExports);
 
@@ -400,8 +398,8 @@ void HistoryTab::setChartView(HistoryChart::View view)
 bool HistoryTab::isCountColumn(int column)
 {
     static const QList<int> counts = {ChangesModel::Sales, ChangesModel::SalesDelta, ChangesModel::Comments,
-        ChangesModel::CommentsDelta, ChangesModel::Favourites, ChangesModel::FavouritesDelta, ChangesModel::Views,
-        ChangesModel::ViewsDelta, ChangesModel::ViewsPerDay};
+        ChangesModel::CommentsDelta, ChangesModel::Favourites, ChangesModel::FavouritesDelta,
+        ChangesModel::Views, ChangesModel::ViewsDelta, ChangesModel::ViewsPerDay};
     return counts.contains(column);
 }
 

@@ -157,10 +157,15 @@ void TestDemo::windowShowsTheTabsAndTheTable()
         QTreeView *changes = window.historyTab()->changesView();
         int risen = 0; // the first that was in the earlier scan too
         while (risen + 1 < changes->model()->rowCount()
-            && !window.historyTab()->changesModel()->index(risen, history::ChangesModel::State).data().toString().isEmpty())
+            && !window.historyTab()
+                    ->changesModel()
+                    ->index(risen, history::ChangesModel::State)
+                    .data()
+                    .toString()
+                    .isEmpty())
             ++risen;
-        changes->selectionModel()->select(
-            changes->model()->index(risen, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        changes->selectionModel()->select(changes->model()->index(risen, 0),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         QCOMPARE(window.historyTab()->chart()->series().size(), 4);
         QTest::qWait(300);
         const QImage historyShot = window.grab().toImage();

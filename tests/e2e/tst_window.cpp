@@ -22,11 +22,11 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QChart>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
-#include <QChart>
 #include <QLabel>
 #include <QLineSeries>
 #include <QListView>
@@ -681,7 +681,8 @@ void TestWindow::historyAfterAMarketDay()
         const QList<QAbstractSeries *> all = tab->chart()->series();
         for (QAbstractSeries *s : all) {
             if (s->name() == name)
-                return static_cast<QLineSeries *>(s)->points().value(static_cast<QLineSeries *>(s)->count() - 1);
+                return static_cast<QLineSeries *>(s)->points().value(
+                    static_cast<QLineSeries *>(s)->count() - 1);
         }
         return QPointF(-1, -1);
     };
@@ -691,7 +692,8 @@ void TestWindow::historyAfterAMarketDay()
         viewsGained += it->hasViewsLine ? it->views : 0;
     for (auto it = was.cbegin(); it != was.cend(); ++it)
         viewsGained -= it->hasViewsLine ? it->views : 0;
-    QCOMPARE(lastPoint(u"Views gained per day"_s), QPointF(double(latestAt.toMSecsSinceEpoch()), viewsGained / days));
+    QCOMPARE(lastPoint(u"Views gained per day"_s),
+        QPointF(double(latestAt.toMSecsSinceEpoch()), viewsGained / days));
     int checked = 0;
     for (int row = 0; row < tab->changesModel()->rowCount(); ++row) {
         const history::ChangeRow *r = tab->changesModel()->changeRow(row);

@@ -19,12 +19,12 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QSplitter>
-#include <QStandardPaths>
-#include <QTreeView>
-#include <QValueAxis>
 #include <QStandardItemModel>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
+#include <QValueAxis>
 
 using namespace Qt::StringLiterals;
 using namespace history;
@@ -204,9 +204,8 @@ void TestHistoryTab::exportAndImportThroughTheDialogs()
 
     // A folder that is not there: the box says why.
     const QString nowhere = dir.filePath(u"gone/changes.csv"_s);
-    dialogs.saveFile = [&](QWidget *, const FileDialogRequest &, const std::function<void(const QString &)> &chosen) {
-        chosen(nowhere);
-    };
+    dialogs.saveFile = [&](QWidget *, const FileDialogRequest &,
+                           const std::function<void(const QString &)> &chosen) { chosen(nowhere); };
     tab.setFileDialogs(dialogs);
     tab.exportChanges();
     QVERIFY(tab.lastMessage());
@@ -278,7 +277,8 @@ void TestHistoryTab::changesNeverReplaceTheHistory()
     QVERIFY(tab.lastMessage());
     QCOMPARE(tab.lastMessage()->icon(), QMessageBox::Warning);
     const QString box = tab.lastMessage()->text();
-    QVERIFY2(box.contains(dir.filePath(file)) && box.contains(u"is the history of your scans"_s), qPrintable(box));
+    QVERIFY2(
+        box.contains(dir.filePath(file)) && box.contains(u"is the history of your scans"_s), qPrintable(box));
     QCOMPARE(tab.noticeText(), comparison);
     QFile after(historyPath);
     QVERIFY(after.open(QIODevice::ReadOnly));
@@ -297,8 +297,10 @@ void TestHistoryTab::chartViews_data()
                                      << QList<QPointF> {{at(0), 2100}, {at(2), 2247}, {at(3), 2559}}
                                      << QList<QPointF> {{at(0), 11}, {at(2), 13}, {at(3), 17}};
     // From one scan to the next, divided by the days between them: a level over that time.
-    QTest::newRow("gains per day") << true << QStringList {u"Views gained per day"_s, u"Sales gained per day"_s}
-                                   << QList<QPointF> {{at(0), 73.5}, {at(2), 73.5}, {at(2), 312}, {at(3), 312}}
+    QTest::newRow("gains per day") << true
+                                   << QStringList {u"Views gained per day"_s, u"Sales gained per day"_s}
+                                   << QList<QPointF> {{at(0), 73.5}, {at(2), 73.5}, {at(2), 312},
+                                          {at(3), 312}}
                                    << QList<QPointF> {{at(0), 1}, {at(2), 1}, {at(2), 4}, {at(3), 4}};
 }
 
@@ -377,8 +379,8 @@ void TestHistoryTab::selectedWorksHaveTheirOwnAxes()
     QCOMPARE(workSales->pen().color(), colour);
 
     // A second work joins with the usual multi-selection: the first keeps its colour.
-    view->selectionModel()->select(view->model()->index(rowOf(u"Work 2"_s), 0),
-        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    view->selectionModel()->select(
+        view->model()->index(rowOf(u"Work 2"_s), 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     QCOMPARE(tab.chart()->series().size(), 6);
     QCOMPARE(seriesNamed(tab.chart(), u"Views of Work 0"_s)->pen().color(), colour);
     QVERIFY(seriesNamed(tab.chart(), u"Views of Work 2"_s)->pen().color() != colour);
@@ -390,7 +392,8 @@ void TestHistoryTab::selectedWorksHaveTheirOwnAxes()
     const auto at = [](int days) { return double(kT0.addDays(days).toMSecsSinceEpoch()); };
     QCOMPARE(seriesNamed(tab.chart(), u"Views per day of Work 0"_s)->points(),
         (QList<QPointF> {{at(0), 20}, {at(2), 20}, {at(2), 10}, {at(3), 10}}));
-    QCOMPARE(seriesNamed(tab.chart(), u"Views per day of Work 2"_s)->points(), (QList<QPointF> {{at(2), 2}, {at(3), 2}}));
+    QCOMPARE(seriesNamed(tab.chart(), u"Views per day of Work 2"_s)->points(),
+        (QList<QPointF> {{at(2), 2}, {at(3), 2}}));
     QCOMPARE(seriesNamed(tab.chart(), u"Views per day of Work 0"_s)->pen().color(), colour);
     QVERIFY(axisOf(seriesNamed(tab.chart(), u"Views per day of Work 0"_s), Qt::Vertical)
         != axisOf(seriesNamed(tab.chart(), u"Views gained per day"_s), Qt::Vertical));
@@ -427,10 +430,12 @@ void TestHistoryTab::ticksFitTheSpan()
 
 void TestHistoryTab::longTitlesAreElidedInTheMiddle()
 {
-    const QString title = u"Letter from the Lighthouse at the End of the Long Northern Road, Second Edition"_s;
+    const QString title
+        = u"Letter from the Lighthouse at the End of the Long Northern Road, Second Edition"_s;
     const QString label = HistoryChart::legendLabel(u"Views of "_s + title);
     QVERIFY(label.size() < title.size());
-    QVERIFY2(label.startsWith(u"Views of Letter"_s) && label.endsWith(u"Second Edition"_s), qPrintable(label));
+    QVERIFY2(
+        label.startsWith(u"Views of Letter"_s) && label.endsWith(u"Second Edition"_s), qPrintable(label));
     QVERIFY(label.contains(u'\u2026'));
     QCOMPARE(HistoryChart::legendLabel(u"Views of Work 0"_s), u"Views of Work 0"_s);
 
@@ -483,12 +488,13 @@ void TestHistoryTab::countColumnsSortLargestFirst()
     const int other = column == ChangesModel::Comments ? ChangesModel::Favourites : ChangesModel::Comments;
     header->setSortIndicator(other, Qt::AscendingOrder);
     const auto click = [&] {
-        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+        const QPoint at(
+            header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
         QMouseEvent press(QEvent::MouseButtonPress, at, header->viewport()->mapToGlobal(at), Qt::LeftButton,
             Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(header->viewport(), &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, header->viewport()->mapToGlobal(at), Qt::LeftButton,
-            Qt::NoButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, header->viewport()->mapToGlobal(at),
+            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(header->viewport(), &release);
     };
     click();
@@ -499,9 +505,11 @@ void TestHistoryTab::countColumnsSortLargestFirst()
         QCOMPARE(tab.changesModel()->index(0, column).data().toString(), u"+400"_s);
     click();
     QCOMPARE(header->sortIndicatorSection(), column);
-    QCOMPARE(header->sortIndicatorOrder(), first == Qt::DescendingOrder ? Qt::AscendingOrder : Qt::DescendingOrder);
+    QCOMPARE(header->sortIndicatorOrder(),
+        first == Qt::DescendingOrder ? Qt::AscendingOrder : Qt::DescendingOrder);
     if (column == ChangesModel::ViewsDelta)
-        QCOMPARE(tab.changesModel()->index(tab.changesModel()->rowCount() - 1, column).data().toString(), u"+400"_s);
+        QCOMPARE(tab.changesModel()->index(tab.changesModel()->rowCount() - 1, column).data().toString(),
+            u"+400"_s);
 }
 
 void TestHistoryTab::chartIsTheMainViewAndKeepsItsSplit()
@@ -529,8 +537,8 @@ void TestHistoryTab::chartIsTheMainViewAndKeepsItsSplit()
         QMouseEvent press(QEvent::MouseButtonPress, from, handle->mapToGlobal(from), Qt::LeftButton,
             Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(handle, &press);
-        QMouseEvent move(QEvent::MouseMove, to, handle->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
-            Qt::NoModifier);
+        QMouseEvent move(
+            QEvent::MouseMove, to, handle->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(handle, &move);
         QMouseEvent release(QEvent::MouseButtonRelease, to, handle->mapToGlobal(to), Qt::LeftButton,
             Qt::NoButton, Qt::NoModifier);
@@ -563,7 +571,8 @@ void TestHistoryTab::scanListShowsWholeDates()
     QTreeView *scans = tab.scansView();
     // Every column as wide as its contents, and no side scroll.
     for (int c = 0; c < tab.scansModel()->columnCount(); ++c) {
-        const int text = scans->fontMetrics().horizontalAdvance(tab.scansModel()->index(0, c).data().toString());
+        const int text
+            = scans->fontMetrics().horizontalAdvance(tab.scansModel()->index(0, c).data().toString());
         QVERIFY2(scans->columnWidth(c) > text, qPrintable(QString::number(c)));
     }
     QTRY_VERIFY(scans->isVisible());
