@@ -105,7 +105,7 @@ QString HistoryChart::tickFormat(const QDateTime &first, qint64 spanMs)
 int HistoryChart::tickCount(qint64 spanMs)
 {
     // Ticks at least one unit of their label apart, so no two read the same.
-    qint64 unit = 60 * 1000;
+    qint64 unit = 60LL * 1000;
     if (spanMs > 92 * kDayMs)
         unit = 31 * kDayMs;
     else if (spanMs > 3 * kDayMs)

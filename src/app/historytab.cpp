@@ -117,8 +117,13 @@ void HistoryTab::fill()
     top->addWidget(m_categoryBox);
     top->addWidget(m_includePrivate);
     top->addSpacing(fontMetrics().horizontalAdvance(u'x') * 2);
-    top->addWidget(m_totalsView);
-    top->addWidget(m_gainsView);
+    // One group for a screen reader: "Chart", and the view chosen in it.
+    auto *viewSwitch = new AccessibleGroup(u"Chart"_s, this);
+    auto *switchRow = new QHBoxLayout(viewSwitch);
+    switchRow->setContentsMargins(0, 0, 0, 0);
+    switchRow->addWidget(m_totalsView);
+    switchRow->addWidget(m_gainsView);
+    top->addWidget(viewSwitch);
     top->addStretch(1);
     top->addWidget(m_import);
     top->addWidget(m_export);

@@ -6,9 +6,11 @@
 #include "app/design.h"
 
 #include <QAbstractAxis>
+#include <QAccessible>
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
+#include <QCheckBox>
 #include <QDateTimeAxis>
 #include <QFile>
 #include <QHeaderView>
@@ -16,6 +18,7 @@
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QMouseEvent>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSplitter>
@@ -108,6 +111,7 @@ private slots:
     void countColumnsSortLargestFirst();
     void chartIsTheMainViewAndKeepsItsSplit();
     void scanListShowsWholeDates();
+    void chartSwitchIsNamedAndReachable();
 
 private slots:
     void initTestCase();
@@ -578,6 +582,35 @@ void TestHistoryTab::scanListShowsWholeDates()
     QTRY_VERIFY(scans->isVisible());
     QVERIFY(!scans->horizontalScrollBar()->isVisible());
     QVERIFY(scans->header()->length() <= scans->viewport()->width());
+}
+
+void TestHistoryTab::chartSwitchIsNamedAndReachable()
+{
+    QTemporaryDir dir;
+    HistoryStore store(dir.filePath(u"history.sqlite"_s));
+    fillHistory(store);
+    HistoryTab tab(&store);
+    tab.setCategory(Category::Writing);
+    QRadioButton *totals = nullptr;
+    QRadioButton *gains = nullptr;
+    const QList<QRadioButton *> radios = tab.findChildren<QRadioButton *>();
+    for (QRadioButton *r : radios)
+        (r->text() == u"Gains per day"_s ? gains : totals) = r;
+    QVERIFY(totals && gains);
+    QCOMPARE(totals->text(), u"Totals per scan"_s);
+    QAccessibleInterface *g = QAccessible::queryAccessibleInterface(gains);
+    QCOMPARE(g->role(), QAccessible::RadioButton);
+    QCOMPARE(g->text(QAccessible::Name), u"Gains per day"_s);
+    QAccessibleInterface *group = QAccessible::queryAccessibleInterface(gains->parentWidget());
+    QCOMPARE(group->role(), QAccessible::Grouping);
+    QCOMPARE(group->text(QAccessible::Name), u"Chart"_s);
+    QVERIFY(!QAccessible::queryAccessibleInterface(tab.chartView())->text(QAccessible::Name).isEmpty());
+    // The keyboard reaches the switch after the box of private works.
+    QCOMPARE(tab.findChild<QCheckBox *>()->nextInFocusChain(), totals);
+    QCOMPARE(totals->nextInFocusChain(), gains);
+    gains->click();
+    QCOMPARE(tab.chartBuilder()->view(), HistoryChart::View::Gains);
+    QCOMPARE(seriesNames(tab.chart()).value(0), u"Views gained per day"_s);
 }
 
 QTEST_MAIN(TestHistoryTab)
