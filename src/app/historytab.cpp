@@ -6,20 +6,28 @@
 #include "history/changesmodel.h"
 #include "outputs/fileidentity.h"
 
+#include <QButtonGroup>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeAxis>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QLabel>
 #include <QLineSeries>
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSettings>
 #include <QSplitter>
 #include <QStandardItemModel>
+#include <QStandardPaths>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -32,9 +40,34 @@ namespace {
 const QList<Category> kCategories
     = {Category::Art, Category::Clothing, Category::Calendars, Category::Writing};
 
+const QString kTitle = u"Tallywick Stats"_s;
+const QString kSplitKey = u"history/split"_s;
+
+// The tool's few settings (the History tab's split), in the program's own config folder.
+QSettings settings()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    return QSettings(QDir(folder).filePath(u"settings.ini"_s), QSettings::IniFormat);
+}
+
+// The changes as the view shows them: a count column's first click sorts the largest first, which is
+// what a person looking for rising works wants; the title and the state start from A.
+class ChangesHeaderModel : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::InitialSortOrderRole)
+            return int(HistoryTab::isCountColumn(section) ? Qt::DescendingOrder : Qt::AscendingOrder);
+        return QIdentityProxyModel::headerData(section, orientation, role);
+    }
+};
+
 QStandardItem *numberItem(qint64 n)
 {
-    auto *item = new QStandardItem(QString::number(n));
+    auto *item = new QStandardItem(QLocale().toString(n));
     item->setData(n, Qt::UserRole);
     item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     item->setEditable(false);
@@ -66,6 +99,14 @@ void HistoryTab::fill()
         m_categoryBox->addItem(categoryCaption(c));
     m_categoryBox->setCurrentIndex(int(kCategories.indexOf(m_category)));
     m_includePrivate = new QCheckBox(u"Include Private Works"_s, this);
+    m_totalsView = new QRadioButton(u"Totals per scan"_s, this);
+    m_totalsView->setToolTip(u"The category's total views and sales at each scan"_s);
+    m_gainsView = new QRadioButton(u"Gains per day"_s, this);
+    m_gainsView->setToolTip(u"What was gained from one scan to the next, divided by the days between them"_s);
+    m_totalsView->setChecked(true);
+    auto *viewGroup = new QButtonGroup(this);
+    viewGroup->addButton(m_totalsView);
+    viewGroup->addButton(m_gainsView);
     m_import = new QPushButton(u"Import Exports..."_s, this);
     m_export = new QPushButton(u"Export changes"_s, this);
     // A screen reader names a box by its label (it reads the chosen category as the box's text).
@@ -75,6 +116,14 @@ void HistoryTab::fill()
     top->addWidget(categoryLabel);
     top->addWidget(m_categoryBox);
     top->addWidget(m_includePrivate);
+    top->addSpacing(fontMetrics().horizontalAdvance(u'x') * 2);
+    // One group for a screen reader: "Chart", and the view chosen in it.
+    auto *viewSwitch = new AccessibleGroup(u"Chart"_s, this);
+    auto *switchRow = new QHBoxLayout(viewSwitch);
+    switchRow->setContentsMargins(0, 0, 0, 0);
+    switchRow->addWidget(m_totalsView);
+    switchRow->addWidget(m_gainsView);
+    top->addWidget(viewSwitch);
     top->addStretch(1);
     top->addWidget(m_import);
     top->addWidget(m_export);
@@ -90,44 +139,57 @@ void HistoryTab::fill()
     m_scanView->setRootIsDecorated(false);
     m_scanView->setSelectionMode(QAbstractItemView::SingleSelection);
     m_scanView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_scanView->setUniformRowHeights(true);
+    m_scanView->header()->setStretchLastSection(false);
 
     m_chart = new QChart;
-    m_chart->legend()->setAlignment(Qt::AlignBottom);
     m_chartView = new QChartView(m_chart, this);
-    m_chartView->setAccessibleName(u"Chart of the total views and sales per scan"_s);
     m_chartView->setRenderHint(QPainter::Antialiasing);
     m_chartView->setMinimumHeight(200);
+    m_chartBuilder = new HistoryChart(m_chartView, this);
 
     m_changesView = new QTreeView(this);
     m_changesView->setAccessibleName(u"Changes"_s);
-    m_changesView->setModel(m_changes);
+    m_changesView->setModel(new ChangesHeaderModel(this));
+    static_cast<QIdentityProxyModel *>(m_changesView->model())->setSourceModel(m_changes);
     m_changesView->setRootIsDecorated(false);
     m_changesView->setUniformRowHeights(true);
-    m_changesView->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_changesView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_changesView->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_changesView->setSortingEnabled(true);
     m_changesView->sortByColumn(ChangesModel::ViewsDelta, Qt::DescendingOrder);
     m_changesView->header()->resizeSection(0, m_changesView->fontMetrics().horizontalAdvance(u'x') * 40);
 
-    auto *upper = new QSplitter(Qt::Horizontal, this);
-    upper->addWidget(m_scanView);
-    upper->addWidget(m_chartView);
-    upper->setStretchFactor(1, 2);
-    auto *split = new QSplitter(Qt::Vertical, this);
-    split->addWidget(upper);
-    split->addWidget(m_changesView);
-    split->setStretchFactor(1, 2);
+    // The chart above, the scans and the changes side by side below it.
+    auto *lower = new QSplitter(Qt::Horizontal, this);
+    lower->addWidget(m_scanView);
+    lower->addWidget(m_changesView);
+    lower->setStretchFactor(1, 1);
+    lower->setChildrenCollapsible(false);
+    m_split = new QSplitter(Qt::Vertical, this);
+    m_split->setObjectName(u"historySplit"_s);
+    m_split->addWidget(m_chartView);
+    m_split->addWidget(lower);
+    m_split->setChildrenCollapsible(false);
+    m_split->setStretchFactor(0, 1);
+    m_split->setStretchFactor(1, 1);
+    m_split->setSizes({1, 1});
+    const QByteArray splitState = settings().value(kSplitKey).toByteArray();
+    if (!splitState.isEmpty())
+        m_split->restoreState(splitState);
+    connect(m_split, &QSplitter::splitterMoved, this,
+        [this] { settings().setValue(kSplitKey, m_split->saveState()); });
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(m_notice);
-    layout->addWidget(split, 1);
+    layout->addWidget(m_split, 1);
 
     // As the eye reads the tab: the row of controls, the scans, the changes; the chart has no keys.
     m_chartView->setFocusPolicy(Qt::NoFocus);
     m_chartView->viewport()->setFocusPolicy(Qt::NoFocus);
-    const QList<QWidget *> order
-        = {m_categoryBox, m_includePrivate, m_import, m_export, m_scanView, m_changesView};
+    const QList<QWidget *> order = {m_categoryBox, m_includePrivate, m_totalsView, m_gainsView, m_import,
+        m_export, m_scanView, m_changesView};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order.at(i - 1), order.at(i));
 
@@ -143,8 +205,10 @@ void HistoryTab::fill()
             if (current.isValid() && current.row() != m_comparedRow)
                 compareWithRow(current.row());
         });
-    connect(m_changesView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    connect(m_changesView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         [this] { showSelectedWork(); });
+    connect(m_gainsView, &QRadioButton::toggled, this,
+        [this](bool gains) { setChartView(gains ? HistoryChart::View::Gains : HistoryChart::View::Totals); });
     connect(m_export, &QPushButton::clicked, this, &HistoryTab::exportChanges);
     connect(m_import, &QPushButton::clicked, this, &HistoryTab::importExports);
 
@@ -219,7 +283,7 @@ void HistoryTab::refresh()
     const bool withPrivate = m_includePrivate->isChecked();
     const QLocale locale;
     for (const ScanInfo &s : std::as_const(m_scanInfos)) {
-        auto *when = new QStandardItem(locale.toString(s.takenAt, QLocale::ShortFormat));
+        auto *when = new QStandardItem(locale.toString(s.takenAt.toLocalTime(), QLocale::ShortFormat));
         when->setEditable(false);
         when->setToolTip(s.importedFrom.isEmpty()
                 ? u"Scan %1 of %2"_s.arg(s.number).arg(categoryCaption(s.category))
@@ -239,6 +303,7 @@ void HistoryTab::refresh()
             u"One scan of %1 is in the history. Scan %1 again later, or import earlier exports, "
             "to see what changed."_s.arg(name));
     }
+    sizeScanColumns();
     showChart();
     if (m_scanInfos.size() >= 2)
         compareWithRow(1);
@@ -297,80 +362,61 @@ void HistoryTab::showChart()
 
 void HistoryTab::showSelectedWork()
 {
-    m_chart->removeAllSeries();
-    // A removed axis is handed back, not deleted.
-    for (QAbstractAxis *axis : m_chart->axes()) {
-        m_chart->removeAxis(axis);
-        delete axis;
-    }
-    if (m_scanInfos.isEmpty())
-        return;
+    QList<ScanInfo> oldestFirst(m_scanInfos.crbegin(), m_scanInfos.crend());
     const bool withPrivate = m_includePrivate->isChecked();
-    auto *views = new QLineSeries;
-    views->setName(u"Total views"_s);
-    auto *sales = new QLineSeries;
-    sales->setName(u"Total sales"_s);
-    qint64 maxViews = 1, maxSales = 1;
-    for (auto it = m_scanInfos.crbegin(); it != m_scanInfos.crend(); ++it) {
-        const double x = double(it->takenAt.toMSecsSinceEpoch());
-        views->append(x, double(it->views(withPrivate)));
-        sales->append(x, double(it->sales(withPrivate)));
-        maxViews = qMax(maxViews, it->views(withPrivate));
-        maxSales = qMax(maxSales, it->sales(withPrivate));
-    }
-    QList<QLineSeries *> onViews = {views};
-    QList<QLineSeries *> onSales = {sales};
-
-    const QModelIndex current = m_changesView->currentIndex();
-    const ChangeRow *work = current.isValid() ? m_changes->changeRow(current.row()) : nullptr;
-    if (work) {
-        auto *workViews = new QLineSeries;
-        workViews->setName(u"Views of %1"_s.arg(work->title));
-        auto *workSales = new QLineSeries;
-        workSales->setName(u"Sales of %1"_s.arg(work->title));
+    QList<int> rows;
+    const QModelIndexList selected = m_changesView->selectionModel()->selectedRows();
+    for (const QModelIndex &index : selected)
+        rows.append(index.row());
+    std::sort(rows.begin(), rows.end()); // as the table lists them
+    QList<HistoryChart::Work> works;
+    for (int row : std::as_const(rows)) {
+        const ChangeRow *work = m_changes->changeRow(row);
+        if (!work || !m_store)
+            continue;
         const Read<QList<WorkPoint>> series = m_store->workSeries(m_category, work->address, withPrivate);
         if (!series.ok)
             m_notice->setText(series.errorString);
-        for (const WorkPoint &p : series.value) {
-            const double x = double(p.takenAt.toMSecsSinceEpoch());
-            workViews->append(x, double(p.views));
-            workSales->append(x, double(p.sales));
-        }
-        onViews.append(workViews);
-        onSales.append(workSales);
+        works.append({work->address, work->title, series.value});
     }
+    m_chartBuilder->show(oldestFirst, withPrivate, works);
+    const bool gains = m_chartBuilder->view() == HistoryChart::View::Gains;
+    QString name = gains ? u"Chart of the views and sales gained per day between scans"_s
+                         : u"Chart of the total views and sales per scan"_s;
+    if (!works.isEmpty())
+        name += works.size() == 1 ? u", with the selected work"_s : u", with the selected works"_s;
+    m_chartView->setAccessibleName(name);
+}
 
-    auto *time = new QDateTimeAxis;
-    time->setFormat(u"yyyy-MM-dd"_s);
-    time->setTitleText(u"Scan"_s);
-    auto *viewAxis = new QValueAxis;
-    viewAxis->setTitleText(u"Views"_s);
-    viewAxis->setLabelFormat(u"%d"_s);
-    viewAxis->setRange(0, double(maxViews) * 1.05);
-    auto *salesAxis = new QValueAxis;
-    salesAxis->setTitleText(u"Sales"_s);
-    salesAxis->setLabelFormat(u"%d"_s);
-    salesAxis->setRange(0, double(maxSales) * 1.05);
-    m_chart->addAxis(time, Qt::AlignBottom);
-    m_chart->addAxis(viewAxis, Qt::AlignLeft);
-    m_chart->addAxis(salesAxis, Qt::AlignRight);
-    const qint64 first = m_scanInfos.constLast().takenAt.toMSecsSinceEpoch();
-    const qint64 last = m_scanInfos.constFirst().takenAt.toMSecsSinceEpoch();
-    // One scan, or scans at one moment: a day either side, so the axis has a width.
-    const qint64 pad = last > first ? 0 : 24LL * 60 * 60 * 1000;
-    time->setRange(QDateTime::fromMSecsSinceEpoch(first - pad), QDateTime::fromMSecsSinceEpoch(last + pad));
-    for (QLineSeries *s : onViews) {
-        s->setPointsVisible(true);
-        m_chart->addSeries(s);
-        s->attachAxis(time);
-        s->attachAxis(viewAxis);
+void HistoryTab::setChartView(HistoryChart::View view)
+{
+    fill();
+    {
+        const QSignalBlocker blocker(m_gainsView);
+        m_gainsView->setChecked(view == HistoryChart::View::Gains);
+        m_totalsView->setChecked(view == HistoryChart::View::Totals);
     }
-    for (QLineSeries *s : onSales) {
-        s->setPointsVisible(true);
-        m_chart->addSeries(s);
-        s->attachAxis(time);
-        s->attachAxis(salesAxis);
-    }
+    m_chartBuilder->setView(view);
+    showSelectedWork();
+}
+
+bool HistoryTab::isCountColumn(int column)
+{
+    static const QList<int> counts = {ChangesModel::Sales, ChangesModel::SalesDelta, ChangesModel::Comments,
+        ChangesModel::CommentsDelta, ChangesModel::Favourites, ChangesModel::FavouritesDelta,
+        ChangesModel::Views, ChangesModel::ViewsDelta, ChangesModel::ViewsPerDay};
+    return counts.contains(column);
+}
+
+void HistoryTab::sizeScanColumns()
+{
+    // The whole date and the totals without a side scroll: the list is as wide as its columns.
+    QHeaderView *header = m_scanView->header();
+    for (int c = 0; c < m_scans->columnCount(); ++c)
+        m_scanView->resizeColumnToContents(c);
+    const int width = header->length() + 2 * m_scanView->frameWidth()
+        + m_scanView->verticalScrollBar()->sizeHint().width();
+    m_scanView->setMinimumWidth(width);
 }
 
 void HistoryTab::exportChanges()
@@ -388,26 +434,37 @@ void HistoryTab::exportChanges()
 
 void HistoryTab::writeChanges(const QString &path)
 {
+    // The message tells what happened; the line above the lists keeps saying what is compared.
     if (m_store && isHistoryFile(path, m_store->path())) {
         const QString text
             = u"The changes were not exported to %1: that file is the history of your scans, "
-              "which they would replace. Choose another file or folder and try again."_s.arg(path);
-        m_notice->setText(text);
-        emit statusMessage(text);
+              "which they would replace.\n\nChoose another file or folder and export again."_s.arg(path);
+        showMessage(text, QMessageBox::Warning);
+        emit statusMessage(u"Changes not exported: "_s + path + u" is the history of your scans"_s);
         return;
     }
     ChangesCsvWriter writer;
     if (writer.write(*m_changes, path)) {
-        const QString text = u"Exported changes to "_s + path;
-        m_notice->setText(text);
-        emit statusMessage(text);
+        showMessage(u"Exported changes to "_s + path, QMessageBox::Information);
+        emit statusMessage(u"Exported changes to "_s + path);
     } else {
-        const QString text
-            = u"The changes were not exported to %1: %2. Choose another file or folder and try again."_s.arg(
-                path, writer.errorString());
-        m_notice->setText(text);
-        emit statusMessage(text);
+        showMessage(u"Could not export the changes to %1\n\n%2\n\nChoose another file or folder and export "
+                    "again."_s.arg(path, writer.errorString()),
+            QMessageBox::Warning);
+        emit statusMessage(u"Changes not exported to %1: %2"_s.arg(path, writer.errorString()));
     }
+}
+
+QMessageBox *HistoryTab::showMessage(const QString &text, QMessageBox::Icon icon)
+{
+    // open(), not exec(): the window goes on handling its events while the message stands.
+    auto *box = new QMessageBox(icon, kTitle, text, QMessageBox::Ok, this);
+    box->setTextFormat(Qt::PlainText); // paths and reasons are shown as they are
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    m_lastMessage = box;
+    QTimer::singleShot(0, box, [box] { box->open(); });
+    return box;
 }
 
 void HistoryTab::importExports()

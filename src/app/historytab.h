@@ -2,9 +2,12 @@
 #pragma once
 
 #include "app/filedialogs.h"
+#include "app/historychart.h"
 #include "history/historystore.h"
 #include "site/category.h"
 
+#include <QMessageBox>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -17,6 +20,8 @@ class QChartView;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QRadioButton;
+class QSplitter;
 class QStandardItemModel;
 class QTreeView;
 
@@ -42,12 +47,22 @@ public:
     void setFileDialogs(const FileDialogs &dialogs) { m_dialogs = dialogs; }
 
     Category category() const { return m_category; }
+    // Whether a column of the changes holds counts, which sort largest first at the first click.
+    static bool isCountColumn(int column);
     // The text above the lists: how to fill an empty history, why it is off, or what is compared.
     QString noticeText() const;
     history::ChangesModel *changesModel() const { return m_changes; }
     QStandardItemModel *scansModel() const { return m_scans; }
     // Null until the tab is filled.
     QChart *chart() const { return m_chart; }
+    QChartView *chartView() const { return m_chartView; }
+    HistoryChart *chartBuilder() const { return m_chartBuilder; }
+    QTreeView *changesView() const { return m_changesView; }
+    QTreeView *scansView() const { return m_scanView; }
+    // The splitter between the chart and the lists below it.
+    QSplitter *splitter() const { return m_split; }
+    // The message box the tab showed last, while it stands.
+    QMessageBox *lastMessage() const { return m_lastMessage; }
     bool isFilled() const { return m_filled; }
 
 public slots:
@@ -62,6 +77,8 @@ public slots:
     void compareWithRow(int row);
     void exportChanges();
     void importExports();
+    // The chart's view: the totals per scan, or what they gained per day.
+    void setChartView(HistoryChart::View view);
 
 signals:
     // For the window's status bar: what an action did.
@@ -76,6 +93,8 @@ private:
     void showComparison();
     void showChart();
     void showSelectedWork();
+    void sizeScanColumns();
+    QMessageBox *showMessage(const QString &text, QMessageBox::Icon icon);
 
     history::HistoryStore *m_store = nullptr;
     bool m_filled = false;
@@ -95,4 +114,9 @@ private:
     QPushButton *m_import = nullptr;
     QChart *m_chart = nullptr;
     QChartView *m_chartView = nullptr;
+    HistoryChart *m_chartBuilder = nullptr;
+    QRadioButton *m_totalsView = nullptr;
+    QRadioButton *m_gainsView = nullptr;
+    QSplitter *m_split = nullptr;
+    QPointer<QMessageBox> m_lastMessage;
 };

@@ -18,6 +18,7 @@
 #include "scan/statstable.h"
 
 #include <QApplication>
+#include <QChart>
 #include <QImage>
 #include <QMessageBox>
 #include <QPushButton>
@@ -28,6 +29,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -150,6 +152,21 @@ void TestDemo::windowShowsTheTabsAndTheTable()
         QCOMPARE(window.historyTab()->category(), Category::Art);
         QVERIFY2(window.historyTab()->changesModel()->rowCount() > 0,
             qPrintable(window.historyTab()->noticeText()));
+        // As a person reads it: the gains per day, with the work that gained most selected.
+        window.historyTab()->setChartView(HistoryChart::View::Gains);
+        QTreeView *changes = window.historyTab()->changesView();
+        int risen = 0; // the first that was in the earlier scan too
+        while (risen + 1 < changes->model()->rowCount()
+            && !window.historyTab()
+                    ->changesModel()
+                    ->index(risen, history::ChangesModel::State)
+                    .data()
+                    .toString()
+                    .isEmpty())
+            ++risen;
+        changes->selectionModel()->select(changes->model()->index(risen, 0),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QCOMPARE(window.historyTab()->chart()->series().size(), 4);
         QTest::qWait(300);
         const QImage historyShot = window.grab().toImage();
         QVERIFY(showsSomething(historyShot));

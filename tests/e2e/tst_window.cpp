@@ -2,6 +2,7 @@
 // The whole road in the real window: sign in inside the pane, START, the finished table, and every way a
 // scan can be stopped, against the sample market on 127.0.0.1.
 
+#include "app/design.h"
 #include "app/historytab.h"
 #include "app/mainwindow.h"
 #include "browser/webenginebrowser.h"
@@ -21,11 +22,13 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QChart>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineSeries>
 #include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
@@ -616,7 +619,13 @@ void TestWindow::historyAfterAMarketDay()
     // Art was scanned above; the market lives a day on and Art is scanned again.
     const samplemarket::Account before = m_market->account();
     m_market->setDay(1);
-    auto reset = qScopeGuard([&] { m_market->setDay(0); });
+    // The scan is dated by the market's day, as the demo does.
+    const QDateTime start = QDateTime::currentDateTime();
+    m_window->setScanClock([start] { return start.addDays(1); });
+    auto reset = qScopeGuard([&] {
+        m_market->setDay(0);
+        m_window->setScanClock([] { return QDateTime::currentDateTime(); });
+    });
     QSignalSpy finished(m_window->scanController(), &ScanController::finished);
     pressStart(Category::Art, false);
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kScanTimeout);
@@ -649,6 +658,68 @@ void TestWindow::historyAfterAMarketDay()
         expected.cbegin(), expected.cend(), [](const QStringList &r) { return r.last() == u"new"; }));
     QVERIFY(std::any_of(
         expected.cbegin(), expected.cend(), [](const QStringList &r) { return r.last() == u"gone"; }));
+
+    // The chart's gains per day are what the market's own figures say each work gained over the day.
+    HistoryTab *tab = m_window->historyTab();
+    const QList<history::ScanInfo> scans = m_history->scans(Category::Art).value;
+    QVERIFY(scans.size() >= 2);
+    const QDateTime earlierAt = scans.at(scans.size() - 2).takenAt;
+    const QDateTime latestAt = scans.constLast().takenAt;
+    const double days = double(earlierAt.msecsTo(latestAt)) / double(24 * 60 * 60 * 1000);
+    QVERIFY(days > 0);
+    const auto publicWorks = [&](const samplemarket::Account &a) {
+        QMap<QString, samplemarket::Work> works;
+        for (const samplemarket::Work &w : a.works(u"art"_s)) {
+            if (!w.isPrivate())
+                works.insert(m_root + w.editPath(), w);
+        }
+        return works;
+    };
+    const QMap<QString, samplemarket::Work> was = publicWorks(before);
+    const QMap<QString, samplemarket::Work> now = publicWorks(m_market->account());
+    const auto lastPoint = [&](const QString &name) {
+        const QList<QAbstractSeries *> all = tab->chart()->series();
+        for (QAbstractSeries *s : all) {
+            if (s->name() == name)
+                return static_cast<QLineSeries *>(s)->points().value(
+                    static_cast<QLineSeries *>(s)->count() - 1);
+        }
+        return QPointF(-1, -1);
+    };
+    tab->setChartView(HistoryChart::View::Gains);
+    qint64 viewsGained = 0;
+    for (auto it = now.cbegin(); it != now.cend(); ++it)
+        viewsGained += it->hasViewsLine ? it->views : 0;
+    for (auto it = was.cbegin(); it != was.cend(); ++it)
+        viewsGained -= it->hasViewsLine ? it->views : 0;
+    QCOMPARE(lastPoint(u"Views gained per day"_s),
+        QPointF(double(latestAt.toMSecsSinceEpoch()), viewsGained / days));
+    int checked = 0;
+    for (int row = 0; row < tab->changesModel()->rowCount(); ++row) {
+        const history::ChangeRow *r = tab->changesModel()->changeRow(row);
+        if (!was.contains(r->address) || !now.contains(r->address))
+            continue;
+        const samplemarket::Work &w = now.value(r->address);
+        const samplemarket::Work &w0 = was.value(r->address);
+        tab->changesView()->selectionModel()->select(tab->changesView()->model()->index(row, 0),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        const QPointF views = lastPoint(u"Views per day of "_s + r->title);
+        const QPointF sales = lastPoint(u"Sales per day of "_s + r->title);
+        QCOMPARE(views.x(), double(latestAt.toMSecsSinceEpoch()));
+        QCOMPARE(views.y(), double((w.hasViewsLine ? w.views : 0) - (w0.hasViewsLine ? w0.views : 0)) / days);
+        QCOMPARE(sales.y(), double(w.sales - w0.sales) / days);
+        ++checked;
+    }
+    QVERIFY(checked > 0);
+
+    // At the design size the chart is the tab's main view.
+    const QSize size = m_window->size();
+    m_window->resize(design::twipsToPixels(m_window.get(), design::kWindowWidthTwips),
+        design::twipsToPixels(m_window.get(), design::kWindowHeightTwips));
+    QTRY_VERIFY2(tab->chart()->plotArea().height() * 3 >= tab->height(),
+        qPrintable(u"plot %1 of %2"_s.arg(tab->chart()->plotArea().height()).arg(tab->height())));
+    m_window->resize(size);
+    tab->setChartView(HistoryChart::View::Totals);
     tabs->setCurrentIndex(0);
 }
 

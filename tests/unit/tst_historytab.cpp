@@ -3,19 +3,38 @@
 #include "history/changesmodel.h"
 #include "text/numberformat.h"
 
+#include "app/design.h"
+
+#include <QAbstractAxis>
+#include <QAccessible>
 #include <QApplication>
 #include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QDateTimeAxis>
 #include <QFile>
+#include <QHeaderView>
+#include <QLegend>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QMouseEvent>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSettings>
+#include <QSplitter>
 #include <QStandardItemModel>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
+#include <QValueAxis>
 
 using namespace Qt::StringLiterals;
 using namespace history;
 
 namespace {
 
-QList<StatsTable::Row> rows(const QList<qint64> &views)
+QList<StatsTable::Row> rows(const QList<qint64> &views, const QList<qint64> &sales = {})
 {
     QList<StatsTable::Row> out;
     for (qsizetype i = 0; i < views.size(); ++i) {
@@ -25,10 +44,49 @@ QList<StatsTable::Row> rows(const QList<qint64> &views)
         r[StatsTable::Item] = u"http://127.0.0.1/works/%1/edit"_s.arg(i);
         r[StatsTable::Saleable] = u"Available on 1 product"_s;
         r[StatsTable::Views] = text::zeroPadded(views.at(i), 4);
-        r[StatsTable::Sales] = u"0001"_s;
+        r[StatsTable::Sales] = text::zeroPadded(i < sales.size() ? sales.at(i) : 1, 4);
         out.append(r);
     }
     return out;
+}
+
+QLineSeries *seriesNamed(const QChart *chart, const QString &name)
+{
+    const QList<QAbstractSeries *> all = chart->series();
+    for (QAbstractSeries *s : all) {
+        if (s->name() == name)
+            return qobject_cast<QLineSeries *>(s);
+    }
+    return nullptr;
+}
+
+QStringList seriesNames(const QChart *chart)
+{
+    QStringList names;
+    const QList<QAbstractSeries *> all = chart->series();
+    for (const QAbstractSeries *s : all)
+        names.append(s->name());
+    return names;
+}
+
+QAbstractAxis *axisOf(QLineSeries *series, Qt::Orientation orientation)
+{
+    const QList<QAbstractAxis *> axes = series->attachedAxes();
+    for (QAbstractAxis *a : axes) {
+        if (a->orientation() == orientation)
+            return a;
+    }
+    return nullptr;
+}
+
+const QDateTime kT0(QDate(2024, 5, 1), QTime(9, 0), Qt::UTC);
+
+// Three works over three scans two days apart, then one more a day later, in Writing.
+void fillHistory(HistoryStore &store)
+{
+    QVERIFY(store.saveScan(Category::Writing, kT0, rows({100, 2000}, {1, 10}), false).ok);
+    QVERIFY(store.saveScan(Category::Writing, kT0.addDays(2), rows({140, 2100, 7}, {1, 12, 0}), false).ok);
+    QVERIFY(store.saveScan(Category::Writing, kT0.addDays(3), rows({150, 2400, 9}, {2, 15, 0}), false).ok);
 }
 
 } // namespace
@@ -43,7 +101,28 @@ private slots:
     void exportAndImportThroughTheDialogs();
     void changesNeverReplaceTheHistory_data();
     void changesNeverReplaceTheHistory();
+    void chartViews_data();
+    void chartViews();
+    void selectedWorksHaveTheirOwnAxes();
+    void ticksFitTheSpan_data();
+    void ticksFitTheSpan();
+    void longTitlesAreElidedInTheMiddle();
+    void countColumnsSortLargestFirst_data();
+    void countColumnsSortLargestFirst();
+    void chartIsTheMainViewAndKeepsItsSplit();
+    void scanListShowsWholeDates();
+    void chartSwitchIsNamedAndReachable();
+
+private slots:
+    void initTestCase();
 };
+
+void TestHistoryTab::initTestCase()
+{
+    // The split is remembered in the tool's settings: the tests' own, not the user's.
+    QStandardPaths::setTestModeEnabled(true);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+}
 
 void TestHistoryTab::historyOff()
 {
@@ -117,8 +196,29 @@ void TestHistoryTab::exportAndImportThroughTheDialogs()
     tab.setFileDialogs(dialogs);
     QStringList messages;
     connect(&tab, &HistoryTab::statusMessage, this, [&](const QString &m) { messages.append(m); });
+    const QString comparison = tab.noticeText();
     tab.exportChanges();
     QCOMPARE(messages, QStringList {u"Exported changes to "_s + out});
+    QVERIFY(tab.lastMessage());
+    QCOMPARE(tab.lastMessage()->text(), u"Exported changes to "_s + out);
+    QCOMPARE(tab.lastMessage()->icon(), QMessageBox::Information);
+    QCOMPARE(tab.lastMessage()->textFormat(), Qt::PlainText);
+    QCOMPARE(tab.noticeText(), comparison); // the line says what is compared still
+    tab.lastMessage()->accept();
+
+    // A folder that is not there: the box says why.
+    const QString nowhere = dir.filePath(u"gone/changes.csv"_s);
+    dialogs.saveFile = [&](QWidget *, const FileDialogRequest &,
+                           const std::function<void(const QString &)> &chosen) { chosen(nowhere); };
+    tab.setFileDialogs(dialogs);
+    tab.exportChanges();
+    QVERIFY(tab.lastMessage());
+    QCOMPARE(tab.lastMessage()->icon(), QMessageBox::Warning);
+    QVERIFY2(tab.lastMessage()->text().startsWith(u"Could not export the changes to "_s + nowhere),
+        qPrintable(tab.lastMessage()->text()));
+    QVERIFY(!QFile::exists(nowhere));
+    QCOMPARE(tab.noticeText(), comparison);
+    tab.lastMessage()->accept();
     QFile f(out);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QVERIFY(f.readAll().endsWith(
@@ -174,13 +274,343 @@ void TestHistoryTab::changesNeverReplaceTheHistory()
     const QByteArray bytes = before.readAll();
     before.close();
 
+    const QString comparison = tab.noticeText();
     tab.exportChanges();
     QCOMPARE(messages.size(), 1);
     QVERIFY2(messages.first().contains(u"is the history of your scans"_s), qPrintable(messages.first()));
+    QVERIFY(tab.lastMessage());
+    QCOMPARE(tab.lastMessage()->icon(), QMessageBox::Warning);
+    const QString box = tab.lastMessage()->text();
+    QVERIFY2(
+        box.contains(dir.filePath(file)) && box.contains(u"is the history of your scans"_s), qPrintable(box));
+    QCOMPARE(tab.noticeText(), comparison);
     QFile after(historyPath);
     QVERIFY(after.open(QIODevice::ReadOnly));
     QCOMPARE(after.readAll(), bytes);
     QVERIFY(store.scans(Category::Art).ok); // still a history
+}
+
+void TestHistoryTab::chartViews_data()
+{
+    QTest::addColumn<bool>("gains");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QList<QPointF>>("views");
+    QTest::addColumn<QList<QPointF>>("sales");
+    const auto at = [](int days) { return double(kT0.addDays(days).toMSecsSinceEpoch()); };
+    QTest::newRow("totals per scan") << false << QStringList {u"Total views"_s, u"Total sales"_s}
+                                     << QList<QPointF> {{at(0), 2100}, {at(2), 2247}, {at(3), 2559}}
+                                     << QList<QPointF> {{at(0), 11}, {at(2), 13}, {at(3), 17}};
+    // From one scan to the next, divided by the days between them: a level over that time.
+    QTest::newRow("gains per day") << true
+                                   << QStringList {u"Views gained per day"_s, u"Sales gained per day"_s}
+                                   << QList<QPointF> {{at(0), 73.5}, {at(2), 73.5}, {at(2), 312},
+                                          {at(3), 312}}
+                                   << QList<QPointF> {{at(0), 1}, {at(2), 1}, {at(2), 4}, {at(3), 4}};
+}
+
+void TestHistoryTab::chartViews()
+{
+    QFETCH(bool, gains);
+    QFETCH(QStringList, names);
+    QFETCH(QList<QPointF>, views);
+    QFETCH(QList<QPointF>, sales);
+    QTemporaryDir dir;
+    HistoryStore store(dir.filePath(u"history.sqlite"_s));
+    fillHistory(store);
+    HistoryTab tab(&store);
+    tab.setCategory(Category::Writing);
+    tab.setChartView(gains ? HistoryChart::View::Gains : HistoryChart::View::Totals);
+    QCOMPARE(seriesNames(tab.chart()), names);
+    QLineSeries *v = seriesNamed(tab.chart(), names.at(0));
+    QLineSeries *s = seriesNamed(tab.chart(), names.at(1));
+    QCOMPARE(v->points(), views);
+    QCOMPARE(s->points(), sales);
+    // One time axis below; views and sales each on an axis of its own.
+    auto *time = qobject_cast<QDateTimeAxis *>(axisOf(v, Qt::Horizontal));
+    QVERIFY(time);
+    QCOMPARE(axisOf(s, Qt::Horizontal), time);
+    QCOMPARE(time->alignment(), Qt::AlignBottom);
+    QCOMPARE(time->min(), kT0.toLocalTime());
+    QCOMPARE(time->max(), kT0.addDays(3).toLocalTime());
+    auto *viewAxis = qobject_cast<QValueAxis *>(axisOf(v, Qt::Vertical));
+    auto *salesAxis = qobject_cast<QValueAxis *>(axisOf(s, Qt::Vertical));
+    QVERIFY(viewAxis && salesAxis && viewAxis != salesAxis);
+    QCOMPARE(viewAxis->alignment(), Qt::AlignLeft);
+    QCOMPARE(salesAxis->alignment(), Qt::AlignRight);
+    for (const QPointF &p : views)
+        QVERIFY(p.y() >= viewAxis->min() && p.y() <= viewAxis->max());
+    // Counts with the user's digit grouping.
+    QVERIFY(tab.chart()->localizeNumbers());
+    QCOMPARE(HistoryChart::pointText(u"Total views"_s, {0, 12345}, false).section(u": "_s, -1), u"12,345"_s);
+    QCOMPARE(HistoryChart::pointText(u"Views gained per day"_s, {0, 1234.5}, true).section(u": "_s, -1),
+        u"1,234.50"_s);
+    QCOMPARE(tab.scansModel()->index(0, 2).data().toString(), u"2,559"_s);
+    QVERIFY(tab.chartView()->accessibleName().contains(gains ? u"gained per day"_s : u"total views"_s));
+}
+
+void TestHistoryTab::selectedWorksHaveTheirOwnAxes()
+{
+    QTemporaryDir dir;
+    HistoryStore store(dir.filePath(u"history.sqlite"_s));
+    fillHistory(store);
+    HistoryTab tab(&store);
+    tab.setCategory(Category::Writing);
+    tab.compareWithRow(2);
+    QTreeView *view = tab.changesView();
+    QCOMPARE(view->selectionMode(), QAbstractItemView::ExtendedSelection);
+    const auto rowOf = [&](const QString &title) {
+        for (int r = 0; r < tab.changesModel()->rowCount(); ++r) {
+            if (tab.changesModel()->index(r, ChangesModel::Title).data().toString() == title)
+                return r;
+        }
+        return -1;
+    };
+    view->selectionModel()->select(view->model()->index(rowOf(u"Work 0"_s), 0),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QCOMPARE(seriesNames(tab.chart()),
+        (QStringList {u"Total views"_s, u"Total sales"_s, u"Views of Work 0"_s, u"Sales of Work 0"_s}));
+    QLineSeries *total = seriesNamed(tab.chart(), u"Total views"_s);
+    QLineSeries *work = seriesNamed(tab.chart(), u"Views of Work 0"_s);
+    QLineSeries *workSales = seriesNamed(tab.chart(), u"Sales of Work 0"_s);
+    QVERIFY(axisOf(work, Qt::Vertical) != axisOf(total, Qt::Vertical));
+    QVERIFY(axisOf(work, Qt::Vertical) != axisOf(seriesNamed(tab.chart(), u"Total sales"_s), Qt::Vertical));
+    QVERIFY(axisOf(workSales, Qt::Vertical) != axisOf(work, Qt::Vertical));
+    QCOMPARE(axisOf(work, Qt::Horizontal), axisOf(total, Qt::Horizontal));
+    auto *workAxis = qobject_cast<QValueAxis *>(axisOf(work, Qt::Vertical));
+    QVERIFY(workAxis->max() < 1000); // its own scale, not the totals'
+    QVERIFY(workAxis->max() >= 150);
+    const QColor colour = work->pen().color();
+    QCOMPARE(workSales->pen().color(), colour);
+
+    // A second work joins with the usual multi-selection: the first keeps its colour.
+    view->selectionModel()->select(
+        view->model()->index(rowOf(u"Work 2"_s), 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QCOMPARE(tab.chart()->series().size(), 6);
+    QCOMPARE(seriesNamed(tab.chart(), u"Views of Work 0"_s)->pen().color(), colour);
+    QVERIFY(seriesNamed(tab.chart(), u"Views of Work 2"_s)->pen().color() != colour);
+    QCOMPARE(axisOf(seriesNamed(tab.chart(), u"Views of Work 2"_s), Qt::Vertical),
+        axisOf(seriesNamed(tab.chart(), u"Views of Work 0"_s), Qt::Vertical));
+
+    // The gains view draws the same works per day; a new work starts at its first scan.
+    tab.setChartView(HistoryChart::View::Gains);
+    const auto at = [](int days) { return double(kT0.addDays(days).toMSecsSinceEpoch()); };
+    QCOMPARE(seriesNamed(tab.chart(), u"Views per day of Work 0"_s)->points(),
+        (QList<QPointF> {{at(0), 20}, {at(2), 20}, {at(2), 10}, {at(3), 10}}));
+    QCOMPARE(seriesNamed(tab.chart(), u"Views per day of Work 2"_s)->points(),
+        (QList<QPointF> {{at(2), 2}, {at(3), 2}}));
+    QCOMPARE(seriesNamed(tab.chart(), u"Views per day of Work 0"_s)->pen().color(), colour);
+    QVERIFY(axisOf(seriesNamed(tab.chart(), u"Views per day of Work 0"_s), Qt::Vertical)
+        != axisOf(seriesNamed(tab.chart(), u"Views gained per day"_s), Qt::Vertical));
+}
+
+void TestHistoryTab::ticksFitTheSpan_data()
+{
+    QTest::addColumn<QDateTime>("from");
+    QTest::addColumn<qint64>("spanMs");
+    QTest::addColumn<QString>("format");
+    const QDateTime morning(QDate(2024, 5, 1), QTime(8, 0));
+    constexpr qint64 hour = 3600LL * 1000;
+    QTest::newRow("hours of one day") << morning << 6 * hour << u"HH:mm"_s;
+    QTest::newRow("a market day apart") << morning << 24 * hour << u"d MMM HH:mm"_s;
+    QTest::newRow("weeks") << morning << 21 * 24 * hour << u"d MMM"_s;
+    QTest::newRow("three days and an hour") << morning << 73 * hour << u"d MMM"_s;
+    QTest::newRow("years") << morning << 800 * 24 * hour << u"MMM yyyy"_s;
+}
+
+void TestHistoryTab::ticksFitTheSpan()
+{
+    QFETCH(QDateTime, from);
+    QFETCH(qint64, spanMs);
+    QFETCH(QString, format);
+    QCOMPARE(HistoryChart::tickFormat(from, spanMs), format);
+    // The ticks fall evenly over the span: no two of them read the same.
+    const int ticks = HistoryChart::tickCount(spanMs);
+    QVERIFY(ticks >= 2);
+    QStringList labels;
+    for (int i = 0; i < ticks; ++i)
+        labels.append(from.addMSecs(spanMs * i / (ticks - 1)).toString(format));
+    QCOMPARE(QSet<QString>(labels.cbegin(), labels.cend()).size(), labels.size());
+}
+
+void TestHistoryTab::longTitlesAreElidedInTheMiddle()
+{
+    const QString title
+        = u"Letter from the Lighthouse at the End of the Long Northern Road, Second Edition"_s;
+    const QString label = HistoryChart::legendLabel(u"Views of "_s + title);
+    QVERIFY(label.size() < title.size());
+    QVERIFY2(
+        label.startsWith(u"Views of Letter"_s) && label.endsWith(u"Second Edition"_s), qPrintable(label));
+    QVERIFY(label.contains(u'\u2026'));
+    QCOMPARE(HistoryChart::legendLabel(u"Views of Work 0"_s), u"Views of Work 0"_s);
+
+    QTemporaryDir dir;
+    HistoryStore store(dir.filePath(u"history.sqlite"_s));
+    QList<StatsTable::Row> scan = rows({10});
+    scan[0][StatsTable::Title] = title;
+    QVERIFY(store.saveScan(Category::Art, kT0, scan, false).ok);
+    scan[0][StatsTable::Views] = u"0020"_s;
+    QVERIFY(store.saveScan(Category::Art, kT0.addDays(1), scan, false).ok);
+    HistoryTab tab(&store);
+    tab.changesView()->selectionModel()->select(
+        tab.changesView()->model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QLineSeries *work = seriesNamed(tab.chart(), u"Views of "_s + title); // the whole title, for the tooltip
+    QVERIFY(work);
+    const QList<QLegendMarker *> markers = tab.chart()->legend()->markers(work);
+    QCOMPARE(markers.size(), 1);
+    QCOMPARE(markers.first()->label(), HistoryChart::legendLabel(u"Views of "_s + title));
+}
+
+void TestHistoryTab::countColumnsSortLargestFirst_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("counts");
+    QTest::newRow("views gained") << int(ChangesModel::ViewsDelta) << true;
+    QTest::newRow("sales") << int(ChangesModel::Sales) << true;
+    QTest::newRow("views per day") << int(ChangesModel::ViewsPerDay) << true;
+    QTest::newRow("title") << int(ChangesModel::Title) << false;
+    QTest::newRow("state") << int(ChangesModel::State) << false;
+}
+
+void TestHistoryTab::countColumnsSortLargestFirst()
+{
+    QFETCH(int, column);
+    QFETCH(bool, counts);
+    QTemporaryDir dir;
+    HistoryStore store(dir.filePath(u"history.sqlite"_s));
+    fillHistory(store);
+    HistoryTab tab(&store);
+    tab.setCategory(Category::Writing);
+    tab.compareWithRow(2);
+    tab.resize(design::twipsToPixels(&tab, design::kWindowWidthTwips),
+        design::twipsToPixels(&tab, design::kWindowHeightTwips));
+    tab.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tab));
+    QHeaderView *header = tab.changesView()->header();
+    tab.changesView()->scrollTo(tab.changesView()->model()->index(0, column));
+    QVERIFY(header->isSortIndicatorShown());
+    // Start from another column, so the click is the first on this one.
+    const int other = column == ChangesModel::Comments ? ChangesModel::Favourites : ChangesModel::Comments;
+    header->setSortIndicator(other, Qt::AscendingOrder);
+    const auto click = [&] {
+        const QPoint at(
+            header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+        QMouseEvent press(QEvent::MouseButtonPress, at, header->viewport()->mapToGlobal(at), Qt::LeftButton,
+            Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(header->viewport(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, header->viewport()->mapToGlobal(at),
+            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(header->viewport(), &release);
+    };
+    click();
+    QCOMPARE(header->sortIndicatorSection(), column);
+    const Qt::SortOrder first = counts ? Qt::DescendingOrder : Qt::AscendingOrder;
+    QCOMPARE(header->sortIndicatorOrder(), first);
+    if (column == ChangesModel::ViewsDelta)
+        QCOMPARE(tab.changesModel()->index(0, column).data().toString(), u"+400"_s);
+    click();
+    QCOMPARE(header->sortIndicatorSection(), column);
+    QCOMPARE(header->sortIndicatorOrder(),
+        first == Qt::DescendingOrder ? Qt::AscendingOrder : Qt::DescendingOrder);
+    if (column == ChangesModel::ViewsDelta)
+        QCOMPARE(tab.changesModel()->index(tab.changesModel()->rowCount() - 1, column).data().toString(),
+            u"+400"_s);
+}
+
+void TestHistoryTab::chartIsTheMainViewAndKeepsItsSplit()
+{
+    QSettings(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + u"/settings.ini"_s,
+        QSettings::IniFormat)
+        .clear();
+    QTemporaryDir dir;
+    HistoryStore store(dir.filePath(u"history.sqlite"_s));
+    fillHistory(store);
+    QList<int> moved;
+    {
+        HistoryTab tab(&store);
+        tab.resize(design::twipsToPixels(&tab, design::kWindowWidthTwips),
+            design::twipsToPixels(&tab, design::kWindowHeightTwips));
+        tab.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tab));
+        // The chart's plot takes at least a third of the tab.
+        QTRY_VERIFY2(tab.chart()->plotArea().height() * 3 >= tab.height(),
+            qPrintable(u"plot %1 of %2"_s.arg(tab.chart()->plotArea().height()).arg(tab.height())));
+        // The person drags the split down.
+        QSplitterHandle *handle = tab.splitter()->handle(1);
+        const QPoint from(handle->width() / 2, handle->height() / 2);
+        const QPoint to = from + QPoint(0, 60);
+        QMouseEvent press(QEvent::MouseButtonPress, from, handle->mapToGlobal(from), Qt::LeftButton,
+            Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(handle, &press);
+        QMouseEvent move(
+            QEvent::MouseMove, to, handle->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(handle, &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, to, handle->mapToGlobal(to), Qt::LeftButton,
+            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(handle, &release);
+        moved = tab.splitter()->sizes();
+        QVERIFY(moved.first() > tab.chartView()->minimumHeight());
+    }
+    // The next run opens with the split as it was left.
+    HistoryTab again(&store);
+    again.resize(design::twipsToPixels(&again, design::kWindowWidthTwips),
+        design::twipsToPixels(&again, design::kWindowHeightTwips));
+    again.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&again));
+    QTRY_COMPARE(again.splitter()->sizes(), moved);
+}
+
+void TestHistoryTab::scanListShowsWholeDates()
+{
+    QTemporaryDir dir;
+    HistoryStore store(dir.filePath(u"history.sqlite"_s));
+    fillHistory(store);
+    HistoryTab tab(&store);
+    tab.setCategory(Category::Writing);
+    tab.resize(design::twipsToPixels(&tab, design::kWindowWidthTwips),
+        design::twipsToPixels(&tab, design::kWindowHeightTwips));
+    tab.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tab));
+    const QString when = QLocale().toString(kT0.addDays(3).toLocalTime(), QLocale::ShortFormat);
+    QCOMPARE(tab.scansModel()->index(0, 0).data().toString(), when);
+    QTreeView *scans = tab.scansView();
+    // Every column as wide as its contents, and no side scroll.
+    for (int c = 0; c < tab.scansModel()->columnCount(); ++c) {
+        const int text
+            = scans->fontMetrics().horizontalAdvance(tab.scansModel()->index(0, c).data().toString());
+        QVERIFY2(scans->columnWidth(c) > text, qPrintable(QString::number(c)));
+    }
+    QTRY_VERIFY(scans->isVisible());
+    QVERIFY(!scans->horizontalScrollBar()->isVisible());
+    QVERIFY(scans->header()->length() <= scans->viewport()->width());
+}
+
+void TestHistoryTab::chartSwitchIsNamedAndReachable()
+{
+    QTemporaryDir dir;
+    HistoryStore store(dir.filePath(u"history.sqlite"_s));
+    fillHistory(store);
+    HistoryTab tab(&store);
+    tab.setCategory(Category::Writing);
+    QRadioButton *totals = nullptr;
+    QRadioButton *gains = nullptr;
+    const QList<QRadioButton *> radios = tab.findChildren<QRadioButton *>();
+    for (QRadioButton *r : radios)
+        (r->text() == u"Gains per day"_s ? gains : totals) = r;
+    QVERIFY(totals && gains);
+    QCOMPARE(totals->text(), u"Totals per scan"_s);
+    QAccessibleInterface *g = QAccessible::queryAccessibleInterface(gains);
+    QCOMPARE(g->role(), QAccessible::RadioButton);
+    QCOMPARE(g->text(QAccessible::Name), u"Gains per day"_s);
+    QAccessibleInterface *group = QAccessible::queryAccessibleInterface(gains->parentWidget());
+    QCOMPARE(group->role(), QAccessible::Grouping);
+    QCOMPARE(group->text(QAccessible::Name), u"Chart"_s);
+    QVERIFY(!QAccessible::queryAccessibleInterface(tab.chartView())->text(QAccessible::Name).isEmpty());
+    // The keyboard reaches the switch after the box of private works.
+    QCOMPARE(tab.findChild<QCheckBox *>()->nextInFocusChain(), totals);
+    QCOMPARE(totals->nextInFocusChain(), gains);
+    gains->click();
+    QCOMPARE(tab.chartBuilder()->view(), HistoryChart::View::Gains);
+    QCOMPARE(seriesNames(tab.chart()).value(0), u"Views gained per day"_s);
 }
 
 QTEST_MAIN(TestHistoryTab)
