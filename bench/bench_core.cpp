@@ -41,17 +41,17 @@ void reportChars(benchmark::State &state, qsizetype charsPerIteration)
 }
 
 // A detached copy, so that writing its cells copies nothing inside the timed part.
-QList<StatsTable::Row> detachedCopy(const QList<StatsTable::Row> &rows)
+StatsTable::Rows detachedCopy(const StatsTable::Rows &rows)
 {
-    QList<StatsTable::Row> copy = rows;
+    StatsTable::Rows copy = rows;
     copy.detach();
     return copy;
 }
 
 // The rows of a scan as the reader leaves them (not finished), made once per size.
-const QList<StatsTable::Row> &readOrderRows(int works)
+const StatsTable::Rows &readOrderRows(int works)
 {
-    static std::map<int, QList<StatsTable::Row>> cache;
+    static std::map<int, StatsTable::Rows> cache;
     auto it = cache.find(works);
     if (it == cache.end()) {
         StatsTable table;
@@ -61,9 +61,9 @@ const QList<StatsTable::Row> &readOrderRows(int works)
     return it->second;
 }
 
-const QList<StatsTable::Row> &finishedRows(int works)
+const StatsTable::Rows &finishedRows(int works)
 {
-    static std::map<int, QList<StatsTable::Row>> cache;
+    static std::map<int, StatsTable::Rows> cache;
     auto it = cache.find(works);
     if (it == cache.end()) {
         StatsTable table;
@@ -141,7 +141,7 @@ BENCHMARK(BM_ReadWorkText)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
 void BM_FinishTable(benchmark::State &state)
 {
-    const QList<StatsTable::Row> &source = readOrderRows(int(state.range(0)));
+    const StatsTable::Rows &source = readOrderRows(int(state.range(0)));
     const bool includePrivate = state.range(1) != 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -227,7 +227,7 @@ BENCHMARK(BM_CsvToFile)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_Sort(benchmark::State &state)
 {
-    const QList<StatsTable::Row> &source = finishedRows(int(state.range(0)));
+    const StatsTable::Rows &source = finishedRows(int(state.range(0)));
     const int column = int(state.range(1));
     StatsTable table;
     for (auto _ : state) {
@@ -246,9 +246,10 @@ BENCHMARK(BM_Sort)
 // Titles that never repeat, as in an account whose works all have their own: one key per row.
 void BM_SortDistinctTitles(benchmark::State &state)
 {
-    QList<StatsTable::Row> source = detachedCopy(finishedRows(int(state.range(0))));
+    StatsTable::Rows source = detachedCopy(finishedRows(int(state.range(0))));
     for (qsizetype i = 0; i < source.size(); ++i)
-        source[i][StatsTable::Title] += u' ' + QString::number((i * 7919) % source.size());
+        source.setCell(i, StatsTable::Title,
+            source.cell(i, StatsTable::Title) + u' ' + QString::number((i * 7919) % source.size()));
     StatsTable table;
     for (auto _ : state) {
         state.PauseTiming();
