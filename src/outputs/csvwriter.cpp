@@ -97,9 +97,10 @@ bool CsvWriter::write(const StatsTable &table, QIODevice *device)
 
     bool ok = true;
     const StatsTable::Rows &rows = table.allRows();
+    QString scratch;
     for (qsizetype r = 0; r < rows.size(); ++r) {
         for (int c = 0; c < columns; ++c)
-            block.field(rows.cell(r, c), c == 0);
+            block.field(rows.cellView(r, c, scratch), c == 0);
         block.endRecord();
         if (block.full()) {
             ok = sink.writeEncodedLines(block.bytes());

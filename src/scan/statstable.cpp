@@ -298,6 +298,62 @@ QString StatsTable::Rows::cell(qsizetype row, int column) const
     return p.saleable == kNone ? extraCell(p, column) : m_saleables.at(p.saleable);
 }
 
+QStringView StatsTable::Rows::cellView(qsizetype row, int column, QString &scratch) const
+{
+    const Packed &p = m_packed.at(row);
+    const auto extraView = [&]() -> QStringView {
+        return p.extra == kNone ? QStringView() : QStringView(m_extra.at(p.extra).at(size_t(column)));
+    };
+    if (const int slot = numberSlot(column); slot >= 0) {
+        const quint8 w = p.width[slot];
+        if (w == kEmptyNumber)
+            return {};
+        if (w == kExtraNumber)
+            return extraView();
+        // The digits fill the width from the right, zeros before them: what they were read from.
+        scratch.resize(w);
+        QChar *o = scratch.data();
+        quint32 v = p.number[slot];
+        for (int i = w - 1; i >= 0; --i) {
+            o[i] = QChar(char16_t(u'0' + v % 10));
+            v /= 10;
+        }
+        return scratch;
+    }
+    if (const int slot = textSlot(column); slot >= 0) {
+        if (p.textFlags & (4 << slot))
+            return extraView();
+        const qsizetype length = p.textLength[slot];
+        if (length == 0)
+            return {};
+        const quint32 at = p.textAt[slot];
+        const char *data = m_blocks.at(qsizetype(at / kBlockBytes)).constData() + at % kBlockBytes;
+        if (p.textFlags & (1 << slot))
+            return QStringView(reinterpret_cast<const QChar *>(data), length);
+        scratch.resize(length);
+        QChar *o = scratch.data();
+        for (qsizetype i = 0; i < length; ++i)
+            o[i] = QChar(char16_t(static_cast<unsigned char>(data[i])));
+        return scratch;
+    }
+    if (const int slot = ratioSlot(column); slot >= 0) {
+        switch (ratioState(p.ratios, slot)) {
+        case kRatioMade: {
+            // Copied into the scratch's own room, which stays unshared for the next cell.
+            const QString made = ratio(p, column);
+            scratch.resize(made.size());
+            std::copy(made.cbegin(), made.cend(), scratch.begin());
+            return scratch;
+        }
+        case kRatioExtra:
+            return extraView();
+        default:
+            return {};
+        }
+    }
+    return p.saleable == kNone ? extraView() : QStringView(m_saleables.at(p.saleable));
+}
+
 StatsTable::Row StatsTable::Rows::at(qsizetype row) const
 {
     Row r;

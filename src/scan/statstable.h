@@ -54,6 +54,9 @@ public:
         Row at(qsizetype row) const;
         // A cell's text; the row and column must be in the table.
         QString cell(qsizetype row, int column) const;
+        // The same text as a view, made in `scratch` where it is not kept as it is: valid until
+        // `scratch` or the rows change. Writing a file this way makes no text per cell.
+        QStringView cellView(qsizetype row, int column, QString &scratch) const;
 
         void append(const Row &row);
         void setCell(qsizetype row, int column, const QString &text);
