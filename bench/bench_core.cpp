@@ -166,25 +166,33 @@ double heapInUse()
     return double(mallinfo2().uordblks) + double(mallinfo2().hblkhd);
 }
 
-// What the stats table holds per work, as read and once finished (ratios written, every work kept):
-// the heap before and after a scan read into a table of its own, over the works read.
+// What the stats table holds per work, as read and once finished (ratios made, every work kept), and
+// as a scan leaves it: the rows every work read, kept for the history, beside the finished table (they
+// share their texts). The heap before and after a scan read into a table of its own, over the works read.
 void BM_TableMemory(benchmark::State &state)
 {
     const int works = int(state.range(0));
     const QStringList pages = benchpages::scanPages(works);
     double read = 0;
     double finished = 0;
+    double scanKept = 0;
     for (auto _ : state) {
         const double before = heapInUse();
         auto table = std::make_unique<StatsTable>();
         benchpages::readScan(pages, *table);
         read = heapInUse() - before;
-        finishTable(*table, true);
+        {
+            const StatsTable::Rows everyWorkRead = table->allRows();
+            finishTable(*table, true);
+            scanKept = heapInUse() - before;
+            benchmark::DoNotOptimize(everyWorkRead.size());
+        }
         finished = heapInUse() - before;
         benchmark::DoNotOptimize(table->rows());
     }
     state.counters["bytes_per_work_read"] = read / works;
     state.counters["bytes_per_work_finished"] = finished / works;
+    state.counters["bytes_per_work_scan_kept"] = scanKept / works;
 }
 BENCHMARK(BM_TableMemory)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
