@@ -41,17 +41,17 @@ void reportChars(benchmark::State &state, qsizetype charsPerIteration)
 }
 
 // A detached copy, so that writing its cells copies nothing inside the timed part.
-QList<StatsTable::Row> detachedCopy(const QList<StatsTable::Row> &rows)
+StatsTable::Rows detachedCopy(const StatsTable::Rows &rows)
 {
-    QList<StatsTable::Row> copy = rows;
+    StatsTable::Rows copy = rows;
     copy.detach();
     return copy;
 }
 
 // The rows of a scan as the reader leaves them (not finished), made once per size.
-const QList<StatsTable::Row> &readOrderRows(int works)
+const StatsTable::Rows &readOrderRows(int works)
 {
-    static std::map<int, QList<StatsTable::Row>> cache;
+    static std::map<int, StatsTable::Rows> cache;
     auto it = cache.find(works);
     if (it == cache.end()) {
         StatsTable table;
@@ -61,9 +61,9 @@ const QList<StatsTable::Row> &readOrderRows(int works)
     return it->second;
 }
 
-const QList<StatsTable::Row> &finishedRows(int works)
+const StatsTable::Rows &finishedRows(int works)
 {
-    static std::map<int, QList<StatsTable::Row>> cache;
+    static std::map<int, StatsTable::Rows> cache;
     auto it = cache.find(works);
     if (it == cache.end()) {
         StatsTable table;
@@ -141,7 +141,7 @@ BENCHMARK(BM_ReadWorkText)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
 void BM_FinishTable(benchmark::State &state)
 {
-    const QList<StatsTable::Row> &source = readOrderRows(int(state.range(0)));
+    const StatsTable::Rows &source = readOrderRows(int(state.range(0)));
     const bool includePrivate = state.range(1) != 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -166,25 +166,33 @@ double heapInUse()
     return double(mallinfo2().uordblks) + double(mallinfo2().hblkhd);
 }
 
-// What the stats table holds per work, as read and once finished (ratios written, every work kept):
-// the heap before and after a scan read into a table of its own, over the works read.
+// What the stats table holds per work, as read and once finished (ratios made, every work kept), and
+// as a scan leaves it: the rows every work read, kept for the history, beside the finished table (they
+// share their texts). The heap before and after a scan read into a table of its own, over the works read.
 void BM_TableMemory(benchmark::State &state)
 {
     const int works = int(state.range(0));
     const QStringList pages = benchpages::scanPages(works);
     double read = 0;
     double finished = 0;
+    double scanKept = 0;
     for (auto _ : state) {
         const double before = heapInUse();
         auto table = std::make_unique<StatsTable>();
         benchpages::readScan(pages, *table);
         read = heapInUse() - before;
-        finishTable(*table, true);
+        {
+            const StatsTable::Rows everyWorkRead = table->allRows();
+            finishTable(*table, true);
+            scanKept = heapInUse() - before;
+            benchmark::DoNotOptimize(everyWorkRead.size());
+        }
         finished = heapInUse() - before;
         benchmark::DoNotOptimize(table->rows());
     }
     state.counters["bytes_per_work_read"] = read / works;
     state.counters["bytes_per_work_finished"] = finished / works;
+    state.counters["bytes_per_work_scan_kept"] = scanKept / works;
 }
 BENCHMARK(BM_TableMemory)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -227,7 +235,7 @@ BENCHMARK(BM_CsvToFile)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_Sort(benchmark::State &state)
 {
-    const QList<StatsTable::Row> &source = finishedRows(int(state.range(0)));
+    const StatsTable::Rows &source = finishedRows(int(state.range(0)));
     const int column = int(state.range(1));
     StatsTable table;
     for (auto _ : state) {
@@ -246,9 +254,10 @@ BENCHMARK(BM_Sort)
 // Titles that never repeat, as in an account whose works all have their own: one key per row.
 void BM_SortDistinctTitles(benchmark::State &state)
 {
-    QList<StatsTable::Row> source = detachedCopy(finishedRows(int(state.range(0))));
+    StatsTable::Rows source = detachedCopy(finishedRows(int(state.range(0))));
     for (qsizetype i = 0; i < source.size(); ++i)
-        source[i][StatsTable::Title] += u' ' + QString::number((i * 7919) % source.size());
+        source.setCell(i, StatsTable::Title,
+            source.cell(i, StatsTable::Title) + u' ' + QString::number((i * 7919) % source.size()));
     StatsTable table;
     for (auto _ : state) {
         state.PauseTiming();

@@ -456,6 +456,12 @@ SaveResult HistoryStore::saveFailure(const QString &why, StoreFault fault) const
 SaveResult HistoryStore::saveScan(Category category, const QDateTime &takenAt,
     const QList<StatsTable::Row> &everyWorkRead, bool includePrivate)
 {
+    return saveRows(category, takenAt, StatsTable::Rows(everyWorkRead), includePrivate);
+}
+
+SaveResult HistoryStore::saveScan(
+    Category category, const QDateTime &takenAt, const StatsTable::Rows &everyWorkRead, bool includePrivate)
+{
     return saveRows(category, takenAt, everyWorkRead, includePrivate);
 }
 
@@ -533,7 +539,7 @@ bool HistoryStore::storeTotals(const ScanInfo &info, QSqlError *error)
 }
 
 SaveResult HistoryStore::saveRows(
-    Category category, const QDateTime &takenAt, const QList<StatsTable::Row> &rows, bool includePrivate)
+    Category category, const QDateTime &takenAt, const StatsTable::Rows &rows, bool includePrivate)
 {
     if (!m_open)
         return saveFailure(m_errorString, StoreFault::Other);

@@ -132,6 +132,8 @@ public:
     // (the table before its private filter); ratio cells are not needed.
     SaveResult saveScan(Category category, const QDateTime &takenAt,
         const QList<StatsTable::Row> &everyWorkRead, bool includePrivate);
+    SaveResult saveScan(Category category, const QDateTime &takenAt, const StatsTable::Rows &everyWorkRead,
+        bool includePrivate);
     SaveResult saveScan(
         Category category, const QDateTime &takenAt, const StatsTable &everyWorkRead, bool includePrivate);
 
@@ -175,7 +177,7 @@ private:
     void open();
     bool migrate(int fromVersion);
     SaveResult saveRows(
-        Category category, const QDateTime &takenAt, const QList<StatsTable::Row> &rows, bool includePrivate);
+        Category category, const QDateTime &takenAt, const StatsTable::Rows &rows, bool includePrivate);
     SaveResult saveImport(Category category, const QDateTime &takenAt, const QString &path,
         const ImportSource &source, qsizetype *errorLine);
     bool insertScanRow(ScanInfo &info, const ImportSource *source, QSqlError *error);

@@ -96,9 +96,11 @@ bool CsvWriter::write(const StatsTable &table, QIODevice *device)
     block.endRecord();
 
     bool ok = true;
-    for (const StatsTable::Row &row : table.allRows()) {
+    const StatsTable::Rows &rows = table.allRows();
+    QString scratch;
+    for (qsizetype r = 0; r < rows.size(); ++r) {
         for (int c = 0; c < columns; ++c)
-            block.field(row[size_t(c)], c == 0);
+            block.field(rows.cellView(r, c, scratch), c == 0);
         block.endRecord();
         if (block.full()) {
             ok = sink.writeEncodedLines(block.bytes());

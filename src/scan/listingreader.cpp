@@ -90,7 +90,7 @@ public:
     void read(QStringView line);
     const QString &nextLink() const { return m_nextLink; }
     // Hands the page's rows to the table, announced as one insertion.
-    void finish() { m_table.appendRows(std::move(m_rows)); }
+    void finish() { m_table.appendRows(m_rows); }
 
 private:
     void titleLine(QStringView line);

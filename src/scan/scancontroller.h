@@ -58,7 +58,7 @@ struct ScanOutcome
     Category category = Category::Art; // the list the scan walked: the category selected at START
     bool includePrivate = false; // the box as the finishing pass read it
     // Every work the scan read, private ones included, before the finishing pass.
-    QList<StatsTable::Row> everyWorkRead;
+    StatsTable::Rows everyWorkRead;
     qsizetype pages = 0; // PageCount: the listing pages loaded, the one that stopped the scan included
     qsizetype works = 0; // WorkCount: the works read
     qsizetype worksInTable = 0; // the rows the finished table holds

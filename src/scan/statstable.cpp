@@ -43,6 +43,434 @@ QString plainTooltip(const QString &text)
     return text.isEmpty() ? text : QStringLiteral("<qt>") + text.toHtmlEscaped() + QStringLiteral("</qt>");
 }
 
+// --- The rows --------------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr quint32 kNone = 0xFFFFFFFFu;
+constexpr quint8 kEmptyNumber = 0; // a number has at least one digit
+constexpr quint8 kExtraNumber = 0xFF;
+constexpr int kMaxDigits = 9; // what a quint32 holds whatever the digits
+constexpr qsizetype kBlockBytes = qsizetype(1) << 16;
+constexpr quint8 kRatioEmpty = 0;
+constexpr quint8 kRatioMade = 1;
+constexpr quint8 kRatioExtra = 2;
+constexpr quint8 kAllRatiosMade = kRatioMade | (kRatioMade << 2) | (kRatioMade << 4);
+
+// Where each column's cell lives: a number slot, a text slot, a ratio slot, or the availability.
+int numberSlot(int column)
+{
+    switch (column) {
+    case StatsTable::Seq:
+        return 0;
+    case StatsTable::Page:
+        return 1;
+    case StatsTable::Sales:
+        return 2;
+    case StatsTable::Comments:
+        return 3;
+    case StatsTable::Favourtings:
+        return 4;
+    case StatsTable::Views:
+        return 5;
+    default:
+        return -1;
+    }
+}
+
+int textSlot(int column)
+{
+    return column == StatsTable::Title ? 0 : column == StatsTable::Item ? 1 : -1;
+}
+
+int ratioSlot(int column)
+{
+    switch (column) {
+    case StatsTable::SalesPercent:
+        return 0;
+    case StatsTable::CommentsPercent:
+        return 1;
+    case StatsTable::FavourtingsPercent:
+        return 2;
+    default:
+        return -1;
+    }
+}
+
+// The count each ratio is made of.
+int countOfRatio(int ratioColumn)
+{
+    return ratioColumn == StatsTable::SalesPercent   ? StatsTable::Sales
+        : ratioColumn == StatsTable::CommentsPercent ? StatsTable::Comments
+                                                     : StatsTable::Favourtings;
+}
+
+constexpr int kRatioColumns[]
+    = {StatsTable::SalesPercent, StatsTable::CommentsPercent, StatsTable::FavourtingsPercent};
+
+quint8 ratioState(quint8 ratios, int slot)
+{
+    return quint8((ratios >> (2 * slot)) & 3);
+}
+
+void setRatioState(quint8 &ratios, int slot, quint8 state)
+{
+    ratios = quint8((ratios & ~(3 << (2 * slot))) | (state << (2 * slot)));
+}
+
+// Digits alone, one to nine of them: a number that its width gives back exactly ("0003").
+bool plainDigits(const QString &text, quint32 &value)
+{
+    const qsizetype n = text.size();
+    if (n < 1 || n > kMaxDigits)
+        return false;
+    quint32 v = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < u'0' || u > u'9')
+            return false;
+        v = v * 10 + quint32(u - u'0');
+    }
+    value = v;
+    return true;
+}
+
+} // namespace
+
+StatsTable::Rows::Rows()
+{
+    m_saleables.append(QString());
+}
+
+StatsTable::Rows::Rows(const QList<Row> &rows)
+    : Rows()
+{
+    m_packed.reserve(rows.size());
+    for (const Row &r : rows)
+        append(r);
+}
+
+StatsTable::Row &StatsTable::Rows::extraOf(Packed &p)
+{
+    if (p.extra == kNone) {
+        p.extra = quint32(m_extra.size());
+        m_extra.append(Row());
+    }
+    return m_extra[p.extra];
+}
+
+QString StatsTable::Rows::extraCell(const Packed &p, int column) const
+{
+    return p.extra == kNone ? QString() : m_extra.at(p.extra).at(size_t(column));
+}
+
+void StatsTable::Rows::storeText(Packed &p, int slot, int column, QStringView text)
+{
+    const quint8 wideBit = quint8(1 << slot);
+    const quint8 extraBit = quint8(4 << slot);
+    p.textFlags &= quint8(~(wideBit | extraBit));
+    p.textAt[slot] = 0;
+    p.textLength[slot] = 0;
+    if (text.isEmpty())
+        return;
+    bool latin1 = true;
+    for (const QChar c : text) {
+        if (c.unicode() > 0xFF) {
+            latin1 = false;
+            break;
+        }
+    }
+    const qsizetype bytes = latin1 ? text.size() : 2 * text.size();
+    if (bytes > kBlockBytes - 1 || m_blocks.size() >= 0xFFFF) {
+        p.textFlags |= extraBit;
+        extraOf(p)[size_t(column)] = text.toString();
+        return;
+    }
+    if (m_blocks.isEmpty() || m_blocks.last().size() + bytes + 1 > kBlockBytes) {
+        QByteArray block;
+        block.reserve(kBlockBytes);
+        m_blocks.append(block);
+    }
+    QByteArray &block = m_blocks.last();
+    if (!latin1 && block.size() % 2 != 0)
+        block.append('\0'); // UTF-16 text starts on an even byte
+    p.textAt[slot] = quint32((m_blocks.size() - 1) * kBlockBytes + block.size());
+    p.textLength[slot] = quint16(text.size());
+    if (latin1) {
+        const qsizetype at = block.size();
+        block.resize(at + bytes);
+        char *o = block.data() + at;
+        for (const QChar c : text)
+            *o++ = char(c.unicode());
+    } else {
+        p.textFlags |= wideBit;
+        block.append(reinterpret_cast<const char *>(text.utf16()), bytes);
+    }
+}
+
+QString StatsTable::Rows::text(const Packed &p, int slot) const
+{
+    const int column = slot == 0 ? Title : Item;
+    if (p.textFlags & (4 << slot))
+        return extraCell(p, column);
+    const qsizetype length = p.textLength[slot];
+    if (length == 0)
+        return {};
+    const quint32 at = p.textAt[slot];
+    const char *data = m_blocks.at(qsizetype(at / kBlockBytes)).constData() + at % kBlockBytes;
+    if (p.textFlags & (1 << slot))
+        return QString(reinterpret_cast<const QChar *>(data), length);
+    return QString::fromLatin1(data, length);
+}
+
+void StatsTable::Rows::storeNumber(Packed &p, int column, const QString &text)
+{
+    const int slot = numberSlot(column);
+    quint32 value = 0;
+    if (text.isEmpty()) {
+        p.width[slot] = kEmptyNumber;
+        p.number[slot] = 0;
+    } else if (plainDigits(text, value)) {
+        p.width[slot] = quint8(text.size());
+        p.number[slot] = value;
+    } else {
+        p.width[slot] = kExtraNumber;
+        p.number[slot] = 0;
+        extraOf(p)[size_t(column)] = text;
+    }
+}
+
+qint64 StatsTable::Rows::countOf(const Packed &p, int column) const
+{
+    const int slot = numberSlot(column);
+    const quint8 w = p.width[slot];
+    if (w != kEmptyNumber && w != kExtraNumber)
+        return p.number[slot];
+    return text::leadingCount(w == kEmptyNumber ? QString() : extraCell(p, column));
+}
+
+// A count per view in the "#0.00%" pattern, as the finishing pass writes it.
+QString StatsTable::Rows::ratio(const Packed &p, int column) const
+{
+    const qint64 views = countOf(p, Views);
+    if (views < 1)
+        return QStringLiteral("0.00%");
+    const qint64 n = countOf(p, countOfRatio(column));
+    return n == 0 ? QStringLiteral("0.00%") : text::percentPattern(double(n), double(views));
+}
+
+void StatsTable::Rows::freezeRatios(Packed &p)
+{
+    for (const int column : kRatioColumns) {
+        const int slot = ratioSlot(column);
+        if (ratioState(p.ratios, slot) != kRatioMade)
+            continue;
+        const QString made = ratio(p, column);
+        extraOf(p)[size_t(column)] = made;
+        setRatioState(p.ratios, slot, kRatioExtra);
+    }
+}
+
+QString StatsTable::Rows::cell(qsizetype row, int column) const
+{
+    const Packed &p = m_packed.at(row);
+    if (const int slot = numberSlot(column); slot >= 0) {
+        const quint8 w = p.width[slot];
+        if (w == kEmptyNumber)
+            return {};
+        if (w == kExtraNumber)
+            return extraCell(p, column);
+        return text::zeroPadded(p.number[slot], w);
+    }
+    if (const int slot = textSlot(column); slot >= 0)
+        return text(p, slot);
+    if (const int slot = ratioSlot(column); slot >= 0) {
+        switch (ratioState(p.ratios, slot)) {
+        case kRatioMade:
+            return ratio(p, column);
+        case kRatioExtra:
+            return extraCell(p, column);
+        default:
+            return {};
+        }
+    }
+    // The availability.
+    return p.saleable == kNone ? extraCell(p, column) : m_saleables.at(p.saleable);
+}
+
+QStringView StatsTable::Rows::cellView(qsizetype row, int column, QString &scratch) const
+{
+    const Packed &p = m_packed.at(row);
+    const auto extraView = [&]() -> QStringView {
+        return p.extra == kNone ? QStringView() : QStringView(m_extra.at(p.extra).at(size_t(column)));
+    };
+    if (const int slot = numberSlot(column); slot >= 0) {
+        const quint8 w = p.width[slot];
+        if (w == kEmptyNumber)
+            return {};
+        if (w == kExtraNumber)
+            return extraView();
+        // The digits fill the width from the right, zeros before them: what they were read from.
+        scratch.resize(w);
+        QChar *o = scratch.data();
+        quint32 v = p.number[slot];
+        for (int i = w - 1; i >= 0; --i) {
+            o[i] = QChar(char16_t(u'0' + v % 10));
+            v /= 10;
+        }
+        return scratch;
+    }
+    if (const int slot = textSlot(column); slot >= 0) {
+        if (p.textFlags & (4 << slot))
+            return extraView();
+        const qsizetype length = p.textLength[slot];
+        if (length == 0)
+            return {};
+        const quint32 at = p.textAt[slot];
+        const char *data = m_blocks.at(qsizetype(at / kBlockBytes)).constData() + at % kBlockBytes;
+        if (p.textFlags & (1 << slot))
+            return QStringView(reinterpret_cast<const QChar *>(data), length);
+        scratch.resize(length);
+        QChar *o = scratch.data();
+        for (qsizetype i = 0; i < length; ++i)
+            o[i] = QChar(char16_t(static_cast<unsigned char>(data[i])));
+        return scratch;
+    }
+    if (const int slot = ratioSlot(column); slot >= 0) {
+        switch (ratioState(p.ratios, slot)) {
+        case kRatioMade: {
+            // Copied into the scratch's own room, which stays unshared for the next cell.
+            const QString made = ratio(p, column);
+            scratch.resize(made.size());
+            std::copy(made.cbegin(), made.cend(), scratch.begin());
+            return scratch;
+        }
+        case kRatioExtra:
+            return extraView();
+        default:
+            return {};
+        }
+    }
+    return p.saleable == kNone ? extraView() : QStringView(m_saleables.at(p.saleable));
+}
+
+StatsTable::Row StatsTable::Rows::at(qsizetype row) const
+{
+    Row r;
+    for (int c = 0; c < ColumnCount; ++c)
+        r[size_t(c)] = cell(row, c);
+    return r;
+}
+
+void StatsTable::Rows::setCell(qsizetype row, int column, const QString &text)
+{
+    Packed &p = m_packed[row];
+    if (const int slot = numberSlot(column); slot >= 0) {
+        if (column != Seq && column != Page)
+            freezeRatios(p); // the ratios stay as they were made
+        storeNumber(p, column, text);
+    } else if (const int slot = textSlot(column); slot >= 0) {
+        storeText(p, slot, column, text);
+    } else if (const int slot = ratioSlot(column); slot >= 0) {
+        if (text.isEmpty()) {
+            setRatioState(p.ratios, slot, kRatioEmpty);
+        } else {
+            extraOf(p)[size_t(column)] = text;
+            setRatioState(p.ratios, slot, kRatioExtra);
+        }
+    } else if (text.isEmpty()) {
+        p.saleable = 0;
+    } else {
+        const auto found = m_saleableIndex.constFind(text);
+        if (found != m_saleableIndex.cend()) {
+            p.saleable = *found;
+        } else if (m_saleables.size() < qsizetype(kNone)) {
+            p.saleable = quint32(m_saleables.size());
+            m_saleables.append(text);
+            m_saleableIndex.insert(text, p.saleable);
+        } else {
+            p.saleable = kNone;
+            extraOf(p)[size_t(column)] = text;
+        }
+    }
+}
+
+void StatsTable::Rows::append(const Row &row)
+{
+    Packed &p = m_packed.emplace_back();
+    p = Packed {};
+    p.extra = kNone;
+    for (int c = 0; c < ColumnCount; ++c) {
+        if (ratioSlot(c) >= 0)
+            continue;
+        setCell(m_packed.size() - 1, c, row[size_t(c)]);
+    }
+    for (const int c : kRatioColumns)
+        setCell(m_packed.size() - 1, c, row[size_t(c)]);
+}
+
+void StatsTable::Rows::removeAt(qsizetype row)
+{
+    m_packed.removeAt(row);
+}
+
+void StatsTable::Rows::clear()
+{
+    *this = Rows();
+}
+
+void StatsTable::Rows::detach()
+{
+    m_packed.detach();
+    m_blocks.detach();
+    for (QByteArray &b : m_blocks)
+        b.detach();
+    m_saleables.detach();
+    m_saleableIndex.detach();
+    m_extra.detach();
+}
+
+void StatsTable::Rows::finish(bool includePrivate, bool (*isNotPublic)(QStringView saleable))
+{
+    // Whether each availability text is public, asked once per text rather than once per row.
+    std::vector<signed char> notPublic(size_t(m_saleables.size()), -1);
+    auto kept = m_packed.begin();
+    const auto end = m_packed.end();
+    for (auto it = m_packed.begin(); it != end; ++it) {
+        if (!includePrivate) {
+            bool hidden = false;
+            if (it->saleable == kNone) {
+                hidden = isNotPublic(extraCell(*it, Saleable));
+            } else {
+                signed char &known = notPublic[it->saleable];
+                if (known < 0)
+                    known = isNotPublic(m_saleables.at(it->saleable)) ? 1 : 0;
+                hidden = known != 0;
+            }
+            if (hidden)
+                continue;
+        }
+        it->ratios = kAllRatiosMade;
+        if (kept != it)
+            *kept = *it;
+        ++kept;
+    }
+    m_packed.erase(kept, m_packed.end());
+}
+
+bool StatsTable::Rows::operator==(const Rows &other) const
+{
+    if (size() != other.size())
+        return false;
+    for (qsizetype i = 0; i < size(); ++i) {
+        if (at(i) != other.at(i))
+            return false;
+    }
+    return true;
+}
+
+// --- The table ------------------------------------------------------------------------------------------
+
 StatsTable::StatsTable(QObject *parent)
     : SortableTableModel(parent)
 {
@@ -79,10 +507,10 @@ QVariant StatsTable::data(const QModelIndex &index, int role) const
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
     if (role == Qt::DisplayRole)
-        return m_rows.at(index.row()).at(index.column());
+        return m_rows.cell(index.row(), index.column());
     // A tooltip that looks like markup is shown as rich text: a title from a page is escaped first.
     if (role == Qt::ToolTipRole && index.column() == Title)
-        return plainTooltip(m_rows.at(index.row()).at(Title));
+        return plainTooltip(m_rows.cell(index.row(), Title));
     return {};
 }
 
@@ -99,21 +527,19 @@ qsizetype StatsTable::appendRow(const QString &seq)
     beginInsertRows({}, int(at), int(at));
     Row r;
     r[Seq] = seq;
-    m_rows.append(std::move(r));
+    m_rows.append(r);
     endInsertRows();
     return at;
 }
 
-void StatsTable::appendRows(QList<Row> rows)
+void StatsTable::appendRows(const QList<Row> &rows)
 {
     if (rows.isEmpty())
         return;
     const qsizetype at = m_rows.size();
     beginInsertRows({}, int(at), int(at + rows.size() - 1));
-    if (m_rows.isEmpty())
-        m_rows = std::move(rows);
-    else
-        m_rows.append(std::move(rows));
+    for (const Row &r : rows)
+        m_rows.append(r);
     endInsertRows();
 }
 
@@ -121,17 +547,16 @@ QString StatsTable::cell(qsizetype row, int column) const
 {
     if (row < 0 || row >= m_rows.size() || !validColumn(column))
         return {};
-    return m_rows.at(row).at(column);
+    return m_rows.cell(row, column);
 }
 
 void StatsTable::setCell(qsizetype row, int column, const QString &text)
 {
     if (row < 0 || row >= m_rows.size() || !validColumn(column))
         return;
-    QString &c = m_rows[row][column];
-    if (c == text)
+    if (m_rows.cell(row, column) == text)
         return;
-    c = text;
+    m_rows.setCell(row, column, text);
     const QModelIndex i = index(int(row), column);
     emit dataChanged(i, i, {Qt::DisplayRole});
 }
@@ -154,7 +579,12 @@ void StatsTable::clear()
     endResetModel();
 }
 
-void StatsTable::replaceRows(QList<Row> rows)
+void StatsTable::replaceRows(const QList<Row> &rows)
+{
+    replaceRows(Rows(rows));
+}
+
+void StatsTable::replaceRows(Rows rows)
 {
     beginResetModel();
     m_rows = std::move(rows);
@@ -182,16 +612,23 @@ void StatsTable::sort(int column, Qt::SortOrder order)
     std::vector<qsizetype> rowOrder;
     if (isNumericColumn(column)) {
         std::vector<double> keys(static_cast<size_t>(n));
-        for (qsizetype i = 0; i < n; ++i)
-            keys[size_t(i)] = text::leadingNumber(m_rows.at(i).at(column));
+        const int slot = numberSlot(column);
+        for (qsizetype i = 0; i < n; ++i) {
+            const Rows::Packed &p = m_rows.m_packed.at(i);
+            // Plain digits are their own value; any other text is read as the display shows it.
+            if (slot >= 0 && p.width[slot] != kEmptyNumber && p.width[slot] != kExtraNumber)
+                keys[size_t(i)] = double(p.number[slot]);
+            else
+                keys[size_t(i)] = text::leadingNumber(m_rows.cell(i, column));
+        }
         rowOrder = orderByNumbers(keys, descending);
     } else {
         QList<QString> texts;
         texts.reserve(n);
-        for (const Row &row : std::as_const(m_rows))
-            texts.append(row.at(column));
+        for (qsizetype i = 0; i < n; ++i)
+            texts.append(m_rows.cell(i, column));
         rowOrder = orderByTexts(texts, descending);
     }
-    reorderRows(m_rows, rowOrder);
+    reorderRows(m_rows.m_packed, rowOrder);
     emit sortedBy(column, order);
 }

@@ -3,6 +3,8 @@
 
 #include "sortabletablemodel.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -33,7 +35,97 @@ public:
         Views,
         ColumnCount
     };
+    // One row as texts, the form rows are handed in and out in.
     using Row = std::array<QString, ColumnCount>;
+
+    // The rows themselves, kept small: the sequence, page and counts as numbers with their width, the
+    // three ratios made from the counts when read, titles and addresses packed into blocks of text
+    // shared by every row, each availability text once. A cell text none of those forms gives back as
+    // it was is kept beside its row, so every cell reads back exactly as written. A copy shares the
+    // texts with the rows it was made from.
+    class Rows
+    {
+    public:
+        Rows();
+        explicit Rows(const QList<Row> &rows);
+
+        qsizetype size() const { return m_packed.size(); }
+        bool isEmpty() const { return m_packed.isEmpty(); }
+        Row at(qsizetype row) const;
+        // A cell's text; the row and column must be in the table.
+        QString cell(qsizetype row, int column) const;
+        // The same text as a view, made in `scratch` where it is not kept as it is: valid until
+        // `scratch` or the rows change. Writing a file this way makes no text per cell.
+        QStringView cellView(qsizetype row, int column, QString &scratch) const;
+
+        void append(const Row &row);
+        void setCell(qsizetype row, int column, const QString &text);
+        void removeAt(qsizetype row);
+        void clear();
+        // Makes the rows this copy's own, so that a change later copies nothing.
+        void detach();
+        // The finishing pass: every row gets its three ratios, and the works `isNotPublic` names are
+        // removed unless private works are kept.
+        void finish(bool includePrivate, bool (*isNotPublic)(QStringView saleable));
+
+        class const_iterator
+        {
+        public:
+            using value_type = Row;
+            const_iterator(const Rows *rows, qsizetype at)
+                : m_rows(rows)
+                , m_at(at)
+            {
+            }
+            Row operator*() const { return m_rows->at(m_at); }
+            const_iterator &operator++()
+            {
+                ++m_at;
+                return *this;
+            }
+            bool operator==(const const_iterator &o) const { return m_at == o.m_at; }
+            bool operator!=(const const_iterator &o) const { return m_at != o.m_at; }
+
+        private:
+            const Rows *m_rows;
+            qsizetype m_at;
+        };
+        const_iterator begin() const { return {this, 0}; }
+        const_iterator end() const { return {this, size()}; }
+
+        bool operator==(const Rows &other) const;
+        bool operator!=(const Rows &other) const { return !(*this == other); }
+
+    private:
+        friend class StatsTable;
+        struct Packed
+        {
+            quint32 textAt[2]; // Title, Item: where in the blocks
+            quint16 textLength[2];
+            quint32 saleable; // index of the availability text
+            quint32 number[6]; // Seq, Page, Sales, Comments, Favourtings, Views
+            quint32 extra; // index of the texts kept beside the row
+            quint8 width[6]; // digits of each number; none: an empty cell
+            quint8 textFlags; // per text: stored as UTF-16, kept beside the row
+            quint8 ratios; // per ratio: empty, made from the counts, kept beside the row
+        };
+
+        void storeText(Packed &p, int slot, int column, QStringView text);
+        QString text(const Packed &p, int slot) const;
+        void storeNumber(Packed &p, int column, const QString &text);
+        QString ratio(const Packed &p, int column) const;
+        qint64 countOf(const Packed &p, int column) const;
+        // Keeps the ratios made from the counts as texts, before a count changes.
+        void freezeRatios(Packed &p);
+        Row &extraOf(Packed &p);
+        QString extraCell(const Packed &p, int column) const;
+
+        QList<Packed> m_packed;
+        QList<QByteArray> m_blocks;
+        QList<QString> m_saleables; // 0: none
+        QHash<QString, quint32> m_saleableIndex;
+        QList<Row> m_extra;
+    };
 
     // The sort direction as the table keeps it: 0 ascending, 1 descending.
     enum SortDirection { Ascending = 0, Descending = 1 };
@@ -60,10 +152,11 @@ public:
     void removeRowAt(qsizetype row);
     void clear();
 
-    // Replaces the whole content in one step (the finishing pass rewrites every row at once).
-    void replaceRows(QList<Row> rows);
-    const QList<Row> &allRows() const { return m_rows; }
-    // Lets `edit` change, remove or reorder the rows in place, as one reset of the model: no copy.
+    // Replaces the whole content in one step.
+    void replaceRows(const QList<Row> &rows);
+    void replaceRows(Rows rows);
+    const Rows &allRows() const { return m_rows; }
+    // Lets `edit` change or remove the rows in place, as one reset of the model: no copy.
     template<typename Edit> void editRows(Edit &&edit)
     {
         beginResetModel();
@@ -71,7 +164,7 @@ public:
         endResetModel();
     }
     // Appends whole rows at the end, announced as one insertion (the listing reader adds a page at once).
-    void appendRows(QList<Row> rows);
+    void appendRows(const QList<Row> &rows);
 
     // One header click: reverses the one direction of the whole table and sorts by `column`.
     void SortByColumn(int column);
@@ -85,7 +178,7 @@ signals:
     void sortedBy(int column, Qt::SortOrder order);
 
 private:
-    QList<Row> m_rows;
+    Rows m_rows;
     bool m_sorted = false;
     int m_sortKey = Seq;
     int m_sortOrder = Descending; // so the first click sorts ascending

@@ -32,6 +32,8 @@ private slots:
     void privateFilter_data();
     void privateFilter();
     void emptyTable();
+    void ratiosStayWhenACountChanges();
+    void earlierCopyKeepsItsRows();
 };
 
 void TestFinishing::ratios_data()
@@ -122,6 +124,37 @@ void TestFinishing::emptyTable()
     QAbstractItemModelTester tester(&table, QAbstractItemModelTester::FailureReportingMode::QtTest);
     finishTable(table, false);
     QCOMPARE(table.rows(), qsizetype(0));
+}
+
+// The ratios are those the pass wrote: a count changed afterwards leaves them as they were.
+void TestFinishing::ratiosStayWhenACountChanges()
+{
+    StatsTable t;
+    addRow(t, u"00001"_s, u"Available on 1 product"_s, u"0003"_s, u"0001"_s, u"0005"_s, u"0150"_s);
+    finishTable(t, true);
+    t.setCell(0, StatsTable::Views, u"0300"_s);
+    t.setCell(0, StatsTable::Sales, QString());
+    QCOMPARE(t.cell(0, StatsTable::SalesPercent), u"2.00%"_s);
+    QCOMPARE(t.cell(0, StatsTable::CommentsPercent), u"0.67%"_s);
+    QCOMPARE(t.cell(0, StatsTable::FavourtingsPercent), u"3.33%"_s);
+    QCOMPARE(t.cell(0, StatsTable::Views), u"0300"_s);
+    QCOMPARE(t.cell(0, StatsTable::Sales), QString());
+}
+
+// Every work the scan read is taken before the pass; the pass leaves that copy as it was.
+void TestFinishing::earlierCopyKeepsItsRows()
+{
+    StatsTable t;
+    addRow(
+        t, u"00001"_s, u"Not available in any shape or size"_s, u"0001"_s, u"0000"_s, u"0000"_s, u"0010"_s);
+    addRow(t, u"00002"_s, u"Available on 1 product"_s, u"0002"_s, u"0000"_s, u"0000"_s, u"0010"_s);
+    const StatsTable::Rows before = t.allRows();
+    finishTable(t, false);
+    QCOMPARE(t.rows(), 1);
+    QCOMPARE(t.cell(0, StatsTable::SalesPercent), u"20.00%"_s);
+    QCOMPARE(before.size(), 2);
+    QCOMPARE(before.cell(0, StatsTable::Seq), u"00001"_s);
+    QCOMPARE(before.cell(1, StatsTable::SalesPercent), QString());
 }
 
 QTEST_GUILESS_MAIN(TestFinishing)

@@ -51,6 +51,9 @@ private slots:
     void sortKeepsPersistentIndexes();
     void appendAfterSortGoesLast();
     void emptyTableClick();
+    void cellsReadBackAsWritten_data();
+    void cellsReadBackAsWritten();
+    void rewrittenCellsKeepTheirRow();
     void titleTooltipIsPlain_data();
     void titleTooltipIsPlain();
 };
@@ -217,6 +220,87 @@ void TestStatsTable::emptyTableClick()
     QCOMPARE(t.SortKey(), int(StatsTable::Title));
     t.SortByColumn(99); // no such column: nothing changes
     QCOMPARE(t.SortKey(), int(StatsTable::Title));
+}
+
+void TestStatsTable::cellsReadBackAsWritten_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("text");
+    const QString longTitle = QString(70000, u'x') + u"\u00e9"_s;
+    const struct
+    {
+        const char *name;
+        int column;
+        QString text;
+    } cases[] = {
+        {"count zero-padded", StatsTable::Views, u"0003"_s},
+        {"count of zeros", StatsTable::Sales, u"0000"_s},
+        {"count one zero", StatsTable::Sales, u"0"_s},
+        {"count absent", StatsTable::Comments, QString()},
+        {"count of nine digits", StatsTable::Views, u"000000000"_s},
+        {"count of ten digits", StatsTable::Views, u"1234567890"_s},
+        {"count grouped", StatsTable::Views, u"1,000"_s},
+        {"count negative", StatsTable::Favourtings, u"-5"_s},
+        {"count with a space", StatsTable::Favourtings, u" 12"_s},
+        {"count in other digits", StatsTable::Favourtings, u"\u0663"_s},
+        {"sequence", StatsTable::Seq, u"00042"_s},
+        {"page", StatsTable::Page, u"007"_s},
+        {"ratio", StatsTable::SalesPercent, u"0.00%"_s},
+        {"ratio text", StatsTable::CommentsPercent, u"inf%"_s},
+        {"title in Latin-1", StatsTable::Title, u"Caf\u00e9 \u00bd"_s},
+        {"title beyond Latin-1", StatsTable::Title, u"Snow \u96ea \U0001F600"_s},
+        {"title too long for a block", StatsTable::Title, longTitle},
+        {"address", StatsTable::Item, u"http://127.0.0.1/works/1/edit?a=1&b=2"_s},
+        {"availability", StatsTable::Saleable, u"Available on 3 products"_s},
+    };
+    for (const auto &c : cases)
+        QTest::newRow(c.name) << c.column << c.text;
+}
+
+void TestStatsTable::cellsReadBackAsWritten()
+{
+    QFETCH(int, column);
+    QFETCH(QString, text);
+    StatsTable t;
+    // A row on either side, so a cell that leaks into its neighbours shows.
+    fill(t, kRows);
+    const qsizetype r = t.appendRow(u"00005"_s);
+    fill(t, kRows);
+    t.setCell(r, column, text);
+    QCOMPARE(t.cell(r, column), text);
+    QCOMPARE(t.data(t.index(int(r), column)).toString(), text);
+    QCOMPARE(t.allRows().at(r).at(size_t(column)), text);
+    QString scratch;
+    QCOMPARE(t.allRows().cellView(r, column, scratch).toString(), text);
+    QCOMPARE(t.cell(r - 1, StatsTable::Title), kRows.last().at(1));
+    QCOMPARE(t.cell(r + 1, StatsTable::Seq), kRows.first().at(0));
+    // Sorted, the row goes last (its sequence is the highest) and its cell with it.
+    t.sort(StatsTable::Seq, Qt::DescendingOrder);
+    t.sort(StatsTable::Seq, Qt::AscendingOrder);
+    QCOMPARE(t.cell(t.rows() - 1, column), text);
+}
+
+// A cell written again takes its new text, in whichever form, and its row's other cells stay.
+void TestStatsTable::rewrittenCellsKeepTheirRow()
+{
+    StatsTable t;
+    fill(t, kRows);
+    const QStringList texts = {u"0012"_s, u"1,200"_s, QString(), u"7"_s};
+    for (const QString &text : texts) {
+        t.setCell(1, StatsTable::Views, text);
+        t.setCell(1, StatsTable::Title, text);
+        QCOMPARE(t.cell(1, StatsTable::Views), text);
+        QCOMPARE(t.cell(1, StatsTable::Title), text);
+        QCOMPARE(t.cell(1, StatsTable::SalesPercent), kRows.at(1).at(2));
+        QCOMPARE(t.cell(1, StatsTable::Seq), kRows.at(1).at(0));
+    }
+    // The rows handed in as texts come out as the same texts.
+    StatsTable copy;
+    QList<StatsTable::Row> rows;
+    for (const StatsTable::Row &row : t.allRows())
+        rows.append(row);
+    copy.replaceRows(rows);
+    QCOMPARE(copy.allRows(), t.allRows());
 }
 
 QTEST_GUILESS_MAIN(TestStatsTable)
