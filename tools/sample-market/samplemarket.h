@@ -81,6 +81,9 @@ struct Settings
     int day = 0; // days the account has lived since it was made (see Account::generate)
     QString user = QStringLiteral("demo");
     QString password = QStringLiteral("demo");
+    // Where the sessions signed in with "Remember me" are kept, so a market started again later (on
+    // another port: cookies ignore it) still knows them; empty: in memory only, gone with the market.
+    QString sessionsFile;
     Faults faults;
 };
 
@@ -104,6 +107,8 @@ public:
     // Moves the account to another day while the server runs; sessions stay signed in.
     void setDay(int day);
     QString errorString() const { return m_error; }
+    // Why the sessions file could not be read or written; empty when all went well (or there is none).
+    QString sessionsError() const { return m_sessionsError; }
 
 Q_SIGNALS:
     // After each request has been decided on; status 0: the connection is closed without an answer;
@@ -118,6 +123,8 @@ private:
     Answer listing(const QString &category, const QString &pageText);
     bool hasSession(const QByteArray &cookieHeader);
     QByteArray newSessionToken();
+    void loadSessions();
+    void saveSessions();
 
     Settings m_settings;
     Account m_account;
@@ -125,6 +132,8 @@ private:
     QTcpServer *m_tcp = nullptr;
     QString m_error;
     QHash<QByteArray, int> m_sessions; // token -> account pages served with it
+    QHash<QByteArray, qint64> m_remembered; // token -> when it ends (seconds since the epoch, UTC)
+    QString m_sessionsError;
     SplitMix64 m_tokens;
     quint64 m_tokenCount = 0;
 };

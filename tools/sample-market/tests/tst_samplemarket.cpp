@@ -2,6 +2,7 @@
 #include "commandline.h"
 #include "samplemarket.h"
 
+#include <QFile>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
@@ -12,6 +13,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -267,6 +269,7 @@ private Q_SLOTS:
     void signIn();
     void rememberMe_data();
     void rememberMe();
+    void rememberedSessionsOutliveTheMarket();
     void protectedPages_data();
     void protectedPages();
     void publicPages_data();
@@ -793,6 +796,49 @@ void TestSampleMarket::rememberMe()
         const qint64 seconds = QDateTime::currentDateTimeUtc().secsTo(c.expirationDate());
         QVERIFY2(seconds > 29 * 24 * 3600 && seconds <= 30 * 24 * 3600, qPrintable(QString::number(seconds)));
     }
+}
+
+void TestSampleMarket::rememberedSessionsOutliveTheMarket()
+{
+    QTemporaryDir dir;
+    Settings s;
+    s.sessionsFile = dir.filePath(u"sessions"_s);
+    QVERIFY(start(s));
+    const QByteArray remembered = signedIn(true);
+    const QByteArray forNow = signedIn(false);
+    QVERIFY(!remembered.isEmpty() && !forNow.isEmpty());
+    QVERIFY2(m_market->sessionsError().isEmpty(), qPrintable(m_market->sessionsError()));
+    QCOMPARE(QFile(s.sessionsFile).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+        QFileDevice::Permissions());
+
+    // The market started again: the remembered sign-in holds, the one for the browser's run only does not.
+    m_market.reset();
+    QVERIFY(start(s));
+    QCOMPARE(get(u"/mybubble"_s, remembered).status, 200);
+    QCOMPARE(get(u"/mybubble"_s, forNow).status, 302);
+    const QByteArray next = signedIn(true);
+    QVERIFY(!next.isEmpty() && next != remembered);
+    QCOMPARE(get(u"/mybubble"_s, next).status, 200);
+
+    // Without the file a market knows no sign-in of another.
+    m_market.reset();
+    QVERIFY(start());
+    QCOMPARE(get(u"/mybubble"_s, remembered).status, 302);
+
+    // A session that has ended, and lines that are no session, are left out.
+    m_market.reset();
+    QFile file(s.sessionsFile);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    const QByteArray ended = "00000000000000aa-7";
+    const QByteArray good = "00000000000000bb-8";
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    file.write(ended + ' ' + QByteArray::number(now - 10) + "\nnot a session\n" + good + ' '
+        + QByteArray::number(now + 3600) + "\n" + good + "x 99999999999\n");
+    file.close();
+    QVERIFY(start(s));
+    QCOMPARE(get(u"/mybubble"_s, "session=" + ended).status, 302);
+    QCOMPARE(get(u"/mybubble"_s, "session=" + good).status, 200);
+    QCOMPARE(get(u"/mybubble"_s, "session=" + good + 'x').status, 302);
 }
 
 void TestSampleMarket::protectedPages_data()
