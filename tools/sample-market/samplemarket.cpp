@@ -258,8 +258,8 @@ SampleMarket::Answer SampleMarket::answer(const QHttpServerRequest &request, con
         return {200, "image/png", {}, thumbnailPng()};
     }
 
-    const bool accountPage
-        = path == u"/mybubble" || path.startsWith(u"/mybubble/") || path.startsWith(u"/works/");
+    const bool accountPage = path == u"/mybubble" || path.startsWith(u"/mybubble/")
+        || path.startsWith(u"/works/") || path == u"/sales" || path.startsWith(u"/sales/");
     if (!accountPage)
         return notFound();
     const bool signedIn = hasSession(request.value("cookie"));
@@ -304,7 +304,43 @@ SampleMarket::Answer SampleMarket::answer(const QHttpServerRequest &request, con
         return {200, "text/html; charset=utf-8", {}, accountHomePage()};
     if (const auto m = listingPattern.match(path); m.hasMatch())
         return listing(m.captured(1), request.query().queryItemValue(u"page"_s));
+    if (path == u"/sales" || path == u"/sales/report.csv")
+        return sales(path, request);
     return notFound();
+}
+
+QList<SaleLine> SampleMarket::salesLines() const
+{
+    return samplemarket::salesLines(m_account, m_settings.seed, m_settings.firstDay, m_settings.day);
+}
+
+// The sales page and its report, for the period the query names: "from" and "to" as YYYY-MM-DD, both
+// days included, either left out or empty for no bound.
+SampleMarket::Answer SampleMarket::sales(const QString &path, const QHttpServerRequest &request)
+{
+    const QUrlQuery query = request.query();
+    QDate ends[2];
+    const QString names[2] = {u"from"_s, u"to"_s};
+    for (int i = 0; i < 2; ++i) {
+        const QString text = query.queryItemValue(names[i], QUrl::FullyDecoded).trimmed();
+        if (text.isEmpty())
+            continue;
+        ends[i] = QDate::fromString(text, Qt::ISODate);
+        if (!ends[i].isValid())
+            return {400, "text/html; charset=utf-8", {},
+                errorPage(400, "The period's \"" + names[i].toLatin1() + "\" is not a day (YYYY-MM-DD)")};
+    }
+    if (ends[0].isValid() && ends[1].isValid() && ends[0] > ends[1])
+        return {400, "text/html; charset=utf-8", {}, errorPage(400, "The period ends before it starts")};
+    const QList<SaleLine> lines = salesLines();
+    if (path == u"/sales")
+        return {200, "text/html; charset=utf-8", {}, salesPage(lines, ends[0], ends[1])};
+    // A period without an end ends today: no sale is later.
+    const QDate to = ends[1].isValid() ? ends[1] : m_settings.firstDay.addDays(m_settings.day);
+    const QByteArray disposition
+        = "attachment; filename=\"" + salesReportFileName(ends[0], to).toLatin1() + '"';
+    return {200, "text/csv; charset=utf-8", {{"Content-Disposition", disposition}},
+        salesReportCsv(lines, ends[0], ends[1])};
 }
 
 SampleMarket::Answer SampleMarket::signIn(const QHttpServerRequest &request)

@@ -3,6 +3,7 @@
 
 #include "account.h"
 #include "pages.h"
+#include "salesreport.h"
 #include "splitmix.h"
 
 #include <QHash>
@@ -79,6 +80,7 @@ struct Settings
     QMap<QString, int> worksPerCategory = defaultWorksPerCategory(); // a category left out has no works
     int worksPerPage = 25;
     int day = 0; // days the account has lived since it was made (see Account::generate)
+    QDate firstDay = defaultFirstDay(); // the calendar day of day 0, for the sales reports' dates
     QString user = QStringLiteral("demo");
     QString password = QStringLiteral("demo");
     // Where the sessions signed in with "Remember me" are kept, so a market started again later (on
@@ -102,6 +104,8 @@ public:
     QUrl siteRoot() const; // http://127.0.0.1:PORT
     QString siteRootText() const; // "http://127.0.0.1:PORT"
     const Account &account() const { return m_account; }
+    // What the sales page's reports hold on the market's day, newest first.
+    QList<SaleLine> salesLines() const;
     Faults &faults() { return m_settings.faults; }
     const Settings &settings() const { return m_settings; }
     // Moves the account to another day while the server runs; sessions stay signed in.
@@ -121,6 +125,7 @@ private:
     Answer answer(const QHttpServerRequest &request, const QString &path);
     Answer signIn(const QHttpServerRequest &request);
     Answer listing(const QString &category, const QString &pageText);
+    Answer sales(const QString &path, const QHttpServerRequest &request);
     bool hasSession(const QByteArray &cookieHeader);
     QByteArray newSessionToken();
     void loadSessions();
