@@ -415,6 +415,14 @@ bool SampleMarket::hasSession(const QByteArray &cookieHeader)
     const auto it = m_sessions.find(token);
     if (token.isEmpty() || it == m_sessions.end())
         return false;
+    if (const auto end = m_remembered.constFind(token);
+        end != m_remembered.cend() && *end <= QDateTime::currentSecsSinceEpoch()) {
+        // A remembered session ends on its day, as its cookie does.
+        m_remembered.erase(end);
+        m_sessions.erase(it);
+        saveSessions();
+        return false;
+    }
     const int limit = m_settings.faults.sessionExpiresAfterPages;
     if (limit > 0 && *it >= limit) {
         m_sessions.erase(it);
