@@ -11,9 +11,11 @@
 #include "version.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QIcon>
 #include <QLoggingCategory>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWebEngineProfile>
@@ -74,7 +76,20 @@ int runWindow(const CommandLine &cl, QWebEngineProfile *profile)
     QTemporaryDir demoFolder; // the demo's history, gone with it
     QString siteRoot = cl.SiteRoot;
     if (cl.mode == CommandLine::Mode::Demo) {
-        market = std::make_unique<samplemarket::SampleMarket>();
+        // The market's remembered sign-ins outlive it in a folder of the demo's own, as the pane's
+        // cookies do in the profile: "Remember me" holds across restarts, on whatever port.
+        samplemarket::Settings settings;
+        const QString keep
+            = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + u"/demo"_s;
+        if (QDir().mkpath(keep))
+            settings.sessionsFile = keep + u"/market-sessions"_s;
+        else
+            print(stderr,
+                u"tallywick: %1 could not be made: the demo will ask for a sign-in each time\n"_s.arg(keep));
+        market = std::make_unique<samplemarket::SampleMarket>(settings);
+        if (!market->sessionsError().isEmpty())
+            print(
+                stderr, u"tallywick: the demo's sign-ins were not read: %1\n"_s.arg(market->sessionsError()));
         if (!market->listen(0)) {
             print(stderr, u"tallywick: the sample market could not start: %1\n"_s.arg(market->errorString()));
             return 1;

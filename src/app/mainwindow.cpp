@@ -56,6 +56,7 @@ MainWindow::MainWindow(
     makeTabs();
     m_status = new StatusLine(this);
     setStatusBar(m_status);
+    m_status->followSignIn(m_panes.WebBrowser1, m_siteRoot);
     makeShortcuts();
     wireScan();
     wireTabs();
@@ -190,7 +191,7 @@ void MainWindow::startUp()
 {
     showTab(m_redBubbleTab);
     setWindowTitle(versionCaption());
-    m_status->setText(u"Sign in to your account below, choose a category and press START."_s);
+    m_status->setText(StatusLine::signInPrompt());
     m_panes.WebBrowser1->navigate(homeAddress(m_siteRoot));
 }
 

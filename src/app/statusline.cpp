@@ -2,10 +2,13 @@
 #include "statusline.h"
 
 #include "app/design.h"
+#include "browser/browser.h"
+#include "site/siteaddress.h"
 
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QUrl>
 
 #include <algorithm>
 #include <limits>
@@ -43,6 +46,38 @@ QString StatusLine::demoNote(const QString &siteRoot, const QString &user, const
             siteRoot, QString::number(day), user, password);
     return u"Sample market at %1 \u2014 sign in with user name \"%2\" and password \"%3\""_s.arg(
         siteRoot, user, password);
+}
+
+QString StatusLine::signInPrompt()
+{
+    return u"Sign in to your account below, choose a category and press START."_s;
+}
+
+QString StatusLine::signedInPrompt()
+{
+    return u"Signed in. Choose a category and press START."_s;
+}
+
+bool StatusLine::isSignedInPage(const QString &siteRoot, const LoadResult &result)
+{
+    if (!result.ok || !isOnSite(siteRoot, result.address))
+        return false;
+    const QString path = QUrl(result.address).path();
+    if (path == QUrl(homeAddress(siteRoot)).path())
+        return true;
+    for (const Category c : {Category::Art, Category::Clothing, Category::Calendars, Category::Writing}) {
+        if (path == QUrl(listingAddress(siteRoot, c)).path())
+            return true;
+    }
+    return false;
+}
+
+void StatusLine::followSignIn(Browser *pane, const QString &siteRoot)
+{
+    connect(pane, &Browser::documentComplete, this, [this, siteRoot](const LoadResult &result) {
+        if (text() == signInPrompt() && isSignedInPage(siteRoot, result))
+            setText(signedInPrompt());
+    });
 }
 
 QString StatusLine::text() const

@@ -3,7 +3,9 @@
 
 #include <QStatusBar>
 
+class Browser;
 class QLabel;
+struct LoadResult;
 class QProgressBar;
 class QPushButton;
 
@@ -18,6 +20,16 @@ public:
     // The note in the demo: where the sample market is and how to sign in to it.
     static QString demoNote(
         const QString &siteRoot, const QString &user, const QString &password, int day = 0);
+
+    // What the status says before the user has signed in, and once the main pane shows the account.
+    static QString signInPrompt();
+    static QString signedInPrompt();
+    // Whether a load of the main pane ended on a page only a signed-in user sees: the account's home
+    // or a category's listing page of the site. Only the address is read, never the page's words.
+    static bool isSignedInPage(const QString &siteRoot, const LoadResult &result);
+    // While the status shows signInPrompt(), a signed-in page completed in `pane` replaces it with
+    // signedInPrompt(); any other text (a scan's, a message's) is left as it is.
+    void followSignIn(Browser *pane, const QString &siteRoot);
 
     QString text() const;
     void setNote(const QString &note);

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QChart>
 #include <QImage>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -56,6 +57,7 @@ class TestDemo : public QObject
     Q_OBJECT
 private slots:
     void windowShowsTheTabsAndTheTable();
+    void restartKeepsTheSignIn();
 };
 
 void TestDemo::windowShowsTheTabsAndTheTable()
@@ -94,8 +96,15 @@ void TestDemo::windowShowsTheTabsAndTheTable()
             QVERIFY(!tabs->tabBar()->tabRect(i).isEmpty());
         }
 
+        // The status asks for a sign-in until the pane shows the account.
+        const auto statusText = [&window] {
+            const auto *label = window.findChild<QLabel *>(u"lblStatus"_s);
+            return label ? label->text() : QString();
+        };
+        QCOMPARE(statusText(), StatusLine::signInPrompt());
         b1.page()->runJavaScript(signInScript(true));
         QTRY_VERIFY_WITH_TIMEOUT(loads.count() == 2, 20000);
+        QCOMPARE(statusText(), StatusLine::signedInPrompt());
         QSignalSpy finished(window.scanController(), &ScanController::finished);
         window.findChild<QPushButton *>(u"cmdGO"_s)->click();
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
@@ -177,6 +186,33 @@ void TestDemo::windowShowsTheTabsAndTheTable()
         }
     }
     delete profile;
+}
+
+void TestDemo::restartKeepsTheSignIn()
+{
+    // The demo's market keeps its remembered sign-ins in the demo's folder; the tool started again is a
+    // second process on the same profile, and its market a new one on a port of its own.
+    QTemporaryDir dir;
+    samplemarket::Settings settings;
+    settings.sessionsFile = dir.filePath(u"market-sessions"_s);
+    const QString profile = dir.filePath(u"profile"_s);
+    const QString other = dir.filePath(u"session-profile"_s);
+    {
+        samplemarket::SampleMarket market(settings);
+        QVERIFY(market.listen(0));
+        const PaneRun first = runPaneChild(profile, market.siteRootText() + u"/signin"_s, signInScript(true));
+        QCOMPARE(first.exitCode, 0);
+        QCOMPARE(first.address, market.siteRootText() + u"/mybubble"_s);
+        QCOMPARE(runPaneChild(other, market.siteRootText() + u"/signin"_s, signInScript(false)).exitCode, 0);
+    }
+    samplemarket::SampleMarket again(settings);
+    QVERIFY(again.listen(0));
+    const PaneRun next = runPaneChild(profile, again.siteRootText() + u"/mybubble"_s);
+    QCOMPARE(next.exitCode, 0);
+    QCOMPARE(next.address, again.siteRootText() + u"/mybubble"_s);
+    // Without "Remember me" the sign-in ended with the first run.
+    QCOMPARE(runPaneChild(other, again.siteRootText() + u"/mybubble"_s).address,
+        again.siteRootText() + u"/signin"_s);
 }
 
 TALLYWICK_WEBENGINE_TEST_MAIN(TestDemo)

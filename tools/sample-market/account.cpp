@@ -292,6 +292,8 @@ Account Account::generate(quint32 seed, const QMap<QString, int> &worksPerCatego
                 w.views = 0;
             if (w.comments == 1)
                 w.commentsAsLink = true;
+            if (w.sales > 0)
+                w.soldOnDay.append({0, w.sales});
             account.m_byId.insert(w.id, {category, i});
         }
         account.m_works.insert(category, works);
@@ -325,7 +327,10 @@ void Account::advanceOneDay(quint32 seed, int day)
             if (w.hasViewsLine)
                 w.views += rng.between(0, 60);
             w.favoritings += rng.between(0, 4);
-            w.sales += rng.chance(30) ? rng.between(1, 3) : 0;
+            const qint64 sold = rng.chance(30) ? rng.between(1, 3) : 0;
+            w.sales += sold;
+            if (sold > 0)
+                w.soldOnDay.append({day, sold});
             w.comments += rng.chance(15) ? 1 : 0;
             if (w.comments == 1)
                 w.commentsAsLink = true;
@@ -349,6 +354,8 @@ void Account::advanceOneDay(quint32 seed, int day)
             added.views = 0;
         if (added.comments == 1)
             added.commentsAsLink = true;
+        if (added.sales > 0)
+            added.soldOnDay.append({day, added.sales});
         works.append(added);
     }
     reindex();

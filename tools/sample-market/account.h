@@ -31,6 +31,10 @@ struct Work
     bool commentsAsLink = true; // false: a plain "N comments" item, never for exactly one comment
     QString body; // edit page text; several lines for writing, empty otherwise
     QString description; // edit page text, may be empty
+    // When its sales were made: (day of the account, sales that day), in day order, none of 0 sales; day 0
+    // holds those made before the account's first day (the sales report dates them over the year before).
+    // The counts add up to `sales`.
+    QList<QPair<int, qint64>> soldOnDay;
 
     // Not public: an unpublished piece of writing, or another work without availability.
     bool isPrivate() const;

@@ -156,7 +156,7 @@ QByteArray accountHomePage()
         caption[0] = caption.at(0).toUpper();
         content += u"<li><a href=\""_s % listingPath(category, 1) % u"\">" % caption % u"</a></li>\n";
     }
-    content += u"</ul>\n"_s;
+    content += u"</ul>\n<p><a href=\"/sales\">Sales</a></p>\n"_s;
     return document(u"Your account"_s, content);
 }
 

@@ -3,11 +3,15 @@
 
 #include "httpfront.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QHttpServerRequest>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -130,6 +134,11 @@ SampleMarket::SampleMarket(const Settings &settings, QObject *parent)
           Account::generate(settings.seed, settings.worksPerCategory, settings.worksPerPage, settings.day))
     , m_tokens(quint64(settings.seed) ^ 0x5E5510A5C0FFEEULL)
 {
+    if (!m_settings.sessionsFile.isEmpty()) {
+        // Tokens that outlive the market must not be the same in the next run, nor guessable.
+        m_tokens = SplitMix64(QRandomGenerator::system()->generate64());
+        loadSessions();
+    }
     m_front = new HttpFront(
         [this](const QHttpServerRequest &request, QTcpSocket *socket) { handleRequest(request, socket); },
         this);
@@ -249,8 +258,8 @@ SampleMarket::Answer SampleMarket::answer(const QHttpServerRequest &request, con
         return {200, "image/png", {}, thumbnailPng()};
     }
 
-    const bool accountPage
-        = path == u"/mybubble" || path.startsWith(u"/mybubble/") || path.startsWith(u"/works/");
+    const bool accountPage = path == u"/mybubble" || path.startsWith(u"/mybubble/")
+        || path.startsWith(u"/works/") || path == u"/sales" || path.startsWith(u"/sales/");
     if (!accountPage)
         return notFound();
     const bool signedIn = hasSession(request.value("cookie"));
@@ -295,7 +304,43 @@ SampleMarket::Answer SampleMarket::answer(const QHttpServerRequest &request, con
         return {200, "text/html; charset=utf-8", {}, accountHomePage()};
     if (const auto m = listingPattern.match(path); m.hasMatch())
         return listing(m.captured(1), request.query().queryItemValue(u"page"_s));
+    if (path == u"/sales" || path == u"/sales/report.csv")
+        return sales(path, request);
     return notFound();
+}
+
+QList<SaleLine> SampleMarket::salesLines() const
+{
+    return samplemarket::salesLines(m_account, m_settings.seed, m_settings.firstDay, m_settings.day);
+}
+
+// The sales page and its report, for the period the query names: "from" and "to" as YYYY-MM-DD, both
+// days included, either left out or empty for no bound.
+SampleMarket::Answer SampleMarket::sales(const QString &path, const QHttpServerRequest &request)
+{
+    const QUrlQuery query = request.query();
+    QDate ends[2];
+    const QString names[2] = {u"from"_s, u"to"_s};
+    for (int i = 0; i < 2; ++i) {
+        const QString text = query.queryItemValue(names[i], QUrl::FullyDecoded).trimmed();
+        if (text.isEmpty())
+            continue;
+        ends[i] = QDate::fromString(text, Qt::ISODate);
+        if (!ends[i].isValid())
+            return {400, "text/html; charset=utf-8", {},
+                errorPage(400, "The period's \"" + names[i].toLatin1() + "\" is not a day (YYYY-MM-DD)")};
+    }
+    if (ends[0].isValid() && ends[1].isValid() && ends[0] > ends[1])
+        return {400, "text/html; charset=utf-8", {}, errorPage(400, "The period ends before it starts")};
+    const QList<SaleLine> lines = salesLines();
+    if (path == u"/sales")
+        return {200, "text/html; charset=utf-8", {}, salesPage(lines, ends[0], ends[1])};
+    // A period without an end ends today: no sale is later.
+    const QDate to = ends[1].isValid() ? ends[1] : m_settings.firstDay.addDays(m_settings.day);
+    const QByteArray disposition
+        = "attachment; filename=\"" + salesReportFileName(ends[0], to).toLatin1() + '"';
+    return {200, "text/csv; charset=utf-8", {{"Content-Disposition", disposition}},
+        salesReportCsv(lines, ends[0], ends[1])};
 }
 
 SampleMarket::Answer SampleMarket::signIn(const QHttpServerRequest &request)
@@ -315,8 +360,13 @@ SampleMarket::Answer SampleMarket::signIn(const QHttpServerRequest &request)
     m_sessions.insert(token, 0);
     QByteArray cookie = "session=" + token + "; Path=/; HttpOnly";
     const QString remember = form.queryItemValue(u"remember_me"_s, QUrl::FullyDecoded);
-    if (form.hasQueryItem(u"remember_me"_s) && !remember.isEmpty() && remember != u"0")
+    if (form.hasQueryItem(u"remember_me"_s) && !remember.isEmpty() && remember != u"0") {
         cookie += "; Max-Age=" + QByteArray::number(kRememberMeSeconds);
+        if (!m_settings.sessionsFile.isEmpty()) {
+            m_remembered.insert(token, QDateTime::currentSecsSinceEpoch() + kRememberMeSeconds);
+            saveSessions();
+        }
+    }
     return {302, "text/html; charset=utf-8", {{"Set-Cookie", cookie}, {"Location", "/mybubble"}},
         "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Your account</title></head>"
         "<body><p><a href=\"/mybubble\">Your account</a></p></body></html>"};
@@ -365,9 +415,19 @@ bool SampleMarket::hasSession(const QByteArray &cookieHeader)
     const auto it = m_sessions.find(token);
     if (token.isEmpty() || it == m_sessions.end())
         return false;
+    if (const auto end = m_remembered.constFind(token);
+        end != m_remembered.cend() && *end <= QDateTime::currentSecsSinceEpoch()) {
+        // A remembered session ends on its day, as its cookie does.
+        m_remembered.erase(end);
+        m_sessions.erase(it);
+        saveSessions();
+        return false;
+    }
     const int limit = m_settings.faults.sessionExpiresAfterPages;
     if (limit > 0 && *it >= limit) {
         m_sessions.erase(it);
+        if (m_remembered.remove(token) > 0)
+            saveSessions();
         return false;
     }
     ++*it;
@@ -378,6 +438,49 @@ QByteArray SampleMarket::newSessionToken()
 {
     return QByteArray::number(m_tokens.next(), 16).rightJustified(16, '0') + '-'
         + QByteArray::number(++m_tokenCount);
+}
+
+// One remembered session a line: its token and when it ends. Lines that are not that, and sessions that
+// have ended, are left out; a file that is not there is no session at all.
+void SampleMarket::loadSessions()
+{
+    QFile file(m_settings.sessionsFile);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_sessionsError = u"%1: %2"_s.arg(m_settings.sessionsFile, file.errorString());
+        return;
+    }
+    static const QRegularExpression line(u"^([0-9a-f]{16}-(\\d{1,18})) (\\d{1,18})$"_s);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    while (!file.atEnd()) {
+        const QString text = QString::fromLatin1(file.readLine(256)).trimmed();
+        const QRegularExpressionMatch m = line.match(text);
+        if (!m.hasMatch() || m.captured(3).toLongLong() <= now)
+            continue;
+        const QByteArray token = m.captured(1).toLatin1();
+        m_remembered.insert(token, m.captured(3).toLongLong());
+        m_sessions.insert(token, 0);
+        m_tokenCount = qMax(m_tokenCount, m.captured(2).toULongLong());
+    }
+}
+
+void SampleMarket::saveSessions()
+{
+    QSaveFile file(m_settings.sessionsFile);
+    if (!file.open(QIODevice::WriteOnly)) {
+        m_sessionsError = u"%1: %2"_s.arg(m_settings.sessionsFile, file.errorString());
+        return;
+    }
+    // The tokens sign in: nobody else on the machine reads them.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    for (auto it = m_remembered.cbegin(); it != m_remembered.cend(); ++it)
+        file.write(it.key() + ' ' + QByteArray::number(it.value()) + '\n');
+    if (!file.commit()) {
+        m_sessionsError = u"%1: %2"_s.arg(m_settings.sessionsFile, file.errorString());
+        return;
+    }
+    m_sessionsError.clear();
 }
 
 } // namespace samplemarket

@@ -3,6 +3,7 @@
 
 #include "account.h"
 #include "pages.h"
+#include "salesreport.h"
 #include "splitmix.h"
 
 #include <QHash>
@@ -79,8 +80,12 @@ struct Settings
     QMap<QString, int> worksPerCategory = defaultWorksPerCategory(); // a category left out has no works
     int worksPerPage = 25;
     int day = 0; // days the account has lived since it was made (see Account::generate)
+    QDate firstDay = defaultFirstDay(); // the calendar day of day 0, for the sales reports' dates
     QString user = QStringLiteral("demo");
     QString password = QStringLiteral("demo");
+    // Where the sessions signed in with "Remember me" are kept, so a market started again later (on
+    // another port: cookies ignore it) still knows them; empty: in memory only, gone with the market.
+    QString sessionsFile;
     Faults faults;
 };
 
@@ -99,11 +104,15 @@ public:
     QUrl siteRoot() const; // http://127.0.0.1:PORT
     QString siteRootText() const; // "http://127.0.0.1:PORT"
     const Account &account() const { return m_account; }
+    // What the sales page's reports hold on the market's day, newest first.
+    QList<SaleLine> salesLines() const;
     Faults &faults() { return m_settings.faults; }
     const Settings &settings() const { return m_settings; }
     // Moves the account to another day while the server runs; sessions stay signed in.
     void setDay(int day);
     QString errorString() const { return m_error; }
+    // Why the sessions file could not be read or written; empty when all went well (or there is none).
+    QString sessionsError() const { return m_sessionsError; }
 
 Q_SIGNALS:
     // After each request has been decided on; status 0: the connection is closed without an answer;
@@ -116,8 +125,11 @@ private:
     Answer answer(const QHttpServerRequest &request, const QString &path);
     Answer signIn(const QHttpServerRequest &request);
     Answer listing(const QString &category, const QString &pageText);
+    Answer sales(const QString &path, const QHttpServerRequest &request);
     bool hasSession(const QByteArray &cookieHeader);
     QByteArray newSessionToken();
+    void loadSessions();
+    void saveSessions();
 
     Settings m_settings;
     Account m_account;
@@ -125,6 +137,8 @@ private:
     QTcpServer *m_tcp = nullptr;
     QString m_error;
     QHash<QByteArray, int> m_sessions; // token -> account pages served with it
+    QHash<QByteArray, qint64> m_remembered; // token -> when it ends (seconds since the epoch, UTC)
+    QString m_sessionsError;
     SplitMix64 m_tokens;
     quint64 m_tokenCount = 0;
 };

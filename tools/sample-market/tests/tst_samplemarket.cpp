@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "commandline.h"
+#include "earnings/salesreportreader.h"
 #include "samplemarket.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
@@ -12,6 +15,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -44,7 +48,7 @@ struct Reply
     bool finished = false;
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
     int status = 0; // 0: no HTTP answer at all
-    QByteArray contentType, location, setCookie;
+    QByteArray contentType, location, setCookie, disposition;
     QByteArray body;
 };
 
@@ -62,6 +66,7 @@ Reply finish(QNetworkReply *r)
     out.contentType = r->rawHeader("Content-Type");
     out.location = r->rawHeader("Location");
     out.setCookie = r->rawHeader("Set-Cookie");
+    out.disposition = r->rawHeader("Content-Disposition");
     out.body = r->readAll();
     return out;
 }
@@ -237,6 +242,49 @@ QList<Work> allWorks(const Account &account)
     return all;
 }
 
+// A report's lines as the earnings read them; `ok` false with the reader's message when it refused.
+struct ReadReport
+{
+    bool ok = false;
+    QString message;
+    QList<earnings::SalesLine> lines;
+};
+
+ReadReport readReport(const QByteArray &csv)
+{
+    QBuffer buffer;
+    buffer.setData(csv);
+    buffer.open(QIODevice::ReadOnly);
+    const earnings::SalesReport report = earnings::readSalesReport(buffer);
+    return {report.ok, report.message(), report.lines};
+}
+
+// Units not cancelled per title, as a reader of the report links them.
+QMap<QString, qint64> unitsByTitle(const QList<earnings::SalesLine> &lines)
+{
+    QMap<QString, qint64> units;
+    for (const earnings::SalesLine &l : lines) {
+        if (!l.isCancelled())
+            units[l.work.trimmed()] += l.quantity;
+    }
+    return units;
+}
+
+// What tells a line from another across reports: its six fields and its repeat among the lines
+// sharing them.
+QStringList identities(const QList<earnings::SalesLine> &lines)
+{
+    QStringList out;
+    QHash<QString, int> seen;
+    for (const earnings::SalesLine &l : lines) {
+        const QString key = QStringList {QString::number(l.orderNumber), l.orderDate.toString(Qt::ISODate),
+            l.work, l.product, QString::number(l.quantity), QString::number(l.retailPrice)}
+                                .join(u'|');
+        out.append(key % u'#' % QString::number(++seen[key]));
+    }
+    return out;
+}
+
 } // namespace
 
 class TestSampleMarket : public QObject
@@ -267,6 +315,7 @@ private Q_SLOTS:
     void signIn();
     void rememberMe_data();
     void rememberMe();
+    void rememberedSessionsOutliveTheMarket();
     void protectedPages_data();
     void protectedPages();
     void publicPages_data();
@@ -278,6 +327,10 @@ private Q_SLOTS:
     void editPage_data();
     void editPage();
     void sameSeedGivesIdenticalBytes();
+    void salesReportAgreesWithListing_data();
+    void salesReportAgreesWithListing();
+    void salesOfANewDayAreNewLines();
+    void salesPeriods();
 
     void failStatus_data();
     void failStatus();
@@ -307,6 +360,7 @@ private:
     Reply get(const QString &pathAndQuery, const QByteArray &cookie = {});
     Reply post(const QString &path, const QByteArray &form);
     QByteArray signedIn(bool rememberMe = false);
+    QMap<QString, qint64> listingSalesByTitle(const QByteArray &cookie);
 
     std::unique_ptr<SampleMarket> m_market;
     std::unique_ptr<QNetworkAccessManager> m_nam;
@@ -357,6 +411,26 @@ QByteArray TestSampleMarket::signedIn(bool rememberMe)
         form += "&remember_me=1";
     const Reply r = post(u"/signin"_s, form);
     return r.status == 302 ? r.setCookie.split(';').constFirst() : QByteArray();
+}
+
+// The sales counts of every work the listing pages show, read from the served pages, summed per title.
+QMap<QString, qint64> TestSampleMarket::listingSalesByTitle(const QByteArray &cookie)
+{
+    QMap<QString, qint64> sales;
+    for (const QString &category : categories()) {
+        QString address = u"/mybubble/"_s + category;
+        for (int pages = 0; !address.isEmpty() && pages < 1000; ++pages) {
+            const ListingPage page = readListing(get(address, cookie).body);
+            if (!page.problem.isEmpty())
+                return {};
+            for (const Row &r : page.rows) {
+                if (r.sales > 0)
+                    sales[r.title] += r.sales;
+            }
+            address = page.next;
+        }
+    }
+    return sales;
 }
 
 void TestSampleMarket::groupedCount_data()
@@ -795,6 +869,49 @@ void TestSampleMarket::rememberMe()
     }
 }
 
+void TestSampleMarket::rememberedSessionsOutliveTheMarket()
+{
+    QTemporaryDir dir;
+    Settings s;
+    s.sessionsFile = dir.filePath(u"sessions"_s);
+    QVERIFY(start(s));
+    const QByteArray remembered = signedIn(true);
+    const QByteArray forNow = signedIn(false);
+    QVERIFY(!remembered.isEmpty() && !forNow.isEmpty());
+    QVERIFY2(m_market->sessionsError().isEmpty(), qPrintable(m_market->sessionsError()));
+    QCOMPARE(QFile(s.sessionsFile).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+        QFileDevice::Permissions());
+
+    // The market started again: the remembered sign-in holds, the one for the browser's run only does not.
+    m_market.reset();
+    QVERIFY(start(s));
+    QCOMPARE(get(u"/mybubble"_s, remembered).status, 200);
+    QCOMPARE(get(u"/mybubble"_s, forNow).status, 302);
+    const QByteArray next = signedIn(true);
+    QVERIFY(!next.isEmpty() && next != remembered);
+    QCOMPARE(get(u"/mybubble"_s, next).status, 200);
+
+    // Without the file a market knows no sign-in of another.
+    m_market.reset();
+    QVERIFY(start());
+    QCOMPARE(get(u"/mybubble"_s, remembered).status, 302);
+
+    // A session that has ended, and lines that are no session, are left out.
+    m_market.reset();
+    QFile file(s.sessionsFile);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    const QByteArray ended = "00000000000000aa-7";
+    const QByteArray good = "00000000000000bb-8";
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    file.write(ended + ' ' + QByteArray::number(now - 10) + "\nnot a session\n" + good + ' '
+        + QByteArray::number(now + 3600) + "\n" + good + "x 99999999999\n");
+    file.close();
+    QVERIFY(start(s));
+    QCOMPARE(get(u"/mybubble"_s, "session=" + ended).status, 302);
+    QCOMPARE(get(u"/mybubble"_s, "session=" + good).status, 200);
+    QCOMPARE(get(u"/mybubble"_s, "session=" + good + 'x').status, 302);
+}
+
 void TestSampleMarket::protectedPages_data()
 {
     QTest::addColumn<QString>("path");
@@ -804,6 +921,7 @@ void TestSampleMarket::protectedPages_data()
     QTest::newRow("clothing, page 2") << u"/mybubble/clothing?page=2"_s;
     QTest::newRow("calendars") << u"/mybubble/calendars"_s;
     QTest::newRow("writing") << u"/mybubble/writing?page=1"_s;
+    QTest::newRow("sales") << u"/sales?from=2026-01-01"_s;
     QTest::newRow("edit page") << u"/works/1001-tom-jerrys-day-out/edit"_s;
 }
 
@@ -1040,6 +1158,175 @@ void TestSampleMarket::sameSeedGivesIdenticalBytes()
         QCOMPARE(ra.status, rb.status);
         QVERIFY2(ra.body == rb.body, qPrintable(path));
     }
+}
+
+void TestSampleMarket::salesReportAgreesWithListing_data()
+{
+    QTest::addColumn<Settings>("settings");
+    QTest::newRow("first day") << Settings();
+    Settings later;
+    later.day = 4;
+    QTest::newRow("day 4") << later;
+    Settings other;
+    other.seed = 7;
+    other.day = 1;
+    other.worksPerCategory = {{u"art"_s, 12}, {u"writing"_s, 5}};
+    QTest::newRow("another account") << other;
+}
+
+void TestSampleMarket::salesReportAgreesWithListing()
+{
+    QFETCH(Settings, settings);
+    QVERIFY(start(settings));
+    QCOMPARE(get(u"/sales/report.csv"_s).status, 302);
+    const QByteArray cookie = signedIn();
+    const Reply r = get(u"/sales/report.csv"_s, cookie);
+    QCOMPARE(r.status, 200);
+    QCOMPARE(r.contentType, "text/csv; charset=utf-8"_ba);
+    const QDate today = settings.firstDay.addDays(settings.day);
+    QCOMPARE(r.disposition,
+        "attachment; filename=\"sales-start-to-" + today.toString(Qt::ISODate).toLatin1() + ".csv\"");
+
+    const ReadReport report = readReport(r.body);
+    QVERIFY2(report.ok, qPrintable(report.message));
+    QVERIFY(!report.lines.isEmpty());
+
+    // Every sale the listing counts is a line: per title, the units of the lines not cancelled are the
+    // listing's sales; the other titles are works the listing no longer shows.
+    const QMap<QString, qint64> listed = listingSalesByTitle(cookie);
+    QVERIFY(!listed.isEmpty());
+    QMap<QString, qint64> units = unitsByTitle(report.lines);
+    for (auto it = listed.cbegin(); it != listed.cend(); ++it)
+        QCOMPARE(units.take(it.key()), it.value());
+    QCOMPARE(units.keys(),
+        QStringList({u"\"Maid of the Tide\" - Harbour Study"_s, u"Caf\u00e9 du Port, 2019"_s,
+            u"The Old Lighthouse (retired)"_s}));
+
+    // And per work, as the market made them.
+    QHash<qint64, qint64> byWork;
+    for (const SaleLine &l : m_market->salesLines())
+        byWork[l.workId] += l.isCancelled() ? 0 : l.quantity;
+    for (const Work &w : allWorks(m_market->account()))
+        QCOMPARE(byWork.value(w.id), w.sales);
+
+    // The hard cases of a real report are there.
+    const auto any = [&](const std::function<bool(const earnings::SalesLine &)> &test) {
+        return std::any_of(report.lines.cbegin(), report.lines.cend(), test);
+    };
+    QVERIFY(any([](const earnings::SalesLine &l) { return l.isCancelled() && !l.shipDate.isValid(); }));
+    QVERIFY(
+        any([](const earnings::SalesLine &l) { return l.status == u"pending" && !l.shipDate.isValid(); }));
+    QVERIFY(
+        any([](const earnings::SalesLine &l) { return l.status == u"to be paid" && l.shipDate.isValid(); }));
+    QVERIFY(any([](const earnings::SalesLine &l) { return l.status == u"paid"; }));
+    QVERIFY(any([](const earnings::SalesLine &l) { return l.workText.contains(u"&amp;"_s); }));
+    QVERIFY(any([](const earnings::SalesLine &l) { return l.workText.endsWith(u' '); }));
+    QVERIFY(
+        any([](const earnings::SalesLine &l) { return l.workText.contains(u'"'); })); // doubled in the file
+    QVERIFY(r.body.contains("\"\"\"Maid of the Tide\"\" - Harbour Study\""));
+    QVERIFY(r.body.contains("&quot;Maid of the Tide&quot; - Harbour Study"));
+    if (settings.worksPerCategory.value(u"art"_s) >= 11) {
+        QVERIFY(any([](const earnings::SalesLine &l) { return l.workText.contains(u"&#39;"_s); }));
+        QVERIFY(any([](const earnings::SalesLine &l) { return l.work == u"Fish &amp; Chips"; }));
+    }
+    // An order with several lines.
+    QSet<qint64> orders;
+    for (const earnings::SalesLine &l : report.lines)
+        orders.insert(l.orderNumber);
+    QVERIFY(orders.size() < report.lines.size());
+
+    // The same seed and day give the same report, byte for byte.
+    SampleMarket again(settings);
+    QCOMPARE(salesReportCsv(again.salesLines(), {}, {}), r.body);
+}
+
+void TestSampleMarket::salesOfANewDayAreNewLines()
+{
+    Settings s;
+    s.day = 2;
+    QVERIFY(start(s));
+    const QByteArray cookie = signedIn();
+    const QMap<QString, qint64> soldBefore = listingSalesByTitle(cookie);
+    const ReadReport before = readReport(get(u"/sales/report.csv"_s, cookie).body);
+    QVERIFY2(before.ok, qPrintable(before.message));
+    m_market->setDay(3);
+    const QMap<QString, qint64> soldAfter = listingSalesByTitle(cookie);
+    const ReadReport after = readReport(get(u"/sales/report.csv"_s, cookie).body);
+    QVERIFY2(after.ok, qPrintable(after.message));
+
+    // The lines of the day before are all there again; only the day's new sales are new lines.
+    const QStringList earlier = identities(before.lines);
+    const QStringList later = identities(after.lines);
+    QHash<QString, qsizetype> at;
+    for (qsizetype i = 0; i < later.size(); ++i)
+        at.insert(later.at(i), i);
+    int statusChanged = 0;
+    for (qsizetype i = 0; i < earlier.size(); ++i) {
+        QVERIFY2(at.contains(earlier.at(i)), qPrintable(earlier.at(i)));
+        const earnings::SalesLine &a = before.lines.at(i);
+        const earnings::SalesLine &b = after.lines.at(at.take(earlier.at(i)));
+        statusChanged += a.status != b.status;
+        if (a.status == u"pending")
+            QVERIFY(b.status == u"pending" || b.status == u"to be paid");
+    }
+    QVERIFY(statusChanged > 0);
+    QVERIFY(!at.isEmpty());
+    qint64 newUnits = 0;
+    for (const qsizetype i : std::as_const(at)) {
+        const earnings::SalesLine &l = after.lines.at(i);
+        QCOMPARE(l.orderDate, s.firstDay.addDays(3));
+        QCOMPARE(l.status, l.isCancelled() ? u"cancelled"_s : u"pending"_s);
+        newUnits += l.isCancelled() ? 0 : l.quantity;
+    }
+    qint64 gained = 0;
+    for (auto it = soldAfter.cbegin(); it != soldAfter.cend(); ++it)
+        gained += it.value() - soldBefore.value(it.key());
+    QVERIFY(gained > 0);
+    QCOMPARE(newUnits, gained);
+}
+
+void TestSampleMarket::salesPeriods()
+{
+    QVERIFY(start());
+    const QByteArray cookie = signedIn();
+    QCOMPARE(get(u"/sales"_s).status, 302);
+
+    // The page of a period links its report.
+    const Reply page = get(u"/sales?from=2026-06-01&to=2026-10-31"_s, cookie);
+    QCOMPARE(page.status, 200);
+    QVERIFY(page.body.contains(
+        "<a id=\"download\" class=\"download\" href=\"/sales/report.csv?from=2026-06-01&amp;to=2026-10-31\">"
+        "Download CSV</a>"));
+    QVERIFY(page.body.contains("value=\"2026-06-01\"") && page.body.contains("value=\"2026-10-31\""));
+
+    // Two periods that overlap hold the same lines where they overlap, and none outside.
+    const Reply first = get(u"/sales/report.csv?from=2026-06-01&to=2026-10-31"_s, cookie);
+    const Reply second = get(u"/sales/report.csv?from=2026-10-01&to=2026-11-30"_s, cookie);
+    QCOMPARE(first.disposition, "attachment; filename=\"sales-2026-06-01-to-2026-10-31.csv\""_ba);
+    const ReadReport a = readReport(first.body);
+    const ReadReport b = readReport(second.body);
+    QVERIFY2(a.ok && b.ok, qPrintable(a.message + b.message));
+    const auto within = [](const ReadReport &r, QDate from, QDate to) {
+        QList<earnings::SalesLine> out;
+        for (const earnings::SalesLine &l : r.lines) {
+            if (l.orderDate >= from && l.orderDate <= to)
+                out.append(l);
+        }
+        return out;
+    };
+    QCOMPARE(within(a, QDate(2026, 6, 1), QDate(2026, 10, 31)).size(), a.lines.size());
+    QCOMPARE(within(b, QDate(2026, 10, 1), QDate(2026, 11, 30)).size(), b.lines.size());
+    const QStringList overlapA = identities(within(a, QDate(2026, 10, 1), QDate(2026, 10, 31)));
+    QVERIFY(!overlapA.isEmpty());
+    QCOMPARE(identities(within(b, QDate(2026, 10, 1), QDate(2026, 10, 31))), overlapA);
+    QVERIFY(a.lines.size() > overlapA.size());
+
+    // A period without lines is a header alone; dates that are no dates are refused.
+    const ReadReport none = readReport(get(u"/sales/report.csv?from=2030-01-01"_s, cookie).body);
+    QVERIFY(none.ok && none.lines.isEmpty());
+    QCOMPARE(get(u"/sales/report.csv?from=2026-13-01"_s, cookie).status, 400);
+    QCOMPARE(get(u"/sales?to=yesterday"_s, cookie).status, 400);
+    QCOMPARE(get(u"/sales/report.csv?from=2026-10-02&to=2026-10-01"_s, cookie).status, 400);
 }
 
 void TestSampleMarket::failStatus_data()
