@@ -207,8 +207,8 @@ QString Comparison::scopeNote() const
 {
     if (!earlierPublicOnly)
         return {};
-    return u"The earlier scan (scan %1) holds public works only: its private works are not known, so they "
-           "are not compared."_s.arg(earlier.number);
+    return u"The earlier scan holds public works only: private works were not read by it, so they show as "
+           "\"not in the earlier scan\" with no gain."_s;
 }
 
 QList<TotalsPoint> totalsSeries(const QList<ScanInfo> &oldestFirst, bool includePrivate)
