@@ -351,7 +351,8 @@ void HistoryTab::showComparison()
         u"Changes from %1 to the latest scan of %2 (%3): %4 works."_s
             .arg(locale.toString(earlier.takenAt, QLocale::ShortFormat), categoryCaption(m_category),
                 locale.toString(latest.takenAt, QLocale::ShortFormat))
-            .arg(c.rows.size()));
+            .arg(c.rows.size())
+        + (c.earlierPublicOnly ? u" "_s + c.scopeNote() : QString()));
     showSelectedWork();
 }
 

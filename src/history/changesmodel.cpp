@@ -63,6 +63,8 @@ QString ChangesModel::headerText(int column)
     switch (column) {
     case Title:
         return u"Title"_s;
+    case Item:
+        return u"Item"_s;
     case Sales:
         return u"Sales"_s;
     case SalesDelta:
@@ -93,6 +95,8 @@ QString ChangesModel::cellText(const ChangeRow &row, int column)
     switch (column) {
     case Title:
         return row.title;
+    case Item:
+        return row.address;
     case Sales:
         return QString::number(row.sales);
     case SalesDelta:
@@ -149,9 +153,11 @@ QVariant ChangesModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         return cellText(row, index.column());
     case Qt::ToolTipRole:
+        if (index.column() == Item)
+            return plainTooltip(row.address);
         return index.column() == Title ? QVariant(plainTooltip(row.title)) : QVariant();
     case Qt::TextAlignmentRole:
-        return index.column() == Title || index.column() == State
+        return index.column() == Title || index.column() == Item || index.column() == State
             ? QVariant()
             : QVariant(int(Qt::AlignRight | Qt::AlignVCenter));
     default:
@@ -172,7 +178,7 @@ void ChangesModel::sort(int column, Qt::SortOrder order)
         return;
     const bool descending = order == Qt::DescendingOrder;
     std::vector<qsizetype> rowOrder;
-    if (column == Title || column == State) {
+    if (column == Title || column == Item || column == State) {
         QList<QString> texts;
         texts.reserve(m_rows.size());
         for (const ChangeRow &r : std::as_const(m_rows))

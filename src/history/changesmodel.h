@@ -11,13 +11,14 @@
 namespace history {
 
 // The changes between two scans, one row per work, for a view. Every column sorts by its value:
-// the counts and changes as numbers, the title and state as text.
+// the counts and changes as numbers, the title, address and state as text.
 class ChangesModel : public SortableTableModel
 {
     Q_OBJECT
 public:
     enum Column {
         Title = 0,
+        Item, // the work's address, which tells works of one title apart
         Sales,
         SalesDelta,
         Comments,

@@ -13,6 +13,8 @@ namespace history {
 namespace {
 
 constexpr double kMsecsPerDay = 24.0 * 60 * 60 * 1000;
+// Below this span a rate per day says more about the clock than about the work.
+constexpr qint64 kMinRateSpanMsecs = qint64(60) * 60 * 1000;
 
 // The readings a comparison sees, each address once, in scan order.
 QList<const WorkReading *> visible(const QList<WorkReading> &readings, bool includePrivate)
@@ -50,6 +52,10 @@ QString stateText(ChangeRow::State state)
         return u"new"_s;
     case ChangeRow::State::Gone:
         return u"gone"_s;
+    case ChangeRow::State::NotInEarlier:
+        return u"not in the earlier scan"_s;
+    case ChangeRow::State::NotInLater:
+        return u"not in the later scan"_s;
     case ChangeRow::State::Same:
         break;
     }
@@ -70,8 +76,16 @@ QString workAddress(const QString &itemCell)
 QList<ChangeRow> compareReadings(
     const QList<WorkReading> &earlier, const QList<WorkReading> &later, qint64 spanMsecs, bool includePrivate)
 {
-    const QList<const WorkReading *> before = visible(earlier, includePrivate);
-    const QList<const WorkReading *> after = visible(later, includePrivate);
+    CompareScope scope;
+    scope.includePrivate = includePrivate;
+    return compareReadings(earlier, later, spanMsecs, scope);
+}
+
+QList<ChangeRow> compareReadings(const QList<WorkReading> &earlier, const QList<WorkReading> &later,
+    qint64 spanMsecs, const CompareScope &scope)
+{
+    const QList<const WorkReading *> before = visible(earlier, scope.includePrivate);
+    const QList<const WorkReading *> after = visible(later, scope.includePrivate);
     QHash<QString, const WorkReading *> beforeByAddress;
     beforeByAddress.reserve(before.size());
     for (const WorkReading *r : before)
@@ -92,12 +106,18 @@ QList<ChangeRow> compareReadings(
         row.comments = now->comments;
         row.favourites = now->favourites;
         row.views = now->views;
-        row.state = then ? ChangeRow::State::Same : ChangeRow::State::New;
-        row.salesDelta = difference(now->sales, then ? then->sales : 0);
-        row.commentsDelta = difference(now->comments, then ? then->comments : 0);
-        row.favouritesDelta = difference(now->favourites, then ? then->favourites : 0);
-        row.viewsDelta = difference(now->views, then ? then->views : 0);
-        if (spanMsecs > 0 && row.viewsDelta)
+        if (!then) {
+            row.state = now->isPrivate && !scope.earlierKnowsPrivate ? ChangeRow::State::NotInEarlier
+                                                                     : ChangeRow::State::New;
+            rows.append(std::move(row));
+            continue;
+        }
+        row.state = ChangeRow::State::Same;
+        row.salesDelta = difference(now->sales, then->sales);
+        row.commentsDelta = difference(now->comments, then->comments);
+        row.favouritesDelta = difference(now->favourites, then->favourites);
+        row.viewsDelta = difference(now->views, then->views);
+        if (spanMsecs >= kMinRateSpanMsecs && row.viewsDelta)
             row.viewsPerDay = double(*row.viewsDelta) / days;
         rows.append(std::move(row));
     }
@@ -111,7 +131,8 @@ QList<ChangeRow> compareReadings(
         row.comments = then->comments;
         row.favourites = then->favourites;
         row.views = then->views;
-        row.state = ChangeRow::State::Gone;
+        row.state = then->isPrivate && !scope.laterKnowsPrivate ? ChangeRow::State::NotInLater
+                                                                : ChangeRow::State::Gone;
         rows.append(std::move(row));
     }
     return rows;

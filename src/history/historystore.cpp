@@ -193,10 +193,50 @@ QString ImportResult::message() const
         return u"%1: already imported as scan %2 of %3; it was not imported again"_s.arg(name)
             .arg(scan.number)
             .arg(categoryCaption(scan.category));
+    case Outcome::AlreadyInHistory:
+        return u"%1: already in the history as scan %2 of %3; it was not imported again"_s.arg(name)
+            .arg(scan.number)
+            .arg(categoryCaption(scan.category));
     case Outcome::Refused:
         break;
     }
     return u"%1: not imported, nothing of it was kept: %2"_s.arg(name, errorString);
+}
+
+QString Comparison::scopeNote() const
+{
+    if (!earlierPublicOnly)
+        return {};
+    return u"The earlier scan holds public works only: private works were not read by it, so they show as "
+           "\"not in the earlier scan\" with no gain."_s;
+}
+
+QList<TotalsPoint> totalsSeries(const QList<ScanInfo> &oldestFirst, bool includePrivate)
+{
+    QList<TotalsPoint> out;
+    out.reserve(oldestFirst.size());
+    const ScanInfo *before = nullptr;
+    for (const ScanInfo &s : oldestFirst) {
+        TotalsPoint p;
+        p.scanId = s.id;
+        p.takenAt = s.takenAt;
+        p.withPrivate = includePrivate && s.knowsPrivateWorks();
+        p.works = s.works(p.withPrivate);
+        p.views = s.views(p.withPrivate);
+        p.sales = s.sales(p.withPrivate);
+        if (before) {
+            // A gain counts the works both scans know: private ones only when both read them.
+            const bool both = p.withPrivate && before->knowsPrivateWorks();
+            qint64 d = 0;
+            if (!__builtin_sub_overflow(s.views(both), before->views(both), &d))
+                p.viewsGain = d;
+            if (!__builtin_sub_overflow(s.sales(both), before->sales(both), &d))
+                p.salesGain = d;
+        }
+        out.append(p);
+        before = &s;
+    }
+    return out;
 }
 
 StoreFault storeFault(const QSqlError &error)
@@ -738,7 +778,12 @@ Comparison HistoryStore::compare(qint64 earlierScanId, qint64 laterScanId, bool 
     if (__builtin_sub_overflow(
             c.later.takenAt.toMSecsSinceEpoch(), c.earlier.takenAt.toMSecsSinceEpoch(), &span))
         span = 0;
-    c.rows = compareReadings(before.value, after.value, span, includePrivate);
+    CompareScope scope;
+    scope.includePrivate = includePrivate;
+    scope.earlierKnowsPrivate = c.earlier.knowsPrivateWorks();
+    scope.laterKnowsPrivate = c.later.knowsPrivateWorks();
+    c.earlierPublicOnly = includePrivate && !scope.earlierKnowsPrivate;
+    c.rows = compareReadings(before.value, after.value, span, scope);
     c.ok = true;
     return c;
 }
@@ -762,6 +807,14 @@ Comparison HistoryStore::compareWithPrevious(qint64 scanId, bool includePrivate)
         return c;
     }
     return compare(before.value->id, scanId, includePrivate);
+}
+
+Read<QList<TotalsPoint>> HistoryStore::totals(Category category, bool includePrivate) const
+{
+    const Read<QList<ScanInfo>> read = scans(category);
+    if (!read.ok)
+        return readFailed<QList<TotalsPoint>>(read.errorString);
+    return readOk(totalsSeries(read.value, includePrivate));
 }
 
 Read<QList<WorkPoint>> HistoryStore::workSeries(
@@ -862,7 +915,13 @@ ImportResult HistoryStore::importExport(Category category, const QString &path)
     source.olderForm = check.olderForm;
     const QDateTime takenAt = dateInFileName(source.fileName).value_or(QFileInfo(path).lastModified());
     qsizetype errorLine = 0;
-    const SaveResult saved = saveImport(category, takenAt, path, source, &errorLine);
+    std::optional<ScanInfo> alreadyThere;
+    const SaveResult saved = saveImport(category, takenAt, path, source, &errorLine, &alreadyThere);
+    if (alreadyThere) {
+        result.outcome = ImportResult::Outcome::AlreadyInHistory;
+        result.scan = *alreadyThere;
+        return result;
+    }
     if (!saved.ok) {
         result.errorLine = errorLine;
         result.errorString = saved.errorString;
@@ -874,7 +933,7 @@ ImportResult HistoryStore::importExport(Category category, const QString &path)
 }
 
 SaveResult HistoryStore::saveImport(Category category, const QDateTime &takenAt, const QString &path,
-    const ImportSource &source, qsizetype *errorLine)
+    const ImportSource &source, qsizetype *errorLine, std::optional<ScanInfo> *alreadyThere)
 {
     SaveResult result;
     const auto failed = [&](const QSqlError &error) { return saveFailure(error.text(), storeFault(error)); };
@@ -937,12 +996,77 @@ SaveResult HistoryStore::saveImport(Category category, const QDateTime &takenAt,
     if (!readings.flush())
         return failed(readings.error());
     totals.copyTo(info);
+    // A scan's own export, or one imported under another name: the transaction rolls it back.
+    const Read<std::optional<ScanInfo>> same = sameScan(info);
+    if (!same.ok)
+        return refused(0, same.errorString);
+    if (same.value) {
+        *alreadyThere = same.value;
+        return result;
+    }
     if (!storeTotals(info, &error))
         return failed(error);
     if (!transaction.commit())
         return failed(transaction.error());
     result.ok = true;
     return result;
+}
+
+Read<std::optional<ScanInfo>> HistoryStore::sameScan(const ScanInfo &imported) const
+{
+    using Found = std::optional<ScanInfo>;
+    // A file without private works is matched against a scan's public works only.
+    const bool withPrivate = imported.privateWorks > 0;
+    struct Key
+    {
+        qint64 sales, comments, favourites, views;
+        bool operator==(const Key &o) const
+        {
+            return sales == o.sales && comments == o.comments && favourites == o.favourites
+                && views == o.views;
+        }
+    };
+    const auto worksOf = [&](qint64 scanId, QHash<QString, Key> *out) -> Read<bool> {
+        const Read<QList<WorkReading>> read = readings(scanId);
+        if (!read.ok)
+            return readFailed<bool>(read.errorString);
+        out->reserve(read.value.size());
+        for (const WorkReading &r : read.value) {
+            // Read twice, a work counts as first read, as in a comparison.
+            if ((withPrivate || !r.isPrivate) && !out->contains(r.address))
+                out->insert(r.address, {r.sales, r.comments, r.favourites, r.views});
+        }
+        return readOk(true);
+    };
+
+    const Read<QList<ScanInfo>> all = scans(imported.category);
+    if (!all.ok)
+        return readFailed<Found>(all.errorString);
+    QHash<QString, Key> mine;
+    bool mineRead = false;
+    for (const ScanInfo &s : all.value) {
+        if (s.id == imported.id)
+            continue;
+        // The totals rule out nearly every scan before its works are read.
+        if (s.publicWorks != imported.publicWorks || s.publicViews != imported.publicViews
+            || s.publicSales != imported.publicSales)
+            continue;
+        if (withPrivate
+            && (s.privateWorks != imported.privateWorks || s.privateViews != imported.privateViews
+                || s.privateSales != imported.privateSales))
+            continue;
+        if (!mineRead) {
+            if (const Read<bool> r = worksOf(imported.id, &mine); !r.ok)
+                return readFailed<Found>(r.errorString);
+            mineRead = true;
+        }
+        QHash<QString, Key> theirs;
+        if (const Read<bool> r = worksOf(s.id, &theirs); !r.ok)
+            return readFailed<Found>(r.errorString);
+        if (theirs == mine)
+            return readOk(Found(s));
+    }
+    return readOk(Found());
 }
 
 QList<ImportResult> HistoryStore::importExports(Category category, const QStringList &paths)

@@ -32,6 +32,9 @@ struct ScanInfo
     qint64 works(bool withPrivate) const { return total(publicWorks, withPrivate ? privateWorks : 0); }
     qint64 views(bool withPrivate) const { return total(publicViews, withPrivate ? privateViews : 0); }
     qint64 sales(bool withPrivate) const { return total(publicSales, withPrivate ? privateSales : 0); }
+    // False for a scan saved without private works (its box off and none read, or an export that shows
+    // none): it cannot say whether a private work was there.
+    bool knowsPrivateWorks() const { return includePrivate || privateWorks > 0; }
 
 private:
     static qint64 total(qint64 a, qint64 b);
@@ -53,8 +56,31 @@ struct Comparison
     QString errorString;
     ScanInfo earlier, later;
     bool includePrivate = false;
+    // Private works are compared but the earlier scan does not know them: its private works are
+    // "not in the earlier scan".
+    bool earlierPublicOnly = false;
     QList<ChangeRow> rows;
+
+    // The one line that says so, for the tab beside its comparison line; empty otherwise.
+    QString scopeNote() const;
 };
+
+// One point of the category's totals: what a scan read, and what was gained since the scan before.
+struct TotalsPoint
+{
+    qint64 scanId = 0;
+    QDateTime takenAt;
+    qint64 works = 0, views = 0, sales = 0;
+    // False where private works were asked for and the scan does not know them: its counts are
+    // public works only.
+    bool withPrivate = false;
+    // From the scan before, over the works both scans know, so a scan without private works makes
+    // no jump; none for the first scan.
+    std::optional<qint64> viewsGain, salesGain;
+};
+
+// The totals of `oldestFirst`, each scan's own, with or without private works.
+QList<TotalsPoint> totalsSeries(const QList<ScanInfo> &oldestFirst, bool includePrivate);
 
 // One point of a work's series: what a scan read of it.
 struct WorkPoint
@@ -66,10 +92,11 @@ struct WorkPoint
 
 struct ImportResult
 {
-    enum class Outcome { Imported, AlreadyImported, Refused };
+    // AlreadyInHistory: the file's works and counts are those of a scan already there.
+    enum class Outcome { Imported, AlreadyImported, AlreadyInHistory, Refused };
     Outcome outcome = Outcome::Refused;
     QString path;
-    ScanInfo scan; // the new scan, or the one the file was imported as before
+    ScanInfo scan; // the new scan, or the one already in the history
     qsizetype errorLine = 0; // for a refused file whose content is at fault
     QString errorString; // why it was refused: "line 3: ..." or a file or database fault
 
@@ -153,6 +180,9 @@ public:
     // The category's latest scan against the one before it: what batch mode writes after a scan.
     Comparison compareWithPrevious(qint64 scanId, bool includePrivate) const;
 
+    // The category's totals per scan, oldest first: what the chart draws.
+    Read<QList<TotalsPoint>> totals(Category category, bool includePrivate) const;
+
     // One work's counts in every scan of its category that read it, oldest first.
     Read<QList<WorkPoint>> workSeries(Category category, const QString &address, bool includePrivate) const;
 
@@ -179,9 +209,10 @@ private:
     SaveResult saveRows(
         Category category, const QDateTime &takenAt, const StatsTable::Rows &rows, bool includePrivate);
     SaveResult saveImport(Category category, const QDateTime &takenAt, const QString &path,
-        const ImportSource &source, qsizetype *errorLine);
+        const ImportSource &source, qsizetype *errorLine, std::optional<ScanInfo> *alreadyThere);
     bool insertScanRow(ScanInfo &info, const ImportSource *source, QSqlError *error);
     bool storeTotals(const ScanInfo &info, QSqlError *error);
+    Read<std::optional<ScanInfo>> sameScan(const ScanInfo &imported) const;
     SaveResult saveFailure(const QString &why, StoreFault fault) const;
     QString readFailure(const QSqlError &error) const;
     QString offMessage() const;

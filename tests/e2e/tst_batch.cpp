@@ -763,12 +763,12 @@ void TestBatch::changesSinceThePreviousScan()
     QList<QStringList> lines = readCsv(f.readAll());
     QVERIFY(!lines.isEmpty());
     QCOMPARE(lines.takeFirst(),
-        (QStringList {u"Title"_s, u"Sales"_s, u"\u0394 Sales"_s, u"Comments"_s, u"\u0394 Comments"_s,
-            u"Favourites"_s, u"\u0394 Favourites"_s, u"Views"_s, u"\u0394 Views"_s, u"Views per day"_s,
-            u"State"_s}));
+        (QStringList {u"Title"_s, u"Item"_s, u"Sales"_s, u"\u0394 Sales"_s, u"Comments"_s,
+            u"\u0394 Comments"_s, u"Favourites"_s, u"\u0394 Favourites"_s, u"Views"_s, u"\u0394 Views"_s,
+            u"Views per day"_s, u"State"_s}));
     QList<QStringList> written;
     for (QStringList line : lines) {
-        line.removeAt(9); // views per day: the time between the runs is not the market's
+        line.removeAt(10); // views per day: the time between the runs is not the market's
         written << line;
     }
     QList<QStringList> expected = expectedChanges(before, m_market->account(), u"art"_s, m_root).values();

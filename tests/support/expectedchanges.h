@@ -9,8 +9,9 @@
 #include <QMap>
 #include <QStringList>
 
-// Address -> {title, sales, Δ sales, comments, Δ comments, favourites, Δ favourites, views, Δ views, state},
-// the counts as the changes table writes them ("+3", "-1", "0"; empty Δ for a gone work).
+// Address -> {title, address, sales, Δ sales, comments, Δ comments, favourites, Δ favourites, views, Δ views,
+// state}, the counts as the changes table writes them ("+3", "-1", "0"); a new work's and a gone work's
+// Δ are empty, as nothing is known of what they did between the days.
 inline QMap<QString, QStringList> expectedChanges(const samplemarket::Account &before,
     const samplemarket::Account &after, const QString &category, const QString &siteRoot)
 {
@@ -29,22 +30,28 @@ inline QMap<QString, QStringList> expectedChanges(const samplemarket::Account &b
     QMap<QString, QStringList> rows;
     for (auto it = later.cbegin(); it != later.cend(); ++it) {
         const samplemarket::Work &w = *it;
-        const auto was = earlier.constFind(it.key());
-        const bool isNew = was == earlier.cend();
         const qint64 views = w.hasViewsLine ? w.views : 0;
-        const qint64 viewsBefore = isNew ? 0 : (was->hasViewsLine ? was->views : 0);
+        const auto was = earlier.constFind(it.key());
+        if (was == earlier.cend()) {
+            rows.insert(it.key(),
+                {w.title, it.key(), QString::number(w.sales), QString(), QString::number(w.comments),
+                    QString(), QString::number(w.favoritings), QString(), QString::number(views), QString(),
+                    u"new"_s});
+            continue;
+        }
+        const qint64 viewsBefore = was->hasViewsLine ? was->views : 0;
         rows.insert(it.key(),
-            {w.title, QString::number(w.sales), signedText(w.sales - (isNew ? 0 : was->sales)),
-                QString::number(w.comments), signedText(w.comments - (isNew ? 0 : was->comments)),
-                QString::number(w.favoritings), signedText(w.favoritings - (isNew ? 0 : was->favoritings)),
-                QString::number(views), signedText(views - viewsBefore), isNew ? u"new"_s : QString()});
+            {w.title, it.key(), QString::number(w.sales), signedText(w.sales - was->sales),
+                QString::number(w.comments), signedText(w.comments - was->comments),
+                QString::number(w.favoritings), signedText(w.favoritings - was->favoritings),
+                QString::number(views), signedText(views - viewsBefore), QString()});
     }
     for (auto it = earlier.cbegin(); it != earlier.cend(); ++it) {
         if (later.contains(it.key()))
             continue;
         const samplemarket::Work &w = *it;
         rows.insert(it.key(),
-            {w.title, QString::number(w.sales), QString(), QString::number(w.comments), QString(),
+            {w.title, it.key(), QString::number(w.sales), QString(), QString::number(w.comments), QString(),
                 QString::number(w.favoritings), QString(), QString::number(w.hasViewsLine ? w.views : 0),
                 QString(), u"gone"_s});
     }

@@ -79,12 +79,15 @@ QDateTime at(int day, int hour = 12)
     return QDateTime(QDate(2024, 5, 1).addDays(day), QTime(hour, 0), Qt::UTC);
 }
 
-// A row of the changes as the table shows it, the cells joined by '|'.
+// A row of the changes as the table shows it, the cells joined by '|'; the address is left out here
+// (the model's and the CSV's own tests read it).
 QString shown(const ChangeRow &row)
 {
     QStringList cells;
-    for (int c = 0; c < ChangesModel::ColumnCount; ++c)
-        cells.append(ChangesModel::cellText(row, c));
+    for (int c = 0; c < ChangesModel::ColumnCount; ++c) {
+        if (c != ChangesModel::Item)
+            cells.append(ChangesModel::cellText(row, c));
+    }
     return cells.join(u'|');
 }
 
@@ -198,6 +201,11 @@ private slots:
     void compareWithPreviousNeedsAnEarlierScan();
     void viewsPerDayOverTheSpan();
 
+    void viewsPerDayNeedsAnHour_data();
+    void viewsPerDayNeedsAnHour();
+    void scanWithoutPrivateWorks_data();
+    void scanWithoutPrivateWorks();
+    void totalsLeaveOutWhatAScanDoesNotKnow();
     void categorySeriesWithAndWithoutPrivate();
     void workSeries();
 
@@ -389,9 +397,9 @@ void TestHistory::compare_data()
                                            << QStringList {u"Fox|1|-1|0|-1|3|-1|90|-10|-10.00|"_s};
     QTest::newRow("renamed keeps its series") << QList<Work> {fox} << QList<Work> {foxRenamed} << false
                                               << QStringList {u"Fox at Dusk|2|0|1|0|4|0|110|+10|10.00|"_s};
-    QTest::newRow("new counts from nothing")
+    QTest::newRow("new: its counts, no gain, its start is unknown")
         << QList<Work> {fox} << QList<Work> {fox, kite} << false
-        << QStringList {u"Fox|2|0|1|0|4|0|100|0|0.00|"_s, u"Kite|1|+1|0|0|0|0|20|+20|20.00|new"_s};
+        << QStringList {u"Fox|2|0|1|0|4|0|100|0|0.00|"_s, u"Kite|1||0||0||20|||new"_s};
     QTest::newRow("gone keeps what it had")
         << QList<Work> {fox, kite} << QList<Work> {fox} << false
         << QStringList {u"Fox|2|0|1|0|4|0|100|0|0.00|"_s, u"Kite|1||0||0||20|||gone"_s};
@@ -404,8 +412,8 @@ void TestHistory::compare_data()
     QTest::newRow("private work in") << QList<Work> {fox, secret} << QList<Work> {fox, secret} << true
                                      << QStringList {u"Fox|2|0|1|0|4|0|100|0|0.00|"_s,
                                             u"Secret|0|0|0|0|0|0|3|0|0.00|"_s};
-    QTest::newRow("published, private out: new") << QList<Work> {owlHidden} << QList<Work> {owl} << false
-                                                 << QStringList {u"Owl|0|0|0|0|1|+1|10|+10|10.00|new"_s};
+    QTest::newRow("published, private out: new")
+        << QList<Work> {owlHidden} << QList<Work> {owl} << false << QStringList {u"Owl|0||0||1||10|||new"_s};
     QTest::newRow("read twice counts once") << QList<Work> {fox} << QList<Work> {foxUp, foxUp} << false
                                             << QStringList {u"Fox|5|+3|3|+2|6|+2|130|+30|30.00|"_s};
     QTest::newRow("both empty") << QList<Work> {} << QList<Work> {} << false << QStringList {};
@@ -481,6 +489,133 @@ void TestHistory::viewsPerDayOverTheSpan()
     QCOMPARE(ChangesModel::cellText(noTime.rows.constFirst(), ChangesModel::ViewsPerDay), QString());
 }
 
+void TestHistory::viewsPerDayNeedsAnHour_data()
+{
+    QTest::addColumn<qint64>("spanMsecs");
+    QTest::addColumn<QString>("perDay");
+    constexpr qint64 hour = qint64(60) * 60 * 1000;
+    QTest::newRow("59 minutes") << hour - 60 * 1000 << QString();
+    QTest::newRow("a second short of an hour") << hour - 1000 << QString();
+    QTest::newRow("an hour") << hour << u"72.00"_s;
+    QTest::newRow("two days") << 48 * hour << u"1.50"_s;
+}
+
+void TestHistory::viewsPerDayNeedsAnHour()
+{
+    QFETCH(qint64, spanMsecs);
+    QFETCH(QString, perDay);
+    const WorkReading then {u"a"_s, u"A"_s, u"Visible"_s, false, 0, 0, 0, 10};
+    const WorkReading now {u"a"_s, u"A"_s, u"Visible"_s, false, 0, 0, 0, 13};
+    const QList<ChangeRow> rows = compareReadings({then}, {now}, spanMsecs, false);
+    QCOMPARE(rows.size(), 1);
+    // The change itself is there whatever the span.
+    QCOMPARE(ChangesModel::cellText(rows.at(0), ChangesModel::ViewsDelta), u"+3"_s);
+    QCOMPARE(ChangesModel::cellText(rows.at(0), ChangesModel::ViewsPerDay), perDay);
+}
+
+void TestHistory::scanWithoutPrivateWorks_data()
+{
+    QTest::addColumn<QList<Work>>("earlier");
+    QTest::addColumn<bool>("earlierBox");
+    QTest::addColumn<QList<Work>>("later");
+    QTest::addColumn<bool>("laterBox");
+    QTest::addColumn<bool>("includePrivate");
+    QTest::addColumn<bool>("earlierPublicOnly");
+    QTest::addColumn<QStringList>("rows");
+
+    const QString pub = u"Available on 1 product"_s;
+    const QString hidden = u"Not Visible"_s;
+    const Work fox {u"Fox"_s, u"1"_s, pub, 2, 1, 4, 100};
+    const Work foxUp {u"Fox"_s, u"1"_s, pub, 3, 1, 4, 110};
+    const Work secret {u"Secret"_s, u"4"_s, hidden, 5, 0, 2, 300};
+    const Work secretUp {u"Secret"_s, u"4"_s, hidden, 6, 0, 2, 320};
+    const Work other {u"Other"_s, u"5"_s, hidden, 1, 0, 0, 7};
+
+    QTest::newRow("box off, none read: not in the earlier scan")
+        << QList<Work> {fox} << false << QList<Work> {foxUp, secret} << true << true << true
+        << QStringList {
+               u"Fox|3|+1|1|0|4|0|110|+10|10.00|"_s, u"Secret|5||0||2||300|||not in the earlier scan"_s};
+    QTest::newRow("box on, none read: the private work is new")
+        << QList<Work> {fox} << true << QList<Work> {foxUp, secret} << true << true << false
+        << QStringList {u"Fox|3|+1|1|0|4|0|110|+10|10.00|"_s, u"Secret|5||0||2||300|||new"_s};
+    QTest::newRow("box off, a private work read: it knows them")
+        << QList<Work> {fox, secret} << false << QList<Work> {foxUp, secretUp, other} << true << true << false
+        << QStringList {u"Fox|3|+1|1|0|4|0|110|+10|10.00|"_s, u"Secret|6|+1|0|0|2|0|320|+20|20.00|"_s,
+               u"Other|1||0||0||7|||new"_s};
+    QTest::newRow("private works left out: nothing to say")
+        << QList<Work> {fox} << false << QList<Work> {foxUp, secret} << true << false << false
+        << QStringList {u"Fox|3|+1|1|0|4|0|110|+10|10.00|"_s};
+    QTest::newRow("later without them: not in the later scan, not gone")
+        << QList<Work> {fox, secret} << true << QList<Work> {foxUp} << false << true << false
+        << QStringList {
+               u"Fox|3|+1|1|0|4|0|110|+10|10.00|"_s, u"Secret|5||0||2||300|||not in the later scan"_s};
+    QTest::newRow("a public work missing is still gone")
+        << QList<Work> {fox} << false << QList<Work> {secret} << true << true << true
+        << QStringList {u"Secret|5||0||2||300|||not in the earlier scan"_s, u"Fox|2||1||4||100|||gone"_s};
+}
+
+void TestHistory::scanWithoutPrivateWorks()
+{
+    QFETCH(QList<Work>, earlier);
+    QFETCH(bool, earlierBox);
+    QFETCH(QList<Work>, later);
+    QFETCH(bool, laterBox);
+    QFETCH(bool, includePrivate);
+    QFETCH(bool, earlierPublicOnly);
+    QFETCH(QStringList, rows);
+    HistoryStore store(dbPath());
+    const SaveResult a = store.saveScan(Category::Art, at(0), rowsOf(earlier), earlierBox);
+    const SaveResult b = store.saveScan(Category::Art, at(1), rowsOf(later), laterBox);
+    QVERIFY(a.ok && b.ok);
+    const Comparison c = store.compare(a.scan.id, b.scan.id, includePrivate);
+    QVERIFY2(c.ok, qPrintable(c.errorString));
+    QCOMPARE(shown(c.rows), rows);
+    QCOMPARE(c.earlierPublicOnly, earlierPublicOnly);
+    QCOMPARE(c.scopeNote().isEmpty(), !earlierPublicOnly);
+    if (earlierPublicOnly)
+        QVERIFY2(c.scopeNote().contains(u"public works only"_s), qPrintable(c.scopeNote()));
+}
+
+void TestHistory::totalsLeaveOutWhatAScanDoesNotKnow()
+{
+    HistoryStore store(dbPath());
+    const QString pub = u"Available on 1 product"_s;
+    const QString hidden = u"Not Visible"_s;
+    // Public views 10 -> 15 -> 25, private 100 -> (not known) -> 130.
+    store.saveScan(Category::Art, at(0),
+        rowsOf({{u"A"_s, u"1"_s, pub, 1, 0, 0, 10}, {u"S"_s, u"2"_s, hidden, 4, 0, 0, 100}}), true);
+    store.saveScan(Category::Art, at(1), rowsOf({{u"A"_s, u"1"_s, pub, 2, 0, 0, 15}}), false);
+    store.saveScan(Category::Art, at(2),
+        rowsOf({{u"A"_s, u"1"_s, pub, 3, 0, 0, 25}, {u"S"_s, u"2"_s, hidden, 7, 0, 0, 130}}), true);
+
+    const Read<QList<TotalsPoint>> with = store.totals(Category::Art, true);
+    QVERIFY2(with.ok, qPrintable(with.errorString));
+    QCOMPARE(with.value.size(), 3);
+    QCOMPARE(with.value.at(0).views, 110);
+    QCOMPARE(with.value.at(0).withPrivate, true);
+    QVERIFY(!with.value.at(0).viewsGain);
+    // The scan without private works: its own public counts, and gains over public works both ways.
+    QCOMPARE(with.value.at(1).views, 15);
+    QCOMPARE(with.value.at(1).withPrivate, false);
+    QCOMPARE(with.value.at(1).viewsGain, std::optional<qint64>(5));
+    QCOMPARE(with.value.at(1).salesGain, std::optional<qint64>(1));
+    QCOMPARE(with.value.at(2).views, 155);
+    QCOMPARE(with.value.at(2).viewsGain, std::optional<qint64>(10));
+    QCOMPARE(with.value.at(2).salesGain, std::optional<qint64>(1));
+
+    const Read<QList<TotalsPoint>> without = store.totals(Category::Art, false);
+    QCOMPARE(without.value.size(), 3);
+    QCOMPARE(without.value.at(0).views, 10);
+    QCOMPARE(without.value.at(2).viewsGain, std::optional<qint64>(10));
+    QCOMPARE(without.value.at(2).withPrivate, false);
+    // Scans that both know them gain with them.
+    const QList<ScanInfo> scans = store.scans(Category::Art).value;
+    const QList<TotalsPoint> both = totalsSeries({scans.at(0), scans.at(2)}, true);
+    QCOMPARE(both.at(1).viewsGain, std::optional<qint64>(45));
+    QCOMPARE(both.at(1).salesGain, std::optional<qint64>(5));
+    QVERIFY(store.totals(Category::Writing, true).value.isEmpty());
+}
+
 void TestHistory::categorySeriesWithAndWithoutPrivate()
 {
     HistoryStore store(dbPath());
@@ -539,7 +674,7 @@ void TestHistory::migrationFromFirstSchema()
     const Comparison c = store.compare(scans.at(0).id, scans.at(1).id, false);
     QVERIFY(c.ok);
     QCOMPARE(shown(c.rows),
-        (QStringList {u"Fox Renamed|4|+2|2|+1|6|+2|120|+20|10.00|"_s, u"Tide|1|+1|0|0|0|0|10|+10|5.00|new"_s,
+        (QStringList {u"Fox Renamed|4|+2|2|+1|6|+2|120|+20|10.00|"_s, u"Tide|1||0||0||10|||new"_s,
             u"Kite|1||0||1||10|||gone"_s}));
     // The migrated file takes new scans and imports.
     const SaveResult saved = store.saveScan(Category::Art, at(0), manyRows(1, 0), false);
@@ -1013,10 +1148,11 @@ void TestHistory::differencesCannotOverflow()
     QVERIFY(!rows.at(0).favouritesDelta);
     QCOMPARE(rows.at(0).viewsDelta, std::optional<qint64>(kMax - 5));
     QCOMPARE(rows.at(0).viewsPerDay, std::optional<double>(double(kMax - 5)));
-    // A new work whose count is the lowest there is.
+    // A new work whose count is the lowest there is: no gain, whatever its counts.
     WorkReading low {u"b"_s, u"B"_s, u"Visible"_s, false, kMin, 0, 0, kMin};
     const QList<ChangeRow> fresh = compareReadings({}, {low}, 86400000, false);
-    QCOMPARE(fresh.at(0).salesDelta, std::optional<qint64>(kMin));
+    QCOMPARE(fresh.at(0).sales, kMin);
+    QVERIFY(!fresh.at(0).salesDelta && !fresh.at(0).viewsDelta && !fresh.at(0).viewsPerDay);
     // Totals of a file written by hand saturate instead of wrapping.
     ScanInfo s;
     s.publicViews = kMax;
@@ -1031,23 +1167,31 @@ void TestHistory::changesModel()
 {
     ChangesModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    QCOMPARE(model.columnCount(), 11);
+    QCOMPARE(model.columnCount(), 12);
     QStringList headers;
     for (int c = 0; c < model.columnCount(); ++c)
         headers.append(model.headerData(c, Qt::Horizontal).toString());
     QCOMPARE(headers,
-        (QStringList {u"Title"_s, u"Sales"_s, u"\u0394 Sales"_s, u"Comments"_s, u"\u0394 Comments"_s,
-            u"Favourites"_s, u"\u0394 Favourites"_s, u"Views"_s, u"\u0394 Views"_s, u"Views per day"_s,
-            u"State"_s}));
+        (QStringList {u"Title"_s, u"Item"_s, u"Sales"_s, u"\u0394 Sales"_s, u"Comments"_s,
+            u"\u0394 Comments"_s, u"Favourites"_s, u"\u0394 Favourites"_s, u"Views"_s, u"\u0394 Views"_s,
+            u"Views per day"_s, u"State"_s}));
     ChangeRow r;
     r.title = u"A"_s;
+    r.address = kSite + u"/works/1/edit"_s;
     r.views = 5;
     r.viewsDelta = 5;
     r.state = ChangeRow::State::New;
-    model.setRows({r, r});
+    ChangeRow sameTitle = r;
+    sameTitle.address = kSite + u"/works/2/edit"_s;
+    model.setRows({r, sameTitle});
     QCOMPARE(model.rowCount(), 2);
     QCOMPARE(model.index(0, ChangesModel::ViewsDelta).data().toString(), u"+5"_s);
     QCOMPARE(model.index(1, ChangesModel::State).data().toString(), u"new"_s);
+    // Two works of one title are told apart by their addresses.
+    QCOMPARE(model.index(0, ChangesModel::Item).data().toString(), kSite + u"/works/1/edit"_s);
+    QCOMPARE(model.index(1, ChangesModel::Item).data().toString(), kSite + u"/works/2/edit"_s);
+    model.sort(ChangesModel::Item, Qt::DescendingOrder);
+    QCOMPARE(model.index(0, ChangesModel::Item).data().toString(), kSite + u"/works/2/edit"_s);
     model.sort(ChangesModel::Views, Qt::DescendingOrder);
     model.setRows({});
     QCOMPARE(model.rowCount(), 0);
@@ -1112,6 +1256,7 @@ void TestHistory::changesCsv()
 {
     ChangeRow a;
     a.title = u"Tom \"T\" Cat, the\r\nsecond"_s;
+    a.address = u"http://127.0.0.1:8080/works/7/edit"_s;
     a.sales = 3;
     a.salesDelta = 1;
     a.comments = 0;
@@ -1123,11 +1268,17 @@ void TestHistory::changesCsv()
     a.viewsPerDay = 2.5;
     ChangeRow b;
     b.title = u"Caf\u00e9"_s;
+    b.address = u"http://127.0.0.1:8080/works/8/caf\u00e9-\"x\""_s;
     b.views = 7;
     b.state = ChangeRow::State::Gone;
+    // A work of the same title, new: told apart by its address.
+    ChangeRow c = b;
+    c.address = u"http://127.0.0.1:8080/works/9/edit"_s;
+    c.views = 8;
+    c.state = ChangeRow::State::New;
     ChangesModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    model.setRows({a, b});
+    model.setRows({a, b, c});
     model.sort(ChangesModel::Views, Qt::AscendingOrder);
     const QString path = m_dir->filePath(u"changes.csv"_s);
     ChangesCsvWriter writer;
@@ -1135,12 +1286,17 @@ void TestHistory::changesCsv()
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray expected
-        = "\"Title\",\"Sales\",\"\xCE\x94 Sales\",\"Comments\",\"\xCE\x94 Comments\","
+        = "\"Title\",\"Item\",\"Sales\",\"\xCE\x94 Sales\",\"Comments\",\"\xCE\x94 Comments\","
           "\"Favourites\",\"\xCE\x94 Favourites\",\"Views\",\"\xCE\x94 Views\","
           "\"Views per day\",\"State\"\r\n"
-          "\"Caf\xC3\xA9\",\"0\",\"\",\"0\",\"\",\"0\",\"\",\"7\",\"\",\"\",\"gone\"\r\n"
-          "\"Tom \"\"T\"\" Cat, the\r\nsecond\",\"3\",\"+1\",\"0\",\"0\",\"2\",\"-1\",\"40\","
-          "\"+10\",\"2.50\",\"\"\r\n";
+          "\"Caf\xC3\xA9\",\"http://127.0.0.1:8080/works/8/"
+          "caf\xC3\xA9-\"\"x\"\"\",\"0\",\"\",\"0\",\"\",\"0\","
+          "\"\",\"7\",\"\",\"\",\"gone\"\r\n"
+          "\"Caf\xC3\xA9\",\"http://127.0.0.1:8080/works/9/"
+          "edit\",\"0\",\"\",\"0\",\"\",\"0\",\"\",\"8\",\"\","
+          "\"\",\"new\"\r\n"
+          "\"Tom \"\"T\"\" Cat, the\r\nsecond\",\"http://127.0.0.1:8080/works/7/edit\",\"3\",\"+1\",\"0\","
+          "\"0\",\"2\",\"-1\",\"40\",\"+10\",\"2.50\",\"\"\r\n";
     QCOMPARE(f.readAll(), expected);
 }
 

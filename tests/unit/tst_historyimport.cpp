@@ -58,6 +58,8 @@ private slots:
     void datedByFileNameElseModificationTime_data();
     void datedByFileNameElseModificationTime();
     void notImportedTwice();
+    void sameWorksAsAScanAreNotImported_data();
+    void sameWorksAsAScanAreNotImported();
     void failureAtLineThreeKeepsNothing();
     void exportOfThisToolRoundTrips();
     void severalFiles();
@@ -233,10 +235,66 @@ void TestHistoryImport::notImportedTwice()
     HistoryStore other(m_dir->filePath(u"history.sqlite"_s));
     QCOMPARE(other.importExport(Category::Art, path).outcome, ImportResult::Outcome::AlreadyImported);
     QCOMPARE(store.scans(Category::Art).value.size(), 1);
-    // A file with other content is a new scan.
-    QCOMPARE(
-        store.importExport(Category::Art, write(u"b.csv"_s, kHeader + record(1, "Fox", "Visible"))).outcome,
+    // A file with other counts is a new scan.
+    QCOMPARE(store.importExport(Category::Art, write(u"b.csv"_s, kHeader + record(1, "Fox", "Visible", 101)))
+                 .outcome,
         ImportResult::Outcome::Imported);
+}
+
+void TestHistoryImport::sameWorksAsAScanAreNotImported_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("category");
+    QTest::addColumn<bool>("alreadyThere");
+
+    const QByteArray fox = record(1, "Fox", "Available on 2 products", 100);
+    const QByteArray secret = record(2, "Secret", "Not Visible", 40);
+    const QByteArray owl = record(3, "Owl", "Available on 1 product", 7);
+    const int art = int(Category::Art);
+    QTest::newRow("its own export") << kHeader + fox + secret + owl << art << true;
+    QTest::newRow("exported without private works") << kHeader + fox + owl << art << true;
+    QTest::newRow("in another order, renamed")
+        << kHeader + owl + record(1, "Fox at Dusk", "Visible", 100) << art << true;
+    QTest::newRow("a count of its own") << kHeader + record(1, "Fox", "Visible", 101) + owl << art << false;
+    QTest::newRow("a work fewer") << kHeader + fox << art << false;
+    QTest::newRow("a work more") << kHeader + fox + owl + record(4, "Kite") << art << false;
+    QTest::newRow("a private work of its own")
+        << kHeader + fox + record(2, "Secret", "Not Visible", 41) + owl << art << false;
+    QTest::newRow("a public work the scan held as private")
+        << kHeader + fox + record(2, "Secret", "Available on 1 product", 40) + owl << art << false;
+    QTest::newRow("another category") << kHeader + fox + owl << int(Category::Writing) << false;
+}
+
+void TestHistoryImport::sameWorksAsAScanAreNotImported()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, category);
+    QFETCH(bool, alreadyThere);
+    HistoryStore store(m_dir->filePath(u"history.sqlite"_s));
+    // The scan read a private work whatever its box said; an earlier scan of other counts comes first.
+    const ExportContents earlier = readExport(kHeader + record(1, "Fox", "Visible", 90));
+    const ExportContents scanned = readExport(kHeader + record(1, "Fox", "Available on 2 products", 100)
+        + record(2, "Secret", "Not Visible", 40) + record(3, "Owl", "Available on 1 product", 7));
+    QVERIFY(earlier.ok && scanned.ok);
+    const QDateTime day(QDate(2024, 5, 1), QTime(12, 0), Qt::UTC);
+    QVERIFY(store.saveScan(Category::Art, day, earlier.rows, false).ok);
+    QVERIFY(store.saveScan(Category::Art, day.addDays(1), scanned.rows, false).ok);
+    const qint64 readingsBefore = countOf(store, u"readings"_s);
+
+    const ImportResult r = store.importExport(Category(category), write(u"export-2024-05-03.csv"_s, bytes));
+    if (alreadyThere) {
+        QCOMPARE(r.outcome, ImportResult::Outcome::AlreadyInHistory);
+        QCOMPARE(r.scan.number, 2);
+        QCOMPARE(r.message(),
+            u"export-2024-05-03.csv: already in the history as scan 2 of Art; it was not imported again"_s);
+        // Nothing of it is kept.
+        QCOMPARE(store.scans(Category::Art).value.size(), 2);
+        QCOMPARE(countOf(store, u"readings"_s), readingsBefore);
+        QCOMPARE(countOf(store, u"imports"_s), 0);
+    } else {
+        QVERIFY2(r.outcome == ImportResult::Outcome::Imported, qPrintable(r.message()));
+        QCOMPARE(store.scans(Category(category)).value.constLast().id, r.scan.id);
+    }
 }
 
 void TestHistoryImport::failureAtLineThreeKeepsNothing()

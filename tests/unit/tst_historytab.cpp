@@ -168,7 +168,7 @@ void TestHistoryTab::comparesTheLatestWithAnEarlierScan()
     QCOMPARE(tab.changesModel()->index(0, ChangesModel::ViewsDelta).data().toString(), u"+25"_s);
     tab.compareWithRow(2);
     QCOMPARE(tab.changesModel()->index(0, ChangesModel::ViewsDelta).data().toString(), u"+30"_s);
-    QCOMPARE(tab.changesModel()->index(1, ChangesModel::State).data().toString(), u"new"_s);
+    QCOMPARE(tab.changesModel()->index(2, ChangesModel::State).data().toString(), u"new"_s);
     QCOMPARE(tab.chart()->series().size(), 2);
     tab.setCategory(Category::Art);
     QCOMPARE(tab.scansModel()->rowCount(), 0);
@@ -222,7 +222,8 @@ void TestHistoryTab::exportAndImportThroughTheDialogs()
     QFile f(out);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QVERIFY(f.readAll().endsWith(
-        "\"Work 0\",\"1\",\"0\",\"0\",\"0\",\"0\",\"0\",\"30\",\"+20\",\"10.00\",\"\"\r\n"));
+        "\"Work 0\",\"http://127.0.0.1/works/0/edit\",\"1\",\"0\",\"0\",\"0\",\"0\",\"0\",\"30\",\"+20\","
+        "\"10.00\",\"\"\r\n"));
 
     const QString csv = dir.filePath(u"art-2024-04-01.csv"_s);
     QFile e(csv);
