@@ -229,14 +229,32 @@ void HistoryChart::show(const QList<ScanInfo> &oldestFirst, bool withPrivate, co
         return;
     const bool perDay = m_view == View::Gains;
 
+    // A scan that did not read private works counts its public ones, and a gain counts only the works
+    // both scans know, so such a scan makes no jump.
+    const QList<TotalsPoint> points = totalsSeries(oldestFirst, withPrivate);
     QList<Count> views, sales;
-    for (const ScanInfo &s : oldestFirst) {
-        views.append({s.takenAt, s.views(withPrivate)});
-        sales.append({s.takenAt, s.sales(withPrivate)});
+    for (const TotalsPoint &p : points) {
+        views.append({p.takenAt, p.views});
+        sales.append({p.takenAt, p.sales});
     }
+    const auto gainsOf = [&points](std::optional<qint64> TotalsPoint::*gain, QList<double> *starts) {
+        QList<QPointF> out;
+        for (qsizetype i = 1; i < points.size(); ++i) {
+            const TotalsPoint &before = points.at(i - 1);
+            const TotalsPoint &after = points.at(i);
+            const qint64 ms = before.takenAt.msecsTo(after.takenAt);
+            if (ms < kHourMs || !(after.*gain))
+                continue;
+            out.append(
+                {double(after.takenAt.toMSecsSinceEpoch()), double(*(after.*gain)) * kDayMs / double(ms)});
+            if (starts)
+                starts->append(double(before.takenAt.toMSecsSinceEpoch()));
+        }
+        return out;
+    };
     QList<double> starts;
-    const QList<QPointF> viewPoints = perDay ? gainsPerDay(views, &starts) : totals(views);
-    const QList<QPointF> salesPoints = perDay ? gainsPerDay(sales) : totals(sales);
+    const QList<QPointF> viewPoints = perDay ? gainsOf(&TotalsPoint::viewsGain, &starts) : totals(views);
+    const QList<QPointF> salesPoints = perDay ? gainsOf(&TotalsPoint::salesGain, nullptr) : totals(sales);
 
     QList<QList<QPointF>> workViews, workSales;
     QList<QList<double>> workViewStarts;
