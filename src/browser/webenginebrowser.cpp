@@ -339,9 +339,7 @@ void WebEngineBrowser::handleLoadingChanged(const QWebEngineLoadingInfo &info)
         case State::AskedReadingBehindStop:
         case State::AskedReadingGivenUp:
         case State::AskedReadingAtTimeLimit:
-            return;
-        case State::AskedBehindStop:
-            // The end of the stop may still come after this start, or never (see below).
+        case State::AskedBehindStop: // the end of the stop may still come after this start, or never
             return;
         case State::Idle:
         case State::Stopping:
