@@ -238,6 +238,7 @@ bool WebEngineBrowser::isAsked() const
     case State::AskedLoading:
     case State::AskedBehindStop:
     case State::AskedReading:
+    case State::AskedReadingBehindStop:
     case State::AskedReadingGivenUp:
     case State::AskedReadingAtTimeLimit:
         return true;
@@ -253,6 +254,7 @@ bool WebEngineBrowser::redirectsAllowed() const
     case State::AskedInvalidBehindStop:
     case State::AskedLoading:
     case State::AskedBehindStop:
+    case State::AskedReadingBehindStop:
         return true;
     default:
         return false;
@@ -267,7 +269,7 @@ bool WebEngineBrowser::isLoading() const
 bool WebEngineBrowser::isReading() const
 {
     return m_state == State::Reading || m_state == State::AskedReading
-        || m_state == State::AskedReadingGivenUp;
+        || m_state == State::AskedReadingBehindStop || m_state == State::AskedReadingGivenUp;
 }
 
 bool WebEngineBrowser::isReadingAtTimeLimit() const
@@ -334,12 +336,10 @@ void WebEngineBrowser::handleLoadingChanged(const QWebEngineLoadingInfo &info)
         case State::ReadingAtTimeLimit:
         case State::AskedLoading:
         case State::AskedReading:
+        case State::AskedReadingBehindStop:
         case State::AskedReadingGivenUp:
         case State::AskedReadingAtTimeLimit:
-            return;
-        case State::AskedBehindStop:
-            // The engine reports the end of a stop before the next load begins.
-            m_state = State::AskedLoading;
+        case State::AskedBehindStop: // the end of the stop may still come after this start, or never
             return;
         case State::Idle:
         case State::Stopping:
@@ -364,7 +364,12 @@ void WebEngineBrowser::handleLoadingChanged(const QWebEngineLoadingInfo &info)
     // read at the time limit is read as any ended load.
     if (!isLoading() && !isReadingAtTimeLimit())
         return;
-    m_loadTimer.stop();
+    // A stopped load whose awaited script the stop cancelled may end as loaded, with the address of the
+    // page before, after the next load has begun; sometimes its end never comes. Which load ended is told
+    // by the document shown: until then the next load keeps its time limit.
+    const bool behindStop = m_state == State::AskedBehindStop;
+    if (!behindStop)
+        m_loadTimer.stop();
     if (info.status() == QWebEngineLoadingInfo::LoadStoppedStatus && isAsked()) {
         // Nobody here stopped it: the engine gave the load up when the page was refused a move of its
         // own. Its document is read as it stands.
@@ -402,7 +407,7 @@ void WebEngineBrowser::handleLoadingChanged(const QWebEngineLoadingInfo &info)
     m_loaded = result;
     if (!isReadingAtTimeLimit())
         m_readTimer.start(m_readTimeLimit);
-    m_state = isAsked() ? State::AskedReading : State::Reading;
+    m_state = behindStop ? State::AskedReadingBehindStop : isAsked() ? State::AskedReading : State::Reading;
     requestMarkup();
 }
 
@@ -484,6 +489,15 @@ void WebEngineBrowser::handleMarkup(quint64 load, const QVariant &answer)
     }
     if (!isReading())
         return;
+    if (m_state == State::AskedReadingBehindStop && reading.ok
+        && ((reading.load >= 0 && reading.load != qint64(m_load))
+            || (reading.load == qint64(m_load) && reading.readyState == u"loading"))) {
+        // The page before is still shown, or this load's document is still being parsed: the end was
+        // the stop's, and this load goes on.
+        m_readTimer.stop();
+        m_state = State::AskedLoading;
+        return;
+    }
     if (!reading.ok) {
         completeUnread();
         return;
@@ -528,7 +542,8 @@ void WebEngineBrowser::completeAtTimeLimit(
 
 void WebEngineBrowser::handleLoadTimeout()
 {
-    if (!isLoading())
+    // A load whose end may have been the stop's of the load before is read as it stands too.
+    if (!isLoading() && m_state != State::AskedReadingBehindStop)
         return;
     readAsItStands(u"timed out"_s);
 }

@@ -76,6 +76,7 @@ private:
         AskedLoading, // the load navigate() asked for is under way
         AskedBehindStop, // as AskedLoading, while the stop's end of the load before is to come
         AskedReading, // the load asked for ended; waiting for its markup
+        AskedReadingBehindStop, // as AskedReading, but the end may be the stop's of the load before
         AskedReadingGivenUp, // the engine gave it up without an error as the page moved on by itself
         AskedReadingAtTimeLimit, // as ReadingAtTimeLimit, for the load asked for
     };
