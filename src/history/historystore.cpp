@@ -647,6 +647,18 @@ Read<QList<ScanInfo>> HistoryStore::scans(Category category) const
     return readOk(std::move(out));
 }
 
+// Runs a prepared query for one scan: none is an answer, a query that fails is not.
+Read<std::optional<ScanInfo>> HistoryStore::atMostOneScan(QSqlQuery &q) const
+{
+    if (!q.exec())
+        return readFailed<std::optional<ScanInfo>>(readFailure(q.lastError()));
+    if (q.next())
+        return readOk(std::optional<ScanInfo>(scanFromQuery(q)));
+    if (q.lastError().isValid())
+        return readFailed<std::optional<ScanInfo>>(readFailure(q.lastError()));
+    return readOk(std::optional<ScanInfo>());
+}
+
 Read<std::optional<ScanInfo>> HistoryStore::scan(qint64 scanId) const
 {
     if (!m_open)
@@ -656,13 +668,7 @@ Read<std::optional<ScanInfo>> HistoryStore::scan(qint64 scanId) const
     if (!q.prepare(u"SELECT "_s + kScanColumns + u"WHERE s.id = ?"_s))
         return readFailed<std::optional<ScanInfo>>(readFailure(q.lastError()));
     q.addBindValue(scanId);
-    if (!q.exec())
-        return readFailed<std::optional<ScanInfo>>(readFailure(q.lastError()));
-    if (q.next())
-        return readOk(std::optional<ScanInfo>(scanFromQuery(q)));
-    if (q.lastError().isValid())
-        return readFailed<std::optional<ScanInfo>>(readFailure(q.lastError()));
-    return readOk(std::optional<ScanInfo>());
+    return atMostOneScan(q);
 }
 
 Read<std::optional<ScanInfo>> HistoryStore::latestScan(Category category) const
@@ -675,13 +681,7 @@ Read<std::optional<ScanInfo>> HistoryStore::latestScan(Category category) const
             + u"WHERE s.category = ? ORDER BY s.taken_at DESC, s.id DESC LIMIT 1"_s))
         return readFailed<std::optional<ScanInfo>>(readFailure(q.lastError()));
     q.addBindValue(pathWord(category));
-    if (!q.exec())
-        return readFailed<std::optional<ScanInfo>>(readFailure(q.lastError()));
-    if (q.next())
-        return readOk(std::optional<ScanInfo>(scanFromQuery(q)));
-    if (q.lastError().isValid())
-        return readFailed<std::optional<ScanInfo>>(readFailure(q.lastError()));
-    return readOk(std::optional<ScanInfo>());
+    return atMostOneScan(q);
 }
 
 Read<std::optional<ScanInfo>> HistoryStore::previousScan(qint64 scanId) const
@@ -700,13 +700,7 @@ Read<std::optional<ScanInfo>> HistoryStore::previousScan(qint64 scanId) const
     q.addBindValue(at);
     q.addBindValue(at);
     q.addBindValue(scanId);
-    if (!q.exec())
-        return readFailed<std::optional<ScanInfo>>(readFailure(q.lastError()));
-    if (q.next())
-        return readOk(std::optional<ScanInfo>(scanFromQuery(q)));
-    if (q.lastError().isValid())
-        return readFailed<std::optional<ScanInfo>>(readFailure(q.lastError()));
-    return readOk(std::optional<ScanInfo>());
+    return atMostOneScan(q);
 }
 
 Read<QList<WorkReading>> HistoryStore::readings(qint64 scanId) const

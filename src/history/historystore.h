@@ -13,6 +13,7 @@
 #include <optional>
 
 class QSqlError;
+class QSqlQuery;
 
 namespace history {
 
@@ -214,6 +215,7 @@ private:
     bool storeTotals(const ScanInfo &info, QSqlError *error);
     Read<std::optional<ScanInfo>> sameScan(const ScanInfo &imported) const;
     SaveResult saveFailure(const QString &why, StoreFault fault) const;
+    Read<std::optional<ScanInfo>> atMostOneScan(QSqlQuery &q) const;
     QString readFailure(const QSqlError &error) const;
     QString offMessage() const;
     QString faultMessage(const QString &what, const QSqlError &error) const;
