@@ -2,6 +2,9 @@
 #pragma once
 
 #include "comparison.h"
+#include "earnings/lineidentity.h"
+#include "earnings/salesline.h"
+#include "earnings/worklinker.h"
 #include "scan/statstable.h"
 #include "site/category.h"
 
@@ -105,6 +108,19 @@ struct ImportResult
     QString message() const;
 };
 
+// How one sales report went into the history: one transaction a file.
+struct SalesImportResult
+{
+    bool ok = false;
+    QString path;
+    earnings::MergeCounts counts; // its lines: new, already known, updated
+    qsizetype errorLine = 0; // for a refused file whose content is at fault
+    QString errorString; // why nothing of it was kept: "line 3: ..." or a file or database fault
+
+    // One line for the person: what became of the file.
+    QString message() const;
+};
+
 // What a read of the history gives: its value, or why the history could not be read. A read that
 // failed is never taken as a history without scans.
 template<typename T> struct Read
@@ -112,6 +128,17 @@ template<typename T> struct Read
     bool ok = false;
     QString errorString; // why the read failed, and what to do; empty when ok
     T value {};
+};
+
+// What the earnings read of the history: every sales line as the report imported last gave it, and
+// every work as its latest reading (any category) shows it.
+struct EarningsData
+{
+    QList<earnings::SalesLine> lines;
+    QList<earnings::Work> works;
+    // Positions in `works` of the works the latest scan of their category read: the ones that could
+    // have sold and did not.
+    QList<qsizetype> inLatestScan;
 };
 
 // Why the history cannot be opened, read or written, from SQLite's result code.
@@ -196,6 +223,13 @@ public:
     // read.
     ImportResult importExport(Category category, const QString &path);
     QList<ImportResult> importExports(Category category, const QStringList &paths);
+
+    // Takes sales reports in, in the order given (the one taken last gives a line's status and prices).
+    // A file that is not a sales report is refused with its line and nothing of it is kept.
+    QList<SalesImportResult> importSalesReports(const QStringList &paths);
+
+    // The sales lines and the works they are linked against.
+    Read<EarningsData> earningsData() const;
 
 private:
     struct ImportSource
