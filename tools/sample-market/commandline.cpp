@@ -90,7 +90,8 @@ bool readAccounts(const QString &text, QList<AccountSettings> &accounts, QString
             return false;
         }
         const QString user = parts.at(0).trimmed();
-        if (std::any_of(accounts.cbegin(), accounts.cend(), [&](const AccountSettings &a) { return a.user == user; })) {
+        if (std::any_of(accounts.cbegin(), accounts.cend(),
+                [&](const AccountSettings &a) { return a.user == user; })) {
             error = u"--accounts: the user name \"%1\" is given twice"_s.arg(user);
             return false;
         }

@@ -391,9 +391,8 @@ SampleMarket::Answer SampleMarket::signIn(const QHttpServerRequest &request)
     const QUrlQuery form = formFields(request.body());
     const QString typedUser = form.queryItemValue(u"user"_s, QUrl::FullyDecoded);
     const QString typedPassword = form.queryItemValue(u"password"_s, QUrl::FullyDecoded);
-    const auto account = std::find_if(accounts.cbegin(), accounts.cend(), [&](const AccountSettings &a) {
-        return a.user == typedUser && a.password == typedPassword;
-    });
+    const auto account = std::find_if(accounts.cbegin(), accounts.cend(),
+        [&](const AccountSettings &a) { return a.user == typedUser && a.password == typedPassword; });
     if (account == accounts.cend())
         return {200, "text/html; charset=utf-8", {}, signInPage(accounts, true, typedUser)};
 

@@ -1021,7 +1021,8 @@ void TestSampleMarket::accountPages()
     // The pages answer for the account signed in, never for the other one.
     const Account &mine = m_market->account(account);
     const Account &theirs = m_market->account(other);
-    QVERIFY(get(u"/mybubble"_s, cookie).body.contains(QByteArray("Signed in as <b>" + who.user.toUtf8() + "</b>")));
+    QVERIFY(get(u"/mybubble"_s, cookie)
+                .body.contains(QByteArray("Signed in as <b>" + who.user.toUtf8() + "</b>")));
     for (const QString &category : categories()) {
         for (int p = 1; p <= mine.pageCount(category); ++p) {
             const Reply r = get(listingPath(category, p), cookie);
@@ -1847,8 +1848,8 @@ void TestSampleMarket::commandLine_data()
     two.user = u"demo"_s;
     two.password = u"demo"_s;
     two.seed = 1;
-    QTest::newRow("two accounts")
-        << QStringList {u"--accounts"_s, u"demo:demo:1,second:second:2"_s} << two << 0;
+    QTest::newRow("two accounts") << QStringList {u"--accounts"_s, u"demo:demo:1,second:second:2"_s} << two
+                                  << 0;
     Settings spaced;
     spaced.accounts = {{u"ann"_s, u"a b"_s, 7}, {u"bo"_s, u"x"_s, 0}};
     spaced.user = u"ann"_s;
