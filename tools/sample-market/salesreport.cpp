@@ -4,7 +4,11 @@
 #include "pages.h"
 #include "splitmix.h"
 
+#include <QMap>
+
 #include <algorithm>
+#include <limits>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -201,6 +205,11 @@ QDate defaultFirstDay()
     return QDate(2026, 12, 1);
 }
 
+QString reportCurrency()
+{
+    return u"USD"_s;
+}
+
 QList<SaleLine> salesLines(const Account &account, quint32 seed, QDate firstDay, int day)
 {
     const Context c {firstDay, firstDay.addDays(day), seed};
@@ -227,9 +236,10 @@ QList<SaleLine> salesLines(const Account &account, quint32 seed, QDate firstDay,
 
 QByteArray salesReportCsv(const QList<SaleLine> &lines, QDate from, QDate to)
 {
+    const QString currency = reportCurrency();
     QString out = u"Order Date,Ship Date,Work,Order #,Product,Fulfilment Country,Destination Country,"
-                  "Destination State,Status,Quantity,Retail Price (USD),Manufacturing Price (USD),"
-                  "Artist Margin (USD)\r\n"_s;
+                  "Destination State,Status,Quantity,Retail Price ("_s
+        % currency % u"),Manufacturing Price (" % currency % u"),Artist Margin (" % currency % u")\r\n";
     for (const SaleLine &l : lines) {
         if (!inPeriod(l.orderDate, from, to))
             continue;
@@ -241,6 +251,28 @@ QByteArray salesReportCsv(const QList<SaleLine> &lines, QDate from, QDate to)
         out += fields.join(u',') % u"\r\n";
     }
     return out.toUtf8();
+}
+
+QList<WorkEarnings> expectedEarnings(const QList<SaleLine> &lines, QDate from, QDate to)
+{
+    // A work by its id; a work no longer shown by its title.
+    QMap<std::pair<qint64, QString>, WorkEarnings> sums;
+    for (const SaleLine &l : lines) {
+        if (l.isCancelled() || !inPeriod(l.orderDate, from, to))
+            continue;
+        const bool gone = l.workId == 0;
+        WorkEarnings &e
+            = sums[{gone ? std::numeric_limits<qint64>::max() : l.workId, gone ? l.title : QString()}];
+        e.workId = l.workId;
+        e.title = l.title;
+        e.currency = reportCurrency();
+        e.units += l.quantity;
+        e.earningsCents += l.marginCents;
+        e.retailCents += l.retailCents;
+        if (!e.lastSold.isValid() || l.orderDate > e.lastSold)
+            e.lastSold = l.orderDate;
+    }
+    return sums.values();
 }
 
 QString salesReportFileName(QDate from, QDate to)

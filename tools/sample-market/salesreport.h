@@ -15,6 +15,9 @@ namespace samplemarket {
 // The calendar day of the account's first day (day 0) when nothing else is asked for.
 QDate defaultFirstDay();
 
+// The currency the market's reports name in their price headers.
+QString reportCurrency();
+
 struct SaleLine
 {
     QDate orderDate;
@@ -42,10 +45,28 @@ struct SaleLine
 QList<SaleLine> salesLines(const Account &account, quint32 seed, QDate firstDay, int day);
 
 // The report of the lines whose order date is in [from, to] (a null end: no bound): the header with
-// the currency (USD), then one line each, CR LF, fields quoted where CSV needs it.
+// the currency (reportCurrency()), then one line each, CR LF, fields quoted where CSV needs it.
 QByteArray salesReportCsv(const QList<SaleLine> &lines, QDate from, QDate to);
 // "sales-2026-06-01-to-2026-11-30.csv"; a null end is "start" or "end".
 QString salesReportFileName(QDate from, QDate to);
+
+// What the reports of a period add up to for one work and currency, as a reader of them should find
+// it: the sums over the work's lines that are not cancelled and whose order date is in the period.
+struct WorkEarnings
+{
+    qint64 workId = 0; // 0: a work the listing no longer shows, told apart by its title
+    QString title; // the work's title, plain text (the report's Work field unescaped and trimmed)
+    QString currency;
+    qint64 units = 0; // the sum of Quantity
+    qint64 earningsCents = 0; // the sum of Artist Margin
+    qint64 retailCents = 0; // the sum of Retail Price
+    QDate lastSold; // the latest Order Date
+};
+
+// One entry per work with a line counted in [from, to] (a null end: no bound), in the order of the
+// works' ids, then those of works no longer shown, by title. Works that share a title have an entry
+// each: a reader that goes by titles sees their sums together.
+QList<WorkEarnings> expectedEarnings(const QList<SaleLine> &lines, QDate from, QDate to);
 
 // The sales page of a period: a form for its two ends, what was sold in it and the "Download CSV" link.
 QByteArray salesPage(const QList<SaleLine> &lines, QDate from, QDate to);

@@ -123,6 +123,12 @@ public:
     // the account's at `index`.
     QList<SaleLine> salesLines() const { return salesLines(0); }
     QList<SaleLine> salesLines(int index) const;
+    // What the reports of the account at `index` hold per work for the period [from, to] (a null end:
+    // no bound) on the market's day: the figures a reader of its reports should find.
+    QList<WorkEarnings> expectedEarnings(int index, QDate from = {}, QDate to = {}) const
+    {
+        return samplemarket::expectedEarnings(salesLines(index), from, to);
+    }
     Faults &faults() { return m_settings.faults; }
     // As given, but `accounts` always lists every account, and `user`, `password` and `seed` are the
     // first one's.

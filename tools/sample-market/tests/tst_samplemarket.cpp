@@ -17,6 +17,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrlQuery>
 
 #include <algorithm>
 #include <array>
@@ -349,8 +350,12 @@ private Q_SLOTS:
     void sameSeedGivesIdenticalBytes();
     void salesReportAgreesWithListing_data();
     void salesReportAgreesWithListing();
+    void salesOfANewDayAreNewLines_data();
     void salesOfANewDayAreNewLines();
+    void salesPeriods_data();
     void salesPeriods();
+    void expectedEarnings_data();
+    void expectedEarnings();
 
     void failStatus_data();
     void failStatus();
@@ -1382,23 +1387,29 @@ void TestSampleMarket::sameSeedGivesIdenticalBytes()
 void TestSampleMarket::salesReportAgreesWithListing_data()
 {
     QTest::addColumn<Settings>("settings");
-    QTest::newRow("first day") << Settings();
+    QTest::addColumn<int>("account");
+    QTest::newRow("first day") << Settings() << 0;
     Settings later;
     later.day = 4;
-    QTest::newRow("day 4") << later;
+    QTest::newRow("day 4") << later << 0;
     Settings other;
     other.seed = 7;
     other.day = 1;
     other.worksPerCategory = {{u"art"_s, 12}, {u"writing"_s, 5}};
-    QTest::newRow("another account") << other;
+    QTest::newRow("another seed") << other << 0;
+    Settings two = twoAccounts();
+    two.day = 3;
+    QTest::newRow("the second of two accounts, day 3") << two << 1;
+    QTest::newRow("the first of two accounts, day 3") << two << 0;
 }
 
 void TestSampleMarket::salesReportAgreesWithListing()
 {
     QFETCH(Settings, settings);
+    QFETCH(int, account);
     QVERIFY(start(settings));
     QCOMPARE(get(u"/sales/report.csv"_s).status, 302);
-    const QByteArray cookie = signedIn();
+    const QByteArray cookie = signedInAs(m_market->settings().accounts.at(account));
     const Reply r = get(u"/sales/report.csv"_s, cookie);
     QCOMPARE(r.status, 200);
     QCOMPARE(r.contentType, "text/csv; charset=utf-8"_ba);
@@ -1423,9 +1434,9 @@ void TestSampleMarket::salesReportAgreesWithListing()
 
     // And per work, as the market made them.
     QHash<qint64, qint64> byWork;
-    for (const SaleLine &l : m_market->salesLines())
+    for (const SaleLine &l : m_market->salesLines(account))
         byWork[l.workId] += l.isCancelled() ? 0 : l.quantity;
-    for (const Work &w : allWorks(m_market->account()))
+    for (const Work &w : allWorks(m_market->account(account)))
         QCOMPARE(byWork.value(w.id), w.sales);
 
     // The hard cases of a real report are there.
@@ -1456,15 +1467,28 @@ void TestSampleMarket::salesReportAgreesWithListing()
 
     // The same seed and day give the same report, byte for byte.
     SampleMarket again(settings);
-    QCOMPARE(salesReportCsv(again.salesLines(), {}, {}), r.body);
+    QCOMPARE(salesReportCsv(again.salesLines(account), {}, {}), r.body);
+}
+
+void TestSampleMarket::salesOfANewDayAreNewLines_data()
+{
+    QTest::addColumn<Settings>("settings");
+    QTest::addColumn<int>("account");
+    Settings one;
+    one.day = 2;
+    QTest::newRow("one account") << one << 0;
+    Settings two = twoAccounts();
+    two.day = 2;
+    QTest::newRow("the second of two accounts") << two << 1;
 }
 
 void TestSampleMarket::salesOfANewDayAreNewLines()
 {
-    Settings s;
-    s.day = 2;
+    QFETCH(Settings, settings);
+    QFETCH(int, account);
+    const Settings &s = settings;
     QVERIFY(start(s));
-    const QByteArray cookie = signedIn();
+    const QByteArray cookie = signedInAs(m_market->settings().accounts.at(account));
     const QMap<QString, qint64> soldBefore = listingSalesByTitle(cookie);
     const ReadReport before = readReport(get(u"/sales/report.csv"_s, cookie).body);
     QVERIFY2(before.ok, qPrintable(before.message));
@@ -1504,10 +1528,20 @@ void TestSampleMarket::salesOfANewDayAreNewLines()
     QCOMPARE(newUnits, gained);
 }
 
+void TestSampleMarket::salesPeriods_data()
+{
+    QTest::addColumn<Settings>("settings");
+    QTest::addColumn<int>("account");
+    QTest::newRow("one account") << Settings() << 0;
+    QTest::newRow("the second of two accounts") << twoAccounts() << 1;
+}
+
 void TestSampleMarket::salesPeriods()
 {
-    QVERIFY(start());
-    const QByteArray cookie = signedIn();
+    QFETCH(Settings, settings);
+    QFETCH(int, account);
+    QVERIFY(start(settings));
+    const QByteArray cookie = signedInAs(m_market->settings().accounts.at(account));
     QCOMPARE(get(u"/sales"_s).status, 302);
 
     // The page of a period links its report.
@@ -1546,6 +1580,99 @@ void TestSampleMarket::salesPeriods()
     QCOMPARE(get(u"/sales/report.csv?from=2026-13-01"_s, cookie).status, 400);
     QCOMPARE(get(u"/sales?to=yesterday"_s, cookie).status, 400);
     QCOMPARE(get(u"/sales/report.csv?from=2026-10-02&to=2026-10-01"_s, cookie).status, 400);
+}
+
+void TestSampleMarket::expectedEarnings_data()
+{
+    QTest::addColumn<Settings>("settings");
+    QTest::addColumn<int>("account");
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::newRow("one account, all") << Settings() << 0 << QDate() << QDate();
+    Settings two = twoAccounts();
+    two.day = 5;
+    QTest::newRow("first of two, all") << two << 0 << QDate() << QDate();
+    QTest::newRow("second of two, all") << two << 1 << QDate() << QDate();
+    QTest::newRow("second of two, a month") << two << 1 << QDate(2026, 8, 1) << QDate(2026, 8, 31);
+    QTest::newRow("second of two, the last days") << two << 1 << QDate(2026, 12, 3) << QDate();
+    QTest::newRow("second of two, up to a day") << two << 1 << QDate() << QDate(2026, 3, 31);
+}
+
+// The figures the market says its reports hold are what the earnings' reader finds in the report it
+// serves, title by title.
+void TestSampleMarket::expectedEarnings()
+{
+    QFETCH(Settings, settings);
+    QFETCH(int, account);
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    QVERIFY(start(settings));
+    const QByteArray cookie = signedInAs(m_market->settings().accounts.at(account));
+    QUrlQuery period;
+    if (from.isValid())
+        period.addQueryItem(u"from"_s, from.toString(Qt::ISODate));
+    if (to.isValid())
+        period.addQueryItem(u"to"_s, to.toString(Qt::ISODate));
+    const Reply r = get(u"/sales/report.csv?"_s + period.toString(), cookie);
+    QCOMPARE(r.status, 200);
+    const ReadReport report = readReport(r.body);
+    QVERIFY2(report.ok, qPrintable(report.message));
+
+    struct Sums
+    {
+        QString currency;
+        qint64 units = 0, earnings = 0, retail = 0;
+        QDate lastSold;
+        bool operator==(const Sums &o) const
+        {
+            return currency == o.currency && units == o.units && earnings == o.earnings && retail == o.retail
+                && lastSold == o.lastSold;
+        }
+    };
+    QMap<QString, Sums> read;
+    for (const earnings::SalesLine &l : report.lines) {
+        if (l.isCancelled())
+            continue;
+        Sums &sum = read[l.work.trimmed()];
+        QVERIFY(sum.currency.isEmpty() || sum.currency == l.currency);
+        sum.currency = l.currency;
+        sum.units += l.quantity;
+        sum.earnings += l.artistMargin;
+        sum.retail += l.retailPrice;
+        sum.lastSold = qMax(sum.lastSold, l.orderDate);
+    }
+    QMap<QString, Sums> expected;
+    QSet<qint64> works;
+    for (const WorkEarnings &e : m_market->expectedEarnings(account, from, to)) {
+        QVERIFY(e.units > 0);
+        QVERIFY(e.lastSold.isValid() && (!from.isValid() || e.lastSold >= from)
+            && (!to.isValid() || e.lastSold <= to));
+        QVERIFY2(e.workId == 0 || m_market->account(account).work(e.workId), qPrintable(e.title));
+        QVERIFY(e.workId == 0 || !works.contains(e.workId));
+        works.insert(e.workId);
+        Sums &sum = expected[e.title];
+        sum.currency = e.currency;
+        sum.units += e.units;
+        sum.earnings += e.earningsCents;
+        sum.retail += e.retailCents;
+        sum.lastSold = qMax(sum.lastSold, e.lastSold);
+    }
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(expected.keys(), read.keys());
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        QVERIFY2(read.value(it.key()) == it.value(), qPrintable(it.key()));
+    QCOMPARE(expected.first().currency, u"USD"_s);
+
+    // Over the whole life of the account, a work's units are the sales its listing row shows.
+    if (!from.isValid() && !to.isValid()) {
+        qint64 listed = 0;
+        for (const Work &w : allWorks(m_market->account(account)))
+            listed += w.sales;
+        qint64 counted = 0;
+        for (const WorkEarnings &e : m_market->expectedEarnings(account))
+            counted += e.workId == 0 ? 0 : e.units;
+        QCOMPARE(counted, listed);
+    }
 }
 
 void TestSampleMarket::failStatus_data()
