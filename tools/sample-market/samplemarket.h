@@ -37,7 +37,8 @@ struct Faults
     int closePage = 0;
     // A session is good for this many account pages (/mybubble..., /works...); the next one signs it out.
     int sessionExpiresAfterPages = 0;
-    bool openMode = false; // every page without a sign-in
+    // Every page without a sign-in: the session's account when there is one, else the first account.
+    bool openMode = false;
     // The edit page of the work with this id answers 500 (0: none does).
     qint64 failEditWork = 0;
     // The edit page of the work with this id answers 500 once, then as usual (the switch goes back to 0).
