@@ -318,7 +318,8 @@ private Q_SLOTS:
     void slug();
     void accountInvariants_data();
     void accountInvariants();
-    void defaultAccountHoldsTheHardCases();
+    void accountsHoldTheHardCases_data();
+    void accountsHoldTheHardCases();
     void sameSeedSameAccount();
     void daysGoBy_data();
     void daysGoBy();
@@ -631,9 +632,19 @@ void TestSampleMarket::accountInvariants()
     QVERIFY(account.works(u"sculpture"_s).isEmpty());
 }
 
-void TestSampleMarket::defaultAccountHoldsTheHardCases()
+void TestSampleMarket::accountsHoldTheHardCases_data()
 {
-    const Account account = Account::generate(Settings().seed, Settings().worksPerCategory);
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<qint64>("firstId");
+    QTest::newRow("the default account") << Settings().seed << firstWorkId(0);
+    QTest::newRow("the demo's second account") << 2u << firstWorkId(1);
+}
+
+void TestSampleMarket::accountsHoldTheHardCases()
+{
+    QFETCH(quint32, seed);
+    QFETCH(qint64, firstId);
+    const Account account = Account::generate(seed, Settings().worksPerCategory, 25, 0, firstId);
     const QList<Work> all = allWorks(account);
     const auto any = [&](const std::function<bool(const Work &)> &p) {
         return std::any_of(all.cbegin(), all.cend(), p);
