@@ -83,7 +83,8 @@ void StatusLine::followSignIn(Browser *pane, const QString &siteRoot)
 
 void StatusLine::setShopChooser(QWidget *chooser)
 {
-    insertPermanentWidget(0, chooser);
+    // After the status text, the one widget that is not permanent.
+    insertPermanentWidget(1, chooser);
 }
 
 QString StatusLine::text() const
