@@ -9,7 +9,6 @@ namespace samplemarket {
 
 namespace {
 
-constexpr qint64 kFirstId = 1001;
 constexpr qsizetype kMaxSlugLength = 60;
 
 const char16_t *const kAdjectives[]
@@ -260,11 +259,13 @@ QString slugFromTitle(const QString &title)
     return slug.isEmpty() ? u"work"_s : slug;
 }
 
-Account Account::generate(quint32 seed, const QMap<QString, int> &worksPerCategory, int worksPerPage, int day)
+Account Account::generate(
+    quint32 seed, const QMap<QString, int> &worksPerCategory, int worksPerPage, int day, qint64 firstId)
 {
     Account account;
     account.m_worksPerPage = qMax(1, worksPerPage);
-    qint64 nextId = kFirstId;
+    account.m_firstId = firstId;
+    qint64 nextId = firstId;
     const QStringList names = categories();
     for (qsizetype c = 0; c < names.size(); ++c) {
         const QString &category = names.at(c);
@@ -305,7 +306,7 @@ Account Account::generate(quint32 seed, const QMap<QString, int> &worksPerCatego
 
 void Account::advanceOneDay(quint32 seed, int day)
 {
-    qint64 nextId = kFirstId;
+    qint64 nextId = m_firstId;
     for (const QList<Work> &works : std::as_const(m_works)) {
         for (const Work &w : works)
             nextId = qMax(nextId, w.id + 1);

@@ -17,6 +17,16 @@ QStringList categories();
 // The works an account gets when nothing else is asked for.
 QMap<QString, int> defaultWorksPerCategory();
 
+// Work ids are unique over the whole site: the first account's start at 1001, each further account's
+// ten million higher, so no account's works run into the next one's.
+constexpr qint64 kFirstWorkId = 1001;
+constexpr qint64 kWorkIdsPerAccount = 10000000;
+// The first work id of the account at `index` (0: the first account).
+constexpr qint64 firstWorkId(int index)
+{
+    return kFirstWorkId + qint64(index) * kWorkIdsPerAccount;
+}
+
 struct Work
 {
     qint64 id = 0; // unique over the whole account
@@ -43,6 +53,19 @@ struct Work
     QString thumbPath() const; // "/thumbs/<id>.png"
 };
 
+// One account of the site: what signs it in, and the seed its works are made from.
+struct AccountSettings
+{
+    QString user;
+    QString password;
+    quint32 seed = 1;
+
+    bool operator==(const AccountSettings &other) const
+    {
+        return user == other.user && password == other.password && seed == other.seed;
+    }
+};
+
 // What the stats block above each listing page of a category says.
 struct Totals
 {
@@ -56,8 +79,9 @@ public:
     // `day` 0 is the account as first made; each further day every public work gains views,
     // favourite marks and sales, one public work of each category is hidden and one new work is added
     // at the end of each category's list. The same seed, counts and day give the same account.
-    static Account generate(
-        quint32 seed, const QMap<QString, int> &worksPerCategory, int worksPerPage = 25, int day = 0);
+    // Its works' ids count up from `firstId` (see firstWorkId()).
+    static Account generate(quint32 seed, const QMap<QString, int> &worksPerCategory, int worksPerPage = 25,
+        int day = 0, qint64 firstId = kFirstWorkId);
 
     QList<Work> works(const QString &category) const; // in listing order; empty for an unknown category
     QList<Work> worksOnPage(const QString &category, int page) const;
@@ -71,6 +95,7 @@ private:
     void reindex();
 
     int m_worksPerPage = 25;
+    qint64 m_firstId = kFirstWorkId;
     QHash<QString, QList<Work>> m_works;
     QHash<qint64, QPair<QString, qsizetype>> m_byId;
 };

@@ -3,6 +3,7 @@
 
 #include <QCommandLineParser>
 
+#include <algorithm>
 #include <functional>
 
 using namespace Qt::StringLiterals;
@@ -73,6 +74,32 @@ bool readWorksPerCategory(const QString &text, QMap<QString, int> &works, QStrin
     return true;
 }
 
+// "USER:PASSWORD:SEED" items separated by commas; every user name a different one.
+bool readAccounts(const QString &text, QList<AccountSettings> &accounts, QString &error)
+{
+    for (const QString &item : text.split(u',')) {
+        const QStringList parts = item.split(u':');
+        if (parts.size() != 3 || parts.at(0).trimmed().isEmpty() || parts.at(1).isEmpty()) {
+            error = u"--accounts: expected USER:PASSWORD:SEED items separated by commas, got \"%1\""_s.arg(
+                item);
+            return false;
+        }
+        const std::optional<qint64> seed = number(parts.at(2), 0, 0xFFFFFFFFLL);
+        if (!seed) {
+            error = rangeError(u"accounts"_s, parts.at(2), 0, 0xFFFFFFFFLL);
+            return false;
+        }
+        const QString user = parts.at(0).trimmed();
+        if (std::any_of(accounts.cbegin(), accounts.cend(),
+                [&](const AccountSettings &a) { return a.user == user; })) {
+            error = u"--accounts: the user name \"%1\" is given twice"_s.arg(user);
+            return false;
+        }
+        accounts.append({user, parts.at(1), quint32(*seed)});
+    }
+    return true;
+}
+
 // "CATEGORY:PAGE" or "CATEGORY:PAGE:STATUS"; page 0 stands for every page.
 bool readPageFault(const QString &option, const QString &text, bool withStatus, QString &category, int &page,
     int *status, QString &error)
@@ -111,7 +138,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        u"A local stand-in for the marketplace site: serves a generated account on 127.0.0.1."_s);
+        u"A local stand-in for the marketplace site: serves generated accounts on 127.0.0.1."_s);
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
     parser.addOptions({
@@ -126,6 +153,10 @@ CommandLine parseCommandLine(const QStringList &arguments)
             u"N"_s},
         {u"user"_s, u"User name that signs in (default demo)."_s, u"U"_s},
         {u"password"_s, u"Password that signs in (default demo)."_s, u"P"_s},
+        {u"accounts"_s,
+            u"Several accounts, each USER:PASSWORD:SEED, separated by commas, e.g. "
+            "demo:demo:1,second:second:2; instead of --user, --password and --seed."_s,
+            u"LIST"_s},
         {u"fail-status"_s, u"That listing page answers with STATUS (400-599); PAGE 0: every page."_s,
             u"CATEGORY:PAGE:STATUS"_s},
         {u"delay-ms"_s, u"Delay every answer by N milliseconds."_s, u"N"_s},
@@ -190,6 +221,20 @@ CommandLine parseCommandLine(const QStringList &arguments)
             return result;
         }
         *target = parser.value(option);
+    }
+    if (parser.isSet(u"accounts"_s)) {
+        for (const QString &single : {u"user"_s, u"password"_s, u"seed"_s}) {
+            if (parser.isSet(single)) {
+                error = u"--accounts names every account's user, password and seed: leave out --%1"_s.arg(
+                    single);
+                return result;
+            }
+        }
+        if (!readAccounts(parser.value(u"accounts"_s), s.accounts, error))
+            return result;
+        s.user = s.accounts.constFirst().user;
+        s.password = s.accounts.constFirst().password;
+        s.seed = s.accounts.constFirst().seed;
     }
     f.openMode = parser.isSet(u"open"_s);
     o.log = parser.isSet(u"log"_s);

@@ -148,9 +148,12 @@ QByteArray homePage()
         u"<p><a href=\"/signin\">Sign in</a></p>\n"_s);
 }
 
-QByteArray accountHomePage()
+QByteArray accountHomePage(const QString &user)
 {
-    QString content = u"<h1>Your account</h1>\n<ul class=\"categories\">\n"_s;
+    QString content = u"<h1>Your account</h1>\n"_s;
+    if (!user.isEmpty())
+        content += u"<p class=\"user\">Signed in as <b>"_s % escapeText(user) % u"</b></p>\n";
+    content += u"<ul class=\"categories\">\n"_s;
     for (const QString &category : categories()) {
         QString caption = category;
         caption[0] = caption.at(0).toUpper();
@@ -163,10 +166,19 @@ QByteArray accountHomePage()
 QByteArray signInPage(
     const QString &demoUser, const QString &demoPassword, bool failed, const QString &typedUser)
 {
+    return signInPage(QList<AccountSettings> {{demoUser, demoPassword}}, failed, typedUser);
+}
+
+QByteArray signInPage(const QList<AccountSettings> &accounts, bool failed, const QString &typedUser)
+{
+    QString demo = accounts.size() == 1 ? u"Demo account: "_s : u"Demo accounts: "_s;
+    for (qsizetype i = 0; i < accounts.size(); ++i) {
+        demo += (i > 0 ? u"; "_s : QString()) % u"user name <code>" % escapeText(accounts.at(i).user)
+            % u"</code>, password <code>" % escapeText(accounts.at(i).password) % u"</code>";
+    }
     const QString content = u"<h1>Sign in</h1>\n"_s
         % (failed ? QStringView(u"<p class=\"error\">Wrong user name or password</p>\n") : QStringView())
-        % u"<p class=\"demo\">Demo account: user name <code>" % escapeText(demoUser)
-        % u"</code>, password <code>" % escapeText(demoPassword) % u"</code></p>\n"
+        % u"<p class=\"demo\">" % demo % u"</p>\n"
         % u"<form id=\"signin\" action=\"/signin\" method=\"post\">\n"
         % u"<p><label for=\"user\">User name</label> <input id=\"user\" name=\"user\" type=\"text\" value=\""
         % escapeAttribute(typedUser) % u"\"></p>\n"

@@ -27,10 +27,14 @@ QByteArray listingPage(const Account &account, const QString &category, int page
 QByteArray editPage(const Work &work);
 QByteArray publicPage(const Work &work);
 QByteArray homePage();
-QByteArray accountHomePage();
+// The account home; with `user` given (a site of several accounts) it says whose account it is.
+QByteArray accountHomePage(const QString &user = {});
 // The sign-in form; `typedUser` fills the user name box again after a failed try.
 QByteArray signInPage(
     const QString &demoUser, const QString &demoPassword, bool failed, const QString &typedUser = {});
+// The sign-in form of a site of several accounts, each one's user name and password shown; for one
+// account the page above.
+QByteArray signInPage(const QList<AccountSettings> &accounts, bool failed, const QString &typedUser = {});
 QByteArray notFoundPage();
 QByteArray errorPage(int status, const QByteArray &reason);
 

@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace samplemarket {
@@ -127,13 +129,26 @@ bool faultHits(const QString &faultCategory, int faultPage, const QString &categ
 
 } // namespace
 
+QList<AccountSettings> accountsOf(const Settings &settings)
+{
+    if (!settings.accounts.isEmpty())
+        return settings.accounts;
+    return {AccountSettings {settings.user, settings.password, settings.seed}};
+}
+
 SampleMarket::SampleMarket(const Settings &settings, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
-    , m_account(
-          Account::generate(settings.seed, settings.worksPerCategory, settings.worksPerPage, settings.day))
-    , m_tokens(quint64(settings.seed) ^ 0x5E5510A5C0FFEEULL)
+    , m_tokens(0)
 {
+    m_settings.accounts = accountsOf(settings);
+    const AccountSettings &first = m_settings.accounts.constFirst();
+    m_settings.user = first.user;
+    m_settings.password = first.password;
+    m_settings.seed = first.seed;
+    m_tokens = SplitMix64(quint64(m_settings.seed) ^ 0x5E5510A5C0FFEEULL);
+    generateAccounts();
+
     if (!m_settings.sessionsFile.isEmpty()) {
         // Tokens that outlive the market must not be the same in the next run, nor guessable.
         m_tokens = SplitMix64(QRandomGenerator::system()->generate64());
@@ -149,8 +164,26 @@ SampleMarket::~SampleMarket() = default;
 void SampleMarket::setDay(int day)
 {
     m_settings.day = qMax(0, day);
-    m_account = Account::generate(
-        m_settings.seed, m_settings.worksPerCategory, m_settings.worksPerPage, m_settings.day);
+    generateAccounts();
+}
+
+void SampleMarket::generateAccounts()
+{
+    m_accounts.clear();
+    for (qsizetype i = 0; i < m_settings.accounts.size(); ++i) {
+        m_accounts.append(Account::generate(m_settings.accounts.at(i).seed, m_settings.worksPerCategory,
+            m_settings.worksPerPage, m_settings.day, firstWorkId(int(i))));
+    }
+}
+
+// Public pages and thumbnails are anybody's: a work of any account.
+std::optional<Work> SampleMarket::anyAccountsWork(qint64 id) const
+{
+    for (const Account &account : m_accounts) {
+        if (std::optional<Work> w = account.work(id))
+            return w;
+    }
+    return std::nullopt;
 }
 
 bool SampleMarket::listen(quint16 port)
@@ -253,7 +286,7 @@ SampleMarket::Answer SampleMarket::answer(const QHttpServerRequest &request, con
     if (path.startsWith(u"/hang/"))
         return {-1, {}, {}, {}};
     if (const auto m = thumbPattern.match(path); m.hasMatch()) {
-        if (!m_account.work(m.captured(1).toLongLong()))
+        if (!anyAccountsWork(m.captured(1).toLongLong()))
             return notFound();
         return {200, "image/png", {}, thumbnailPng()};
     }
@@ -262,13 +295,15 @@ SampleMarket::Answer SampleMarket::answer(const QHttpServerRequest &request, con
         || path.startsWith(u"/works/") || path == u"/sales" || path.startsWith(u"/sales/");
     if (!accountPage)
         return notFound();
-    const bool signedIn = hasSession(request.value("cookie"));
+    const std::optional<int> session = sessionAccount(request.value("cookie"));
 
     if (const auto m = workPattern.match(path); m.hasMatch()) {
         const bool edit = !m.captured(3).isEmpty();
-        if (edit && !signedIn)
+        if (edit && !session)
             return toSignIn();
-        const std::optional<Work> w = m_account.work(m.captured(1).toLongLong());
+        // An edit page is its owner's only: another account's work is not there for this one.
+        const qint64 id = m.captured(1).toLongLong();
+        const std::optional<Work> w = edit ? m_accounts.at(*session).work(id) : anyAccountsWork(id);
         if (!w || w->slug != m.captured(2))
             return notFound();
         const Faults &f = m_settings.faults;
@@ -298,25 +333,29 @@ SampleMarket::Answer SampleMarket::answer(const QHttpServerRequest &request, con
     if (path.startsWith(u"/works/"))
         return notFound();
 
-    if (!signedIn)
+    if (!session)
         return toSignIn();
-    if (path == u"/mybubble" || path == u"/mybubble/")
-        return {200, "text/html; charset=utf-8", {}, accountHomePage()};
+    if (path == u"/mybubble" || path == u"/mybubble/") {
+        // With several accounts the home says whose it is; one account's home is as it always was.
+        const QString user = m_accounts.size() > 1 ? m_settings.accounts.at(*session).user : QString();
+        return {200, "text/html; charset=utf-8", {}, accountHomePage(user)};
+    }
     if (const auto m = listingPattern.match(path); m.hasMatch())
-        return listing(m.captured(1), request.query().queryItemValue(u"page"_s));
+        return listing(*session, m.captured(1), request.query().queryItemValue(u"page"_s));
     if (path == u"/sales" || path == u"/sales/report.csv")
-        return sales(path, request);
+        return sales(*session, path, request);
     return notFound();
 }
 
-QList<SaleLine> SampleMarket::salesLines() const
+QList<SaleLine> SampleMarket::salesLines(int index) const
 {
-    return samplemarket::salesLines(m_account, m_settings.seed, m_settings.firstDay, m_settings.day);
+    return samplemarket::salesLines(
+        m_accounts.at(index), m_settings.accounts.at(index).seed, m_settings.firstDay, m_settings.day);
 }
 
 // The sales page and its report, for the period the query names: "from" and "to" as YYYY-MM-DD, both
 // days included, either left out or empty for no bound.
-SampleMarket::Answer SampleMarket::sales(const QString &path, const QHttpServerRequest &request)
+SampleMarket::Answer SampleMarket::sales(int account, const QString &path, const QHttpServerRequest &request)
 {
     const QUrlQuery query = request.query();
     QDate ends[2];
@@ -332,7 +371,7 @@ SampleMarket::Answer SampleMarket::sales(const QString &path, const QHttpServerR
     }
     if (ends[0].isValid() && ends[1].isValid() && ends[0] > ends[1])
         return {400, "text/html; charset=utf-8", {}, errorPage(400, "The period ends before it starts")};
-    const QList<SaleLine> lines = salesLines();
+    const QList<SaleLine> lines = salesLines(account);
     if (path == u"/sales")
         return {200, "text/html; charset=utf-8", {}, salesPage(lines, ends[0], ends[1])};
     // A period without an end ends today: no sale is later.
@@ -345,19 +384,20 @@ SampleMarket::Answer SampleMarket::sales(const QString &path, const QHttpServerR
 
 SampleMarket::Answer SampleMarket::signIn(const QHttpServerRequest &request)
 {
-    const QString &user = m_settings.user;
-    const QString &password = m_settings.password;
+    const QList<AccountSettings> &accounts = m_settings.accounts;
     if (request.method() != QHttpServerRequest::Method::Post)
-        return {200, "text/html; charset=utf-8", {}, signInPage(user, password, false)};
+        return {200, "text/html; charset=utf-8", {}, signInPage(accounts, false)};
 
     const QUrlQuery form = formFields(request.body());
     const QString typedUser = form.queryItemValue(u"user"_s, QUrl::FullyDecoded);
     const QString typedPassword = form.queryItemValue(u"password"_s, QUrl::FullyDecoded);
-    if (typedUser != user || typedPassword != password)
-        return {200, "text/html; charset=utf-8", {}, signInPage(user, password, true, typedUser)};
+    const auto account = std::find_if(accounts.cbegin(), accounts.cend(),
+        [&](const AccountSettings &a) { return a.user == typedUser && a.password == typedPassword; });
+    if (account == accounts.cend())
+        return {200, "text/html; charset=utf-8", {}, signInPage(accounts, true, typedUser)};
 
     const QByteArray token = newSessionToken();
-    m_sessions.insert(token, 0);
+    m_sessions.insert(token, Session {int(account - accounts.cbegin()), 0});
     QByteArray cookie = "session=" + token + "; Path=/; HttpOnly";
     const QString remember = form.queryItemValue(u"remember_me"_s, QUrl::FullyDecoded);
     if (form.hasQueryItem(u"remember_me"_s) && !remember.isEmpty() && remember != u"0") {
@@ -372,7 +412,7 @@ SampleMarket::Answer SampleMarket::signIn(const QHttpServerRequest &request)
         "<body><p><a href=\"/mybubble\">Your account</a></p></body></html>"};
 }
 
-SampleMarket::Answer SampleMarket::listing(const QString &category, const QString &pageText)
+SampleMarket::Answer SampleMarket::listing(int account, const QString &category, const QString &pageText)
 {
     if (!categories().contains(category))
         return {404, "text/html; charset=utf-8", {}, notFoundPage()};
@@ -389,9 +429,10 @@ SampleMarket::Answer SampleMarket::listing(const QString &category, const QStrin
         return {302, "text/html; charset=utf-8", {{"Location", f.redirectTo.toUtf8()}}, {}};
     if (faultHits(f.replaceCategory, f.replacePage, category, page))
         return {200, f.replaceType, {}, f.replaceBody};
-    if (page > m_account.pageCount(category))
+    const Account &works = m_accounts.at(account);
+    if (page > works.pageCount(category))
         return {404, "text/html; charset=utf-8", {}, notFoundPage()};
-    QByteArray body = listingPage(m_account, category, page);
+    QByteArray body = listingPage(works, category, page);
     if (faultHits(f.headCategory, 0, category, page))
         body.replace("</head>", QByteArray(f.headMarkup + "</head>"));
     if (faultHits(f.endCategory, 0, category, page))
@@ -406,32 +447,33 @@ SampleMarket::Answer SampleMarket::listing(const QString &category, const QStrin
     return {200, "text/html; charset=utf-8", {}, body};
 }
 
-// Each account page asked for with a session counts against its allowance.
-bool SampleMarket::hasSession(const QByteArray &cookieHeader)
+// Each account page asked for with a session counts against its allowance. Open, every page is
+// served: for the session's account, or without one for the first account.
+std::optional<int> SampleMarket::sessionAccount(const QByteArray &cookieHeader)
 {
-    if (m_settings.faults.openMode)
-        return true;
     const QByteArray token = cookieValue(cookieHeader, "session");
     const auto it = m_sessions.find(token);
+    if (m_settings.faults.openMode)
+        return token.isEmpty() || it == m_sessions.end() ? 0 : it->account;
     if (token.isEmpty() || it == m_sessions.end())
-        return false;
+        return std::nullopt;
     if (const auto end = m_remembered.constFind(token);
         end != m_remembered.cend() && *end <= QDateTime::currentSecsSinceEpoch()) {
         // A remembered session ends on its day, as its cookie does.
         m_remembered.erase(end);
         m_sessions.erase(it);
         saveSessions();
-        return false;
+        return std::nullopt;
     }
     const int limit = m_settings.faults.sessionExpiresAfterPages;
-    if (limit > 0 && *it >= limit) {
+    if (limit > 0 && it->pages >= limit) {
         m_sessions.erase(it);
         if (m_remembered.remove(token) > 0)
             saveSessions();
-        return false;
+        return std::nullopt;
     }
-    ++*it;
-    return true;
+    ++it->pages;
+    return it->account;
 }
 
 QByteArray SampleMarket::newSessionToken()
@@ -440,8 +482,9 @@ QByteArray SampleMarket::newSessionToken()
         + QByteArray::number(++m_tokenCount);
 }
 
-// One remembered session a line: its token and when it ends. Lines that are not that, and sessions that
-// have ended, are left out; a file that is not there is no session at all.
+// One remembered session a line: its token, when it ends and, for an account after the first, its user
+// name (percent-encoded). Lines that are not that, sessions that have ended and those of a user the
+// market does not have are left out; a file that is not there is no session at all.
 void SampleMarket::loadSessions()
 {
     QFile file(m_settings.sessionsFile);
@@ -451,16 +494,26 @@ void SampleMarket::loadSessions()
         m_sessionsError = u"%1: %2"_s.arg(m_settings.sessionsFile, file.errorString());
         return;
     }
-    static const QRegularExpression line(u"^([0-9a-f]{16}-(\\d{1,18})) (\\d{1,18})$"_s);
+    static const QRegularExpression line(u"^([0-9a-f]{16}-(\\d{1,18})) (\\d{1,18})(?: (\\S+))?$"_s);
     const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const QList<AccountSettings> &accounts = m_settings.accounts;
     while (!file.atEnd()) {
-        const QString text = QString::fromLatin1(file.readLine(256)).trimmed();
+        const QString text = QString::fromLatin1(file.readLine(4096)).trimmed();
         const QRegularExpressionMatch m = line.match(text);
         if (!m.hasMatch() || m.captured(3).toLongLong() <= now)
             continue;
+        int account = 0;
+        if (m.hasCaptured(4)) {
+            const QString user = QUrl::fromPercentEncoding(m.captured(4).toLatin1());
+            const auto it = std::find_if(accounts.cbegin() + 1, accounts.cend(),
+                [&](const AccountSettings &a) { return a.user == user; });
+            if (it == accounts.cend())
+                continue;
+            account = int(it - accounts.cbegin());
+        }
         const QByteArray token = m.captured(1).toLatin1();
         m_remembered.insert(token, m.captured(3).toLongLong());
-        m_sessions.insert(token, 0);
+        m_sessions.insert(token, Session {account, 0});
         m_tokenCount = qMax(m_tokenCount, m.captured(2).toULongLong());
     }
 }
@@ -474,8 +527,13 @@ void SampleMarket::saveSessions()
     }
     // The tokens sign in: nobody else on the machine reads them.
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    for (auto it = m_remembered.cbegin(); it != m_remembered.cend(); ++it)
-        file.write(it.key() + ' ' + QByteArray::number(it.value()) + '\n');
+    for (auto it = m_remembered.cbegin(); it != m_remembered.cend(); ++it) {
+        QByteArray line = it.key() + ' ' + QByteArray::number(it.value());
+        // The first account's lines stay as a market of one account writes and reads them.
+        if (const int account = m_sessions.value(it.key()).account; account > 0)
+            line += ' ' + QUrl::toPercentEncoding(m_settings.accounts.at(account).user);
+        file.write(line + '\n');
+    }
     if (!file.commit()) {
         m_sessionsError = u"%1: %2"_s.arg(m_settings.sessionsFile, file.errorString());
         return;

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <optional>
+
 QT_BEGIN_NAMESPACE
 class QHttpServerRequest;
 class QTcpServer;
@@ -76,6 +78,7 @@ struct Faults
 
 struct Settings
 {
+    // The first account's seed, user and password; with `accounts` given, the first of them wins.
     quint32 seed = 1;
     QMap<QString, int> worksPerCategory = defaultWorksPerCategory(); // a category left out has no works
     int worksPerPage = 25;
@@ -83,13 +86,22 @@ struct Settings
     QDate firstDay = defaultFirstDay(); // the calendar day of day 0, for the sales reports' dates
     QString user = QStringLiteral("demo");
     QString password = QStringLiteral("demo");
+    // Every account of the site, the first one first; empty: one account, of `user`, `password` and
+    // `seed`. The counts, the day and the faults hold for every account. A user name taken twice signs in
+    // the first of them.
+    QList<AccountSettings> accounts;
     // Where the sessions signed in with "Remember me" are kept, so a market started again later (on
     // another port: cookies ignore it) still knows them; empty: in memory only, gone with the market.
     QString sessionsFile;
     Faults faults;
 };
 
-// The site: the account of `Settings` served over HTTP on 127.0.0.1.
+// The accounts `settings` describes: `accounts`, or the one of `user`, `password` and `seed`.
+QList<AccountSettings> accountsOf(const Settings &settings);
+
+// The site: the accounts of `Settings` served over HTTP on 127.0.0.1. Each account has its own works,
+// listing, edit and sales pages; a session belongs to the account that signed in, and the account pages
+// answer for it.
 class SampleMarket : public QObject
 {
     Q_OBJECT
@@ -103,12 +115,19 @@ public:
     quint16 port() const; // 0 until listening
     QUrl siteRoot() const; // http://127.0.0.1:PORT
     QString siteRootText() const; // "http://127.0.0.1:PORT"
-    const Account &account() const { return m_account; }
-    // What the sales page's reports hold on the market's day, newest first.
-    QList<SaleLine> salesLines() const;
+    const Account &account() const { return m_accounts.constFirst(); } // the first account
+    // The account at `index`, in the order of Settings::accounts; see accountCount().
+    const Account &account(int index) const { return m_accounts.at(index); }
+    int accountCount() const { return int(m_accounts.size()); }
+    // What the sales page's reports hold on the market's day, newest first: the first account's, or
+    // the account's at `index`.
+    QList<SaleLine> salesLines() const { return salesLines(0); }
+    QList<SaleLine> salesLines(int index) const;
     Faults &faults() { return m_settings.faults; }
+    // As given, but `accounts` always lists every account, and `user`, `password` and `seed` are the
+    // first one's.
     const Settings &settings() const { return m_settings; }
-    // Moves the account to another day while the server runs; sessions stay signed in.
+    // Moves every account to another day while the server runs; sessions stay signed in.
     void setDay(int day);
     QString errorString() const { return m_error; }
     // Why the sessions file could not be read or written; empty when all went well (or there is none).
@@ -121,22 +140,30 @@ Q_SIGNALS:
 
 private:
     struct Answer;
+    struct Session
+    {
+        int account = 0; // index into m_accounts
+        int pages = 0; // account pages served with it
+    };
     void handleRequest(const QHttpServerRequest &request, QTcpSocket *socket);
     Answer answer(const QHttpServerRequest &request, const QString &path);
     Answer signIn(const QHttpServerRequest &request);
-    Answer listing(const QString &category, const QString &pageText);
-    Answer sales(const QString &path, const QHttpServerRequest &request);
-    bool hasSession(const QByteArray &cookieHeader);
+    Answer listing(int account, const QString &category, const QString &pageText);
+    Answer sales(int account, const QString &path, const QHttpServerRequest &request);
+    // The account whose session the cookie carries; none without a valid one.
+    std::optional<int> sessionAccount(const QByteArray &cookieHeader);
+    std::optional<Work> anyAccountsWork(qint64 id) const;
+    void generateAccounts();
     QByteArray newSessionToken();
     void loadSessions();
     void saveSessions();
 
     Settings m_settings;
-    Account m_account;
+    QList<Account> m_accounts; // one per Settings::accounts, in that order
     HttpFront *m_front = nullptr;
     QTcpServer *m_tcp = nullptr;
     QString m_error;
-    QHash<QByteArray, int> m_sessions; // token -> account pages served with it
+    QHash<QByteArray, Session> m_sessions; // by token
     QHash<QByteArray, qint64> m_remembered; // token -> when it ends (seconds since the epoch, UTC)
     QString m_sessionsError;
     SplitMix64 m_tokens;

@@ -234,6 +234,20 @@ Settings settingsWith(quint32 seed, const CountMap &works, int perPage)
     return s;
 }
 
+// The two accounts of the demo.
+Settings twoAccounts()
+{
+    Settings s;
+    s.accounts = {{u"demo"_s, u"demo"_s, 1}, {u"second"_s, u"second"_s, 2}};
+    return s;
+}
+
+QByteArray signInFields(const AccountSettings &account)
+{
+    return "user=" + QUrl::toPercentEncoding(account.user)
+        + "&password=" + QUrl::toPercentEncoding(account.password);
+}
+
 QList<Work> allWorks(const Account &account)
 {
     QList<Work> all;
@@ -316,6 +330,12 @@ private Q_SLOTS:
     void rememberMe_data();
     void rememberMe();
     void rememberedSessionsOutliveTheMarket();
+    void severalAccounts();
+    void accountPages_data();
+    void accountPages();
+    void sessionsOfTwoAccounts();
+    void rememberedSessionsKeepTheirAccount();
+    void faultsHoldForEveryAccount();
     void protectedPages_data();
     void protectedPages();
     void publicPages_data();
@@ -351,6 +371,7 @@ private Q_SLOTS:
     void commandLine_data();
     void commandLine();
     void programListensAndServes();
+    void programServesSeveralAccounts();
     void programRejectsBadOptions_data();
     void programRejectsBadOptions();
 
@@ -360,6 +381,7 @@ private:
     Reply get(const QString &pathAndQuery, const QByteArray &cookie = {});
     Reply post(const QString &path, const QByteArray &form);
     QByteArray signedIn(bool rememberMe = false);
+    QByteArray signedInAs(const AccountSettings &account, bool rememberMe = false);
     QMap<QString, qint64> listingSalesByTitle(const QByteArray &cookie);
 
     std::unique_ptr<SampleMarket> m_market;
@@ -410,6 +432,12 @@ QByteArray TestSampleMarket::signedIn(bool rememberMe)
     if (rememberMe)
         form += "&remember_me=1";
     const Reply r = post(u"/signin"_s, form);
+    return r.status == 302 ? r.setCookie.split(';').constFirst() : QByteArray();
+}
+
+QByteArray TestSampleMarket::signedInAs(const AccountSettings &account, bool rememberMe)
+{
+    const Reply r = post(u"/signin"_s, signInFields(account) + (rememberMe ? "&remember_me=1" : ""));
     return r.status == 302 ? r.setCookie.split(';').constFirst() : QByteArray();
 }
 
@@ -910,6 +938,197 @@ void TestSampleMarket::rememberedSessionsOutliveTheMarket()
     QCOMPARE(get(u"/mybubble"_s, "session=" + ended).status, 302);
     QCOMPARE(get(u"/mybubble"_s, "session=" + good).status, 200);
     QCOMPARE(get(u"/mybubble"_s, "session=" + good + 'x').status, 302);
+}
+
+void TestSampleMarket::severalAccounts()
+{
+    // One account by default, as it always was: its pages say nothing of others.
+    QVERIFY(start());
+    QCOMPARE(m_market->accountCount(), 1);
+    QCOMPARE(m_market->settings().accounts, QList<AccountSettings>({{u"demo"_s, u"demo"_s, 1}}));
+    const QByteArray form = get(u"/signin"_s).body;
+    QVERIFY(form.contains(
+        "<p class=\"demo\">Demo account: user name <code>demo</code>, password <code>demo</code></p>\n"));
+    QCOMPARE(get(u"/mybubble"_s, signedIn()).body, accountHomePage());
+    QVERIFY(!accountHomePage().contains("Signed in as"));
+    QCOMPARE(m_market->account().works(u"art"_s).constFirst().id, 1001);
+
+    // Two: each its own works from its own seed, with ids of its own; the first one's are the default
+    // account's, and the first account is the one of `user`, `password` and `seed`.
+    m_market.reset();
+    const Settings s = twoAccounts();
+    QVERIFY(start(s));
+    QCOMPARE(m_market->accountCount(), 2);
+    QCOMPARE(m_market->settings().accounts, s.accounts);
+    QCOMPARE(m_market->settings().user, u"demo"_s);
+    QCOMPARE(m_market->settings().seed, 1u);
+    const Account one = Account::generate(1, s.worksPerCategory);
+    const Account two = Account::generate(2, s.worksPerCategory, 25, 0, firstWorkId(1));
+    QStringList firstTitles, secondTitles;
+    for (const QString &category : categories()) {
+        for (int p = 1; p <= one.pageCount(category); ++p)
+            QCOMPARE(listingPage(m_market->account(0), category, p), listingPage(one, category, p));
+        for (int p = 1; p <= two.pageCount(category); ++p)
+            QCOMPARE(listingPage(m_market->account(1), category, p), listingPage(two, category, p));
+    }
+    QSet<qint64> firstIds;
+    for (const Work &w : allWorks(m_market->account(0))) {
+        firstIds.insert(w.id);
+        firstTitles.append(w.title);
+    }
+    for (const Work &w : allWorks(m_market->account(1))) {
+        QVERIFY2(!firstIds.contains(w.id), qPrintable(QString::number(w.id)));
+        QVERIFY(w.id >= firstWorkId(1) && w.id < firstWorkId(2));
+        secondTitles.append(w.title);
+    }
+    QVERIFY(firstTitles != secondTitles);
+    const QByteArray demoLine = "<p class=\"demo\">Demo accounts: user name <code>demo</code>, password "
+                                "<code>demo</code>; user name <code>second</code>, password "
+                                "<code>second</code></p>\n";
+    QVERIFY2(get(u"/signin"_s).body.contains(demoLine), get(u"/signin"_s).body.constData());
+
+    // Every account moves on with the day.
+    m_market->setDay(2);
+    const Account later = Account::generate(2, s.worksPerCategory, 25, 2, firstWorkId(1));
+    QCOMPARE(m_market->account(1).works(u"art"_s).size(), later.works(u"art"_s).size());
+    QCOMPARE(listingPage(m_market->account(1), u"art"_s, 3), listingPage(later, u"art"_s, 3));
+    QCOMPARE(listingPage(m_market->account(0), u"art"_s, 3),
+        listingPage(Account::generate(1, s.worksPerCategory, 25, 2), u"art"_s, 3));
+}
+
+void TestSampleMarket::accountPages_data()
+{
+    QTest::addColumn<int>("account");
+    QTest::newRow("first account") << 0;
+    QTest::newRow("second account") << 1;
+}
+
+void TestSampleMarket::accountPages()
+{
+    QFETCH(int, account);
+    const Settings s = twoAccounts();
+    QVERIFY(start(s));
+    const int other = 1 - account;
+    const AccountSettings &who = s.accounts.at(account);
+    // A user name with the other account's password signs in to none.
+    const Reply wrong = post(
+        u"/signin"_s, "user=" + who.user.toUtf8() + "&password=" + s.accounts.at(other).password.toUtf8());
+    QVERIFY(wrong.body.contains("Wrong user name or password"));
+    QVERIFY(wrong.setCookie.isEmpty());
+    const QByteArray cookie = signedInAs(who);
+    QVERIFY(!cookie.isEmpty());
+
+    // The pages answer for the account signed in, never for the other one.
+    const Account &mine = m_market->account(account);
+    const Account &theirs = m_market->account(other);
+    QVERIFY(get(u"/mybubble"_s, cookie)
+                .body.contains(QByteArray("Signed in as <b>" + who.user.toUtf8() + "</b>")));
+    for (const QString &category : categories()) {
+        for (int p = 1; p <= mine.pageCount(category); ++p) {
+            const Reply r = get(listingPath(category, p), cookie);
+            QCOMPARE(r.status, 200);
+            QCOMPARE(r.body, listingPage(mine, category, p));
+            QVERIFY(r.body != listingPage(theirs, category, p));
+        }
+    }
+    const Work own = mine.works(u"writing"_s).at(3);
+    const Work foreign = theirs.works(u"writing"_s).at(3);
+    QCOMPARE(get(own.editPath(), cookie).body, samplemarket::editPage(own));
+    QCOMPARE(get(foreign.editPath(), cookie).status, 404);
+    // Public pages and thumbnails are anybody's.
+    QCOMPARE(get(foreign.publicPath(), cookie).body, publicPage(foreign));
+    QCOMPARE(get(foreign.publicPath()).status, 200);
+    QCOMPARE(get(foreign.thumbPath()).status, 200);
+
+    const Reply report = get(u"/sales/report.csv"_s, cookie);
+    QCOMPARE(report.status, 200);
+    QCOMPARE(report.body, salesReportCsv(m_market->salesLines(account), {}, {}));
+    QVERIFY(report.body != salesReportCsv(m_market->salesLines(other), {}, {}));
+    QCOMPARE(get(u"/sales"_s, cookie).body, salesPage(m_market->salesLines(account), {}, {}));
+}
+
+void TestSampleMarket::sessionsOfTwoAccounts()
+{
+    const Settings s = twoAccounts();
+    QVERIFY(start(s));
+    const QByteArray first = signedInAs(s.accounts.at(0));
+    const QByteArray second = signedInAs(s.accounts.at(1));
+    QVERIFY(!first.isEmpty() && !second.isEmpty() && first != second);
+    // Signing in to the second account leaves the first one signed in, each with its own pages.
+    const QByteArray firstArt = listingPage(m_market->account(0), u"art"_s, 1);
+    const QByteArray secondArt = listingPage(m_market->account(1), u"art"_s, 1);
+    QCOMPARE(get(u"/mybubble/art"_s, first).body, firstArt);
+    QCOMPARE(get(u"/mybubble/art"_s, second).body, secondArt);
+    QCOMPARE(get(u"/mybubble/art"_s, first).body, firstArt);
+    // Without a session, or with one the market never gave, it is the sign-in page.
+    QCOMPARE(get(u"/mybubble/art"_s).location, "/signin"_ba);
+    QCOMPARE(get(u"/mybubble/art"_s, "session=0000000000000000-9").location, "/signin"_ba);
+
+    // Open, a page without a session is the first account's; a session still gets its own.
+    m_market->faults().openMode = true;
+    QCOMPARE(get(u"/mybubble/art"_s).body, firstArt);
+    QCOMPARE(get(u"/mybubble/art"_s, second).body, secondArt);
+    m_market->faults().openMode = false;
+
+    // A session good for two pages is gone after them, whichever account it belongs to.
+    m_market->faults().sessionExpiresAfterPages = 2;
+    const QByteArray brief = signedInAs(s.accounts.at(1));
+    QCOMPARE(get(u"/mybubble/art"_s, brief).body, secondArt);
+    QCOMPARE(get(u"/mybubble/art"_s, brief).status, 200);
+    QCOMPARE(get(u"/mybubble/art"_s, brief).status, 302);
+}
+
+void TestSampleMarket::rememberedSessionsKeepTheirAccount()
+{
+    QTemporaryDir dir;
+    Settings s = twoAccounts();
+    s.accounts.append({u"J\u00fcrgen Mayer"_s, u"third"_s, 3});
+    s.sessionsFile = dir.filePath(u"sessions"_s);
+    QVERIFY(start(s));
+    const QByteArray first = signedInAs(s.accounts.at(0), true);
+    const QByteArray third = signedInAs(s.accounts.at(2), true);
+    QVERIFY(!first.isEmpty() && !third.isEmpty());
+    QVERIFY2(m_market->sessionsError().isEmpty(), qPrintable(m_market->sessionsError()));
+
+    // Started again, each remembered sign-in is its own account's.
+    m_market.reset();
+    QVERIFY(start(s));
+    QCOMPARE(get(u"/mybubble/art"_s, first).body, listingPage(m_market->account(0), u"art"_s, 1));
+    QCOMPARE(get(u"/mybubble/art"_s, third).body, listingPage(m_market->account(2), u"art"_s, 1));
+
+    // A market without that user knows none of its sign-ins; the first account's hold as they did
+    // for a market of one account.
+    m_market.reset();
+    Settings one;
+    one.sessionsFile = s.sessionsFile;
+    QVERIFY(start(one));
+    QCOMPARE(get(u"/mybubble"_s, first).status, 200);
+    QCOMPARE(get(u"/mybubble"_s, third).status, 302);
+}
+
+void TestSampleMarket::faultsHoldForEveryAccount()
+{
+    const Settings s = twoAccounts();
+    QVERIFY(start(s));
+    const QByteArray first = signedInAs(s.accounts.at(0));
+    const QByteArray second = signedInAs(s.accounts.at(1));
+    Faults &f = m_market->faults();
+    f.failCategory = u"art"_s;
+    f.failPage = 2;
+    f.failStatus = 503;
+    QCOMPARE(get(u"/mybubble/art?page=2"_s, first).status, 503);
+    QCOMPARE(get(u"/mybubble/art?page=2"_s, second).status, 503);
+    QCOMPARE(get(u"/mybubble/art"_s, second).status, 200);
+    f.failStatus = 0;
+    f.closeCategory = u"writing"_s;
+    f.closePage = 0;
+    QCOMPARE(get(u"/mybubble/writing"_s, second).status, 0);
+    f.closeCategory.clear();
+    // A work's fault is that work's, in whichever account it is.
+    const Work w = m_market->account(1).works(u"writing"_s).at(1);
+    f.failEditWork = w.id;
+    QCOMPARE(get(w.editPath(), second).status, 500);
+    QCOMPARE(get(m_market->account(0).works(u"writing"_s).at(1).editPath(), first).status, 200);
 }
 
 void TestSampleMarket::protectedPages_data()
@@ -1625,6 +1844,19 @@ void TestSampleMarket::commandLine_data()
     Settings later;
     later.day = 3;
     QTest::newRow("a later day") << QStringList {u"--day"_s, u"3"_s} << later << 0;
+    Settings two = twoAccounts();
+    two.user = u"demo"_s;
+    two.password = u"demo"_s;
+    two.seed = 1;
+    QTest::newRow("two accounts") << QStringList {u"--accounts"_s, u"demo:demo:1,second:second:2"_s} << two
+                                  << 0;
+    Settings spaced;
+    spaced.accounts = {{u"ann"_s, u"a b"_s, 7}, {u"bo"_s, u"x"_s, 0}};
+    spaced.user = u"ann"_s;
+    spaced.password = u"a b"_s;
+    spaced.seed = 7;
+    QTest::newRow("spaces around a user name are dropped")
+        << QStringList {u"--accounts"_s, u" ann:a b:7, bo:x: 0"_s} << spaced << 0;
     QTest::newRow("every option") << QStringList {u"--port"_s, u"8123"_s, u"--seed"_s, u"4294967295"_s,
         u"--works-per-page"_s, u"10"_s, u"--user"_s, u"ann"_s, u"--password"_s, u"secret word"_s,
         u"--fail-status"_s, u"art:2:503"_s, u"--delay-ms"_s, u"250"_s, u"--close"_s, u"writing:0"_s,
@@ -1647,6 +1879,7 @@ void TestSampleMarket::commandLine()
     QCOMPARE(s.day, settings.day);
     QCOMPARE(s.user, settings.user);
     QCOMPARE(s.password, settings.password);
+    QCOMPARE(s.accounts, settings.accounts);
     QCOMPARE(s.faults.failCategory, settings.faults.failCategory);
     QCOMPARE(s.faults.failPage, settings.faults.failPage);
     QCOMPARE(s.faults.failStatus, settings.faults.failStatus);
@@ -1683,6 +1916,35 @@ void TestSampleMarket::programListensAndServes()
     QVERIFY(program.waitForFinished(kWaitMs));
 }
 
+void TestSampleMarket::programServesSeveralAccounts()
+{
+    QProcess program;
+    program.start(QStringLiteral(SAMPLE_MARKET_PROGRAM),
+        {u"--accounts"_s, u"demo:demo:1,second:second:2"_s, u"--works-per-category"_s, u"art=30"_s});
+    QVERIFY2(program.waitForStarted(kWaitMs), qPrintable(program.errorString()));
+    QByteArray out;
+    while (!out.contains('\n') && program.waitForReadyRead(kWaitMs))
+        out += program.readAllStandardOutput();
+    static const QRegularExpression line(u"^listening on (http://127\\.0\\.0\\.1:\\d+)\n$"_s);
+    const QRegularExpressionMatch m = line.match(QString::fromUtf8(out));
+    QVERIFY2(m.hasMatch(), out.constData());
+
+    QNetworkRequest signIn = request(QUrl(m.captured(1) + u"/signin"), {});
+    signIn.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded"_ba);
+    const Reply r = finish(m_nam->post(signIn, "user=second&password=second"_ba));
+    QCOMPARE(r.status, 302);
+    CountMap works = defaultWorksPerCategory();
+    works[u"art"_s] = 30;
+    const Account expected = Account::generate(2, works, 25, 0, firstWorkId(1));
+    const Reply page = finish(
+        m_nam->get(request(QUrl(m.captured(1) + u"/mybubble/art?page=2"), r.setCookie.split(';').first())));
+    QCOMPARE(page.status, 200);
+    QCOMPARE(page.body, listingPage(expected, u"art"_s, 2));
+
+    program.kill();
+    QVERIFY(program.waitForFinished(kWaitMs));
+}
+
 void TestSampleMarket::programRejectsBadOptions_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -1704,6 +1966,15 @@ void TestSampleMarket::programRejectsBadOptions_data()
     QTest::newRow("negative delay") << QStringList {u"--delay-ms"_s, u"-5"_s};
     QTest::newRow("negative expiry") << QStringList {u"--session-expires-after"_s, u"-1"_s};
     QTest::newRow("empty user") << QStringList {u"--user"_s, QString()};
+    QTest::newRow("account without seed") << QStringList {u"--accounts"_s, u"demo:demo"_s};
+    QTest::newRow("account with a bad seed") << QStringList {u"--accounts"_s, u"demo:demo:x"_s};
+    QTest::newRow("account without password") << QStringList {u"--accounts"_s, u"demo::1"_s};
+    QTest::newRow("account without user") << QStringList {u"--accounts"_s, u":demo:1"_s};
+    QTest::newRow("an empty account") << QStringList {u"--accounts"_s, u"demo:demo:1,"_s};
+    QTest::newRow("a user twice") << QStringList {u"--accounts"_s, u"demo:a:1,demo:b:2"_s};
+    QTest::newRow("accounts and a user")
+        << QStringList {u"--accounts"_s, u"demo:demo:1"_s, u"--user"_s, u"ann"_s};
+    QTest::newRow("accounts and a seed") << QStringList {u"--seed"_s, u"3"_s, u"--accounts"_s, u"a:b:1"_s};
     QTest::newRow("unknown option") << QStringList {u"--bogus"_s};
     QTest::newRow("value missing") << QStringList {u"--port"_s};
     QTest::newRow("positional argument") << QStringList {u"art"_s};
