@@ -10,6 +10,7 @@
 #include "history/historystore.h"
 #include "samplemarket.h"
 #include "shops/shoplist.h"
+#include "shops/shopname.h"
 #include "version.h"
 
 #include <QApplication>
@@ -125,10 +126,25 @@ std::unique_ptr<shops::ShopList> makeDemoShops(
     const QString &folder, const samplemarket::SampleMarket &market)
 {
     auto list = std::make_unique<shops::ShopList>(folder + u"/data"_s, folder + u"/cache"_s);
-    const shops::ShopChange first = list->rename(list->firstShop().folder, market.settings().user);
-    if (!first.ok)
-        print(stderr, u"tallywick: the demo's shop was not named: %1\n"_s.arg(first.errorString));
+    const QList<samplemarket::AccountSettings> accounts = market.settings().accounts;
+    for (qsizetype i = 0; i < accounts.size(); ++i) {
+        const shops::ShopChange made = i == 0 ? list->rename(list->firstShop().folder, accounts.at(i).user)
+                                              : list->add(accounts.at(i).user, market.siteRootText());
+        if (!made.ok)
+            print(stderr, u"tallywick: the demo's shop was not made: %1\n"_s.arg(made.errorString));
+    }
     return list;
+}
+
+// The demo's account of a shop: the one it is named after, else the first.
+samplemarket::AccountSettings demoAccountOf(const shops::Shop &shop, const samplemarket::SampleMarket &market)
+{
+    const QList<samplemarket::AccountSettings> accounts = market.settings().accounts;
+    for (const samplemarket::AccountSettings &account : accounts) {
+        if (shops::sameName(account.user, shop.name))
+            return account;
+    }
+    return accounts.constFirst();
 }
 
 // `firstSiteRoot`: the site of the first shop, the one this run was given.
@@ -144,7 +160,9 @@ int runWindow(CommandLine cl, shops::ShopList *userShops, QString firstSiteRoot)
         // The market's remembered sign-ins outlive it in a folder of the demo's own, as the panes'
         // cookies do in the demo shops' profiles there: "Remember me" holds across restarts, on whatever
         // port.
+        // Two accounts, so that a newcomer sees the shop chooser at work.
         samplemarket::Settings settings;
+        settings.accounts = {{u"demo"_s, u"demo"_s, 1}, {u"second"_s, u"second"_s, 2}};
         const QString keep
             = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + u"/demo"_s;
         if (QDir().mkpath(keep))
@@ -195,8 +213,9 @@ int runWindow(CommandLine cl, shops::ShopList *userShops, QString firstSiteRoot)
             *cl.shop);
         if (market) {
             const auto note = [&window, &market] {
-                window.setStatusNote(StatusLine::demoNote(window.siteRoot(), market->settings().user,
-                    market->settings().password, market->settings().day));
+                const samplemarket::AccountSettings account = demoAccountOf(window.shop(), *market);
+                window.setStatusNote(StatusLine::demoNote(
+                    window.siteRoot(), account.user, account.password, market->settings().day));
             };
             note();
             // A scan of the demo is dated by the market's day, so the history shows changes per day.

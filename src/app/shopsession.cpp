@@ -31,21 +31,23 @@ ShopSession::ShopSession(Files files, QObject *parent)
 
 ShopSession::~ShopSession()
 {
-    // Only a clean deletion of the profile writes its last cookies.
-    delete m_profile;
+    // Only a clean deletion of a profile writes its last cookies.
+    qDeleteAll(m_profiles);
 }
 
 history::HistoryStore *ShopSession::open(const shops::Shop &shop)
 {
     const ShopFiles files = m_files(shop);
-    QWebEngineProfile *old = m_profile;
-    m_profile = createShopProfile(shop.profileName(), files.profileStorage, files.profileCache);
+    // A shop's profile stays for the rest of the run once made: a sign-in without "Remember me" holds
+    // until the tool is closed, as in any browser, however often the shops are switched.
+    QWebEngineProfile *&profile = m_profiles[shop.folder];
+    if (!profile)
+        profile = createShopProfile(shop.profileName(), files.profileStorage, files.profileCache);
+    m_profile = profile;
     for (const QPointer<WebEngineBrowser> &pane : std::as_const(m_panes)) {
         if (pane)
             pane->setProfile(m_profile);
     }
-    // Its pages are gone: the old profile goes now, which writes its cookies.
-    delete old;
     // The window still reads the old history until it has taken the new one: it goes once back in the
     // event loop.
     if (m_history) {

@@ -3,6 +3,7 @@
 
 #include "shops/shoplist.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -37,9 +38,9 @@ QWebEngineProfile *createShopProfile(
     const QString &name, const QString &storagePath, const QString &cachePath, QObject *parent = nullptr);
 
 // The shop the panes show now: its profile behind every pane, its history open. Opening another shop
-// makes that shop's profile and history, puts both panes on the new profile, and only then lets the
-// old ones go: the old profile is deleted after its pages, the old history after the window has taken
-// the new one.
+// puts both panes on that shop's profile (made the first time) and opens its history; the old history
+// goes once the window has taken the new one. Every profile made lives until the session goes, after
+// the panes.
 class ShopSession : public QObject
 {
     Q_OBJECT
@@ -63,6 +64,7 @@ private:
     Files m_files;
     shops::Shop m_shop;
     QWebEngineProfile *m_profile = nullptr;
+    QHash<QString, QWebEngineProfile *> m_profiles; // by the shop's folder
     std::unique_ptr<history::HistoryStore> m_history;
     std::vector<std::unique_ptr<history::HistoryStore>> m_retired; // until the window has let them go
     QList<QPointer<WebEngineBrowser>> m_panes;

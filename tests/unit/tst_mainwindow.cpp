@@ -6,16 +6,16 @@
 #include "app/historytab.h"
 #include "app/mainwindow.h"
 #include "app/shopchooser.h"
-#include "app/statusline.h"
 #include "app/statstab.h"
+#include "app/statusline.h"
 #include "download/downloadlist.h"
 #include "download/downloadrun.h"
 #include "history/historystore.h"
 #include "scan/listingreader.h"
 #include "scan/scancontroller.h"
-#include "shops/shoplist.h"
 #include "scan/statstable.h"
 #include "scriptedbrowser.h"
+#include "shops/shoplist.h"
 #include "text/numberformat.h"
 
 #include "download/downloadlist.h"
@@ -31,9 +31,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QStatusBar>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -690,7 +690,8 @@ void TestMainWindow::switchingShowsTheOtherShop()
     QMenu *menu = m_window->shopChooser()->shopMenu();
     QStringList items;
     for (const QAction *action : menu->actions())
-        items << (action->isSeparator() ? u"-"_s : action->text() + (action->isChecked() ? u"*"_s : QString()));
+        items << (action->isSeparator() ? u"-"_s
+                                        : action->text() + (action->isChecked() ? u"*"_s : QString()));
     QCOMPARE(items, (QStringList {u"My shop*"_s, u"Prints"_s, u"-"_s, u"New shop..."_s, u"Rename..."_s}));
     menu->actions().at(1)->trigger();
 
@@ -746,8 +747,10 @@ void TestMainWindow::switchingIsRefusedWhileBusy()
     QVERIFY(!m_window->switchShop(f.prints));
     QMessageBox *box = waitForMessage();
     QVERIFY(box);
-    QVERIFY2(box->text().startsWith(u"The window stays in the shop \"My shop\": "_s), qPrintable(box->text()));
-    QVERIFY2(box->text().endsWith(u"Choose \"Prints\" again when that has finished."_s), qPrintable(box->text()));
+    QVERIFY2(
+        box->text().startsWith(u"The window stays in the shop \"My shop\": "_s), qPrintable(box->text()));
+    QVERIFY2(
+        box->text().endsWith(u"Choose \"Prints\" again when that has finished."_s), qPrintable(box->text()));
     closeMessage();
     // Nothing changed: the shop, its history, the table, the pane.
     QVERIFY(f.opened.isEmpty());
@@ -778,7 +781,8 @@ void TestMainWindow::newShopAndRename()
     m_window->shopChooser()->newShop();
     QMessageBox *box = waitForMessage();
     QVERIFY(box);
-    QCOMPARE(box->text(), u"No shop was made: There is a shop named \"Prints\" already; choose another name."_s);
+    QCOMPARE(
+        box->text(), u"No shop was made: There is a shop named \"Prints\" already; choose another name."_s);
     closeMessage();
     QCOMPARE(f.list->shops().size(), 2);
 
