@@ -9,7 +9,7 @@
 
 ShopFiles ShopFiles::of(const shops::Shop &shop)
 {
-    return {shop.historyPath(), shop.profileStoragePath(), shop.cachePath()};
+    return {shop.historyPath(), shop.profileName(), shop.profileStoragePath(), shop.cachePath()};
 }
 
 QWebEngineProfile *createShopProfile(
@@ -42,7 +42,7 @@ history::HistoryStore *ShopSession::open(const shops::Shop &shop)
     // until the tool is closed, as in any browser, however often the shops are switched.
     QWebEngineProfile *&profile = m_profiles[shop.folder];
     if (!profile)
-        profile = createShopProfile(shop.profileName(), files.profileStorage, files.profileCache);
+        profile = createShopProfile(files.profileName, files.profileStorage, files.profileCache);
     m_profile = profile;
     for (const QPointer<WebEngineBrowser> &pane : std::as_const(m_panes)) {
         if (pane)

@@ -20,10 +20,11 @@ class HistoryStore;
 }
 
 // Where a shop's files are for this run: its history (empty: this run keeps none) and its browser
-// profile's storage and cache.
+// profile's name, storage and cache.
 struct ShopFiles
 {
     QString history;
+    QString profileName;
     QString profileStorage;
     QString profileCache;
 
