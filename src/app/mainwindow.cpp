@@ -414,6 +414,8 @@ void MainWindow::setShops(const Shops &shops, const shops::Shop &current)
     m_shopChooser->setList(m_shops.list);
     m_shopChooser->setCurrent(current);
     m_shopChooser->setSiteRootForNew(m_siteRoot);
+    if (m_shops.list && !m_shops.list->indexProblem().isEmpty())
+        showMessage(m_shops.list->indexProblem());
 }
 
 bool MainWindow::switchShop(const shops::Shop &shop)

@@ -65,6 +65,11 @@ void ShopChooser::fillMenu()
     m_list->reload();
     auto *group = new QActionGroup(m_menu);
     for (const shops::Shop &shop : m_list->shops()) {
+        // Another run may have renamed the shop in use.
+        if (shop.folder == m_current.folder && shop.name != m_current.name) {
+            m_current.name = shop.name;
+            showCurrent();
+        }
         // A name may hold "&": shown as it is, never as a shortcut.
         QString label = shop.name;
         label.replace(u'&', u"&&"_s);
