@@ -185,8 +185,8 @@ int runWindow(CommandLine cl, shops::ShopList *userShops, QString firstSiteRoot)
         cl.shop = list->lastUsed();
         files = [noHistory = cl.noHistory, history = cl.historyPath, keep](const shops::Shop &shop) {
             ShopFiles own = ShopFiles::of(shop);
-            const QString profile
-                = shop.isFirst() ? QString(keep + u"/profile"_s) : QString(keep + u"/profiles/"_s + shop.folder);
+            const QString profile = shop.isFirst() ? QString(keep + u"/profile"_s)
+                                                   : QString(keep + u"/profiles/"_s + shop.folder);
             // A name of the demo's own: the engine keeps a few settings under the name's own folder too,
             // which must not be the user's first shop's.
             own.profileName = shop.isFirst() ? u"tallywick-demo"_s : u"tallywick-demo-"_s + shop.folder;
