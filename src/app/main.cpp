@@ -215,6 +215,12 @@ int runWindow(CommandLine cl, shops::ShopList *userShops, QString firstSiteRoot)
         window.setShops(
             {list, [&session](const shops::Shop &shop) { return session.open(shop); }, firstSiteRoot},
             *cl.shop);
+        // A window opened in a shop by --shop has used it last: it opens next time too.
+        if (list->lastUsed().folder != cl.shop->folder) {
+            const shops::ShopChange used = list->setLastUsed(cl.shop->folder);
+            if (!used.ok)
+                print(stderr, u"tallywick: %1\n"_s.arg(used.errorString));
+        }
         if (market) {
             const auto note = [&window, &market] {
                 const samplemarket::AccountSettings account = demoAccountOf(window.shop(), *market);

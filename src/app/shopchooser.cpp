@@ -70,10 +70,7 @@ void ShopChooser::fillMenu()
             m_current.name = shop.name;
             showCurrent();
         }
-        // A name may hold "&": shown as it is, never as a shortcut.
-        QString label = shop.name;
-        label.replace(u'&', u"&&"_s);
-        QAction *action = m_menu->addAction(label);
+        QAction *action = m_menu->addAction(shop.name);
         action->setCheckable(true);
         action->setChecked(shop.folder == m_current.folder);
         action->setActionGroup(group);
