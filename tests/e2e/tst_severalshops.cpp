@@ -88,6 +88,7 @@ class TestSeveralShops : public QObject
 private slots:
     void initTestCase();
     void windowKeepsEachShopsSignIn();
+    void loadUnderWayWhenTheProfileChanges();
     void batchRunsInEachShop();
 
 private:
@@ -169,6 +170,38 @@ void TestSeveralShops::windowKeepsEachShopsSignIn()
     // Each scan is in its own shop's history, and nowhere else.
     QCOMPARE(scansOf(first.historyPath(), Category::Art), 1);
     QCOMPARE(scansOf(second.shop.historyPath(), Category::Art), 1);
+}
+
+void TestSeveralShops::loadUnderWayWhenTheProfileChanges()
+{
+    // A page that never answers is loading when the pane is given another shop's profile: that load
+    // never completes, and the pane goes on with the new profile's pages as usual.
+    QTemporaryDir dir;
+    QWebEngineProfile *first
+        = createShopProfile(u"tallywick-test-a"_s, dir.filePath(u"a"_s), dir.filePath(u"ac"_s));
+    QWebEngineProfile *other
+        = createShopProfile(u"tallywick-test-b"_s, dir.filePath(u"b"_s), dir.filePath(u"bc"_s));
+    {
+        WebEngineBrowser pane(first);
+        pane.setLoadTimeLimit(std::chrono::seconds(2));
+        QSignalSpy loads(&pane, &Browser::documentComplete);
+        pane.navigate(m_root + u"/hang/page"_s);
+        QTest::qWait(300);
+        pane.setProfile(other);
+        QCOMPARE(pane.page()->profile(), other);
+        QCOMPARE(pane.view()->page(), pane.page());
+        // Well past the old load's time limit: nothing of it arrives.
+        QTest::qWait(3000);
+        QCOMPARE(loads.count(), 0);
+        pane.navigate(m_root + u"/signin"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(loads.count(), 1, 20000);
+        const LoadResult loaded = loads.constFirst().at(0).value<LoadResult>();
+        QVERIFY(loaded.ok);
+        QCOMPARE(loaded.address, m_root + u"/signin"_s);
+        QVERIFY(pane.bodyMarkup().contains(u"id=signin"_s));
+    }
+    delete other;
+    delete first;
 }
 
 void TestSeveralShops::signInOnce(const shops::Shop &shop, const QString &user)
