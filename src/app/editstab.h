@@ -18,6 +18,8 @@ public:
     // Opens a page of the site in the pane; an address off the site is refused with `refusal` and the
     // reason.
     void open(const QString &address, const QString &refusal);
+    // The site the pane keeps to (another shop's).
+    void setSiteRoot(const QString &siteRoot) { m_siteRoot = siteRoot; }
 
 signals:
     void opened();

@@ -215,6 +215,14 @@ void HistoryTab::fill()
     refresh();
 }
 
+void HistoryTab::setStore(HistoryStore *store)
+{
+    m_store = store;
+    // A tab not filled yet reads the store when it is.
+    if (m_filled)
+        refresh();
+}
+
 void HistoryTab::showEvent(QShowEvent *event)
 {
     fill(); // opened for the first time

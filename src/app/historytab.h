@@ -43,6 +43,11 @@ public:
     // `store` may be null: the history is off for this run.
     explicit HistoryTab(history::HistoryStore *store, Fill when = Fill::Now, QWidget *parent = nullptr);
 
+    // Shows another store's records (another shop's); null: the history is off. The store is not the
+    // tab's, and the one before may go once this returns.
+    void setStore(history::HistoryStore *store);
+    history::HistoryStore *store() const { return m_store; }
+
     // The dialogs of "Export changes" and "Import Exports..."; tests answer them here.
     void setFileDialogs(const FileDialogs &dialogs) { m_dialogs = dialogs; }
 

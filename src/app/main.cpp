@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/mainwindow.h"
+#include "app/shopsession.h"
 #include "app/statusline.h"
 #include "browser/webenginebrowser.h"
 #include "browser/webengineenvironment.h"
@@ -8,6 +9,8 @@
 #include "cli/reportline.h"
 #include "history/historystore.h"
 #include "samplemarket.h"
+#include "shops/shoplist.h"
+#include "shops/shopname.h"
 #include "version.h"
 
 #include <QApplication>
@@ -42,16 +45,63 @@ bool hasDisplay()
         || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
-// The history this run keeps its scans in; none with --no-history.
-std::unique_ptr<history::HistoryStore> openHistory(const CommandLine &cl, const QString &fallbackFolder = {})
+// The history this run keeps its scans in: --history, else the shop's; none with --no-history.
+std::unique_ptr<history::HistoryStore> openHistory(const CommandLine &cl)
 {
-    if (cl.noHistory)
-        return nullptr;
-    QString path = cl.historyPath;
+    const QString path = historyPathOf(cl);
     if (path.isEmpty())
-        path = fallbackFolder.isEmpty() ? history::HistoryStore::defaultPath()
-                                        : fallbackFolder + u"/history.sqlite"_s;
+        return nullptr;
     return std::make_unique<history::HistoryStore>(path);
+}
+
+// Where the window's shops keep their files: their own folders; --history stands for the history of
+// the shop the run starts in, and --no-history keeps every shop's history out of the run.
+ShopSession::Files shopFilesOf(const CommandLine &cl)
+{
+    return [noHistory = cl.noHistory, history = cl.historyPath, start = cl.shop->folder](
+               const shops::Shop &shop) {
+        ShopFiles files = ShopFiles::of(shop);
+        if (noHistory)
+            files.history.clear();
+        else if (!history.isEmpty() && shop.folder == start)
+            files.history = history;
+        return files;
+    };
+}
+
+QWebEngineProfile *createProfileOf(const shops::Shop &shop)
+{
+    return createShopProfile(shop.profileName(), shop.profileStoragePath(), shop.cachePath());
+}
+
+int runAddShop(const CommandLine &cl)
+{
+    shops::ShopList list;
+    if (const std::optional<shops::Shop> there = list.find(cl.shopName)) {
+        print(stderr,
+            u"tallywick: --add-shop \"%1\": there is a shop named \"%2\" already; choose another name\n"_s
+                .arg(cl.shopName, there->name));
+        return 2;
+    }
+    const shops::ShopChange added = list.add(cl.shopName, cl.SiteRoot);
+    if (!added.ok) {
+        print(stderr, u"tallywick: the shop was not added: %1\n"_s.arg(added.errorString));
+        return 1;
+    }
+    print(stderr, u"tallywick: added the shop \"%1\" on %2\n"_s.arg(added.shop.name, added.shop.siteRoot));
+    return 0;
+}
+
+int runListShops()
+{
+    const shops::ShopList list;
+    if (!list.indexProblem().isEmpty())
+        print(stderr, u"tallywick: %1\n"_s.arg(list.indexProblem()));
+    QString names;
+    for (const shops::Shop &shop : list.shops())
+        names += shop.name + u'\n';
+    print(stdout, names);
+    return 0;
 }
 
 int runImport(const CommandLine &cl)
@@ -70,15 +120,49 @@ int runImport(const CommandLine &cl)
     return rc;
 }
 
-int runWindow(const CommandLine &cl, QWebEngineProfile *profile)
+// The demo's shops, one for each account of its market, in a folder of the demo's own: never among the
+// user's shops, and gone with the demo.
+std::unique_ptr<shops::ShopList> makeDemoShops(
+    const QString &folder, const samplemarket::SampleMarket &market)
+{
+    auto list = std::make_unique<shops::ShopList>(folder + u"/data"_s, folder + u"/cache"_s);
+    const QList<samplemarket::AccountSettings> accounts = market.settings().accounts;
+    for (qsizetype i = 0; i < accounts.size(); ++i) {
+        const shops::ShopChange made = i == 0 ? list->rename(list->firstShop().folder, accounts.at(i).user)
+                                              : list->add(accounts.at(i).user, market.siteRootText());
+        if (!made.ok)
+            print(stderr, u"tallywick: the demo's shop was not made: %1\n"_s.arg(made.errorString));
+    }
+    return list;
+}
+
+// The demo's account of a shop: the one it is named after, else the first.
+samplemarket::AccountSettings demoAccountOf(const shops::Shop &shop, const samplemarket::SampleMarket &market)
+{
+    const QList<samplemarket::AccountSettings> accounts = market.settings().accounts;
+    for (const samplemarket::AccountSettings &account : accounts) {
+        if (shops::sameName(account.user, shop.name))
+            return account;
+    }
+    return accounts.constFirst();
+}
+
+// `firstSiteRoot`: the site of the first shop, the one this run was given.
+int runWindow(CommandLine cl, shops::ShopList *userShops, QString firstSiteRoot)
 {
     std::unique_ptr<samplemarket::SampleMarket> market;
-    QTemporaryDir demoFolder; // the demo's history, gone with it
+    QTemporaryDir demoFolder; // the demo's shops and histories, gone with it
+    std::unique_ptr<shops::ShopList> demoShops;
+    shops::ShopList *list = userShops;
     QString siteRoot = cl.SiteRoot;
+    ShopSession::Files files;
     if (cl.mode == CommandLine::Mode::Demo) {
-        // The market's remembered sign-ins outlive it in a folder of the demo's own, as the pane's
-        // cookies do in the profile: "Remember me" holds across restarts, on whatever port.
+        // The market's remembered sign-ins outlive it in a folder of the demo's own, as the panes'
+        // cookies do in the demo shops' profiles there: "Remember me" holds across restarts, on whatever
+        // port.
+        // Two accounts, so that a newcomer sees the shop chooser at work.
         samplemarket::Settings settings;
+        settings.accounts = {{u"demo"_s, u"demo"_s, 1}, {u"second"_s, u"second"_s, 2}};
         const QString keep
             = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + u"/demo"_s;
         if (QDir().mkpath(keep))
@@ -95,19 +179,53 @@ int runWindow(const CommandLine &cl, QWebEngineProfile *profile)
             return 1;
         }
         siteRoot = market->siteRootText();
+        firstSiteRoot = siteRoot;
+        demoShops = makeDemoShops(demoFolder.path(), *market);
+        list = demoShops.get();
+        cl.shop = list->lastUsed();
+        files = [noHistory = cl.noHistory, history = cl.historyPath, keep](const shops::Shop &shop) {
+            ShopFiles own = ShopFiles::of(shop);
+            const QString profile = shop.isFirst() ? QString(keep + u"/profile"_s)
+                                                   : QString(keep + u"/profiles/"_s + shop.folder);
+            // A name of the demo's own: the engine keeps a few settings under the name's own folder too,
+            // which must not be the user's first shop's.
+            own.profileName = shop.isFirst() ? u"tallywick-demo"_s : u"tallywick-demo-"_s + shop.folder;
+            own.profileStorage = profile;
+            own.profileCache = profile + u"/cache"_s;
+            if (noHistory)
+                own.history.clear();
+            else if (!history.isEmpty() && shop.isFirst())
+                own.history = history;
+            return own;
+        };
+    } else {
+        files = shopFilesOf(cl);
     }
-    const std::unique_ptr<history::HistoryStore> store
-        = openHistory(cl, market ? demoFolder.path() : QString());
-    WebEngineBrowser WebBrowser1(profile);
-    WebEngineBrowser WebBrowser2(profile);
+    // The panes go before the session, which deletes the profile after them.
+    ShopSession session(files);
+    history::HistoryStore *store = session.open(*cl.shop);
+    WebEngineBrowser WebBrowser1(session.profile());
+    WebEngineBrowser WebBrowser2(session.profile());
+    session.addPane(&WebBrowser1);
+    session.addPane(&WebBrowser2);
     int rc = 0;
     {
         MainWindow window(
-            siteRoot, {&WebBrowser1, WebBrowser1.view(), &WebBrowser2, WebBrowser2.view()}, store.get());
+            siteRoot, {&WebBrowser1, WebBrowser1.view(), &WebBrowser2, WebBrowser2.view()}, store);
+        window.setShops(
+            {list, [&session](const shops::Shop &shop) { return session.open(shop); }, firstSiteRoot},
+            *cl.shop);
+        // A window opened in a shop by --shop has used it last: it opens next time too.
+        if (list->lastUsed().folder != cl.shop->folder) {
+            const shops::ShopChange used = list->setLastUsed(cl.shop->folder);
+            if (!used.ok)
+                print(stderr, u"tallywick: %1\n"_s.arg(used.errorString));
+        }
         if (market) {
-            const auto note = [&window, &market, siteRoot] {
+            const auto note = [&window, &market] {
+                const samplemarket::AccountSettings account = demoAccountOf(window.shop(), *market);
                 window.setStatusNote(StatusLine::demoNote(
-                    siteRoot, market->settings().user, market->settings().password, market->settings().day));
+                    window.siteRoot(), account.user, account.password, market->settings().day));
             };
             note();
             // A scan of the demo is dated by the market's day, so the history shows changes per day.
@@ -121,6 +239,7 @@ int runWindow(const CommandLine &cl, QWebEngineProfile *profile)
                 market->setDay(market->settings().day + 1);
                 note();
             });
+            QObject::connect(&window, &MainWindow::shopChanged, &window, note);
         }
         window.openMaximized();
         window.startUp();
@@ -137,12 +256,14 @@ void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &me
         print(stderr, reportText(message) + u'\n');
 }
 
-int runBatch(const CommandLine &cl, QWebEngineProfile *profile)
+int runBatch(const CommandLine &cl)
 {
+    // The shop's own profile: its sign-in. It goes after the pane, so its cookies reach the disk.
+    const std::unique_ptr<QWebEngineProfile> profile(createProfileOf(*cl.shop));
     const std::unique_ptr<history::HistoryStore> store = openHistory(cl);
     // Each page is read once and never again: a cache in memory spares the disk a file per answer.
     profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-    WebEngineBrowser browser(profile);
+    WebEngineBrowser browser(profile.get());
     // Nobody is there to answer a page's dialogs or to read its console.
     browser.setUnattended(true);
     browser.setLoadTimeLimit(std::chrono::seconds(cl.pageTimeLimitSeconds));
@@ -165,7 +286,7 @@ int main(int argc, char **argv)
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    const CommandLine cl = parseCommandLine(arguments);
+    CommandLine cl = parseCommandLine(arguments);
     switch (cl.mode) {
     case CommandLine::Mode::Help:
         print(stdout, cl.usage);
@@ -176,6 +297,25 @@ int main(int argc, char **argv)
     case CommandLine::Mode::Error:
         print(stderr, u"tallywick: %1\n\n%2"_s.arg(cl.errorString, cl.usage));
         return 2;
+    case CommandLine::Mode::AddShop:
+        return runAddShop(cl);
+    case CommandLine::Mode::ListShops:
+        return runListShops();
+    default:
+        break;
+    }
+    // Every run is in one shop: its sign-in, its history, its site. The demo has shops of its own.
+    shops::ShopList shopList;
+    const QString firstSiteRoot = cl.SiteRoot;
+    if (cl.mode != CommandLine::Mode::Demo) {
+        if (!shopList.indexProblem().isEmpty())
+            print(stderr, u"tallywick: %1\n"_s.arg(shopList.indexProblem()));
+        if (const QString why = applyShop(cl, shopList); !why.isEmpty()) {
+            print(stderr, u"tallywick: %1\n\n%2"_s.arg(why, cl.usage));
+            return 2;
+        }
+    }
+    switch (cl.mode) {
     case CommandLine::Mode::Import: {
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName(u"tallywick"_s);
@@ -192,8 +332,7 @@ int main(int argc, char **argv)
         // The engine's own log lines go straight to standard error: only its fatal ones stay.
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") + " --log-level=3");
         break;
-    case CommandLine::Mode::Window:
-    case CommandLine::Mode::Demo:
+    default: // the window, the demo
         if (!hasDisplay()) {
             print(stderr,
                 u"tallywick: no display found (DISPLAY is not set).\n"
@@ -215,9 +354,5 @@ int main(int argc, char **argv)
     QApplication::setDesktopFileName(u"tallywick"_s);
     QApplication::setWindowIcon(QIcon::fromTheme(u"tallywick"_s));
 
-    // Both panes share one persistent profile; it goes after them, so its cookies reach the disk.
-    QWebEngineProfile *profile = createPersistentProfile();
-    const int rc = cl.mode == CommandLine::Mode::Batch ? runBatch(cl, profile) : runWindow(cl, profile);
-    delete profile;
-    return rc;
+    return cl.mode == CommandLine::Mode::Batch ? runBatch(cl) : runWindow(cl, &shopList, firstSiteRoot);
 }

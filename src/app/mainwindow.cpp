@@ -8,6 +8,7 @@
 #include "app/editstab.h"
 #include "app/historytab.h"
 #include "app/redbubbletab.h"
+#include "app/shopchooser.h"
 #include "app/statstab.h"
 #include "app/statusline.h"
 #include "browser/browser.h"
@@ -395,4 +396,73 @@ QMessageBox *MainWindow::showMessage(const QString &text, QMessageBox::Icon icon
     m_lastMessage = box;
     QTimer::singleShot(0, box, [box] { box->open(); });
     return box;
+}
+
+// The shops: the chooser in the status bar, and the switch from one shop to another.
+
+void MainWindow::setShops(const Shops &shops, const shops::Shop &current)
+{
+    m_shops = shops;
+    m_shop = current;
+    if (!m_shopChooser) {
+        m_shopChooser = new ShopChooser(m_status);
+        m_status->setShopChooser(m_shopChooser);
+        connect(m_shopChooser, &ShopChooser::chosen, this, &MainWindow::switchShop);
+        connect(
+            m_shopChooser, &ShopChooser::problem, this, [this](const QString &text) { showMessage(text); });
+    }
+    m_shopChooser->setList(m_shops.list);
+    m_shopChooser->setCurrent(current);
+    m_shopChooser->setSiteRootForNew(m_siteRoot);
+    if (m_shops.list && !m_shops.list->indexProblem().isEmpty())
+        showMessage(m_shops.list->indexProblem());
+}
+
+bool MainWindow::switchShop(const shops::Shop &shop)
+{
+    if (!m_shops.open || shop.folder == m_shop.folder)
+        return false;
+    // Both panes change their sign-in, and the table is emptied: nothing that reads them may be going.
+    if (m_scanBusy || m_download->isRunning()) {
+        const QString what
+            = m_scanBusy ? u"a scan of its works is running"_s : u"its ticked works are being saved"_s;
+        showMessage(u"The window stays in the shop \"%1\": %2. Choose \"%3\" again when that has "
+                    "finished."_s.arg(m_shop.name, what, shop.name),
+            QMessageBox::Information);
+        return false;
+    }
+    m_history = m_shops.open(shop);
+    m_shop = shop;
+    setSiteRoot(shop.isFirst() ? m_shops.firstSiteRoot : shop.siteRoot);
+    // What the window showed was the other shop's.
+    m_statsTab->clearSortIndicator();
+    m_table->clear();
+    const QString unread = u"tbd"_s;
+    m_statsTab->showTotals({unread, unread, unread, unread});
+    m_lineList->setLines({});
+    m_downloads->refill(*m_table, false);
+    m_historyTab->setStore(m_history);
+    m_shopChooser->setCurrent(shop);
+    m_status->hideProgress();
+    m_status->setText(StatusLine::signInPrompt());
+    if (m_shops.list) {
+        const shops::ShopChange used = m_shops.list->setLastUsed(shop.folder);
+        if (!used.ok)
+            showMessage(u"The window shows the shop \"%1\", but it could not be kept as the one to open next "
+                        "time: %2"_s.arg(shop.name, used.errorString));
+    }
+    emit shopChanged(shop);
+    m_panes.WebBrowser1->navigate(homeAddress(m_siteRoot));
+    return true;
+}
+
+void MainWindow::setSiteRoot(const QString &siteRoot)
+{
+    m_siteRoot = siteRoot;
+    m_scan->setSiteRoot(siteRoot);
+    m_download->setSiteRoot(siteRoot);
+    m_editsTab->setSiteRoot(siteRoot);
+    m_status->setSiteRoot(siteRoot);
+    if (m_shopChooser)
+        m_shopChooser->setSiteRootForNew(siteRoot);
 }

@@ -4,6 +4,7 @@
 #include "app/busypointer.h"
 #include "app/filedialogs.h"
 #include "scan/statstable.h"
+#include "shops/shoplist.h"
 #include "site/category.h"
 
 #include <QDateTime>
@@ -27,6 +28,7 @@ class QShortcut;
 class QTabWidget;
 class RedBubbleTab;
 class ScanController;
+class ShopChooser;
 class StatsTab;
 class StatusLine;
 struct DownloadOutcome;
@@ -87,7 +89,34 @@ public:
     HistoryTab *historyTab() const { return m_historyTab; }
     QMessageBox *lastMessage() const { return m_lastMessage; }
 
+    // The shops: what the window needs from outside to show another shop. `open` puts both panes on
+    // the shop's profile and returns its history (null when this run keeps none), which lives until the
+    // next open. The first shop is on `firstSiteRoot`, the site this run was given; every other shop
+    // keeps to its own.
+    struct Shops
+    {
+        shops::ShopList *list = nullptr;
+        std::function<history::HistoryStore *(const shops::Shop &shop)> open;
+        QString firstSiteRoot;
+    };
+    // Offers the shops in the status bar's chooser; `current` is the shop the panes and the history
+    // are of now.
+    void setShops(const Shops &shops, const shops::Shop &current);
+    // Shows `shop`: its home page in the "RedBubble" pane with its own sign-in, an empty table and
+    // download list, its history; it becomes the shop used last. Refused with a message while a scan
+    // or a download run goes. Whether the window shows `shop` now.
+    bool switchShop(const shops::Shop &shop);
+    const shops::Shop &shop() const { return m_shop; }
+    ShopChooser *shopChooser() const { return m_shopChooser; }
+    QString siteRoot() const { return m_siteRoot; }
+
+signals:
+    // The window shows another shop.
+    void shopChanged(const shops::Shop &shop);
+
 private:
+    void setSiteRoot(const QString &siteRoot);
+
     void makeModels();
     void makeTabs();
     void makeShortcuts();
@@ -134,4 +163,8 @@ private:
     // The busy pointer while a scan or a download run goes.
     std::optional<BusyPointer> m_scanBusy;
     std::optional<BusyPointer> m_downloadBusy;
+    // The shops.
+    Shops m_shops;
+    shops::Shop m_shop;
+    ShopChooser *m_shopChooser = nullptr;
 };

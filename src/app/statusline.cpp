@@ -74,10 +74,17 @@ bool StatusLine::isSignedInPage(const QString &siteRoot, const LoadResult &resul
 
 void StatusLine::followSignIn(Browser *pane, const QString &siteRoot)
 {
-    connect(pane, &Browser::documentComplete, this, [this, siteRoot](const LoadResult &result) {
-        if (text() == signInPrompt() && isSignedInPage(siteRoot, result))
+    m_siteRoot = siteRoot;
+    connect(pane, &Browser::documentComplete, this, [this](const LoadResult &result) {
+        if (text() == signInPrompt() && isSignedInPage(m_siteRoot, result))
             setText(signedInPrompt());
     });
+}
+
+void StatusLine::setShopChooser(QWidget *chooser)
+{
+    // After the status text, the one widget that is not permanent.
+    insertPermanentWidget(1, chooser);
 }
 
 QString StatusLine::text() const

@@ -30,6 +30,10 @@ public:
     // While the status shows signInPrompt(), a signed-in page completed in `pane` replaces it with
     // signedInPrompt(); any other text (a scan's, a message's) is left as it is.
     void followSignIn(Browser *pane, const QString &siteRoot);
+    // The site the pane is on now (another shop's).
+    void setSiteRoot(const QString &siteRoot) { m_siteRoot = siteRoot; }
+    // The shop chooser, first of the permanent widgets: the status bar shows the shop in use.
+    void setShopChooser(QWidget *chooser);
 
     QString text() const;
     void setNote(const QString &note);
@@ -45,4 +49,5 @@ private:
     QLabel *m_text = nullptr;
     QLabel *m_note = nullptr;
     QProgressBar *m_progress = nullptr;
+    QString m_siteRoot;
 };

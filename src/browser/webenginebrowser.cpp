@@ -191,6 +191,11 @@ WebEngineBrowser::WebEngineBrowser(QWebEngineProfile *profile, QObject *parent)
     m_readTimer.setSingleShot(true);
     connect(&m_loadTimer, &QTimer::timeout, this, &WebEngineBrowser::handleLoadTimeout);
     connect(&m_readTimer, &QTimer::timeout, this, &WebEngineBrowser::handleReadTimeout);
+    connectPage();
+}
+
+void WebEngineBrowser::connectPage()
+{
     connect(m_page, &QWebEnginePage::loadingChanged, this, &WebEngineBrowser::handleLoadingChanged);
     // A pane has no windows of its own: a link the user opens "in a new window" opens right here. A page
     // that opens windows by itself is not followed.
@@ -198,6 +203,27 @@ WebEngineBrowser::WebEngineBrowser(QWebEngineProfile *profile, QObject *parent)
         if (request.isUserInitiated())
             m_page->load(request.requestedUrl());
     });
+}
+
+void WebEngineBrowser::setProfile(QWebEngineProfile *profile)
+{
+    if (profile == m_page->profile())
+        return;
+    // Whatever the old page still answers belongs to no load any more, and the load it had never
+    // completes: the pane starts afresh on the other profile.
+    ++m_load;
+    m_state = State::Idle;
+    m_loadTimer.stop();
+    m_readTimer.stop();
+    m_bodyMarkup.clear();
+    Page *old = m_page;
+    disconnect(old, nullptr, this, nullptr);
+    m_page = new Page(profile, this);
+    m_page->unattended = old->unattended;
+    connectPage();
+    if (m_view)
+        m_view->setPage(m_page);
+    delete old;
 }
 
 WebEngineBrowser::~WebEngineBrowser()

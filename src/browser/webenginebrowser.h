@@ -37,6 +37,9 @@ public:
     // on; a view that nobody took is deleted with this object.
     QWebEngineView *view() const;
     QWebEnginePage *page() const;
+    // Puts a new page on `profile` in the view, in place of the one shown, which is deleted: another
+    // sign-in, other cookies. A load under way never completes. The old profile may go once this returns.
+    void setProfile(QWebEngineProfile *profile);
 
     // Loads an absolute address ("http://host/path"); returns at once.
     void navigate(const QString &address) override;
@@ -90,6 +93,7 @@ private:
     // Whether the page may move the pane itself while the current load is held to (see State).
     bool refusesMoveOfPage(bool redirect) const;
 
+    void connectPage();
     void beginLoad(const QString &address, State state, DocumentTest readable = {});
     void handleLoadingChanged(const QWebEngineLoadingInfo &info);
     void handleMarkup(quint64 load, const QVariant &answer);

@@ -3,6 +3,7 @@
 
 #include "download/worktextindex.h"
 #include "outputs/fileidentity.h"
+#include "shops/shopname.h"
 #include "site/siteroot.h"
 
 #include <QCommandLineParser>
@@ -26,7 +27,9 @@ QString historyPathOf(const CommandLine &commandLine)
 {
     if (commandLine.noHistory)
         return {};
-    return commandLine.historyPath.isEmpty() ? defaultHistoryPath() : commandLine.historyPath;
+    if (!commandLine.historyPath.isEmpty())
+        return commandLine.historyPath;
+    return commandLine.shop ? commandLine.shop->historyPath() : defaultHistoryPath();
 }
 
 QString exportTargetProblem(const QString &path)
@@ -109,6 +112,9 @@ enum class Opt {
     Help,
     Version,
     SiteRoot,
+    Shop,
+    AddShop,
+    ListShops,
     Demo,
     Scan,
     IncludePrivate,
@@ -137,6 +143,14 @@ const QList<OptionRow> &optionTable()
         {Opt::Version, {u"v"_s, u"version"_s}, u"Show the version."_s, {}, {}},
         {Opt::SiteRoot, {u"site-root"_s}, u"The marketplace's address (default %1)."_s.arg(defaultSiteRoot()),
             u"URL"_s, {}},
+        {Opt::Shop, {u"shop"_s},
+            u"The shop to use: its sign-in, its history and its site (default: the shop used last)."_s,
+            u"NAME"_s, u"--shop needs the name of a shop (--list-shops lists them)"_s},
+        {Opt::AddShop, {u"add-shop"_s},
+            u"Add a shop named NAME, on the site --site-root gives (default the marketplace's), and "
+            "leave."_s,
+            u"NAME"_s, {}},
+        {Opt::ListShops, {u"list-shops"_s}, u"List the shops, one a line, and leave."_s, {}, {}},
         {Opt::Demo, {u"demo"_s}, u"Open the window against a sample market on this computer."_s, {}, {}},
         {Opt::Scan, {u"scan"_s},
             u"Scan one category without the window: art, clothing, calendars or writing."_s, u"category"_s,
@@ -149,8 +163,8 @@ const QList<OptionRow> &optionTable()
             "work (--export is then optional)."_s,
             u"DIR"_s, u"--save-texts needs the folder to save the texts in"_s},
         {Opt::History, {u"history"_s},
-            u"The history file that keeps every finished scan (default %1)."_s.arg(
-                u"~/.local/share/tallywick/history.sqlite"_s),
+            u"The history file that keeps every finished scan (default: the shop's own; the first shop's is "
+            "%1)."_s.arg(u"~/.local/share/tallywick/history.sqlite"_s),
             u"FILE"_s, u"--history needs the history file"_s},
         {Opt::NoHistory, {u"no-history"_s}, u"Keep this run out of the history."_s, {}, {}},
         {Opt::Changes, {u"changes"_s},
@@ -187,11 +201,26 @@ const RunsAlone kNoHistoryAlone {Opt::NoHistory, {Opt::History, Opt::Changes, Op
 const RunsAlone kImportAlone {Opt::ImportCsv,
     {Opt::Scan, Opt::Demo, Opt::Export, Opt::SaveTexts, Opt::Changes},
     u"--import-csv runs on its own: leave out --scan, --demo, --export, --save-texts and --changes"_s};
-const RunsAlone kDemoAlone {Opt::Demo, {Opt::SiteRoot, Opt::Scan},
-    u"--demo runs on its own sample market: leave out --site-root and --scan"_s};
+const RunsAlone kDemoAlone {Opt::Demo, {Opt::SiteRoot, Opt::Scan, Opt::Shop},
+    u"--demo runs on its own sample market and its own shops: leave out --site-root, --scan and --shop"_s};
 // The options that only a scan reads.
 const RunsAlone kWithoutScan {Opt::Scan, {Opt::Export, Opt::IncludePrivate, Opt::SaveTexts, Opt::Changes},
     u"--export, --save-texts, --changes and --include-private belong to --scan"_s};
+
+// The shops' own runs: they change or show the list of shops and leave.
+QList<Opt> othersThan(const QList<Opt> &kept)
+{
+    QList<Opt> others;
+    for (const OptionRow &row : optionTable()) {
+        if (!kept.contains(row.id))
+            others << row.id;
+    }
+    return others;
+}
+const RunsAlone kAddShopAlone {Opt::AddShop, othersThan({Opt::AddShop, Opt::SiteRoot}),
+    u"--add-shop runs on its own: leave out every option but --site-root"_s};
+const RunsAlone kListShopsAlone {Opt::ListShops, othersThan({Opt::ListShops}),
+    u"--list-shops runs on its own: leave out the other options"_s};
 
 // The parsed arguments, asked by option.
 class Given
@@ -357,6 +386,33 @@ QString batchProblem(const Given &given, CommandLine &cl)
     return sameFileProblem(cl);
 }
 
+// --add-shop and --list-shops, which run on their own.
+QString shopListProblem(const Given &given, CommandLine &cl)
+{
+    if (given.isSet(Opt::ListShops)) {
+        if (given.anySet(kListShopsAlone.others))
+            return kListShopsAlone.why;
+        cl.mode = CommandLine::Mode::ListShops;
+        return {};
+    }
+    if (given.anySet(kAddShopAlone.others))
+        return kAddShopAlone.why;
+    const QString name = given.value(Opt::AddShop);
+    if (const QString why = shops::nameProblem(name); !why.isEmpty())
+        return u"--add-shop \"%1\": %2"_s.arg(name, why);
+    if (given.isSet(Opt::SiteRoot)) {
+        QString why;
+        const std::optional<QString> root = normalizedSiteRoot(given.value(Opt::SiteRoot), &why);
+        if (!root)
+            return why;
+        cl.SiteRoot = *root;
+        cl.siteRootGiven = true;
+    }
+    cl.mode = CommandLine::Mode::AddShop;
+    cl.shopName = shops::cleanName(name);
+    return {};
+}
+
 // The mode the arguments ask for, filled into `cl`; the reason when they ask for nothing sound.
 QString modeProblem(const Given &given, CommandLine &cl)
 {
@@ -370,6 +426,11 @@ QString modeProblem(const Given &given, CommandLine &cl)
         cl.mode = CommandLine::Mode::Version;
         return {};
     }
+    if (given.isSet(Opt::AddShop) || given.isSet(Opt::ListShops))
+        return shopListProblem(given, cl);
+    if (QString why = given.emptyValueProblem(Opt::Shop); !why.isEmpty())
+        return why;
+    cl.shopName = given.value(Opt::Shop);
     if (given.isSet(kNoHistoryAlone.option) && given.anySet(kNoHistoryAlone.others))
         return kNoHistoryAlone.why;
     cl.noHistory = given.isSet(Opt::NoHistory);
@@ -384,6 +445,7 @@ QString modeProblem(const Given &given, CommandLine &cl)
         if (!root)
             return why;
         cl.SiteRoot = *root;
+        cl.siteRootGiven = true;
     }
     if (given.isSet(Opt::Demo)) {
         if (given.anySet(kDemoAlone.others))
@@ -421,4 +483,29 @@ CommandLine parseCommandLine(const QStringList &allArguments)
         cl.errorString = why;
     }
     return cl;
+}
+
+QString applyShop(CommandLine &cl, const shops::ShopList &list)
+{
+    const std::optional<shops::Shop> shop = cl.shopName.isEmpty() ? list.lastUsed() : list.find(cl.shopName);
+    if (!shop) {
+        QStringList names;
+        for (const shops::Shop &s : list.shops())
+            names << u'"' + s.name + u'"';
+        return u"--shop \"%1\": there is no shop of that name; the shops are %2 (--add-shop NAME adds one)"_s
+            .arg(cl.shopName, names.join(u", "_s));
+    }
+    if (!shop->isFirst()) {
+        if (cl.siteRootGiven && cl.SiteRoot != shop->siteRoot) {
+            return u"--site-root \"%1\": the shop \"%2\" is on %3, and its records are that site's; leave "
+                   "out --site-root, or add a shop for %1 with --add-shop"_s.arg(
+                       cl.SiteRoot, shop->name, shop->siteRoot);
+        }
+        cl.SiteRoot = shop->siteRoot;
+    }
+    cl.shop = shop;
+    // The shop's history is known only now: no output of the run may replace it either.
+    if (cl.mode == CommandLine::Mode::Batch)
+        return sameFileProblem(cl);
+    return {};
 }

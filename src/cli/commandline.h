@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "shops/shoplist.h"
 #include "site/category.h"
 
 #include <QString>
@@ -11,9 +12,13 @@
 // What the program was asked to do on its command line.
 struct CommandLine
 {
-    enum class Mode { Window, Demo, Batch, Import, Help, Version, Error };
+    enum class Mode { Window, Demo, Batch, Import, AddShop, ListShops, Help, Version, Error };
     Mode mode = Mode::Window;
     QString SiteRoot; // scheme and host, no trailing "/"
+    bool siteRootGiven = false; // --site-root was given
+    // --shop: the shop this run uses; empty: the last shop used. Mode::AddShop: the new shop's name.
+    QString shopName;
+    std::optional<shops::Shop> shop; // the shop this run uses, once applyShop() has found it
     Category scan = Category::Art;
     bool includePrivate = false;
     QString exportPath; // empty: no CSV (only with saveTextsFolder)
@@ -35,7 +40,8 @@ QStringList withoutQtOptions(const QStringList &arguments);
 // The history file of a run that keeps one, before the application has a name:
 // ~/.local/share/tallywick/history.sqlite (XDG_DATA_HOME counts).
 QString defaultHistoryPath();
-// The history file this run reads and writes: --history, else the default; empty with --no-history.
+// The history file this run reads and writes: --history, else the shop's, else the default; empty with
+// --no-history.
 QString historyPathOf(const CommandLine &commandLine);
 
 // Why the CSV cannot be written at `path` ("-": standard output), found before any scan; empty when
@@ -48,3 +54,10 @@ QString textsFolderProblem(const QString &path);
 
 // Parses the program's arguments (the first is the program's name); Qt's own options are passed over.
 CommandLine parseCommandLine(const QStringList &arguments);
+
+// Finds the shop the run uses in `list` (--shop, else the last one used) and gives the run what is the
+// shop's: its history (unless --history names another) and its site (the first shop is on the site
+// --site-root gives, as before there were shops; any other keeps to its own). Returns the usage error,
+// which names the shops there are, when there is no such shop, the site given is not the shop's, or an
+// output of the run would replace the shop's history; empty when the run can go on.
+QString applyShop(CommandLine &commandLine, const shops::ShopList &list);

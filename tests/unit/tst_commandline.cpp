@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "cli/commandline.h"
 #include "history/historystore.h"
+#include "shops/shoplist.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,6 +27,9 @@ private slots:
     void outputsOfTheirOwn();
     void textsFolderNotWritable();
     void defaultHistoryIsTheProgramsOwn();
+    void shopOfTheRun_data();
+    void shopOfTheRun();
+    void todaysFilesAreTheFirstShop();
 };
 
 void TestCommandLine::modes_data()
@@ -179,9 +184,9 @@ void TestCommandLine::reasons_data()
     row("bad site root before demo", {u"--site-root"_s, u"example.com/x"_s, u"--demo"_s}, M::Error,
         u"--site-root \"example.com/x\": give the scheme and the host, like https://www.redbubble.com"_s);
     row("demo with scan", {u"--demo"_s, u"--scan"_s, u"art"_s}, M::Error,
-        u"--demo runs on its own sample market: leave out --site-root and --scan"_s);
+        u"--demo runs on its own sample market and its own shops: leave out --site-root, --scan and --shop"_s);
     row("demo with site root", {u"--demo"_s, u"--site-root"_s, u"http://a.b"_s}, M::Error,
-        u"--demo runs on its own sample market: leave out --site-root and --scan"_s);
+        u"--demo runs on its own sample market and its own shops: leave out --site-root, --scan and --shop"_s);
     row("demo with export", {u"--demo"_s, u"--export"_s, u"x"_s}, M::Demo);
     row("export without scan", {u"--export"_s, u"x"_s}, M::Error,
         u"--export, --save-texts, --changes and --include-private belong to --scan"_s);
@@ -236,6 +241,41 @@ void TestCommandLine::reasons_data()
     row("bad time limit before empty changes",
         {u"--scan"_s, u"art"_s, u"--changes"_s, u""_s, u"--page-time-limit"_s, u"0"_s}, M::Error,
         u"--page-time-limit \"0\": give the seconds, from 1 to 3600"_s);
+    // The shops.
+    const QString addAlone = u"--add-shop runs on its own: leave out every option but --site-root"_s;
+    const QString listAlone = u"--list-shops runs on its own: leave out the other options"_s;
+    row("shop of a scan", {u"--scan"_s, u"art"_s, u"--export"_s, u"/tmp/a.csv"_s, u"--shop"_s, u"Prints"_s},
+        M::Batch);
+    row("shop of the window", {u"--shop=My shop"_s}, M::Window);
+    row("shop of an import", {u"--shop"_s, u"Prints"_s, u"--import-csv"_s, u"art"_s, u"a.csv"_s}, M::Import);
+    row("shop without its history", {u"--shop"_s, u"Prints"_s, u"--no-history"_s}, M::Window);
+    row("empty shop", {u"--shop"_s, u""_s, u"--scan"_s, u"art"_s, u"--export"_s, u"/tmp/a.csv"_s}, M::Error,
+        u"--shop needs the name of a shop (--list-shops lists them)"_s);
+    row("shop twice", {u"--shop"_s, u"A"_s, u"--shop"_s, u"B"_s}, M::Error,
+        u"--shop is given more than once: give it once"_s);
+    row("demo with shop", {u"--demo"_s, u"--shop"_s, u"Prints"_s}, M::Error,
+        u"--demo runs on its own sample market and its own shops: leave out --site-root, --scan and --shop"_s);
+    row("add a shop", {u"--add-shop"_s, u"Prints"_s}, M::AddShop);
+    row("add a shop on a site", {u"--add-shop"_s, u"Prints"_s, u"--site-root"_s, u"http://127.0.0.1:5000/"_s},
+        M::AddShop);
+    row("add a shop on no site", {u"--add-shop"_s, u"Prints"_s, u"--site-root"_s, u"example.com/x"_s},
+        M::Error,
+        u"--site-root \"example.com/x\": give the scheme and the host, like https://www.redbubble.com"_s);
+    row("add a shop with a slash", {u"--add-shop"_s, u"a/b"_s}, M::Error,
+        u"--add-shop \"a/b\": a shop's name can hold letters, digits, spaces, \"-\" and \"_\"; \"/\" is none "
+        "of them"_s);
+    row("add a shop of no name", {u"--add-shop"_s, u""_s}, M::Error,
+        u"--add-shop \"\": a shop's name cannot be empty"_s);
+    row("add a shop and scan", {u"--add-shop"_s, u"Prints"_s, u"--scan"_s, u"art"_s, u"--export"_s, u"x"_s},
+        M::Error, addAlone);
+    row("add a shop in a shop", {u"--add-shop"_s, u"Prints"_s, u"--shop"_s, u"Other"_s}, M::Error, addAlone);
+    row("add a shop with a history", {u"--add-shop"_s, u"Prints"_s, u"--history"_s, u"h"_s}, M::Error,
+        addAlone);
+    row("add a shop in the demo", {u"--demo"_s, u"--add-shop"_s, u"Prints"_s}, M::Error, addAlone);
+    row("list the shops", {u"--list-shops"_s}, M::ListShops);
+    row("list the shops of a site", {u"--list-shops"_s, u"--site-root"_s, u"http://a.b"_s}, M::Error,
+        listAlone);
+    row("list the shops and add one", {u"--list-shops"_s, u"--add-shop"_s, u"Prints"_s}, M::Error, listAlone);
     row("everything",
         {u"--scan"_s, u"writing"_s, u"--include-private"_s, u"--export"_s, u"/tmp/a.csv"_s, u"--save-texts"_s,
             u"/tmp/t"_s, u"--changes"_s, u"/tmp/c.csv"_s, u"--history"_s, u"/tmp/h.sqlite"_s,
@@ -384,6 +424,119 @@ void TestCommandLine::defaultHistoryIsTheProgramsOwn()
     QCOMPARE(historyPathOf(cl), u"/tmp/h.sqlite"_s);
     cl.noHistory = true;
     QCOMPARE(historyPathOf(cl), QString());
+    // ... and where the first shop keeps its history.
+    QCOMPARE(defaultHistoryPath(), shops::ShopList().firstShop().historyPath());
+}
+
+void TestCommandLine::shopOfTheRun_data()
+{
+    // In a list of three shops: "My shop" (the first, on the default site), "Prints" on a market at
+    // 127.0.0.1:5000, the shop used last, and "Mugs" on the default site. "@" is the data folder.
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("shop"); // the shop found; empty: refused
+    QTest::addColumn<QString>("siteRoot");
+    QTest::addColumn<QString>("history");
+    QTest::addColumn<QString>("errorString");
+
+    const QString market = u"http://127.0.0.1:5000"_s;
+    const QString def = u"https://www.redbubble.com"_s;
+    const QStringList scan {u"--scan"_s, u"art"_s, u"--export"_s, u"/tmp/a.csv"_s};
+    QTest::newRow("the last shop used")
+        << scan << u"Prints"_s << market << u"@/shops/prints/history.sqlite"_s << QString();
+    QTest::newRow("by name, in any case") << scan + QStringList {u"--shop"_s, u"MUGS"_s} << u"Mugs"_s << def
+                                          << u"@/shops/mugs/history.sqlite"_s << QString();
+    QTest::newRow("the first shop") << QStringList {u"--shop"_s, u"my shop"_s} << u"My shop"_s << def
+                                    << u"@/history.sqlite"_s << QString();
+    // The first shop is what the tool kept before it knew of shops: on whatever site it is given.
+    QTest::newRow("the first shop elsewhere")
+        << scan + QStringList {u"--shop"_s, u"My shop"_s, u"--site-root"_s, u"http://127.0.0.1:7"_s}
+        << u"My shop"_s << u"http://127.0.0.1:7"_s << u"@/history.sqlite"_s << QString();
+    QTest::newRow("its own site given") << scan + QStringList {u"--site-root"_s, market + u'/'} << u"Prints"_s
+                                        << market << u"@/shops/prints/history.sqlite"_s << QString();
+    QTest::newRow("another history") << scan + QStringList {u"--history"_s, u"/tmp/h.sqlite"_s} << u"Prints"_s
+                                     << market << u"/tmp/h.sqlite"_s << QString();
+    QTest::newRow("no history") << QStringList {u"--no-history"_s, u"--shop"_s, u"Mugs"_s} << u"Mugs"_s << def
+                                << QString() << QString();
+    QTest::newRow("an import") << QStringList {u"--import-csv"_s, u"art"_s, u"a.csv"_s} << u"Prints"_s
+                               << market << u"@/shops/prints/history.sqlite"_s << QString();
+    QTest::newRow("no such shop")
+        << scan + QStringList {u"--shop"_s, u"Cups"_s} << QString() << QString() << QString()
+        << u"--shop \"Cups\": there is no shop of that name; the shops are \"My shop\", \"Prints\", \"Mugs\" "
+           "(--add-shop NAME adds one)"_s;
+    QTest::newRow("another site than the shop's")
+        << scan + QStringList {u"--site-root"_s, u"http://127.0.0.1:6"_s} << QString() << QString()
+        << QString()
+        << u"--site-root \"http://127.0.0.1:6\": the shop \"Prints\" is on http://127.0.0.1:5000, and its "
+           "records are that site's; leave out --site-root, or add a shop for http://127.0.0.1:6 with "
+           "--add-shop"_s;
+    QTest::newRow("export onto the shop's history")
+        << QStringList {u"--scan"_s, u"art"_s, u"--export"_s, u"@/shops/prints/history.sqlite"_s} << QString()
+        << QString() << QString()
+        << u"--export \"@/shops/prints/history.sqlite\" would replace the history "
+           "@/shops/prints/history.sqlite: give another file, the history is kept as it is"_s;
+}
+
+void TestCommandLine::shopOfTheRun()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, shop);
+    QFETCH(QString, siteRoot);
+    QFETCH(QString, history);
+    QFETCH(QString, errorString);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString data = dir.filePath(u"data"_s);
+    shops::ShopList list(data, dir.filePath(u"cache"_s));
+    const shops::ShopChange prints = list.add(u"Prints"_s, u"http://127.0.0.1:5000"_s);
+    QVERIFY(prints.ok);
+    QVERIFY(list.add(u"Mugs"_s).ok);
+    QVERIFY(list.setLastUsed(prints.shop.folder).ok);
+    for (QString &arg : args)
+        arg.replace(u"@"_s, data);
+    history.replace(u"@"_s, data);
+    errorString.replace(u"@"_s, data);
+
+    CommandLine cl = parseCommandLine(QStringList {u"tallywick"_s} + args);
+    QCOMPARE(cl.errorString, QString());
+    QCOMPARE(applyShop(cl, list), errorString);
+    if (shop.isEmpty())
+        return;
+    QVERIFY(cl.shop);
+    QCOMPARE(cl.shop->name, shop);
+    QCOMPARE(cl.SiteRoot, siteRoot);
+    QCOMPARE(historyPathOf(cl), history);
+}
+
+void TestCommandLine::todaysFilesAreTheFirstShop()
+{
+    // A data folder as the tool left it before it knew of shops: the history and the profile's cookies
+    // in the tool's folder, the cache in the cache folder, no list of shops.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString data = dir.filePath(u"data/tallywick"_s);
+    const QString cache = dir.filePath(u"cache/tallywick"_s);
+    for (const QString &file : QStringList {data + u"/history.sqlite"_s,
+             data + u"/QtWebEngine/tallywick/Cookies"_s, cache + u"/QtWebEngine/tallywick/Cache/index"_s}) {
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.write("today") == 5);
+    }
+    const shops::ShopList list(data, cache);
+    CommandLine cl
+        = parseCommandLine({u"tallywick"_s, u"--scan"_s, u"art"_s, u"--export"_s, u"/tmp/a.csv"_s});
+    QCOMPARE(applyShop(cl, list), QString());
+    QVERIFY(cl.shop && cl.shop->isFirst());
+    QCOMPARE(cl.shop->name, u"My shop"_s);
+    // The run reads and writes today's files where they are, on the site it always used.
+    QCOMPARE(historyPathOf(cl), data + u"/history.sqlite"_s);
+    QCOMPARE(cl.shop->profileStoragePath(), data + u"/QtWebEngine/tallywick"_s);
+    QCOMPARE(cl.shop->cachePath(), cache + u"/QtWebEngine/tallywick"_s);
+    QCOMPARE(cl.shop->profileName(), u"tallywick"_s);
+    QCOMPARE(cl.SiteRoot, u"https://www.redbubble.com"_s);
+    // Nothing was made or moved.
+    QVERIFY(!QFile::exists(list.indexPath()));
+    QVERIFY(!QFile::exists(data + u"/shops"_s));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

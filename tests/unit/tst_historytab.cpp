@@ -112,6 +112,8 @@ private slots:
     void chartIsTheMainViewAndKeepsItsSplit();
     void scanListShowsWholeDates();
     void chartSwitchIsNamedAndReachable();
+    void anotherStore_data();
+    void anotherStore();
 
 private slots:
     void initTestCase();
@@ -612,6 +614,41 @@ void TestHistoryTab::chartSwitchIsNamedAndReachable()
     gains->click();
     QCOMPARE(tab.chartBuilder()->view(), HistoryChart::View::Gains);
     QCOMPARE(seriesNames(tab.chart()).value(0), u"Views gained per day"_s);
+}
+
+void TestHistoryTab::anotherStore_data()
+{
+    QTest::addColumn<bool>("filled"); // the tab was filled before it was given the other store
+    QTest::newRow("filled") << true;
+    QTest::newRow("not filled yet") << false;
+}
+
+void TestHistoryTab::anotherStore()
+{
+    // Another shop's history: the tab shows its records and nothing of the one before.
+    QFETCH(bool, filled);
+    QTemporaryDir dir;
+    HistoryStore first(dir.filePath(u"first.sqlite"_s));
+    fillHistory(first);
+    HistoryStore other(dir.filePath(u"other.sqlite"_s));
+    QVERIFY(other.saveScan(Category::Writing, kT0, rows({7}), false).ok);
+    HistoryTab tab(&first, filled ? HistoryTab::Fill::Now : HistoryTab::Fill::Later);
+    tab.setCategory(Category::Writing);
+    if (filled) {
+        QCOMPARE(tab.scansModel()->rowCount(), 3);
+        QVERIFY(tab.changesModel()->rowCount() > 0);
+    }
+    tab.setStore(&other);
+    tab.fill();
+    QCOMPARE(tab.store(), &other);
+    QCOMPARE(tab.scansModel()->rowCount(), 1);
+    QCOMPARE(tab.changesModel()->rowCount(), 0);
+    QCOMPARE(tab.scansModel()->index(0, 2).data().toString(), u"7"_s);
+    QVERIFY2(tab.noticeText().startsWith(u"One scan of Writing"_s), qPrintable(tab.noticeText()));
+    // A shop whose history is off for this run.
+    tab.setStore(nullptr);
+    QCOMPARE(tab.scansModel()->rowCount(), 0);
+    QVERIFY(tab.noticeText().contains(u"off"_s));
 }
 
 QTEST_MAIN(TestHistoryTab)

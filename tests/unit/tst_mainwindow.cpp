@@ -5,13 +5,17 @@
 #include "app/filedialogs.h"
 #include "app/historytab.h"
 #include "app/mainwindow.h"
+#include "app/shopchooser.h"
 #include "app/statstab.h"
+#include "app/statusline.h"
 #include "download/downloadlist.h"
 #include "download/downloadrun.h"
 #include "history/historystore.h"
 #include "scan/listingreader.h"
+#include "scan/scancontroller.h"
 #include "scan/statstable.h"
 #include "scriptedbrowser.h"
+#include "shops/shoplist.h"
 #include "text/numberformat.h"
 
 #include "download/downloadlist.h"
@@ -29,6 +33,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -65,8 +70,24 @@ private slots:
     void tabOrder();
     void historyIsReadAfterTheFirstPage_data();
     void historyIsReadAfterTheFirstPage();
+    void switchingShowsTheOtherShop();
+    void switchingIsRefusedWhileBusy_data();
+    void switchingIsRefusedWhileBusy();
+    void newShopAndRename();
 
 private:
+    // Two shops in a folder of their own: the first with one scan in its history, and "Prints" on
+    // another site; the window shows the first.
+    struct ShopsFixture
+    {
+        QTemporaryDir dir;
+        std::unique_ptr<shops::ShopList> list;
+        shops::Shop prints;
+        std::unique_ptr<history::HistoryStore> first;
+        std::unique_ptr<history::HistoryStore> current; // the history of the shop opened last
+        QStringList opened; // the shops the window asked to open, in order
+    };
+    void withShops(ShopsFixture &f);
     void fillTable(int rows);
     // Presses Export; the save dialog answers `path` (nothing when empty) and tells the folder it opened in.
     QString pressExport(const QString &path, bool *asked = nullptr);
@@ -622,6 +643,174 @@ void TestMainWindow::historyIsReadAfterTheFirstPage()
     QCOMPARE(tab->scansModel()->rowCount(), 1);
     QVERIFY(tab->chart());
     m_window.reset();
+}
+
+void TestMainWindow::withShops(ShopsFixture &f)
+{
+    QVERIFY(f.dir.isValid());
+    f.list = std::make_unique<shops::ShopList>(f.dir.filePath(u"data"_s), f.dir.filePath(u"cache"_s));
+    const shops::ShopChange prints = f.list->add(u"Prints"_s, u"http://127.0.0.1:2"_s);
+    QVERIFY(prints.ok);
+    f.prints = prints.shop;
+    f.first = std::make_unique<history::HistoryStore>(f.list->firstShop().historyPath());
+    StatsTable::Row row;
+    row[StatsTable::Item] = u"http://127.0.0.1:1/works/1/edit"_s;
+    row[StatsTable::Views] = u"0004"_s;
+    QVERIFY(f.first->saveScan(Category::Art, QDateTime::currentDateTime(), {row}, false).ok);
+    m_window.reset();
+    m_b1.navigations.clear();
+    m_window = std::make_unique<MainWindow>(
+        u"http://127.0.0.1:1"_s, MainWindow::Panes {&m_b1, new QWidget, &m_b2, new QWidget}, f.first.get());
+    // What the program does outside the window: the panes on the shop's profile, its history opened.
+    const auto open = [&f](const shops::Shop &shop) -> history::HistoryStore * {
+        f.opened << shop.name;
+        f.current = std::make_unique<history::HistoryStore>(shop.historyPath());
+        return f.current.get();
+    };
+    m_window->setShops({f.list.get(), open, u"http://127.0.0.1:1"_s}, f.list->firstShop());
+    m_window->show();
+    m_window->startUp();
+    m_window->historyTab()->fill();
+    QCOMPARE(m_window->historyTab()->scansModel()->rowCount(), 1);
+    QCOMPARE(m_window->shopChooser()->text(), u"My shop"_s);
+    // The chooser is in the status bar, beside what the tool says.
+    QVERIFY(m_window->statusBar()->isAncestorOf(m_window->shopChooser()));
+}
+
+void TestMainWindow::switchingShowsTheOtherShop()
+{
+    ShopsFixture f;
+    withShops(f);
+    fillTable(3);
+    m_window->downloadList()->refill(*m_window->stats(), true);
+    QCOMPARE(m_window->downloadList()->count(), 3);
+    QSignalSpy changed(m_window.get(), &MainWindow::shopChanged);
+
+    // The menu lists every shop, the one in use ticked, then the two actions.
+    QMenu *menu = m_window->shopChooser()->shopMenu();
+    QStringList items;
+    for (const QAction *action : menu->actions())
+        items << (action->isSeparator() ? u"-"_s
+                                        : action->text() + (action->isChecked() ? u"*"_s : QString()));
+    QCOMPARE(items, (QStringList {u"My shop*"_s, u"Prints"_s, u"-"_s, u"New shop..."_s, u"Rename..."_s}));
+    menu->actions().at(1)->trigger();
+
+    QCOMPARE(f.opened, QStringList {u"Prints"_s});
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(m_window->shop().folder, f.prints.folder);
+    // Nothing of the other shop is left: the table, the download list, its history.
+    QCOMPARE(m_window->stats()->rows(), 0);
+    QCOMPARE(m_window->downloadList()->count(), 0);
+    QCOMPARE(m_window->historyTab()->store(), f.current.get());
+    QCOMPARE(m_window->historyTab()->scansModel()->rowCount(), 0);
+    // The status bar names the shop and asks for its sign-in; the pane shows the shop's own site.
+    QCOMPARE(m_window->shopChooser()->text(), u"Prints"_s);
+    QCOMPARE(m_window->findChild<QLabel *>(u"lblStatus"_s)->text(), StatusLine::signInPrompt());
+    QCOMPARE(m_b1.navigations.constLast(), u"http://127.0.0.1:2/mybubble"_s);
+    QCOMPARE(m_window->scanController()->siteRoot(), u"http://127.0.0.1:2"_s);
+    QCOMPARE(m_window->windowTitle(), MainWindow::versionCaption());
+    // It opens next time.
+    QCOMPARE(shops::ShopList(f.list->dataFolder(), f.dir.filePath(u"cache"_s)).lastUsed().name, u"Prints"_s);
+
+    // Back to the first shop: its scans again, on the site this run was given.
+    m_window->shopChooser()->shopMenu()->actions().at(0)->trigger();
+    QCOMPARE(m_window->historyTab()->scansModel()->rowCount(), 1);
+    QCOMPARE(m_b1.navigations.constLast(), u"http://127.0.0.1:1/mybubble"_s);
+    QCOMPARE(m_window->shopChooser()->text(), u"My shop"_s);
+}
+
+void TestMainWindow::switchingIsRefusedWhileBusy_data()
+{
+    QTest::addColumn<bool>("download"); // else a scan
+    QTest::newRow("a scan") << false;
+    QTest::newRow("a download run") << true;
+}
+
+void TestMainWindow::switchingIsRefusedWhileBusy()
+{
+    QFETCH(bool, download);
+    ShopsFixture f;
+    withShops(f);
+    fillTable(2);
+    if (download) {
+        m_window->setDownloadsFolder(f.dir.filePath(u"Downloads"_s));
+        m_window->downloadList()->refill(*m_window->stats(), true);
+        m_window->downloadList()->setAllTicked(true);
+        m_window->downloadRun()->start();
+        QVERIFY(m_window->downloadRun()->isRunning());
+    } else {
+        m_window->findChild<QPushButton *>(u"cmdGO"_s)->click();
+        QVERIFY(m_window->scanController()->Scanning());
+    }
+    const qsizetype rows = m_window->stats()->rows();
+
+    QVERIFY(!m_window->switchShop(f.prints));
+    QMessageBox *box = waitForMessage();
+    QVERIFY(box);
+    QVERIFY2(
+        box->text().startsWith(u"The window stays in the shop \"My shop\": "_s), qPrintable(box->text()));
+    QVERIFY2(
+        box->text().endsWith(u"Choose \"Prints\" again when that has finished."_s), qPrintable(box->text()));
+    closeMessage();
+    // Nothing changed: the shop, its history, the table, the pane.
+    QVERIFY(f.opened.isEmpty());
+    QCOMPARE(m_window->shop().name, u"My shop"_s);
+    QCOMPARE(m_window->shopChooser()->text(), u"My shop"_s);
+    QCOMPARE(m_window->historyTab()->store(), f.first.get());
+    if (!download)
+        QCOMPARE(m_window->stats()->rows(), rows);
+    QVERIFY(m_window->shopChooser()->shopMenu()->actions().at(0)->isChecked());
+    if (download)
+        m_window->downloadRun()->stop();
+}
+
+void TestMainWindow::newShopAndRename()
+{
+    ShopsFixture f;
+    withShops(f);
+    QString answer;
+    QList<NameRequest> asked;
+    m_window->shopChooser()->setAskName(
+        [&](QWidget *, const NameRequest &request, const std::function<void(const QString &)> &chosen) {
+            asked << request;
+            chosen(answer);
+        });
+
+    // A name another shop has is refused with the reason; nothing is made.
+    answer = u"prints"_s;
+    m_window->shopChooser()->newShop();
+    QMessageBox *box = waitForMessage();
+    QVERIFY(box);
+    QCOMPARE(
+        box->text(), u"No shop was made: There is a shop named \"Prints\" already; choose another name."_s);
+    closeMessage();
+    QCOMPARE(f.list->shops().size(), 2);
+
+    // A new shop is on the site the window is on, and the window shows it at once.
+    answer = u"Stickers"_s;
+    m_window->shopChooser()->newShop();
+    QCOMPARE(f.opened, QStringList {u"Stickers"_s});
+    const std::optional<shops::Shop> made = f.list->find(u"Stickers"_s);
+    QVERIFY(made);
+    QCOMPARE(made->siteRoot, u"http://127.0.0.1:1"_s);
+    QCOMPARE(m_window->shop().folder, made->folder);
+    QCOMPARE(m_window->shopChooser()->text(), u"Stickers"_s);
+
+    // Rename starts from the name in use; the shop keeps its folder and its records.
+    answer = u"Sticker Shop"_s;
+    m_window->shopChooser()->renameShop();
+    QCOMPARE(asked.constLast().text, u"Stickers"_s);
+    QCOMPARE(m_window->shopChooser()->text(), u"Sticker Shop"_s);
+    QCOMPARE(f.list->find(u"sticker shop"_s)->folder, made->folder);
+    QCOMPARE(f.opened.size(), 1);
+    answer = u"a/b"_s;
+    m_window->shopChooser()->renameShop();
+    box = waitForMessage();
+    QVERIFY(box);
+    QVERIFY2(box->text().startsWith(u"The shop was not renamed: \"a/b\" cannot be a shop's name"_s),
+        qPrintable(box->text()));
+    closeMessage();
+    QCOMPARE(m_window->shopChooser()->text(), u"Sticker Shop"_s);
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: MIT
+#include "shopsession.h"
+
+#include "browser/webenginebrowser.h"
+#include "history/historystore.h"
+
+#include <QTimer>
+#include <QWebEngineProfile>
+
+ShopFiles ShopFiles::of(const shops::Shop &shop)
+{
+    return {shop.historyPath(), shop.profileName(), shop.profileStoragePath(), shop.cachePath()};
+}
+
+QWebEngineProfile *createShopProfile(
+    const QString &name, const QString &storagePath, const QString &cachePath, QObject *parent)
+{
+    auto *profile = new QWebEngineProfile(name, parent);
+    profile->setPersistentStoragePath(storagePath);
+    profile->setCachePath(cachePath);
+    profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
+    return profile;
+}
+
+ShopSession::ShopSession(Files files, QObject *parent)
+    : QObject(parent)
+    , m_files(std::move(files))
+{
+}
+
+ShopSession::~ShopSession()
+{
+    // Only a clean deletion of a profile writes its last cookies.
+    qDeleteAll(m_profiles);
+}
+
+history::HistoryStore *ShopSession::open(const shops::Shop &shop)
+{
+    const ShopFiles files = m_files(shop);
+    // A shop's profile stays for the rest of the run once made: a sign-in without "Remember me" holds
+    // until the tool is closed, as in any browser, however often the shops are switched.
+    QWebEngineProfile *&profile = m_profiles[shop.folder];
+    if (!profile)
+        profile = createShopProfile(files.profileName, files.profileStorage, files.profileCache);
+    m_profile = profile;
+    for (const QPointer<WebEngineBrowser> &pane : std::as_const(m_panes)) {
+        if (pane)
+            pane->setProfile(m_profile);
+    }
+    // The window still reads the old history until it has taken the new one: it goes once back in the
+    // event loop.
+    if (m_history) {
+        m_retired.push_back(std::move(m_history));
+        QTimer::singleShot(0, this, [this] { m_retired.clear(); });
+    }
+    if (!files.history.isEmpty())
+        m_history = std::make_unique<history::HistoryStore>(files.history);
+    m_shop = shop;
+    return m_history.get();
+}
+
+void ShopSession::addPane(WebEngineBrowser *pane)
+{
+    m_panes << pane;
+}

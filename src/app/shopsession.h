@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "shops/shoplist.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QWebEngineProfile;
+class WebEngineBrowser;
+namespace history {
+class HistoryStore;
+}
+
+// Where a shop's files are for this run: its history (empty: this run keeps none) and its browser
+// profile's name, storage and cache.
+struct ShopFiles
+{
+    QString history;
+    QString profileName;
+    QString profileStorage;
+    QString profileCache;
+
+    // The shop's own folders.
+    static ShopFiles of(const shops::Shop &shop);
+};
+
+// A persistent browser profile of its own for `name`, with its cookies, local storage and cache in the
+// folders given: a sign-in in one shop's profile is never seen in another's. Delete it after every pane
+// on it and before the QApplication (see createPersistentProfile()).
+QWebEngineProfile *createShopProfile(
+    const QString &name, const QString &storagePath, const QString &cachePath, QObject *parent = nullptr);
+
+// The shop the panes show now: its profile behind every pane, its history open. Opening another shop
+// puts both panes on that shop's profile (made the first time) and opens its history; the old history
+// goes once the window has taken the new one. Every profile made lives until the session goes, after
+// the panes.
+class ShopSession : public QObject
+{
+    Q_OBJECT
+public:
+    using Files = std::function<ShopFiles(const shops::Shop &shop)>;
+
+    explicit ShopSession(Files files = &ShopFiles::of, QObject *parent = nullptr);
+    ~ShopSession() override;
+
+    // Opens `shop`: the first time, before the panes are made on profile(); later, for the panes added.
+    // Returns the shop's history, null when this run keeps none; it lives until the next open().
+    history::HistoryStore *open(const shops::Shop &shop);
+    // A pane that follows the shop; it must go before this session.
+    void addPane(WebEngineBrowser *pane);
+
+    QWebEngineProfile *profile() const { return m_profile; }
+    history::HistoryStore *history() const { return m_history.get(); }
+    const shops::Shop &shop() const { return m_shop; }
+
+private:
+    Files m_files;
+    shops::Shop m_shop;
+    QWebEngineProfile *m_profile = nullptr;
+    QHash<QString, QWebEngineProfile *> m_profiles; // by the shop's folder
+    std::unique_ptr<history::HistoryStore> m_history;
+    std::vector<std::unique_ptr<history::HistoryStore>> m_retired; // until the window has let them go
+    QList<QPointer<WebEngineBrowser>> m_panes;
+};
