@@ -5,6 +5,7 @@
 #include "app/debuggingtab.h"
 #include "app/design.h"
 #include "app/downloadtab.h"
+#include "app/earningstab.h"
 #include "app/editstab.h"
 #include "app/historytab.h"
 #include "app/redbubbletab.h"
@@ -92,6 +93,9 @@ void MainWindow::makeTabs()
     SSTab1->addTab(m_debuggingTab, u"Debugging"_s);
     SSTab1->addTab(m_downloadTab, u"Download"_s);
     SSTab1->addTab(m_historyTab, u"History"_s);
+    m_earningsTab = new EarningsTab(m_history, EarningsTab::Fill::Later);
+    m_earningsTab->setObjectName(u"earningsTab"_s);
+    SSTab1->addTab(m_earningsTab, u"Earnings"_s);
     setCentralWidget(SSTab1);
     connect(SSTab1, &QTabWidget::currentChanged, this, &MainWindow::SSTab1_Click);
 }
@@ -142,6 +146,11 @@ void MainWindow::wireTabs()
     connect(
         m_panes.WebBrowser1, &Browser::documentComplete, m_historyTab,
         [this] { QTimer::singleShot(0, m_historyTab, &HistoryTab::fill); }, Qt::SingleShotConnection);
+    // The Earnings tab likewise; a scan saved changes the works its lines are linked to.
+    connect(m_earningsTab, &EarningsTab::statusMessage, m_status, &StatusLine::setText);
+    connect(
+        m_panes.WebBrowser1, &Browser::documentComplete, m_earningsTab,
+        [this] { QTimer::singleShot(0, m_earningsTab, &EarningsTab::fill); }, Qt::SingleShotConnection);
 }
 
 void MainWindow::showTab(QWidget *page)
@@ -214,6 +223,14 @@ void MainWindow::setFileDialogs(const FileDialogs &dialogs)
 {
     m_dialogs = dialogs;
     m_historyTab->setFileDialogs(dialogs);
+    m_earningsTab->setFileDialogs(dialogs);
+}
+
+void MainWindow::setScanClock(std::function<QDateTime()> clock)
+{
+    m_scanClock = std::move(clock);
+    // The earnings' "last 30 days" and years count from the same day.
+    m_earningsTab->setClock([this] { return m_scanClock().date(); });
 }
 
 void MainWindow::cmdGO_Click()
@@ -376,6 +393,8 @@ QString MainWindow::saveToHistory(const ScanOutcome &outcome)
         return u"Not saved to history."_s;
     }
     m_historyTab->showScans(outcome.category);
+    if (m_earningsTab->isFilled())
+        m_earningsTab->refresh();
     return saved.message();
 }
 

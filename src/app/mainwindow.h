@@ -19,6 +19,7 @@ class DebuggingTab;
 class DownloadList;
 class DownloadRun;
 class DownloadTab;
+class EarningsTab;
 class EditsTab;
 class HistoryTab;
 class LineList;
@@ -36,7 +37,7 @@ class HistoryStore;
 struct ScanOutcome;
 struct ScanStop;
 
-// The one window: six tabs, the two browser panes, the stats table, and the scan behind START. Each tab
+// The one window: seven tabs, the two browser panes, the stats table, and the scan behind START. Each tab
 // lays out its own controls; the window holds the models and wires the tabs to them. The panes are made
 // by the caller (they need the browser profile) and placed here.
 class MainWindow : public QMainWindow
@@ -72,7 +73,7 @@ public:
     // the documents folder when it exists, else the home folder.
     QString exportFolder() const;
     // When a finished scan was taken, as the history records it (the demo's market has days of its own).
-    void setScanClock(std::function<QDateTime()> clock) { m_scanClock = std::move(clock); }
+    void setScanClock(std::function<QDateTime()> clock);
 
     static QString versionCaption();
     // A button at the end of the status bar, for the demo's own controls.
@@ -85,6 +86,7 @@ public:
     DownloadList *downloadList() const { return m_downloads; }
     DownloadRun *downloadRun() const { return m_download; }
     HistoryTab *historyTab() const { return m_historyTab; }
+    EarningsTab *earningsTab() const { return m_earningsTab; }
     QMessageBox *lastMessage() const { return m_lastMessage; }
 
 private:
@@ -128,6 +130,7 @@ private:
     DebuggingTab *m_debuggingTab = nullptr;
     DownloadTab *m_downloadTab = nullptr;
     HistoryTab *m_historyTab = nullptr;
+    EarningsTab *m_earningsTab = nullptr;
     StatusLine *m_status = nullptr;
     QShortcut *m_stopDownload = nullptr; // only while a download run goes
     QPointer<QMessageBox> m_lastMessage;
