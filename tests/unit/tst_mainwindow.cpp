@@ -2,6 +2,7 @@
 // The window's own behaviour, with scripted panes: where Export starts and what it asks first; what a
 // screen reader hears of every tab, and the keys.
 
+#include "app/earningstab.h"
 #include "app/filedialogs.h"
 #include "app/historytab.h"
 #include "app/mainwindow.h"
@@ -292,7 +293,8 @@ void recordUpdate(QAccessibleEvent *event)
 void TestMainWindow::everyControlHasANameAndARole()
 {
     auto *tabs = m_window->findChild<QTabWidget *>(u"SSTab1"_s);
-    QCOMPARE(tabs->count(), 6);
+    QCOMPARE(tabs->count(), 7);
+    QCOMPARE(tabs->tabText(6), u"Earnings"_s);
     // Containers that only arrange their children need no name of their own.
     const QList<QAccessible::Role> arranging
         = {QAccessible::Splitter, QAccessible::Grip, QAccessible::ScrollBar, QAccessible::LayeredPane};
@@ -340,6 +342,9 @@ void TestMainWindow::rolesOfTheControls_data()
     QTest::newRow("page lines") << u"lvList"_s << int(QAccessible::Tree) << u"Lines of the last page read"_s;
     QTest::newRow("download list") << u"lstDownload"_s << int(QAccessible::List) << u"Works to download"_s;
     QTest::newRow("DOWNLOAD") << u"cmdDOWNLOAD"_s << int(QAccessible::Button) << u"DOWNLOAD"_s;
+    QTest::newRow("earnings table") << u"lvEarnings"_s << int(QAccessible::Tree) << u"Earnings per work"_s;
+    QTest::newRow("import sales reports")
+        << u"cmdImportSales"_s << int(QAccessible::Button) << u"Import Sales Reports..."_s;
 }
 
 void TestMainWindow::rolesOfTheControls()
@@ -348,6 +353,7 @@ void TestMainWindow::rolesOfTheControls()
     QFETCH(int, role);
     QFETCH(QString, name);
     const bool parentOf = control.startsWith(u"parent of "_s);
+    m_window->earningsTab()->fill(); // built when first shown
     QWidget *w = m_window->findChild<QWidget *>(parentOf ? control.sliced(10) : control);
     QVERIFY(w);
     if (parentOf)
@@ -559,6 +565,13 @@ void TestMainWindow::tabOrder_data()
     QTest::newRow("History") << 5
                              << QStringList {u"Art"_s, u"Include Private Works"_s, u"Totals per scan"_s,
                                     u"Saved scans"_s, u"Changes"_s};
+    // Here too: the import is disabled, the dates are for "From/to dates" only, one currency or none
+    // needs no chooser.
+    QTest::newRow("Earnings") << 6
+                              << QStringList {u"All"_s, u"Earnings per work"_s,
+                                     u"Sales lines of the selected row"_s, u"Earnings per product"_s,
+                                     u"Earnings per destination country"_s,
+                                     u"Works that never sold in the period"_s};
 }
 
 void TestMainWindow::tabOrder()
@@ -586,14 +599,15 @@ void TestMainWindow::tabOrder()
 
 void TestMainWindow::historyIsReadAfterTheFirstPage_data()
 {
-    QTest::addColumn<bool>("openTheTab"); // else the first page comes in
-    QTest::newRow("first page in") << false;
-    QTest::newRow("History tab opened") << true;
+    QTest::addColumn<int>("openTab"); // else the first page comes in
+    QTest::newRow("first page in") << -1;
+    QTest::newRow("History tab opened") << 5;
+    QTest::newRow("Earnings tab opened") << 6;
 }
 
 void TestMainWindow::historyIsReadAfterTheFirstPage()
 {
-    QFETCH(bool, openTheTab);
+    QFETCH(int, openTab);
     QTemporaryDir dir;
     history::HistoryStore store(dir.filePath(u"history.sqlite"_s));
     StatsTable::Row row;
@@ -606,21 +620,31 @@ void TestMainWindow::historyIsReadAfterTheFirstPage()
     m_window->show();
     m_window->startUp();
     HistoryTab *tab = m_window->historyTab();
-    // Shown and started, the window has read nothing of the history and built none of its tab.
+    EarningsTab *earnings = m_window->earningsTab();
+    // Shown and started, the window has read nothing of the history and built none of its tabs.
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     QVERIFY(!tab->isFilled());
     QVERIFY(!tab->chart());
     QCOMPARE(tab->scansModel()->rowCount(), 0);
-    if (openTheTab) {
+    QVERIFY(!earnings->isFilled());
+    QVERIFY(!earnings->worksModel());
+    if (openTab >= 0) {
         auto *tabs = m_window->findChild<QTabWidget *>(u"SSTab1"_s);
-        tabs->setCurrentIndex(tabs->indexOf(tab));
-        QVERIFY(tab->isFilled());
+        tabs->setCurrentIndex(openTab);
+        // The tab opened is read at once, the other one not before the first page.
+        QCOMPARE(tab->isFilled(), openTab == 5);
+        QCOMPARE(earnings->isFilled(), openTab == 6);
+        m_b1.complete();
     } else {
         m_b1.complete(); // the account's home page
-        QTRY_VERIFY(tab->isFilled());
     }
+    QTRY_VERIFY(tab->isFilled());
+    QTRY_VERIFY(earnings->isFilled());
     QCOMPARE(tab->scansModel()->rowCount(), 1);
     QVERIFY(tab->chart());
+    // No sales report is in the history yet: the tab says how to bring them in.
+    QVERIFY2(earnings->noticeText().startsWith(u"Import sales reports: "_s), qPrintable(earnings->noticeText()));
+    QVERIFY(earnings->importButton()->isEnabled());
     m_window.reset();
 }
 
