@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/mainwindow.h"
 #include "app/statusline.h"
+#include "browser/panedownloads.h"
 #include "browser/webenginebrowser.h"
 #include "browser/webengineenvironment.h"
 #include "cli/batchrun.h"
@@ -102,8 +103,12 @@ int runWindow(const CommandLine &cl, QWebEngineProfile *profile)
     WebEngineBrowser WebBrowser2(profile);
     int rc = 0;
     {
+        // What the user downloads in either pane lands in the download folder.
+        PaneDownloads downloads;
+        downloads.watch(profile);
         MainWindow window(
             siteRoot, {&WebBrowser1, WebBrowser1.view(), &WebBrowser2, WebBrowser2.view()}, store.get());
+        window.setPaneDownloads(&downloads);
         if (market) {
             const auto note = [&window, &market, siteRoot] {
                 window.setStatusNote(StatusLine::demoNote(

@@ -4,6 +4,7 @@
 #include "app/accessibility.h"
 #include "app/debuggingtab.h"
 #include "app/design.h"
+#include "app/downloadbar.h"
 #include "app/downloadtab.h"
 #include "app/earningstab.h"
 #include "app/editstab.h"
@@ -12,6 +13,7 @@
 #include "app/statstab.h"
 #include "app/statusline.h"
 #include "browser/browser.h"
+#include "browser/panedownloads.h"
 #include "download/downloadlist.h"
 #include "download/downloadrun.h"
 #include "download/worktextfile.h"
@@ -33,6 +35,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -96,7 +99,15 @@ void MainWindow::makeTabs()
     m_earningsTab = new EarningsTab(m_history, EarningsTab::Fill::Later);
     m_earningsTab->setObjectName(u"earningsTab"_s);
     SSTab1->addTab(m_earningsTab, u"Earnings"_s);
-    setCentralWidget(SSTab1);
+    // The bar of the panes' downloads under the tabs, shown while it has something to say.
+    m_downloadBar = new DownloadBar;
+    auto *central = new QWidget(this);
+    auto *column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(SSTab1, 1);
+    column->addWidget(m_downloadBar);
+    setCentralWidget(central);
     connect(SSTab1, &QTabWidget::currentChanged, this, &MainWindow::SSTab1_Click);
 }
 
@@ -151,6 +162,48 @@ void MainWindow::wireTabs()
     connect(
         m_panes.WebBrowser1, &Browser::documentComplete, m_earningsTab,
         [this] { QTimer::singleShot(0, m_earningsTab, &EarningsTab::fill); }, Qt::SingleShotConnection);
+}
+
+void MainWindow::setPaneDownloads(PaneDownloads *downloads)
+{
+    downloads->setRefusal([this](const QObject *pane) {
+        return (pane && pane == m_panes.WebBrowser1 && m_scan->Scanning())
+            || (pane && pane == m_panes.WebBrowser2 && m_download->isRunning());
+    });
+    connect(downloads, &PaneDownloads::finished, this, &MainWindow::handlePaneDownload);
+    connect(m_downloadBar, &DownloadBar::importRequested, this,
+        [this](const QStringList &paths) { importDownloaded(paths, {}, true); }, Qt::UniqueConnection);
+}
+
+void MainWindow::handlePaneDownload(const PaneDownload &download)
+{
+    m_status->setText(download.message());
+    if (!download.ok || !download.isSalesReport) {
+        m_downloadBar->showDownload(download, false);
+        return;
+    }
+    if (!m_history || !m_history->isOpen()) {
+        m_downloadBar->showText(download.message()
+            + u" It is a sales report, but the history is off for this run, so it cannot be imported now: "
+              "start the tool with its history and import it with \"Import Sales Reports...\" on the "
+              "Earnings tab."_s);
+        return;
+    }
+    if (DownloadBar::importsWithoutAsking()) {
+        importDownloaded({download.path}, download.message(), false);
+        return;
+    }
+    m_downloadBar->showDownload(download, true);
+}
+
+void MainWindow::importDownloaded(const QStringList &paths, const QString &before, bool showEarnings)
+{
+    m_earningsTab->importFiles(paths);
+    // Each file's own line says whether it went in.
+    const QString said = m_earningsTab->importMessages().join(u' ');
+    m_downloadBar->showText(before.isEmpty() ? said : before + u' ' + said);
+    if (showEarnings)
+        showTab(m_earningsTab);
 }
 
 void MainWindow::showTab(QWidget *page)

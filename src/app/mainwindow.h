@@ -16,6 +16,7 @@
 
 class Browser;
 class DebuggingTab;
+class DownloadBar;
 class DownloadList;
 class DownloadRun;
 class DownloadTab;
@@ -23,6 +24,8 @@ class EarningsTab;
 class EditsTab;
 class HistoryTab;
 class LineList;
+class PaneDownloads;
+struct PaneDownload;
 class QPushButton;
 class QShortcut;
 class QTabWidget;
@@ -72,6 +75,10 @@ public:
     // The folder the Export dialog opens in: that of the last export of this run while it is there, else
     // the documents folder when it exists, else the home folder.
     QString exportFolder() const;
+    // Files downloaded in the panes: told on a bar under the tabs, sales reports offered for import. A
+    // pane that a scan or a download run is reading downloads nothing meanwhile.
+    void setPaneDownloads(PaneDownloads *downloads);
+    DownloadBar *downloadBar() const { return m_downloadBar; }
     // When a finished scan was taken, as the history records it (the demo's market has days of its own).
     void setScanClock(std::function<QDateTime()> clock);
 
@@ -109,6 +116,8 @@ private:
     void handleScanFinished(const ScanOutcome &outcome);
     void handleStopped(const ScanStop &stop);
     QString saveToHistory(const ScanOutcome &outcome);
+    void handlePaneDownload(const PaneDownload &download);
+    void importDownloaded(const QStringList &paths, const QString &before, bool showEarnings);
     QMessageBox *showMessage(const QString &text, QMessageBox::Icon icon = QMessageBox::Warning);
 
     QString m_siteRoot;
@@ -131,6 +140,7 @@ private:
     DownloadTab *m_downloadTab = nullptr;
     HistoryTab *m_historyTab = nullptr;
     EarningsTab *m_earningsTab = nullptr;
+    DownloadBar *m_downloadBar = nullptr;
     StatusLine *m_status = nullptr;
     QShortcut *m_stopDownload = nullptr; // only while a download run goes
     QPointer<QMessageBox> m_lastMessage;
