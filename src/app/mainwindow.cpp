@@ -159,6 +159,8 @@ void MainWindow::wireTabs()
         [this] { QTimer::singleShot(0, m_historyTab, &HistoryTab::fill); }, Qt::SingleShotConnection);
     // The Earnings tab likewise; a scan saved changes the works its lines are linked to.
     connect(m_earningsTab, &EarningsTab::statusMessage, m_status, &StatusLine::setText);
+    connect(m_downloadBar, &DownloadBar::importRequested, this,
+        [this](const QStringList &paths) { importDownloaded(paths, {}, true); });
     connect(
         m_panes.WebBrowser1, &Browser::documentComplete, m_earningsTab,
         [this] { QTimer::singleShot(0, m_earningsTab, &EarningsTab::fill); }, Qt::SingleShotConnection);
@@ -171,8 +173,6 @@ void MainWindow::setPaneDownloads(PaneDownloads *downloads)
             || (pane && pane == m_panes.WebBrowser2 && m_download->isRunning());
     });
     connect(downloads, &PaneDownloads::finished, this, &MainWindow::handlePaneDownload);
-    connect(m_downloadBar, &DownloadBar::importRequested, this,
-        [this](const QStringList &paths) { importDownloaded(paths, {}, true); }, Qt::UniqueConnection);
 }
 
 void MainWindow::handlePaneDownload(const PaneDownload &download)

@@ -54,7 +54,7 @@ void PaneDownloads::handleRequest(QWebEngineDownloadRequest *request)
     // Not accepted here, the engine drops the request as soon as this returns.
     const QWebEnginePage *page = request->page();
     const QObject *pane = page ? page->parent() : nullptr;
-    if (m_refuses && m_refuses(pane)) {
+    if (refuses(pane)) {
         d.errorString = u"the pane was reading pages for the tool; download it again when the tool has "
                         "finished"_s;
         emit finished(d);

@@ -48,6 +48,7 @@ public:
     // in: true refuses it (a pane that a scan is reading downloads nothing).
     using Refusal = std::function<bool(const QObject *pane)>;
     void setRefusal(Refusal refuses) { m_refuses = std::move(refuses); }
+    bool refuses(const QObject *pane) const { return m_refuses && m_refuses(pane); }
 
     // How many downloads are being written now.
     qsizetype running() const { return m_running.size(); }

@@ -2,15 +2,18 @@
 // The window's own behaviour, with scripted panes: where Export starts and what it asks first; what a
 // screen reader hears of every tab, and the keys.
 
+#include "app/downloadbar.h"
 #include "app/earningstab.h"
 #include "app/filedialogs.h"
 #include "app/historytab.h"
 #include "app/mainwindow.h"
 #include "app/statstab.h"
+#include "browser/panedownloads.h"
 #include "download/downloadlist.h"
 #include "download/downloadrun.h"
 #include "history/historystore.h"
 #include "scan/listingreader.h"
+#include "scan/scancontroller.h"
 #include "scan/statstable.h"
 #include "scriptedbrowser.h"
 #include "text/numberformat.h"
@@ -19,6 +22,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QChart>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -37,6 +41,7 @@
 #include <QTreeView>
 
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -66,8 +71,14 @@ private slots:
     void tabOrder();
     void historyIsReadAfterTheFirstPage_data();
     void historyIsReadAfterTheFirstPage();
+    void paneDownloadIsTold_data();
+    void paneDownloadIsTold();
+    void importFromTheBar();
+    void panesReadByTheToolDoNotDownload();
 
 private:
+    // A window on a history of its own (or none), told of the panes' downloads by `downloads`.
+    void openWithHistory(history::HistoryStore *store, PaneDownloads *downloads);
     void fillTable(int rows);
     // Presses Export; the save dialog answers `path` (nothing when empty) and tells the folder it opened in.
     QString pressExport(const QString &path, bool *asked = nullptr);
@@ -645,6 +656,118 @@ void TestMainWindow::historyIsReadAfterTheFirstPage()
     // No sales report is in the history yet: the tab says how to bring them in.
     QVERIFY2(earnings->noticeText().startsWith(u"Import sales reports: "_s), qPrintable(earnings->noticeText()));
     QVERIFY(earnings->importButton()->isEnabled());
+    m_window.reset();
+}
+
+void TestMainWindow::openWithHistory(history::HistoryStore *store, PaneDownloads *downloads)
+{
+    m_window.reset();
+    m_window = std::make_unique<MainWindow>(
+        u"http://127.0.0.1:1"_s, MainWindow::Panes {&m_b1, new QWidget, &m_b2, new QWidget}, store);
+    m_window->setPaneDownloads(downloads);
+    m_window->show();
+}
+
+void TestMainWindow::paneDownloadIsTold_data()
+{
+    QTest::addColumn<bool>("withHistory");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<bool>("isReport");
+    QTest::addColumn<bool>("withoutAsking");
+    QTest::addColumn<bool>("offered");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("a file saved") << true << true << false << false << false << u"Saved notes.csv in "_s;
+    QTest::newRow("a download that failed")
+        << true << false << false << false << false << u"notes.csv was not saved: the disk is full."_s;
+    QTest::newRow("a sales report") << true << true << true << false << true << u"It is a sales report: import"_s;
+    // The stand-in history answers each file with its line.
+    QTest::newRow("a sales report imported without asking")
+        << true << true << true << true << false << u"notes.csv: "_s;
+    QTest::newRow("a sales report, the history off")
+        << false << true << true << false << false << u"the history is off for this run"_s;
+}
+
+void TestMainWindow::paneDownloadIsTold()
+{
+    QFETCH(bool, withHistory);
+    QFETCH(bool, ok);
+    QFETCH(bool, isReport);
+    QFETCH(bool, withoutAsking);
+    QFETCH(bool, offered);
+    QFETCH(QString, says);
+    QTemporaryDir dir;
+    std::optional<history::HistoryStore> store;
+    if (withHistory)
+        store.emplace(dir.filePath(u"history.sqlite"_s));
+    PaneDownloads downloads;
+    openWithHistory(store ? &*store : nullptr, &downloads);
+    DownloadBar::setImportsWithoutAsking(withoutAsking);
+    DownloadBar *bar = m_window->downloadBar();
+    QVERIFY(!bar->isVisible());
+    PaneDownload d;
+    d.ok = ok;
+    d.path = dir.filePath(u"notes.csv"_s);
+    d.isSalesReport = isReport;
+    d.errorString = ok ? QString() : u"the disk is full"_s;
+    emit downloads.finished(d);
+    QVERIFY(bar->isVisible());
+    QVERIFY2(bar->text().contains(says), qPrintable(bar->text()));
+    QCOMPARE(bar->importButton()->isVisible(), offered);
+    QCOMPARE(bar->alwaysBox()->isVisible(), offered);
+    // Only a click on Import switches to the Earnings tab.
+    QVERIFY(m_window->findChild<QTabWidget *>(u"SSTab1"_s)->currentWidget() != m_window->earningsTab());
+    bar->closeButton()->click();
+    QVERIFY(!bar->isVisible());
+    DownloadBar::setImportsWithoutAsking(false);
+    m_window.reset();
+}
+
+void TestMainWindow::importFromTheBar()
+{
+    QTemporaryDir dir;
+    history::HistoryStore store(dir.filePath(u"history.sqlite"_s));
+    PaneDownloads downloads;
+    openWithHistory(&store, &downloads);
+    DownloadBar::setImportsWithoutAsking(false);
+    DownloadBar *bar = m_window->downloadBar();
+    PaneDownload d {true, dir.filePath(u"sales-1.csv"_s), u"http://127.0.0.1:1/sales/report.csv"_s, true, {}};
+    emit downloads.finished(d);
+    d.path = dir.filePath(u"sales-2.csv"_s);
+    emit downloads.finished(d);
+    // Two reports offered, imported together, in the order they came.
+    QVERIFY2(bar->text().contains(u"2 sales reports are waiting"_s), qPrintable(bar->text()));
+    bar->alwaysBox()->setChecked(true);
+    bar->importButton()->click();
+    EarningsTab *tab = m_window->earningsTab();
+    QCOMPARE(m_window->findChild<QTabWidget *>(u"SSTab1"_s)->currentWidget(), tab);
+    QCOMPARE(tab->importMessages().size(), 2);
+    QVERIFY(tab->importMessages().at(0).startsWith(u"sales-1.csv: "_s));
+    QVERIFY(tab->importMessages().at(1).startsWith(u"sales-2.csv: "_s));
+    QVERIFY2(bar->text().contains(u"sales-2.csv: "_s), qPrintable(bar->text()));
+    QVERIFY(!bar->importButton()->isVisible());
+    // Remembered: the next report goes in without a question.
+    QVERIFY(DownloadBar::importsWithoutAsking());
+    d.path = dir.filePath(u"sales-3.csv"_s);
+    emit downloads.finished(d);
+    QVERIFY(!bar->importButton()->isVisible());
+    QCOMPARE(tab->importMessages().size(), 1);
+    QVERIFY(tab->importMessages().at(0).startsWith(u"sales-3.csv: "_s));
+    DownloadBar::setImportsWithoutAsking(false);
+    m_window.reset();
+}
+
+void TestMainWindow::panesReadByTheToolDoNotDownload()
+{
+    PaneDownloads downloads;
+    openWithHistory(nullptr, &downloads);
+    QVERIFY(!downloads.refuses(&m_b1));
+    QVERIFY(!downloads.refuses(&m_b2));
+    // While a scan reads the main pane, a download there is the page's, not the user's.
+    m_window->findChild<QPushButton *>(u"cmdGO"_s)->click();
+    QVERIFY(m_window->scanController()->Scanning());
+    QVERIFY(downloads.refuses(&m_b1));
+    QVERIFY(!downloads.refuses(&m_b2));
+    QVERIFY(!downloads.refuses(nullptr));
     m_window.reset();
 }
 
