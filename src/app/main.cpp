@@ -7,6 +7,7 @@
 #include "cli/batchrun.h"
 #include "cli/commandline.h"
 #include "cli/reportline.h"
+#include "cli/salesrun.h"
 #include "history/historystore.h"
 #include "samplemarket.h"
 #include "version.h"
@@ -185,6 +186,14 @@ int main(int argc, char **argv)
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName(u"tallywick"_s);
         return runImport(cl);
+    }
+    case CommandLine::Mode::Sales: {
+        // A reader of the earnings on standard output that stops early makes the write fail with
+        // its reason instead of ending the program without a line.
+        std::signal(SIGPIPE, SIG_IGN);
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(u"tallywick"_s);
+        return runSales(cl);
     }
     case CommandLine::Mode::Batch:
         // A reader of the table on standard output that stops early (head) makes the write fail
