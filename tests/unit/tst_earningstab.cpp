@@ -6,8 +6,12 @@
 #include "app/earningsworksmodel.h"
 #include "app/filedialogs.h"
 #include "history/historystore.h"
+#include "scan/statstable.h"
 
 #include <QAbstractItemModelTester>
+#include <QComboBox>
+#include <QStandardItemModel>
+#include <QTreeView>
 #include <QApplication>
 #include <QFile>
 #include <QListWidget>
@@ -38,6 +42,27 @@ EarningsRow row(Match match, const QString &title, qint64 units, Cents earned, q
     return r;
 }
 
+const QByteArray kHeader = "Order Date,Ship Date,Work,Order #,Product,Fulfilment Country,Destination Country,"
+                           "Destination State,Status,Quantity,Retail Price (USD),Manufacturing Price (USD),"
+                           "Artist Margin (USD)\r\n";
+
+QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &content)
+{
+    QFile f(dir.filePath(name));
+    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
+        return {};
+    return f.fileName();
+}
+
+StatsTable::Row work(const QString &title, int n, const QString &views)
+{
+    StatsTable::Row r;
+    r[StatsTable::Title] = title;
+    r[StatsTable::Item] = u"http://127.0.0.1:1/works/%1/edit"_s.arg(n);
+    r[StatsTable::Views] = views;
+    return r;
+}
+
 QStringList column(const QAbstractItemModel &m, int c)
 {
     QStringList out;
@@ -59,6 +84,7 @@ private slots:
     void historyOff();
     void importListsEachFile();
     void anotherShopIsReadWhenShown();
+    void showsTheReports();
 };
 
 void TestEarningsTab::initTestCase()
@@ -195,6 +221,81 @@ void TestEarningsTab::anotherShopIsReadWhenShown()
     tab.setStore(&store);
     QVERIFY(tab.noticeText().startsWith(u"Import sales reports: "_s));
     QVERIFY(tab.importButton()->isEnabled());
+}
+
+void TestEarningsTab::showsTheReports()
+{
+    QTemporaryDir dir;
+    history::HistoryStore store(dir.filePath(u"history.sqlite"_s));
+    QVERIFY(store.saveScan(Category::Art, QDateTime(QDate(2024, 3, 1), QTime(12, 0)),
+                    QList<StatsTable::Row> {work(u"Owl"_s, 1, u"1000"_s), work(u"Fox & Hound"_s, 2, u"0200"_s),
+                        work(u"Quiet Pond"_s, 3, u"0050"_s), work(u"Empty Room"_s, 4, u"0300"_s)},
+                    false)
+                .ok);
+    const QString usd = writeFile(dir, u"usd.csv"_s,
+        kHeader + " 3 Jan 24,N/A,Owl,1,Sticker,United States,Australia,none,paid,2,6.00,3.00,1.50\r\n"
+                  " 4 Jan 24,N/A,Owl,2,Mug,United States,Japan,none,cancelled,1,15.00,8.00,5.00\r\n"
+                  " 5 Feb 24,N/A,Fox &amp; Hound,3,Poster,United States,Japan,none,pending,1,20.00,10.00,4.00\r\n"
+                  " 6 Feb 24,N/A,Lost Work,4,Sticker,United States,Japan,none,to be paid,1,3.00,1.50,0.75\r\n");
+    const QString aud = writeFile(dir, u"aud.csv"_s,
+        QByteArray(kHeader).replace("USD", "AUD")
+            + " 7 Mar 24,N/A,Owl,5,Sticker,Australia,Australia,none,paid,1,4.50,2.00,1.25\r\n");
+    EarningsTab tab(&store);
+    tab.setClock([] { return QDate(2024, 3, 1); });
+    tab.show();
+    tab.importFiles({usd, aud});
+    // Each file's line as the history words it.
+    const auto said = [](const QString &path, qsizetype fresh, qsizetype known) {
+        history::SalesImportResult r;
+        r.ok = true;
+        r.path = path;
+        r.counts.newLines = fresh;
+        r.counts.known = known;
+        return r.message();
+    };
+    QCOMPARE(tab.importMessages(), QStringList({said(usd, 4, 0), said(aud, 1, 0)}));
+
+    // Two currencies: the one with the most sales first, a chooser to see the other.
+    QCOMPARE(tab.currencies(), QStringList({u"USD"_s, u"AUD"_s}));
+    QCOMPARE(tab.currency(), u"USD"_s);
+    auto *currencyBox = tab.findChildren<QComboBox *>().at(1);
+    QVERIFY(currencyBox->isVisible());
+    EarningsWorksModel *works = tab.worksModel();
+    QCOMPARE(column(*works, EarningsWorksModel::Title), QStringList({u"Fox & Hound"_s, u"Owl"_s, u"Lost Work"_s}));
+    QCOMPARE(column(*works, EarningsWorksModel::Earnings), QStringList({u"4.00"_s, u"1.50"_s, u"0.75"_s}));
+    QCOMPARE(column(*works, EarningsWorksModel::Units), QStringList({u"1"_s, u"2"_s, u"1"_s}));
+    QCOMPARE(column(*works, EarningsWorksModel::EarningsPer1000Views), QStringList({u"20.00"_s, u"1.50"_s, QString()}));
+    QCOMPARE(column(*works, EarningsWorksModel::Item).at(2), u"no work"_s);
+    QCOMPARE(column(*works, EarningsWorksModel::TopProduct), QStringList({u"Poster"_s, u"Sticker"_s, u"Sticker"_s}));
+    QCOMPARE(column(*tab.productsModel(), 0), QStringList({u"Poster"_s, u"Sticker"_s}));
+    QCOMPARE(column(*tab.productsModel(), 2), QStringList({u"4.00"_s, u"2.25"_s}));
+    QCOMPARE(column(*tab.countriesModel(), 0), QStringList({u"Japan"_s, u"Australia"_s}));
+    QCOMPARE(column(*tab.neverSoldModel(), 0), QStringList({u"Empty Room"_s, u"Quiet Pond"_s}));
+    QVERIFY2(tab.noticeText().startsWith(u"In this period: 4 units sold, 6.25 USD earned."_s), qPrintable(tab.noticeText()));
+
+    // The Owl's lines: the cancelled mug is shown as such and counts nowhere.
+    tab.worksView()->setCurrentIndex(works->index(1, 0));
+    QCOMPARE(tab.linesModel()->rowCount(), 2);
+    QCOMPARE(column(*tab.linesModel(), 6), QStringList({u"cancelled (counts nowhere)"_s, u"paid"_s}));
+
+    // Another currency never mixes with the first.
+    tab.setCurrency(u"AUD"_s);
+    QCOMPARE(column(*works, EarningsWorksModel::Title), QStringList({u"Owl"_s}));
+    QCOMPARE(column(*works, EarningsWorksModel::Earnings), QStringList({u"1.25"_s}));
+
+    // February only, in dollars: the Owl did not sell then.
+    tab.setCurrency(u"USD"_s);
+    tab.setPeriod(PeriodChoice::Dates, QDate(2024, 2, 1), QDate(2024, 2, 29));
+    QCOMPARE(column(*works, EarningsWorksModel::Title), QStringList({u"Fox & Hound"_s, u"Lost Work"_s}));
+    QCOMPARE(column(*tab.neverSoldModel(), 0), QStringList({u"Owl"_s, u"Empty Room"_s, u"Quiet Pond"_s}));
+    // The last 30 days from the first of March are February's too.
+    tab.setPeriod(PeriodChoice::Last30Days);
+    QCOMPARE(column(*works, EarningsWorksModel::Title), QStringList({u"Fox & Hound"_s, u"Lost Work"_s}));
+    // The same report again: known lines, no units doubled.
+    tab.setPeriod(PeriodChoice::All);
+    tab.importFiles({usd});
+    QCOMPARE(tab.importMessages(), QStringList({said(usd, 0, 4)}));
+    QCOMPARE(column(*works, EarningsWorksModel::Units), QStringList({u"1"_s, u"2"_s, u"1"_s}));
 }
 
 QTEST_MAIN(TestEarningsTab)
