@@ -32,7 +32,7 @@ QChart *EarningsChart::chart() const
 
 QString EarningsChart::monthLabel(const QDate &month)
 {
-    return QLocale().toString(month, u"MMM yyyy"_s);
+    return QLocale().toString(month, u"MMM yy"_s);
 }
 
 QList<qreal> EarningsChart::barValues(const QList<MonthTotal> &months)
@@ -68,6 +68,9 @@ void EarningsChart::show(const QList<MonthTotal> &months, const QString &currenc
         labels.append(monthLabel(m.month));
     auto *x = new QBarCategoryAxis;
     x->append(labels);
+    // A year of months side by side: slanted, each label keeps its room.
+    if (labels.size() > 6)
+        x->setLabelsAngle(-45);
     c->addAxis(x, Qt::AlignBottom);
     series->attachAxis(x);
 
@@ -79,7 +82,7 @@ void EarningsChart::show(const QList<MonthTotal> &months, const QString &currenc
     auto *y = new QValueAxis;
     y->setRange(low, high * 1.05);
     y->applyNiceNumbers();
-    y->setLabelFormat(u"%.2f"_s);
+    y->setLabelFormat(high - low >= 100 ? u"%.0f"_s : u"%.2f"_s);
     c->addAxis(y, Qt::AlignLeft);
     series->attachAxis(y);
 }

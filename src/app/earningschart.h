@@ -23,7 +23,7 @@ public:
     // Draws the months again; no months, no bars.
     void show(const QList<earnings::MonthTotal> &months, const QString &currency);
 
-    // "Mar 2024": a month's label under its bar.
+    // "Mar 24": a month's label under its bar.
     static QString monthLabel(const QDate &month);
     // The bars' values, in the currency's units (cents / 100).
     static QList<qreal> barValues(const QList<earnings::MonthTotal> &months);

@@ -183,7 +183,6 @@ void EarningsTab::fill()
 
     m_importList = new QListWidget(this);
     m_importList->setAccessibleName(u"What the last import did"_s);
-    m_importList->setMaximumHeight(fontMetrics().height() * 5);
     m_importList->hide();
 
     m_works = new EarningsWorksModel(this);
@@ -222,7 +221,7 @@ void EarningsTab::fill()
 
     m_chartView = new QChartView(new QChart, this);
     m_chartView->setRenderHint(QPainter::Antialiasing);
-    m_chartView->setMinimumHeight(160);
+    m_chartView->setMinimumHeight(220);
     m_chartView->setAccessibleName(u"Chart of the earnings per month"_s);
     m_chartView->setFocusPolicy(Qt::NoFocus);
     m_chartView->viewport()->setFocusPolicy(Qt::NoFocus);
@@ -245,6 +244,10 @@ void EarningsTab::fill()
     right->addWidget(sums);
     right->addWidget(captioned(u"Never sold in the period"_s, m_neverSoldView, right));
     right->setChildrenCollapsible(false);
+    right->setStretchFactor(0, 3);
+    right->setStretchFactor(1, 2);
+    right->setStretchFactor(2, 2);
+    right->setSizes({3000, 2000, 2000});
     auto *split = new QSplitter(Qt::Horizontal, this);
     split->setObjectName(u"earningsSplit"_s);
     split->addWidget(left);
@@ -485,7 +488,10 @@ void EarningsTab::showSelectedRow()
     const QColor cancelledColour = palette().color(QPalette::Disabled, QPalette::Text);
     for (qsizetype i : linesOf(*row, m_data.lines, m_links, period())) {
         const SalesLine &l = m_data.lines.at(i);
-        QList<QStandardItem *> cells = {textItem(l.orderDate.toString(Qt::ISODate)), numberItem(l.orderNumber),
+        // An order's number is a name, not a count: no digit groups.
+        QStandardItem *order = textItem(QString::number(l.orderNumber));
+        order->setData(l.orderNumber, EarningsWorksModel::SortRole);
+        QList<QStandardItem *> cells = {textItem(l.orderDate.toString(Qt::ISODate)), order,
             textItem(l.product), numberItem(l.quantity), centsItem(l.artistMargin), centsItem(l.retailPrice),
             textItem(l.isCancelled() ? l.status + u" (counts nowhere)"_s : l.status), textItem(l.destinationCountry)};
         cells.first()->setData(l.orderDate, EarningsWorksModel::SortRole);
@@ -500,6 +506,16 @@ void EarningsTab::showSelectedRow()
         m_lines->appendRow(cells);
     }
     resort(m_linesView);
+}
+
+void EarningsTab::fitImportList()
+{
+    // As tall as its lines, up to five; more scroll.
+    const int rows = std::min(m_importList->count(), 5);
+    const int rowHeight = m_importList->sizeHintForRow(0) > 0 ? m_importList->sizeHintForRow(0)
+                                                              : fontMetrics().height();
+    m_importList->setFixedHeight(rows * rowHeight + 2 * m_importList->frameWidth() + 2);
+    m_importList->show();
 }
 
 void EarningsTab::importSalesReports()
@@ -526,7 +542,7 @@ void EarningsTab::importFiles(const QStringList &paths)
         m_importMessages = {why};
         m_importList->clear();
         m_importList->addItem(why);
-        m_importList->show();
+        fitImportList();
         emit statusMessage(why);
         return;
     }
@@ -539,7 +555,7 @@ void EarningsTab::importFiles(const QStringList &paths)
     }
     m_importList->clear();
     m_importList->addItems(m_importMessages);
-    m_importList->show();
+    fitImportList();
     refresh();
     const QString summary = results.size() == 1
         ? m_importMessages.constFirst()

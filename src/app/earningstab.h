@@ -92,6 +92,7 @@ private:
     void clearShown();
     void showPeriod();
     void showSelectedRow();
+    void fitImportList();
     QString offText() const;
 
     history::HistoryStore *m_store = nullptr;

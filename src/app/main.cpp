@@ -107,6 +107,8 @@ int runWindow(const CommandLine &cl, QWebEngineProfile *profile)
         // What the user downloads in either pane lands in the download folder.
         PaneDownloads downloads;
         downloads.watch(profile);
+        if (market)
+            downloads.setFolder(demoFolder.path() + u"/Downloads"_s); // the demo's, gone with it
         MainWindow window(
             siteRoot, {&WebBrowser1, WebBrowser1.view(), &WebBrowser2, WebBrowser2.view()}, store.get());
         window.setPaneDownloads(&downloads);
