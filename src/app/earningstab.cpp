@@ -156,12 +156,14 @@ void EarningsTab::fill()
     m_currencyBox = new QComboBox(this);
     m_currencyLabel = new QLabel(u"Currency:"_s, this);
     m_currencyLabel->setBuddy(m_currencyBox);
-    m_currencyBox->setToolTip(u"The reports hold sales in more than one currency: sums are of one at a time"_s);
+    m_currencyBox->setToolTip(
+        u"The reports hold sales in more than one currency: sums are of one at a time"_s);
     m_currencyLabel->hide();
     m_currencyBox->hide();
     m_import = new QPushButton(u"Import Sales Reports..."_s, this);
     m_import->setObjectName(u"cmdImportSales"_s);
-    m_import->setToolTip(u"Take the sales reports you downloaded from the site's sales page into the history"_s);
+    m_import->setToolTip(
+        u"Take the sales reports you downloaded from the site's sales page into the history"_s);
 
     auto *top = new QHBoxLayout;
     top->addWidget(periodLabel);
@@ -193,7 +195,8 @@ void EarningsTab::fill()
     accessibility::addHeaderSortActions(m_worksView, [this](int column) {
         const QHeaderView *h = m_worksView->header();
         const bool again = h->sortIndicatorSection() == column;
-        const auto first = Qt::SortOrder(m_works->headerData(column, Qt::Horizontal, Qt::InitialSortOrderRole).toInt());
+        const auto first
+            = Qt::SortOrder(m_works->headerData(column, Qt::Horizontal, Qt::InitialSortOrderRole).toInt());
         const Qt::SortOrder order = again
             ? (h->sortIndicatorOrder() == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder)
             : first;
@@ -269,7 +272,8 @@ void EarningsTab::fill()
         setTabOrder(order.at(i - 1), order.at(i));
 
     connect(m_periodBox, &QComboBox::currentIndexChanged, this, [this](int index) {
-        const bool dates = index >= 0 && index < kPeriods.size() && kPeriods.at(index).choice == PeriodChoice::Dates;
+        const bool dates
+            = index >= 0 && index < kPeriods.size() && kPeriods.at(index).choice == PeriodChoice::Dates;
         m_from->setEnabled(dates);
         m_to->setEnabled(dates);
         showPeriod();
@@ -324,7 +328,8 @@ Period EarningsTab::period() const
     if (!m_periodBox)
         return {};
     const int index = m_periodBox->currentIndex();
-    const PeriodChoice choice = index >= 0 && index < kPeriods.size() ? kPeriods.at(index).choice : PeriodChoice::All;
+    const PeriodChoice choice
+        = index >= 0 && index < kPeriods.size() ? kPeriods.at(index).choice : PeriodChoice::All;
     return periodOf(choice, m_today(), m_from->date(), m_to->date());
 }
 
@@ -471,8 +476,9 @@ void EarningsTab::showPeriod()
             last = l.orderDate;
     }
     QString text = u"In this period: %1 units sold, %2 %3 earned. The history holds %4 sales lines, ordered "
-                   "from %5 to %6; cancelled ones count nowhere."_s.arg(QLocale().toString(units), centsText(earned),
-        code, QLocale().toString(m_data.lines.size()), first.toString(Qt::ISODate), last.toString(Qt::ISODate));
+                   "from %5 to %6; cancelled ones count nowhere."_s.arg(QLocale().toString(units),
+                       centsText(earned), code, QLocale().toString(m_data.lines.size()),
+                       first.toString(Qt::ISODate), last.toString(Qt::ISODate));
     if (m_data.works.isEmpty())
         text += u" No scan is in the history yet: scan your works on the RedBubble tab to link the lines "
                 "to them."_s;
@@ -493,7 +499,8 @@ void EarningsTab::showSelectedRow()
         order->setData(l.orderNumber, EarningsWorksModel::SortRole);
         QList<QStandardItem *> cells = {textItem(l.orderDate.toString(Qt::ISODate)), order,
             textItem(l.product), numberItem(l.quantity), centsItem(l.artistMargin), centsItem(l.retailPrice),
-            textItem(l.isCancelled() ? l.status + u" (counts nowhere)"_s : l.status), textItem(l.destinationCountry)};
+            textItem(l.isCancelled() ? l.status + u" (counts nowhere)"_s : l.status),
+            textItem(l.destinationCountry)};
         cells.first()->setData(l.orderDate, EarningsWorksModel::SortRole);
         if (l.isCancelled()) {
             for (QStandardItem *c : std::as_const(cells)) {
@@ -512,8 +519,8 @@ void EarningsTab::fitImportList()
 {
     // As tall as its lines, up to five; more scroll.
     const int rows = std::min(m_importList->count(), 5);
-    const int rowHeight = m_importList->sizeHintForRow(0) > 0 ? m_importList->sizeHintForRow(0)
-                                                              : fontMetrics().height();
+    const int rowHeight
+        = m_importList->sizeHintForRow(0) > 0 ? m_importList->sizeHintForRow(0) : fontMetrics().height();
     m_importList->setFixedHeight(rows * rowHeight + 2 * m_importList->frameWidth() + 2);
     m_importList->show();
 }

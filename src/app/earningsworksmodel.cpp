@@ -153,9 +153,8 @@ void EarningsWorksModel::sort(int column, Qt::SortOrder order)
             return x.toString().localeAwareCompare(y.toString()) < 0;
         return QVariant::compare(x, y) == QPartialOrdering::Less;
     };
-    std::stable_sort(order0.begin(), order0.end(), [&](qsizetype a, qsizetype b) {
-        return order == Qt::AscendingOrder ? less(a, b) : less(b, a);
-    });
+    std::stable_sort(order0.begin(), order0.end(),
+        [&](qsizetype a, qsizetype b) { return order == Qt::AscendingOrder ? less(a, b) : less(b, a); });
     QList<Entry> sorted;
     sorted.reserve(m_entries.size());
     QList<int> newRowOf(m_entries.size());

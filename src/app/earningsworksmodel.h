@@ -13,7 +13,18 @@ class EarningsWorksModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    enum Column { Title, Item, Units, Earnings, Retail, LastSold, Views, EarningsPer1000Views, TopProduct, ColumnCount };
+    enum Column {
+        Title,
+        Item,
+        Units,
+        Earnings,
+        Retail,
+        LastSold,
+        Views,
+        EarningsPer1000Views,
+        TopProduct,
+        ColumnCount
+    };
     // The value a column sorts by: a number for counts and money, a date, or the text.
     static constexpr int SortRole = Qt::UserRole;
 

@@ -35,7 +35,8 @@ bool higher(const GroupTotal &a, const GroupTotal &b)
 }
 
 template<typename NameOf>
-QList<GroupTotal> groupBy(const QList<SalesLine> &lines, const Period &period, const QString &currency, NameOf nameOf)
+QList<GroupTotal> groupBy(
+    const QList<SalesLine> &lines, const Period &period, const QString &currency, NameOf nameOf)
 {
     QList<GroupTotal> totals;
     QHash<QString, qsizetype> index;
@@ -104,7 +105,8 @@ bool counts(const SalesLine &line, const Period &period, const QString &currency
     return line.currency == currency && !line.isCancelled() && period.contains(line.orderDate);
 }
 
-QList<MonthTotal> earningsPerMonth(const QList<SalesLine> &lines, const Period &period, const QString &currency)
+QList<MonthTotal> earningsPerMonth(
+    const QList<SalesLine> &lines, const Period &period, const QString &currency)
 {
     QMap<QDate, MonthTotal> months;
     for (const SalesLine &line : lines) {
@@ -125,12 +127,14 @@ QList<MonthTotal> earningsPerMonth(const QList<SalesLine> &lines, const Period &
     return out;
 }
 
-QList<GroupTotal> earningsPerProduct(const QList<SalesLine> &lines, const Period &period, const QString &currency)
+QList<GroupTotal> earningsPerProduct(
+    const QList<SalesLine> &lines, const Period &period, const QString &currency)
 {
     return groupBy(lines, period, currency, [](const SalesLine &l) { return l.product; });
 }
 
-QList<GroupTotal> earningsPerCountry(const QList<SalesLine> &lines, const Period &period, const QString &currency)
+QList<GroupTotal> earningsPerCountry(
+    const QList<SalesLine> &lines, const Period &period, const QString &currency)
 {
     return groupBy(lines, period, currency, [](const SalesLine &l) { return l.destinationCountry; });
 }
@@ -158,8 +162,8 @@ QList<qsizetype> linesOf(
     return found;
 }
 
-QStringList topProducts(
-    const QList<EarningsRow> &rows, const QList<SalesLine> &lines, const QList<Link> &links, const Period &period)
+QStringList topProducts(const QList<EarningsRow> &rows, const QList<SalesLine> &lines,
+    const QList<Link> &links, const Period &period)
 {
     // The rows of works by work and currency, the others by title, match and currency: one pass over
     // the lines whatever the number of rows.

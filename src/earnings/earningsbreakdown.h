@@ -44,7 +44,8 @@ struct MonthTotal
 
 // The earnings of every month from the first sale of the period to its last, months without a sale
 // included (their sums are 0), oldest first.
-QList<MonthTotal> earningsPerMonth(const QList<SalesLine> &lines, const Period &period, const QString &currency);
+QList<MonthTotal> earningsPerMonth(
+    const QList<SalesLine> &lines, const Period &period, const QString &currency);
 
 // The sums of one product type or one destination country.
 struct GroupTotal
@@ -56,8 +57,10 @@ struct GroupTotal
 };
 
 // Highest earnings first, then more units, then the name in plain code-point order.
-QList<GroupTotal> earningsPerProduct(const QList<SalesLine> &lines, const Period &period, const QString &currency);
-QList<GroupTotal> earningsPerCountry(const QList<SalesLine> &lines, const Period &period, const QString &currency);
+QList<GroupTotal> earningsPerProduct(
+    const QList<SalesLine> &lines, const Period &period, const QString &currency);
+QList<GroupTotal> earningsPerCountry(
+    const QList<SalesLine> &lines, const Period &period, const QString &currency);
 
 // Whether `line` (linked by `link`) is one of the lines `row` sums, cancelled or not, in any period.
 bool isLineOf(const EarningsRow &row, const SalesLine &line, const Link &link);
@@ -69,8 +72,8 @@ QList<qsizetype> linesOf(
 
 // The product that earned the row the most in the period (more units, then the name, break a tie);
 // empty when none of its lines counts. One per row, in the order of `rows`.
-QStringList topProducts(const QList<EarningsRow> &rows, const QList<SalesLine> &lines, const QList<Link> &links,
-    const Period &period);
+QStringList topProducts(const QList<EarningsRow> &rows, const QList<SalesLine> &lines,
+    const QList<Link> &links, const Period &period);
 
 // The works of `candidates` (positions in `works`) that have no line linked to them that is not
 // cancelled and ordered in the period, in any currency: most views first, then title in plain

@@ -97,8 +97,8 @@ void TestDemo::windowShowsTheTabsAndTheTable()
 
         auto *tabs = window.findChild<QTabWidget *>(u"SSTab1"_s);
         QVERIFY(tabs && tabs->isVisible());
-        const QStringList captions
-            = {u"RedBubble"_s, u"Stats"_s, u"Edits"_s, u"Debugging"_s, u"Download"_s, u"History"_s, u"Earnings"_s};
+        const QStringList captions = {u"RedBubble"_s, u"Stats"_s, u"Edits"_s, u"Debugging"_s, u"Download"_s,
+            u"History"_s, u"Earnings"_s};
         QCOMPARE(tabs->count(), int(captions.size()));
         for (int i = 0; i < tabs->count(); ++i) {
             QCOMPARE(tabs->tabText(i), captions[i]);
@@ -206,7 +206,8 @@ void TestDemo::windowShowsTheTabsAndTheTable()
         QTRY_VERIFY(window.downloadBar()->importButton()->isVisible());
         window.downloadBar()->importButton()->click();
         QCOMPARE(tabs->currentWidget(), window.earningsTab());
-        QVERIFY2(window.earningsTab()->worksModel()->rowCount() > 0, qPrintable(window.earningsTab()->noticeText()));
+        QVERIFY2(window.earningsTab()->worksModel()->rowCount() > 0,
+            qPrintable(window.earningsTab()->noticeText()));
         // As a person reads it: the best earner selected, its lines below.
         window.earningsTab()->worksView()->setCurrentIndex(window.earningsTab()->worksModel()->index(0, 0));
         QTest::qWait(300);

@@ -10,8 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <unistd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -46,7 +46,8 @@ void TestDownloadedFile::plainName_data()
 {
     QTest::addColumn<QString>("suggested");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("plain") << u"sales-2026-06-01-to-2026-11-30.csv"_s << u"sales-2026-06-01-to-2026-11-30.csv"_s;
+    QTest::newRow("plain") << u"sales-2026-06-01-to-2026-11-30.csv"_s
+                           << u"sales-2026-06-01-to-2026-11-30.csv"_s;
     QTest::newRow("a path") << u"../../.bashrc"_s << u"bashrc"_s;
     QTest::newRow("an absolute path") << u"/etc/passwd"_s << u"passwd"_s;
     QTest::newRow("a Windows path") << u"C:\\Users\\ann\\report.csv"_s << u"report.csv"_s;

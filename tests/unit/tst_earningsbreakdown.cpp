@@ -165,7 +165,8 @@ void TestEarningsBreakdown::perMonth()
     QCOMPARE(withGap.at(2).units, 0);
 
     // The period cuts by order date.
-    const QList<MonthTotal> march = earningsPerMonth(fixture(), {QDate(2024, 3, 1), QDate(2024, 3, 20)}, u"USD"_s);
+    const QList<MonthTotal> march
+        = earningsPerMonth(fixture(), {QDate(2024, 3, 1), QDate(2024, 3, 20)}, u"USD"_s);
     QCOMPARE(march.size(), 1);
     QCOMPARE(march.at(0).earnings, 150);
     QVERIFY(earningsPerMonth(fixture(), {}, u"GBP"_s).isEmpty());
@@ -191,9 +192,9 @@ void TestEarningsBreakdown::perProductAndCountry()
     QCOMPARE(countries.at(1).units, 1);
 
     // Equal earnings: more units first, then the name.
-    const QList<SalesLine> ties = {sale(u"Owl"_s, u"2024-01-01"_s, 100, u"b"_s),
-        sale(u"Owl"_s, u"2024-01-01"_s, 100, u"a"_s), sale(u"Owl"_s, u"2024-01-01"_s, 50, u"c"_s),
-        sale(u"Owl"_s, u"2024-01-01"_s, 50, u"c"_s)};
+    const QList<SalesLine> ties
+        = {sale(u"Owl"_s, u"2024-01-01"_s, 100, u"b"_s), sale(u"Owl"_s, u"2024-01-01"_s, 100, u"a"_s),
+            sale(u"Owl"_s, u"2024-01-01"_s, 50, u"c"_s), sale(u"Owl"_s, u"2024-01-01"_s, 50, u"c"_s)};
     QStringList names;
     for (const GroupTotal &t : earningsPerProduct(ties, {}, u"USD"_s))
         names << t.name;

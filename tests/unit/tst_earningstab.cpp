@@ -9,17 +9,17 @@
 #include "scan/statstable.h"
 
 #include <QAbstractItemModelTester>
-#include <QComboBox>
-#include <QStandardItemModel>
-#include <QTreeView>
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 
 using namespace Qt::StringLiterals;
 using namespace earnings;
@@ -104,7 +104,8 @@ void TestEarningsTab::worksSortAsNumbers_data()
     QTest::newRow("earnings, smallest first") << int(EarningsWorksModel::Earnings) << int(Qt::AscendingOrder)
                                               << QStringList {u"several"_s, u"a"_s, u"c"_s, u"b"_s};
     // 20.00 per 1,000 views for b, 9.00 for a, 0.50 for c; the row of several works has no views.
-    QTest::newRow("per 1,000 views") << int(EarningsWorksModel::EarningsPer1000Views) << int(Qt::DescendingOrder)
+    QTest::newRow("per 1,000 views") << int(EarningsWorksModel::EarningsPer1000Views)
+                                     << int(Qt::DescendingOrder)
                                      << QStringList {u"b"_s, u"a"_s, u"c"_s, u"several"_s};
     QTest::newRow("views") << int(EarningsWorksModel::Views) << int(Qt::DescendingOrder)
                            << QStringList {u"c"_s, u"b"_s, u"a"_s, u"several"_s};
@@ -119,8 +120,9 @@ void TestEarningsTab::worksSortAsNumbers()
     QFETCH(QStringList, titles);
     EarningsWorksModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    model.setRows({row(Match::Work, u"a"_s, 9, 900, 1000), row(Match::Work, u"b"_s, 10, 20000, 10000),
-                      row(Match::Work, u"c"_s, 100, 5000, 100000), row(Match::SeveralWorks, u"several"_s, 1, 5, 0)},
+    model.setRows(
+        {row(Match::Work, u"a"_s, 9, 900, 1000), row(Match::Work, u"b"_s, 10, 20000, 10000),
+            row(Match::Work, u"c"_s, 100, 5000, 100000), row(Match::SeveralWorks, u"several"_s, 1, 5, 0)},
         {u"Sticker"_s, u"Mug"_s, u"Poster"_s, u"Sticker"_s});
     // A selected row stays selected across a sort.
     QPersistentModelIndex b = model.index(1, 0);
@@ -200,7 +202,8 @@ void TestEarningsTab::importListsEachFile()
     QCOMPARE(status.count(), 1);
 
     // A cancelled dialog imports nothing.
-    dialogs.openFiles = [](QWidget *, const FileDialogRequest &, const std::function<void(const QStringList &)> &) {};
+    dialogs.openFiles
+        = [](QWidget *, const FileDialogRequest &, const std::function<void(const QStringList &)> &) {};
     tab.setFileDialogs(dialogs);
     tab.importButton()->click();
     QCOMPARE(status.count(), 1);
@@ -227,16 +230,19 @@ void TestEarningsTab::showsTheReports()
 {
     QTemporaryDir dir;
     history::HistoryStore store(dir.filePath(u"history.sqlite"_s));
-    QVERIFY(store.saveScan(Category::Art, QDateTime(QDate(2024, 3, 1), QTime(12, 0)),
-                    QList<StatsTable::Row> {work(u"Owl"_s, 1, u"1000"_s), work(u"Fox & Hound"_s, 2, u"0200"_s),
-                        work(u"Quiet Pond"_s, 3, u"0050"_s), work(u"Empty Room"_s, 4, u"0300"_s)},
-                    false)
-                .ok);
+    QVERIFY(
+        store
+            .saveScan(Category::Art, QDateTime(QDate(2024, 3, 1), QTime(12, 0)),
+                QList<StatsTable::Row> {work(u"Owl"_s, 1, u"1000"_s), work(u"Fox & Hound"_s, 2, u"0200"_s),
+                    work(u"Quiet Pond"_s, 3, u"0050"_s), work(u"Empty Room"_s, 4, u"0300"_s)},
+                false)
+            .ok);
     const QString usd = writeFile(dir, u"usd.csv"_s,
-        kHeader + " 3 Jan 24,N/A,Owl,1,Sticker,United States,Australia,none,paid,2,6.00,3.00,1.50\r\n"
-                  " 4 Jan 24,N/A,Owl,2,Mug,United States,Japan,none,cancelled,1,15.00,8.00,5.00\r\n"
-                  " 5 Feb 24,N/A,Fox &amp; Hound,3,Poster,United States,Japan,none,pending,1,20.00,10.00,4.00\r\n"
-                  " 6 Feb 24,N/A,Lost Work,4,Sticker,United States,Japan,none,to be paid,1,3.00,1.50,0.75\r\n");
+        kHeader
+            + " 3 Jan 24,N/A,Owl,1,Sticker,United States,Australia,none,paid,2,6.00,3.00,1.50\r\n"
+              " 4 Jan 24,N/A,Owl,2,Mug,United States,Japan,none,cancelled,1,15.00,8.00,5.00\r\n"
+              " 5 Feb 24,N/A,Fox &amp; Hound,3,Poster,United States,Japan,none,pending,1,20.00,10.00,4.00\r\n"
+              " 6 Feb 24,N/A,Lost Work,4,Sticker,United States,Japan,none,to be paid,1,3.00,1.50,0.75\r\n");
     const QString aud = writeFile(dir, u"aud.csv"_s,
         QByteArray(kHeader).replace("USD", "AUD")
             + " 7 Mar 24,N/A,Owl,5,Sticker,Australia,Australia,none,paid,1,4.50,2.00,1.25\r\n");
@@ -261,17 +267,21 @@ void TestEarningsTab::showsTheReports()
     auto *currencyBox = tab.findChildren<QComboBox *>().at(1);
     QVERIFY(currencyBox->isVisible());
     EarningsWorksModel *works = tab.worksModel();
-    QCOMPARE(column(*works, EarningsWorksModel::Title), QStringList({u"Fox & Hound"_s, u"Owl"_s, u"Lost Work"_s}));
+    QCOMPARE(
+        column(*works, EarningsWorksModel::Title), QStringList({u"Fox & Hound"_s, u"Owl"_s, u"Lost Work"_s}));
     QCOMPARE(column(*works, EarningsWorksModel::Earnings), QStringList({u"4.00"_s, u"1.50"_s, u"0.75"_s}));
     QCOMPARE(column(*works, EarningsWorksModel::Units), QStringList({u"1"_s, u"2"_s, u"1"_s}));
-    QCOMPARE(column(*works, EarningsWorksModel::EarningsPer1000Views), QStringList({u"20.00"_s, u"1.50"_s, QString()}));
+    QCOMPARE(column(*works, EarningsWorksModel::EarningsPer1000Views),
+        QStringList({u"20.00"_s, u"1.50"_s, QString()}));
     QCOMPARE(column(*works, EarningsWorksModel::Item).at(2), u"no work"_s);
-    QCOMPARE(column(*works, EarningsWorksModel::TopProduct), QStringList({u"Poster"_s, u"Sticker"_s, u"Sticker"_s}));
+    QCOMPARE(column(*works, EarningsWorksModel::TopProduct),
+        QStringList({u"Poster"_s, u"Sticker"_s, u"Sticker"_s}));
     QCOMPARE(column(*tab.productsModel(), 0), QStringList({u"Poster"_s, u"Sticker"_s}));
     QCOMPARE(column(*tab.productsModel(), 2), QStringList({u"4.00"_s, u"2.25"_s}));
     QCOMPARE(column(*tab.countriesModel(), 0), QStringList({u"Japan"_s, u"Australia"_s}));
     QCOMPARE(column(*tab.neverSoldModel(), 0), QStringList({u"Empty Room"_s, u"Quiet Pond"_s}));
-    QVERIFY2(tab.noticeText().startsWith(u"In this period: 4 units sold, 6.25 USD earned."_s), qPrintable(tab.noticeText()));
+    QVERIFY2(tab.noticeText().startsWith(u"In this period: 4 units sold, 6.25 USD earned."_s),
+        qPrintable(tab.noticeText()));
 
     // The Owl's lines: the cancelled mug is shown as such and counts nowhere.
     tab.worksView()->setCurrentIndex(works->index(1, 0));

@@ -654,7 +654,8 @@ void TestMainWindow::historyIsReadAfterTheFirstPage()
     QCOMPARE(tab->scansModel()->rowCount(), 1);
     QVERIFY(tab->chart());
     // No sales report is in the history yet: the tab says how to bring them in.
-    QVERIFY2(earnings->noticeText().startsWith(u"Import sales reports: "_s), qPrintable(earnings->noticeText()));
+    QVERIFY2(
+        earnings->noticeText().startsWith(u"Import sales reports: "_s), qPrintable(earnings->noticeText()));
     QVERIFY(earnings->importButton()->isEnabled());
     m_window.reset();
 }
@@ -679,7 +680,8 @@ void TestMainWindow::paneDownloadIsTold_data()
     QTest::newRow("a file saved") << true << true << false << false << false << u"Saved notes.csv in "_s;
     QTest::newRow("a download that failed")
         << true << false << false << false << false << u"notes.csv was not saved: the disk is full."_s;
-    QTest::newRow("a sales report") << true << true << true << false << true << u"It is a sales report: import"_s;
+    QTest::newRow("a sales report") << true << true << true << false << true
+                                    << u"It is a sales report: import"_s;
     // The stand-in history answers each file with its line.
     QTest::newRow("a sales report imported without asking")
         << true << true << true << true << false << u"notes.csv: "_s;
