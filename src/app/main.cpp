@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "app/earningstab.h"
 #include "app/mainwindow.h"
 #include "app/statusline.h"
 #include "browser/panedownloads.h"
@@ -123,6 +124,9 @@ int runWindow(const CommandLine &cl, QWebEngineProfile *profile)
                 return start.addDays(market->settings().day)
                     .addSecs(start.secsTo(QDateTime::currentDateTime()));
             });
+            // Its sales are dated by its own calendar: "Last 30 days" counts back from the market's today.
+            window.earningsTab()->setClock(
+                [&market] { return market->settings().firstDay.addDays(market->settings().day); });
             // The demo's market can live a day on, so a second scan shows on the "History" tab what changed.
             QPushButton *nextDay = window.addStatusButton(u"Next market day"_s);
             QObject::connect(nextDay, &QPushButton::clicked, &window, [&market, note] {
