@@ -109,6 +109,8 @@ void TestEarningsTab::worksSortAsNumbers_data()
                                      << QStringList {u"b"_s, u"a"_s, u"c"_s, u"several"_s};
     QTest::newRow("views") << int(EarningsWorksModel::Views) << int(Qt::DescendingOrder)
                            << QStringList {u"c"_s, u"b"_s, u"a"_s, u"several"_s};
+    QTest::newRow("last sold, latest first") << int(EarningsWorksModel::LastSold) << int(Qt::DescendingOrder)
+                                             << QStringList {u"c"_s, u"b"_s, u"a"_s, u"several"_s};
     QTest::newRow("title") << int(EarningsWorksModel::Title) << int(Qt::AscendingOrder)
                            << QStringList {u"a"_s, u"b"_s, u"c"_s, u"several"_s};
 }
