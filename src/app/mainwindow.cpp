@@ -168,9 +168,11 @@ void MainWindow::wireTabs()
 
 void MainWindow::setPaneDownloads(PaneDownloads *downloads)
 {
-    downloads->setRefusal([this](const QObject *pane) {
-        return (pane && pane == m_panes.WebBrowser1 && m_scan->Scanning())
-            || (pane && pane == m_panes.WebBrowser2 && m_download->isRunning());
+    // The downloads may outlive the window: without it, nothing of it is reading a pane.
+    downloads->setRefusal([self = QPointer<MainWindow>(this)](const QObject *pane) {
+        return self && pane
+            && ((pane == self->m_panes.WebBrowser1 && self->m_scan->Scanning())
+                || (pane == self->m_panes.WebBrowser2 && self->m_download->isRunning()));
     });
     connect(downloads, &PaneDownloads::finished, this, &MainWindow::handlePaneDownload);
 }

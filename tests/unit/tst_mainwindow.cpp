@@ -770,7 +770,9 @@ void TestMainWindow::panesReadByTheToolDoNotDownload()
     QVERIFY(downloads.refuses(&m_b1));
     QVERIFY(!downloads.refuses(&m_b2));
     QVERIFY(!downloads.refuses(nullptr));
+    // The downloads outlive the window in the program: without it, no pane is the tool's.
     m_window.reset();
+    QVERIFY(!downloads.refuses(&m_b1));
 }
 
 QTEST_MAIN(TestMainWindow)
