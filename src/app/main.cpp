@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
+#include "app/earningstab.h"
 #include "app/mainwindow.h"
 #include "app/shopsession.h"
 #include "app/statusline.h"
+#include "browser/panedownloads.h"
 #include "browser/webenginebrowser.h"
 #include "browser/webengineenvironment.h"
 #include "cli/batchrun.h"
 #include "cli/commandline.h"
 #include "cli/reportline.h"
+#include "cli/salesrun.h"
 #include "history/historystore.h"
 #include "samplemarket.h"
 #include "shops/shoplist.h"
@@ -210,10 +213,21 @@ int runWindow(CommandLine cl, shops::ShopList *userShops, QString firstSiteRoot)
     session.addPane(&WebBrowser2);
     int rc = 0;
     {
+        // What the user downloads in either pane lands in the download folder.
+        PaneDownloads downloads;
+        downloads.watch(session.profile());
+        if (market)
+            downloads.setFolder(demoFolder.path() + u"/Downloads"_s); // the demo's, gone with it
         MainWindow window(
             siteRoot, {&WebBrowser1, WebBrowser1.view(), &WebBrowser2, WebBrowser2.view()}, store);
-        window.setShops(
-            {list, [&session](const shops::Shop &shop) { return session.open(shop); }, firstSiteRoot},
+        window.setShops({list,
+                            [&session, &downloads](const shops::Shop &shop) {
+                                history::HistoryStore *opened = session.open(shop);
+                                // Every shop's profile saves what its panes download.
+                                downloads.watch(session.profile());
+                                return opened;
+                            },
+                            firstSiteRoot},
             *cl.shop);
         // A window opened in a shop by --shop has used it last: it opens next time too.
         if (list->lastUsed().folder != cl.shop->folder) {
@@ -221,6 +235,7 @@ int runWindow(CommandLine cl, shops::ShopList *userShops, QString firstSiteRoot)
             if (!used.ok)
                 print(stderr, u"tallywick: %1\n"_s.arg(used.errorString));
         }
+        window.setPaneDownloads(&downloads);
         if (market) {
             const auto note = [&window, &market] {
                 const samplemarket::AccountSettings account = demoAccountOf(window.shop(), *market);
@@ -233,6 +248,9 @@ int runWindow(CommandLine cl, shops::ShopList *userShops, QString firstSiteRoot)
                 return start.addDays(market->settings().day)
                     .addSecs(start.secsTo(QDateTime::currentDateTime()));
             });
+            // Its sales are dated by its own calendar: "Last 30 days" counts back from the market's today.
+            window.earningsTab()->setClock(
+                [&market] { return market->settings().firstDay.addDays(market->settings().day); });
             // The demo's market can live a day on, so a second scan shows on the "History" tab what changed.
             QPushButton *nextDay = window.addStatusButton(u"Next market day"_s);
             QObject::connect(nextDay, &QPushButton::clicked, &window, [&market, note] {
@@ -320,6 +338,14 @@ int main(int argc, char **argv)
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName(u"tallywick"_s);
         return runImport(cl);
+    }
+    case CommandLine::Mode::Sales: {
+        // A reader of the earnings on standard output that stops early makes the write fail with
+        // its reason instead of ending the program without a line.
+        std::signal(SIGPIPE, SIG_IGN);
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(u"tallywick"_s);
+        return runSales(cl);
     }
     case CommandLine::Mode::Batch:
         // A reader of the table on standard output that stops early (head) makes the write fail

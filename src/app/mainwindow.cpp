@@ -4,7 +4,9 @@
 #include "app/accessibility.h"
 #include "app/debuggingtab.h"
 #include "app/design.h"
+#include "app/downloadbar.h"
 #include "app/downloadtab.h"
+#include "app/earningstab.h"
 #include "app/editstab.h"
 #include "app/historytab.h"
 #include "app/redbubbletab.h"
@@ -12,6 +14,7 @@
 #include "app/statstab.h"
 #include "app/statusline.h"
 #include "browser/browser.h"
+#include "browser/panedownloads.h"
 #include "download/downloadlist.h"
 #include "download/downloadrun.h"
 #include "download/worktextfile.h"
@@ -33,6 +36,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -93,7 +97,18 @@ void MainWindow::makeTabs()
     SSTab1->addTab(m_debuggingTab, u"Debugging"_s);
     SSTab1->addTab(m_downloadTab, u"Download"_s);
     SSTab1->addTab(m_historyTab, u"History"_s);
-    setCentralWidget(SSTab1);
+    m_earningsTab = new EarningsTab(m_history, EarningsTab::Fill::Later);
+    m_earningsTab->setObjectName(u"earningsTab"_s);
+    SSTab1->addTab(m_earningsTab, u"Earnings"_s);
+    // The bar of the panes' downloads under the tabs, shown while it has something to say.
+    m_downloadBar = new DownloadBar;
+    auto *central = new QWidget(this);
+    auto *column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(SSTab1, 1);
+    column->addWidget(m_downloadBar);
+    setCentralWidget(central);
     connect(SSTab1, &QTabWidget::currentChanged, this, &MainWindow::SSTab1_Click);
 }
 
@@ -143,6 +158,55 @@ void MainWindow::wireTabs()
     connect(
         m_panes.WebBrowser1, &Browser::documentComplete, m_historyTab,
         [this] { QTimer::singleShot(0, m_historyTab, &HistoryTab::fill); }, Qt::SingleShotConnection);
+    // The Earnings tab likewise; a scan saved changes the works its lines are linked to.
+    connect(m_earningsTab, &EarningsTab::statusMessage, m_status, &StatusLine::setText);
+    connect(m_downloadBar, &DownloadBar::importRequested, this,
+        [this](const QStringList &paths) { importDownloaded(paths, {}, true); });
+    connect(
+        m_panes.WebBrowser1, &Browser::documentComplete, m_earningsTab,
+        [this] { QTimer::singleShot(0, m_earningsTab, &EarningsTab::fill); }, Qt::SingleShotConnection);
+}
+
+void MainWindow::setPaneDownloads(PaneDownloads *downloads)
+{
+    // The downloads may outlive the window: without it, nothing of it is reading a pane.
+    downloads->setRefusal([self = QPointer<MainWindow>(this)](const QObject *pane) {
+        return self && pane
+            && ((pane == self->m_panes.WebBrowser1 && self->m_scan->Scanning())
+                || (pane == self->m_panes.WebBrowser2 && self->m_download->isRunning()));
+    });
+    connect(downloads, &PaneDownloads::finished, this, &MainWindow::handlePaneDownload);
+}
+
+void MainWindow::handlePaneDownload(const PaneDownload &download)
+{
+    m_status->setText(download.message());
+    if (!download.ok || !download.isSalesReport) {
+        m_downloadBar->showDownload(download, false);
+        return;
+    }
+    if (!m_history || !m_history->isOpen()) {
+        m_downloadBar->showText(download.message()
+            + u" It is a sales report, but the history is off for this run, so it cannot be imported now: "
+              "start the tool with its history and import it with \"Import Sales Reports...\" on the "
+              "Earnings tab."_s);
+        return;
+    }
+    if (DownloadBar::importsWithoutAsking()) {
+        importDownloaded({download.path}, download.message(), false);
+        return;
+    }
+    m_downloadBar->showDownload(download, true);
+}
+
+void MainWindow::importDownloaded(const QStringList &paths, const QString &before, bool showEarnings)
+{
+    m_earningsTab->importFiles(paths);
+    // Each file's own line says whether it went in.
+    const QString said = m_earningsTab->importMessages().join(u' ');
+    m_downloadBar->showText(before.isEmpty() ? said : before + u' ' + said);
+    if (showEarnings)
+        showTab(m_earningsTab);
 }
 
 void MainWindow::showTab(QWidget *page)
@@ -215,6 +279,14 @@ void MainWindow::setFileDialogs(const FileDialogs &dialogs)
 {
     m_dialogs = dialogs;
     m_historyTab->setFileDialogs(dialogs);
+    m_earningsTab->setFileDialogs(dialogs);
+}
+
+void MainWindow::setScanClock(std::function<QDateTime()> clock)
+{
+    m_scanClock = std::move(clock);
+    // The earnings' "last 30 days" and years count from the same day.
+    m_earningsTab->setClock([this] { return m_scanClock().date(); });
 }
 
 void MainWindow::cmdGO_Click()
@@ -377,6 +449,8 @@ QString MainWindow::saveToHistory(const ScanOutcome &outcome)
         return u"Not saved to history."_s;
     }
     m_historyTab->showScans(outcome.category);
+    if (m_earningsTab->isFilled())
+        m_earningsTab->refresh();
     return saved.message();
 }
 
@@ -442,6 +516,9 @@ bool MainWindow::switchShop(const shops::Shop &shop)
     m_lineList->setLines({});
     m_downloads->refill(*m_table, false);
     m_historyTab->setStore(m_history);
+    m_earningsTab->setStore(m_history);
+    // A report offered for import was downloaded in the other shop: it is not this one's to take.
+    m_downloadBar->dismiss();
     m_shopChooser->setCurrent(shop);
     m_status->hideProgress();
     m_status->setText(StatusLine::signInPrompt());

@@ -17,12 +17,16 @@
 
 class Browser;
 class DebuggingTab;
+class DownloadBar;
 class DownloadList;
 class DownloadRun;
 class DownloadTab;
+class EarningsTab;
 class EditsTab;
 class HistoryTab;
 class LineList;
+class PaneDownloads;
+struct PaneDownload;
 class QPushButton;
 class QShortcut;
 class QTabWidget;
@@ -38,7 +42,7 @@ class HistoryStore;
 struct ScanOutcome;
 struct ScanStop;
 
-// The one window: six tabs, the two browser panes, the stats table, and the scan behind START. Each tab
+// The one window: seven tabs, the two browser panes, the stats table, and the scan behind START. Each tab
 // lays out its own controls; the window holds the models and wires the tabs to them. The panes are made
 // by the caller (they need the browser profile) and placed here.
 class MainWindow : public QMainWindow
@@ -73,8 +77,12 @@ public:
     // The folder the Export dialog opens in: that of the last export of this run while it is there, else
     // the documents folder when it exists, else the home folder.
     QString exportFolder() const;
+    // Files downloaded in the panes: told on a bar under the tabs, sales reports offered for import. A
+    // pane that a scan or a download run is reading downloads nothing meanwhile.
+    void setPaneDownloads(PaneDownloads *downloads);
+    DownloadBar *downloadBar() const { return m_downloadBar; }
     // When a finished scan was taken, as the history records it (the demo's market has days of its own).
-    void setScanClock(std::function<QDateTime()> clock) { m_scanClock = std::move(clock); }
+    void setScanClock(std::function<QDateTime()> clock);
 
     static QString versionCaption();
     // A button at the end of the status bar, for the demo's own controls.
@@ -87,6 +95,7 @@ public:
     DownloadList *downloadList() const { return m_downloads; }
     DownloadRun *downloadRun() const { return m_download; }
     HistoryTab *historyTab() const { return m_historyTab; }
+    EarningsTab *earningsTab() const { return m_earningsTab; }
     QMessageBox *lastMessage() const { return m_lastMessage; }
 
     // The shops: what the window needs from outside to show another shop. `open` puts both panes on
@@ -136,6 +145,8 @@ private:
     void handleScanFinished(const ScanOutcome &outcome);
     void handleStopped(const ScanStop &stop);
     QString saveToHistory(const ScanOutcome &outcome);
+    void handlePaneDownload(const PaneDownload &download);
+    void importDownloaded(const QStringList &paths, const QString &before, bool showEarnings);
     QMessageBox *showMessage(const QString &text, QMessageBox::Icon icon = QMessageBox::Warning);
 
     QString m_siteRoot;
@@ -157,6 +168,8 @@ private:
     DebuggingTab *m_debuggingTab = nullptr;
     DownloadTab *m_downloadTab = nullptr;
     HistoryTab *m_historyTab = nullptr;
+    EarningsTab *m_earningsTab = nullptr;
+    DownloadBar *m_downloadBar = nullptr;
     StatusLine *m_status = nullptr;
     QShortcut *m_stopDownload = nullptr; // only while a download run goes
     QPointer<QMessageBox> m_lastMessage;

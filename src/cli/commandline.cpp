@@ -124,6 +124,10 @@ enum class Opt {
     NoHistory,
     Changes,
     ImportCsv,
+    ImportSales,
+    Earnings,
+    From,
+    To,
     TimeLimit,
 };
 
@@ -174,6 +178,20 @@ const QList<OptionRow> &optionTable()
             u"Take earlier CSV exports of the category (given after the options) into the history, one "
             "scan a file."_s,
             u"category"_s, {}},
+        {Opt::ImportSales, {u"import-sales"_s},
+            u"Take the marketplace's sales reports (given after the options) into the history, in the "
+            "order given."_s,
+            {}, {}},
+        {Opt::Earnings, {u"earnings"_s},
+            u"Write what each work earned, from the sales reports in the history, as CSV (\"-\": standard "
+            "output)."_s,
+            u"FILE"_s, u"--earnings needs the CSV file to write"_s},
+        {Opt::From, {u"from"_s},
+            u"With --earnings: the first order date counted (default: from the first sale)."_s,
+            u"YYYY-MM-DD"_s, {}},
+        {Opt::To, {u"to"_s},
+            u"With --earnings: the last order date counted (default: up to the last sale)."_s,
+            u"YYYY-MM-DD"_s, {}},
         {Opt::TimeLimit, {u"page-time-limit"_s},
             u"With --scan: the seconds a page may take to load before it counts as failed (default 60)."_s,
             u"SECONDS"_s, {}},
@@ -198,6 +216,17 @@ struct RunsAlone
 
 const RunsAlone kNoHistoryAlone {Opt::NoHistory, {Opt::History, Opt::Changes, Opt::ImportCsv},
     u"--no-history keeps the history out of this run: leave out --history, --changes and --import-csv"_s};
+const RunsAlone kNoHistoryForSales {Opt::NoHistory, {Opt::ImportSales, Opt::Earnings},
+    u"--no-history keeps the history out of this run, and --import-sales and --earnings need it: leave out "
+    "--no-history"_s};
+const RunsAlone kSalesAlone {Opt::ImportSales,
+    {Opt::Scan, Opt::Demo, Opt::Export, Opt::SaveTexts, Opt::Changes, Opt::ImportCsv, Opt::IncludePrivate,
+        Opt::TimeLimit, Opt::SiteRoot},
+    u"--import-sales and --earnings run on their own: leave out --scan, --demo, --export, --save-texts, "
+    "--changes, --import-csv, --include-private, --page-time-limit and --site-root"_s};
+// The options that only the earnings CSV reads.
+const RunsAlone kWithoutEarnings {
+    Opt::Earnings, {Opt::From, Opt::To}, u"--from and --to belong to --earnings"_s};
 const RunsAlone kImportAlone {Opt::ImportCsv,
     {Opt::Scan, Opt::Demo, Opt::Export, Opt::SaveTexts, Opt::Changes},
     u"--import-csv runs on its own: leave out --scan, --demo, --export, --save-texts and --changes"_s};
@@ -271,7 +300,8 @@ std::optional<Category> categoryOf(const QString &word)
 QString generalProblem(const Given &given)
 {
     const QCommandLineParser &parser = given.parser();
-    if (!parser.positionalArguments().isEmpty() && !given.isSet(Opt::ImportCsv))
+    if (!parser.positionalArguments().isEmpty() && !given.isSet(Opt::ImportCsv)
+        && !given.isSet(Opt::ImportSales))
         return u"unexpected argument \"%1\""_s.arg(parser.positionalArguments().first());
     // Which of two would count is nobody's guess: the second --scan or --export is refused.
     const QStringList names = parser.optionNames();
@@ -312,6 +342,8 @@ QString sameFileProblem(const CommandLine &cl)
         outputs.append({u"--export"_s, cl.exportPath});
     if (!cl.changesPath.isEmpty())
         outputs.append({u"--changes"_s, cl.changesPath});
+    if (!cl.earningsPath.isEmpty() && cl.earningsPath != u"-")
+        outputs.append({u"--earnings"_s, cl.earningsPath});
     if (!cl.saveTextsFolder.isEmpty()) {
         // The texts' folder keeps the list of which work each file holds; losing it would let a
         // later run give a work's file to another.
@@ -341,6 +373,63 @@ QString sameFileProblem(const CommandLine &cl)
         }
     }
     return {};
+}
+
+// A day given as YYYY-MM-DD, or none.
+std::optional<QDate> dayOf(const QString &text)
+{
+    if (text.size() != 10 || text.at(4) != u'-' || text.at(7) != u'-')
+        return std::nullopt;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (i != 4 && i != 7 && (text.at(i) < u'0' || text.at(i) > u'9'))
+            return std::nullopt;
+    }
+    const QDate day = QDate::fromString(text, u"yyyy-MM-dd"_s);
+    if (!day.isValid())
+        return std::nullopt;
+    return day;
+}
+
+QString salesProblem(const Given &given, CommandLine &cl)
+{
+    if (given.anySet(kSalesAlone.others))
+        return kSalesAlone.why;
+    if (!given.isSet(kWithoutEarnings.option) && given.anySet(kWithoutEarnings.others))
+        return kWithoutEarnings.why;
+    const QStringList files = given.parser().positionalArguments();
+    if (given.isSet(Opt::ImportSales) && files.isEmpty())
+        return u"--import-sales needs the sales report files to import after the options"_s;
+    if (!given.isSet(Opt::ImportSales) && !files.isEmpty())
+        return u"unexpected argument \"%1\""_s.arg(files.first());
+    if (QString why = given.emptyValueProblem(Opt::Earnings); !why.isEmpty())
+        return why;
+    for (const Opt end : {Opt::From, Opt::To}) {
+        if (!given.isSet(end))
+            continue;
+        const std::optional<QDate> day = dayOf(given.value(end));
+        if (!day)
+            return u"--%1 \"%2\": give a day of the calendar as YYYY-MM-DD, like 2024-01-31"_s.arg(
+                rowOf(end).names.constFirst(), given.value(end));
+        (end == Opt::From ? cl.earningsFrom : cl.earningsTo) = *day;
+    }
+    if (cl.earningsFrom.isValid() && cl.earningsTo.isValid() && cl.earningsFrom > cl.earningsTo)
+        return u"--from %1 is after --to %2: give a period that ends on or after the day it begins"_s.arg(
+            given.value(Opt::From), given.value(Opt::To));
+    if (QString why = given.targetProblem(Opt::Earnings); !why.isEmpty())
+        return why;
+    const QString earnings = given.value(Opt::Earnings);
+    if (!earnings.isEmpty() && earnings != u"-") {
+        // The report just taken in is the artist's own download: the earnings never replace it.
+        for (const QString &file : files) {
+            if (isSameFile(earnings, file))
+                return u"--earnings \"%1\" is the sales report %2 to import: give another file"_s.arg(
+                    earnings, file);
+        }
+    }
+    cl.mode = CommandLine::Mode::Sales;
+    cl.salesFiles = files;
+    cl.earningsPath = earnings;
+    return sameFileProblem(cl);
 }
 
 QString batchProblem(const Given &given, CommandLine &cl)
@@ -433,10 +522,16 @@ QString modeProblem(const Given &given, CommandLine &cl)
     cl.shopName = given.value(Opt::Shop);
     if (given.isSet(kNoHistoryAlone.option) && given.anySet(kNoHistoryAlone.others))
         return kNoHistoryAlone.why;
+    if (given.isSet(kNoHistoryForSales.option) && given.anySet(kNoHistoryForSales.others))
+        return kNoHistoryForSales.why;
     cl.noHistory = given.isSet(Opt::NoHistory);
     if (QString why = given.emptyValueProblem(Opt::History); !why.isEmpty())
         return why;
     cl.historyPath = given.value(Opt::History);
+    if (given.anySet({Opt::ImportSales, Opt::Earnings}))
+        return salesProblem(given, cl);
+    if (given.anySet(kWithoutEarnings.others))
+        return kWithoutEarnings.why;
     if (given.isSet(Opt::ImportCsv))
         return importProblem(given, cl);
     if (given.isSet(Opt::SiteRoot)) {
@@ -472,7 +567,9 @@ CommandLine parseCommandLine(const QStringList &allArguments)
         u"Reads the statistics of your works on the marketplace into one table.\n"
         "Without options it opens the window; with --scan it collects one category unattended."_s);
     parser.addOptions(given.options());
-    parser.addPositionalArgument(u"FILE"_s, u"With --import-csv: the exported CSV files."_s, u"[FILE...]"_s);
+    parser.addPositionalArgument(u"FILE"_s,
+        u"With --import-csv: the exported CSV files; with --import-sales: the sales reports."_s,
+        u"[FILE...]"_s);
 
     CommandLine cl;
     cl.SiteRoot = defaultSiteRoot();
@@ -505,7 +602,7 @@ QString applyShop(CommandLine &cl, const shops::ShopList &list)
     }
     cl.shop = shop;
     // The shop's history is known only now: no output of the run may replace it either.
-    if (cl.mode == CommandLine::Mode::Batch)
+    if (cl.mode == CommandLine::Mode::Batch || cl.mode == CommandLine::Mode::Sales)
         return sameFileProblem(cl);
     return {};
 }

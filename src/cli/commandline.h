@@ -4,6 +4,7 @@
 #include "shops/shoplist.h"
 #include "site/category.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -12,7 +13,7 @@
 // What the program was asked to do on its command line.
 struct CommandLine
 {
-    enum class Mode { Window, Demo, Batch, Import, AddShop, ListShops, Help, Version, Error };
+    enum class Mode { Window, Demo, Batch, Import, Sales, AddShop, ListShops, Help, Version, Error };
     Mode mode = Mode::Window;
     QString SiteRoot; // scheme and host, no trailing "/"
     bool siteRootGiven = false; // --site-root was given
@@ -29,6 +30,9 @@ struct CommandLine
     QString changesPath; // with --scan: the comparison with the previous scan, as CSV
     Category importCategory = Category::Art;
     QStringList importFiles; // Mode::Import: earlier exports to take into the history
+    QStringList salesFiles; // Mode::Sales: sales reports to take into the history, in this order
+    QString earningsPath; // Mode::Sales: the earnings CSV to write ("-": standard output); empty: none
+    QDate earningsFrom, earningsTo; // the period of the earnings CSV, both ends included; null: open
     QString errorString; // Mode::Error: what is wrong, one line
     QString usage; // the help text
 };

@@ -1,41 +1,246 @@
 // SPDX-License-Identifier: MIT
 #include "historystore.h"
 
+#include "earnings/salesreportreader.h"
+#include "saleslines.h"
+#include "savesteps.h"
+
+#include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
 namespace history {
+
+namespace {
+
+// The report at `path`, opened without waiting on a pipe or a device: only a regular file is read.
+bool openReport(QFile &file, QString *why)
+{
+    const int fd = ::open(QFile::encodeName(file.fileName()).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *why = u"the file cannot be opened (%1)"_s.arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const bool folder = S_ISDIR(st.st_mode);
+        ::close(fd);
+        *why = folder ? u"it is a folder; give the name of a sales report file in it"_s
+                      : u"it is not a regular file (a FIFO, a device or a socket); save the report as a file "
+                        "and import that"_s;
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        *why = u"the file cannot be opened (%1)"_s.arg(file.errorString());
+        return false;
+    }
+    return true;
+}
+
+// Every work of the history as its latest reading shows it: the reading of the scan taken last (any
+// category; the one saved last of two at the same time), the first one where that scan read the work
+// twice. In the order the history first met the works.
+bool latestReadingPerWork(const QSqlDatabase &db, QList<earnings::Work> &works, QSqlError &error)
+{
+    works.clear();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    const QString sql
+        = u"SELECT w.address, r.title, r.item, r.views FROM works w "
+          "JOIN readings r ON r.work_id = w.id AND r.scan_id = ("
+          "  SELECT r2.scan_id FROM readings r2 JOIN scans s ON s.id = r2.scan_id WHERE r2.work_id = w.id "
+          "  ORDER BY s.taken_at DESC, s.id DESC LIMIT 1) "
+          "AND r.position = (SELECT MIN(r3.position) FROM readings r3 "
+          "  WHERE r3.scan_id = r.scan_id AND r3.work_id = w.id) "
+          "ORDER BY w.id"_s;
+    if (!q.exec(sql)) {
+        error = q.lastError();
+        return false;
+    }
+    while (q.next()) {
+        earnings::Work w;
+        w.address = q.value(0).toString();
+        w.title = q.value(1).toString();
+        w.item = q.value(2).toString();
+        w.views = q.value(3).toLongLong();
+        works.append(std::move(w));
+    }
+    if (q.lastError().isValid()) {
+        error = q.lastError();
+        works.clear();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
 
 QString SalesImportResult::message() const
 {
     const QString name = QFileInfo(path).fileName();
     if (!ok)
         return u"%1: not imported, nothing of it was kept: %2"_s.arg(name, errorString);
-    return u"%1: %2 new lines, %3 already known, %4 updated"_s.arg(name)
+    const qsizetype lines = counts.newLines + counts.known + counts.updated;
+    return u"%1: %2 %3: %4 new, %5 already known, %6 updated"_s.arg(name)
+        .arg(lines)
+        .arg(lines == 1 ? u"line"_s : u"lines"_s)
         .arg(counts.newLines)
         .arg(counts.known)
         .arg(counts.updated);
 }
 
+SalesImportResult HistoryStore::importSalesReport(const QString &path)
+{
+    SalesImportResult result;
+    result.path = path;
+    if (!m_open) {
+        result.errorString = m_errorString;
+        return result;
+    }
+    const auto dbFault = [&](const QSqlError &error) {
+        result.errorString = faultMessage(u"could not take the sales report in"_s, error);
+        return result;
+    };
+    QFile file(path);
+    QString why;
+    if (!openReport(file, &why)) {
+        result.errorString = why;
+        return result;
+    }
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    // Nothing of a file is kept unless all of it is: every way out before the commit rolls back.
+    save::Transaction transaction(db);
+    if (!transaction.begin())
+        return dbFault(transaction.error());
+    QSqlQuery q(db);
+    if (!q.prepare(u"INSERT INTO sales_reports (file_name, imported_at, currency, new_lines, known_lines, "
+                   "updated_lines) VALUES (?, ?, '', 0, 0, 0)"_s))
+        return dbFault(q.lastError());
+    q.addBindValue(QFileInfo(path).fileName());
+    q.addBindValue(QDateTime::currentMSecsSinceEpoch());
+    if (!q.exec())
+        return dbFault(q.lastError());
+    const qint64 reportId = q.lastInsertId().toLongLong();
+    q.finish();
+
+    earnings::SalesReportReader reader(file);
+    earnings::LineIdentifier identifier;
+    sales::SalesLineWriter writer(db, reportId);
+    earnings::SalesLine line;
+    while (reader.readNext(line)) {
+        if (!writer.add(line, identifier.identify(line)))
+            return dbFault(writer.error());
+    }
+    if (reader.failed()) {
+        result.errorLine = reader.errorLine();
+        result.errorString = result.errorLine > 0
+            ? u"line %1: %2"_s.arg(result.errorLine).arg(reader.errorString())
+            : reader.errorString();
+        return result;
+    }
+    if (!writer.flush())
+        return dbFault(writer.error());
+    const earnings::MergeCounts counts = writer.counts();
+    if (!q.prepare(
+            u"UPDATE sales_reports SET currency = ?, new_lines = ?, known_lines = ?, updated_lines = ? "
+            "WHERE id = ?"_s))
+        return dbFault(q.lastError());
+    q.addBindValue(reader.currency());
+    q.addBindValue(qint64(counts.newLines));
+    q.addBindValue(qint64(counts.known));
+    q.addBindValue(qint64(counts.updated));
+    q.addBindValue(reportId);
+    if (!q.exec())
+        return dbFault(q.lastError());
+    if (!transaction.commit())
+        return dbFault(transaction.error());
+    result.ok = true;
+    result.counts = counts;
+    return result;
+}
+
 QList<SalesImportResult> HistoryStore::importSalesReports(const QStringList &paths)
 {
     QList<SalesImportResult> results;
-    for (const QString &path : paths) {
-        SalesImportResult r;
-        r.path = path;
-        r.errorString = u"sales reports cannot be imported yet"_s;
-        results.append(r);
-    }
+    results.reserve(paths.size());
+    for (const QString &path : paths)
+        results.append(importSalesReport(path));
     return results;
 }
 
 Read<EarningsData> HistoryStore::earningsData() const
 {
     Read<EarningsData> r;
-    r.ok = isOpen();
-    if (!r.ok)
-        r.errorString = errorString();
+    if (!m_open) {
+        r.errorString = m_errorString;
+        return r;
+    }
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    // The lines and the works from one snapshot: a scan or an import saved meanwhile is in both or in
+    // neither.
+    save::Transaction snapshot(db);
+    QSqlError error;
+    const auto failed = [&](const QSqlError &e) {
+        r.errorString = readFailure(e);
+        r.value = EarningsData();
+        return r;
+    };
+    if (!snapshot.begin(false))
+        return failed(snapshot.error());
+    if (!sales::readSalesLines(db, r.value.lines, error))
+        return failed(error);
+    if (!latestReadingPerWork(db, r.value.works, error))
+        return failed(error);
+
+    QHash<QString, qsizetype> position;
+    position.reserve(r.value.works.size());
+    for (qsizetype i = 0; i < r.value.works.size(); ++i)
+        position.insert(r.value.works.at(i).address, i);
+    QList<bool> inLatest(r.value.works.size(), false);
+    for (const Category category :
+        {Category::Art, Category::Clothing, Category::Calendars, Category::Writing}) {
+        const Read<std::optional<ScanInfo>> latest = latestScan(category);
+        if (!latest.ok) {
+            r.errorString = latest.errorString;
+            r.value = EarningsData();
+            return r;
+        }
+        if (!latest.value)
+            continue;
+        const Read<QList<WorkReading>> read = readings(latest.value->id);
+        if (!read.ok) {
+            r.errorString = read.errorString;
+            r.value = EarningsData();
+            return r;
+        }
+        for (const WorkReading &w : read.value) {
+            const auto it = position.constFind(w.address);
+            if (it != position.constEnd())
+                inLatest[it.value()] = true;
+        }
+    }
+    for (qsizetype i = 0; i < inLatest.size(); ++i) {
+        if (inLatest.at(i))
+            r.value.inLatestScan.append(i);
+    }
+    r.ok = true;
     return r;
 }
 

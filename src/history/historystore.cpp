@@ -2,6 +2,7 @@
 #include "historystore.h"
 
 #include "exportreader.h"
+#include "saleslines.h"
 #include "savesteps.h"
 #include "text/numberformat.h"
 
@@ -81,6 +82,8 @@ const QList<QStringList> &migrationSteps()
             "  older_form INTEGER NOT NULL)"_s,
             u"CREATE INDEX scans_by_time ON scans (category, taken_at, id)"_s,
         },
+        // 2 -> 3: the lines of the sales reports taken in.
+        sales::migrationStep(),
     };
     return steps;
 }

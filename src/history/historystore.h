@@ -134,6 +134,8 @@ template<typename T> struct Read
 // every work as its latest reading (any category) shows it.
 struct EarningsData
 {
+    // By order date, then identity. A line's lineNumber is its line in the report that gave it as it
+    // stands (the first that held it, or the last that changed it).
     QList<earnings::SalesLine> lines;
     QList<earnings::Work> works;
     // Positions in `works` of the works the latest scan of their category read: the ones that could
@@ -166,7 +168,7 @@ constexpr qint64 kMaxCount = (qint64(1) << 53) - 1;
 class HistoryStore
 {
 public:
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 3;
 
     // AppDataLocation + "/history.sqlite".
     static QString defaultPath();
@@ -225,8 +227,10 @@ public:
     QList<ImportResult> importExports(Category category, const QStringList &paths);
 
     // Takes sales reports in, in the order given (the one taken last gives a line's status and prices).
-    // A file that is not a sales report is refused with its line and nothing of it is kept.
+    // A file that is not a sales report is refused with its line and nothing of it is kept. Each file
+    // is read as a stream and goes in in one transaction; only a regular file is read.
     QList<SalesImportResult> importSalesReports(const QStringList &paths);
+    SalesImportResult importSalesReport(const QString &path);
 
     // The sales lines and the works they are linked against.
     Read<EarningsData> earningsData() const;

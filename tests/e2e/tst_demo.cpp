@@ -2,11 +2,16 @@
 // The demo as a newcomer sees it, in a real window on an X display (run under Xvfb): the sample market,
 // a sign-in in the pane, START, the finished table, then a Writing scan and its texts downloaded. Writes
 // the pictures to $TALLYWICK_SCREENSHOT and beside it ("-download.png") when set (tools/make-screenshot
-// uses it for the README).
+// uses it for the README). Last the market's sales report, downloaded in the Edits pane and imported,
+// on the Earnings tab.
 
+#include "app/downloadbar.h"
+#include "app/earningstab.h"
+#include "app/earningsworksmodel.h"
 #include "app/historytab.h"
 #include "app/mainwindow.h"
 #include "app/statusline.h"
+#include "browser/panedownloads.h"
 #include "browser/webenginebrowser.h"
 #include "download/downloadlist.h"
 #include "download/downloadrun.h"
@@ -73,7 +78,11 @@ void TestDemo::windowShowsTheTabsAndTheTable()
         WebEngineBrowser b2(profile);
         history::HistoryStore store(dir.filePath(u"history.sqlite"_s));
         QVERIFY2(store.isOpen(), qPrintable(store.errorString()));
+        PaneDownloads downloads;
+        downloads.watch(profile);
+        downloads.setFolder(dir.filePath(u"Fetched"_s));
         MainWindow window(root, MainWindow::Panes {&b1, b1.view(), &b2, b2.view()}, &store);
+        window.setPaneDownloads(&downloads);
         // Dated by the market's day, as the demo does.
         window.setScanClock(
             [&market, start = QDateTime::currentDateTime()] { return start.addDays(market.settings().day); });
@@ -88,8 +97,8 @@ void TestDemo::windowShowsTheTabsAndTheTable()
 
         auto *tabs = window.findChild<QTabWidget *>(u"SSTab1"_s);
         QVERIFY(tabs && tabs->isVisible());
-        const QStringList captions
-            = {u"RedBubble"_s, u"Stats"_s, u"Edits"_s, u"Debugging"_s, u"Download"_s, u"History"_s};
+        const QStringList captions = {u"RedBubble"_s, u"Stats"_s, u"Edits"_s, u"Debugging"_s, u"Download"_s,
+            u"History"_s, u"Earnings"_s};
         QCOMPARE(tabs->count(), int(captions.size()));
         for (int i = 0; i < tabs->count(); ++i) {
             QCOMPARE(tabs->tabText(i), captions[i]);
@@ -183,6 +192,31 @@ void TestDemo::windowShowsTheTabsAndTheTable()
             QString third = out;
             third.replace(u".png"_s, u"-history.png"_s);
             QVERIFY2(historyShot.save(third, "PNG"), qPrintable(third));
+        }
+
+        // The sales page in the Edits pane, its "Download CSV" clicked, the report imported from the bar.
+        QSignalSpy edits(&b2, &Browser::documentComplete);
+        b2.navigate(root + u"/sales"_s);
+        tabs->setCurrentIndex(2);
+        QTRY_VERIFY_WITH_TIMEOUT(edits.count() > 0, 20000);
+        QSignalSpy fetched(&downloads, &PaneDownloads::finished);
+        b2.page()->runJavaScript(u"document.getElementById('download').click()"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(fetched.count(), 1, 20000);
+        QVERIFY(fetched.first().first().value<PaneDownload>().isSalesReport);
+        QTRY_VERIFY(window.downloadBar()->importButton()->isVisible());
+        window.downloadBar()->importButton()->click();
+        QCOMPARE(tabs->currentWidget(), window.earningsTab());
+        QVERIFY2(window.earningsTab()->worksModel()->rowCount() > 0,
+            qPrintable(window.earningsTab()->noticeText()));
+        // As a person reads it: the best earner selected, its lines below.
+        window.earningsTab()->worksView()->setCurrentIndex(window.earningsTab()->worksModel()->index(0, 0));
+        QTest::qWait(300);
+        const QImage earningsShot = window.grab().toImage();
+        QVERIFY(showsSomething(earningsShot));
+        if (!out.isEmpty()) {
+            QString fourth = out;
+            fourth.replace(u".png"_s, u"-earnings.png"_s);
+            QVERIFY2(earningsShot.save(fourth, "PNG"), qPrintable(fourth));
         }
     }
     delete profile;

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/batchrun.h"
+#include "cli/salesrun.h"
+#include "history/historystore.h"
 #include "listingpages.h"
 #include "scan/scancontroller.h"
 #include "scriptedbrowser.h"
@@ -86,13 +88,15 @@ private slots:
     void standardOutputRefuses_data();
     void standardOutputRefuses();
     void textsFolderOfNoTexts();
+    void salesReportsAndEarnings_data();
+    void salesReportsAndEarnings();
 };
 
 void TestBatchRun::exitsAndLines_data()
 {
     QTest::addColumn<Pages>("pages");
     QTest::addColumn<int>("exitCode");
-    QTest::addColumn<QStringList>("report"); // standard error, line by line
+    QTest::addColumn<QStringList>("report"); // standard error, line by line; "..." ends a line's beginning
 
     const QString page1 = kRoot + u"/mybubble/art"_s;
     const QString page2 = kRoot + u"/mybubble/art?page=2"_s;
@@ -313,6 +317,138 @@ void TestBatchRun::linesKeepAddressesAsTheyAre()
     for (const ScanStop &stop : {ScanStop::loadFailed(address, 2, u"timed out"_s),
              ScanStop::notSignedIn(address, 2), ScanStop::alreadyRead(address, 3, 1)})
         QVERIFY2(BatchRun::stopLine(stop).contains(address), qPrintable(BatchRun::stopLine(stop)));
+}
+
+void TestBatchRun::salesReportsAndEarnings_data()
+{
+    // "@" is the run's folder (history.sqlite holds one scan of Tom, Maid and The Owl), "%" the
+    // folder of the sales report fixtures.
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("report"); // standard error, line by line; "..." ends a line's beginning
+    QTest::addColumn<QByteArray>("csv"); // @/e.csv after the run; empty: not written
+
+    const QByteArray header = "\"Title\",\"Item\",\"Match\",\"Currency\",\"Units\",\"Earnings\",\"Retail\","
+                              "\"Last sold\",\"Views\",\"Earnings per 1000 views\"\r\n";
+    const QByteArray maid
+        = "\"\"\"Maid of Heaven\"\"-Sir John Everett Millais\",\"http://127.0.0.1/works/2/edit\","
+          "\"work\",\"USD\",\"4\",\"7.80\",\"39.00\",\"2023-11-14\",\"40\",\"195.00\"\r\n";
+    const QByteArray tom
+        = "\"Tom & Jerry's Day Out\",\"http://127.0.0.1/works/1/edit\",\"work\",\"USD\",\"5\","
+          "\"7.38\",\"36.96\",\"2023-08-03\",\"500\",\"14.76\"\r\n";
+    const QByteArray owl = "\"The Owl\",\"http://127.0.0.1/works/3/edit\",\"work\",\"USD\",\"1\",\"4.50\","
+                           "\"22.50\",\"2023-12-30\",\"3\",\"1500.00\"\r\n";
+    const QByteArray unknown = "\"Unknown Old Work\",\"\",\"no "
+                               "work\",\"USD\",\"1\",\"3.00\",\"15.00\",\"2023-12-01\",\"\",\"\"\r\n";
+    const QString history = u"--history=@/history.sqlite"_s;
+    const QString halfYear = u"sales-2023-07-to-12.csv: 7 lines: 7 new, 0 already known, 0 updated"_s;
+
+    QTest::newRow("reports, then the earnings")
+        << QStringList {u"--import-sales"_s, u"%/sales-2023-07-to-12.csv"_s, u"%/sales-2023-10-to-12.csv"_s,
+               u"--earnings"_s, u"@/e.csv"_s, history}
+        << 0
+        << QStringList {halfYear, u"sales-2023-10-to-12.csv: 4 lines: 1 new, 1 already known, 2 updated"_s,
+               u"wrote the earnings (4 rows) to @/e.csv"_s}
+        << header + maid + tom + owl + unknown;
+    // The refused report keeps nothing; the others are taken in and the earnings written from them.
+    QTest::newRow("a refused report")
+        << QStringList {u"--import-sales"_s, u"%/sales-2023-07-to-12.csv"_s, u"%/refused-at-line-3.csv"_s,
+               u"--earnings"_s, u"@/e.csv"_s, history}
+        << 1
+        << QStringList {halfYear,
+               u"refused-at-line-3.csv: not imported, nothing of it was kept: line 3: the Order Date "
+               "\"31 Feb 23\" is not a day of the calendar"_s,
+               u"wrote the earnings (3 rows) to @/e.csv"_s}
+        << header + maid + tom + unknown;
+    QTest::newRow("reports alone") << QStringList {u"--import-sales"_s, u"%/sales-2023-07-to-12.csv"_s,
+        history} << 0 << QStringList {halfYear}
+                                   << QByteArray();
+    QTest::newRow("earnings of no report")
+        << QStringList {u"--earnings"_s, u"@/e.csv"_s, history} << 0
+        << QStringList {u"wrote the earnings (0 rows) to @/e.csv"_s} << header;
+    QTest::newRow("a period") << QStringList {u"--import-sales"_s, u"%/sales-2023-07-to-12.csv"_s,
+        u"%/sales-2023-10-to-12.csv"_s, u"--earnings"_s, u"@/e.csv"_s, u"--from"_s, u"2023-11-14"_s,
+        u"--to"_s, u"2023-12-01"_s, history}
+                              << 0
+                              << QStringList {halfYear,
+                                     u"sales-2023-10-to-12.csv: 4 lines: 1 new, 1 already known, 2 updated"_s,
+                                     u"wrote the earnings (2 rows) to @/e.csv"_s}
+                              << header + unknown
+            + "\"\"\"Maid of Heaven\"\"-Sir John Everett "
+              "Millais\",\"http://127.0.0.1/works/2/edit\",\"work\","
+              "\"USD\",\"3\",\"1.80\",\"9.00\",\"2023-11-14\",\"40\",\"45.00\"\r\n";
+    QTest::newRow("a history that is no database")
+        << QStringList {u"--earnings"_s, u"@/e.csv"_s, u"--history=@/notes.txt"_s} << 1
+        << QStringList {u"tallywick: the history is off: The history file @/notes.txt is not a history database (..."_s}
+        << QByteArray();
+    QTest::newRow("earnings into a folder gone since")
+        << QStringList {u"--import-sales"_s, u"%/sales-aud.csv"_s, u"--earnings"_s, u"@/gone/e.csv"_s,
+               history}
+        << 1
+        << QStringList {u"sales-aud.csv: 1 line: 1 new, 0 already known, 0 updated"_s,
+               u"tallywick: could not write @/gone/e.csv: ..."_s}
+        << QByteArray();
+}
+
+void TestBatchRun::salesReportsAndEarnings()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, report);
+    QFETCH(QByteArray, csv);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    {
+        QFile notes(dir.filePath(u"notes.txt"_s));
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.write(QByteArray(4096, 'x'));
+    }
+    QVERIFY(QDir().mkpath(dir.filePath(u"gone"_s)));
+    {
+        history::HistoryStore store(dir.filePath(u"history.sqlite"_s));
+        QList<StatsTable::Row> rows;
+        const QList<QPair<QString, int>> works = {{u"Tom & Jerry's Day Out"_s, 500},
+            {u"\"Maid of Heaven\"-Sir John Everett Millais"_s, 40}, {u"The Owl"_s, 3}};
+        for (qsizetype i = 0; i < works.size(); ++i) {
+            StatsTable::Row r;
+            r[StatsTable::Seq] = QString::number(i + 1);
+            r[StatsTable::Title] = works.at(i).first;
+            r[StatsTable::Item] = u"http://127.0.0.1/works/%1/edit"_s.arg(i + 1);
+            r[StatsTable::Saleable] = u"Available on 3 products"_s;
+            r[StatsTable::Views] = QString::number(works.at(i).second);
+            rows.append(r);
+        }
+        QVERIFY(store.saveScan(Category::Art, QDateTime::currentDateTime(), rows, false).ok);
+    }
+    for (QString &arg : args) {
+        arg.replace(u'@', dir.path());
+        arg.replace(u'%', QStringLiteral(TALLYWICK_FIXTURES "/sales"));
+    }
+    const CommandLine cl = parseCommandLine(QStringList {u"tallywick"_s} + args);
+    QCOMPARE(cl.errorString, QString());
+    // The folder the CSV goes into is gone by the time it is written.
+    QVERIFY(QDir(dir.filePath(u"gone"_s)).removeRecursively());
+    StandardErrorCapture capture;
+    const int rc = runSales(cl);
+    QStringList lines = capture.lines();
+    QCOMPARE(rc, exitCode);
+    for (QString &line : report)
+        line.replace(u'@', dir.path());
+    // The reason SQLite or the file system gives is theirs: only the line's beginning is ours.
+    QCOMPARE(lines.size(), report.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (report.at(i).endsWith(u"..."_s))
+            QVERIFY2(lines.at(i).startsWith(report.at(i).chopped(3)), qPrintable(lines.at(i)));
+        else
+            QCOMPARE(lines.at(i), report.at(i));
+    }
+    QFile written(dir.filePath(u"e.csv"_s));
+    if (csv.isEmpty()) {
+        QVERIFY(!written.exists());
+        return;
+    }
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), csv);
 }
 
 QTEST_GUILESS_MAIN(TestBatchRun)

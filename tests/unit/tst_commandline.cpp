@@ -30,6 +30,8 @@ private slots:
     void shopOfTheRun_data();
     void shopOfTheRun();
     void todaysFilesAreTheFirstShop();
+    void salesRun_data();
+    void salesRun();
 };
 
 void TestCommandLine::modes_data()
@@ -179,6 +181,49 @@ void TestCommandLine::reasons_data()
     row("import", {u"--import-csv"_s, u"Art"_s, u"a.csv"_s, u"b.csv"_s}, M::Import);
     row("import with a history", {u"--import-csv"_s, u"art"_s, u"--history"_s, u"h.sqlite"_s, u"a.csv"_s},
         M::Import);
+    const QString salesAlone = u"--import-sales and --earnings run on their own: leave out --scan, --demo, "
+                               "--export, --save-texts, --changes, --import-csv, --include-private, "
+                               "--page-time-limit and --site-root"_s;
+    const QString badDay = u"give a day of the calendar as YYYY-MM-DD, like 2024-01-31"_s;
+    row("import sales", {u"--import-sales"_s, u"a.csv"_s, u"b.csv"_s}, M::Sales);
+    row("import sales, then earnings",
+        {u"--import-sales"_s, u"a.csv"_s, u"--earnings"_s, u"/tmp/e.csv"_s, u"--from"_s, u"2024-01-01"_s},
+        M::Sales);
+    row("earnings alone", {u"--earnings"_s, u"-"_s, u"--history"_s, u"h.sqlite"_s}, M::Sales);
+    row("earnings of one day", {u"--earnings"_s, u"-"_s, u"--from"_s, u"2024-02-29"_s, u"--to=2024-02-29"_s},
+        M::Sales);
+    row("import sales without files", {u"--import-sales"_s}, M::Error,
+        u"--import-sales needs the sales report files to import after the options"_s);
+    row("earnings with a stray file", {u"--earnings"_s, u"-"_s, u"a.csv"_s}, M::Error,
+        u"unexpected argument \"a.csv\""_s);
+    row("empty earnings", {u"--import-sales"_s, u"a.csv"_s, u"--earnings"_s, u""_s}, M::Error,
+        u"--earnings needs the CSV file to write"_s);
+    row("earnings onto a folder", {u"--earnings"_s, u"/tmp"_s}, M::Error,
+        u"--earnings \"/tmp\": it is a folder; give the name of the CSV file to write in it"_s);
+    row("from no day", {u"--earnings"_s, u"-"_s, u"--from"_s, u"2023-02-29"_s}, M::Error,
+        u"--from \"2023-02-29\": "_s + badDay);
+    row("to in another form", {u"--earnings"_s, u"-"_s, u"--to"_s, u"31/12/2024"_s}, M::Error,
+        u"--to \"31/12/2024\": "_s + badDay);
+    row("to without its padding", {u"--earnings"_s, u"-"_s, u"--to"_s, u"2024-1-5"_s}, M::Error,
+        u"--to \"2024-1-5\": "_s + badDay);
+    row("from after to", {u"--earnings"_s, u"-"_s, u"--from"_s, u"2024-05-01"_s, u"--to"_s, u"2024-04-30"_s},
+        M::Error,
+        u"--from 2024-05-01 is after --to 2024-04-30: give a period that ends on or after the day it begins"_s);
+    row("from without earnings", {u"--from"_s, u"2024-01-01"_s}, M::Error,
+        u"--from and --to belong to --earnings"_s);
+    row("to after an import of sales only", {u"--import-sales"_s, u"a.csv"_s, u"--to"_s, u"2024-01-01"_s},
+        M::Error, u"--from and --to belong to --earnings"_s);
+    row("to with a scan", {u"--scan"_s, u"art"_s, u"--export"_s, u"/tmp/a.csv"_s, u"--to"_s, u"2024-01-01"_s},
+        M::Error, u"--from and --to belong to --earnings"_s);
+    row("import sales with a scan", {u"--import-sales"_s, u"--scan"_s, u"art"_s, u"a.csv"_s}, M::Error,
+        salesAlone);
+    row("earnings with an import of exports",
+        {u"--import-csv"_s, u"art"_s, u"--earnings"_s, u"e.csv"_s, u"a.csv"_s}, M::Error, salesAlone);
+    row("import sales without a history", {u"--no-history"_s, u"--import-sales"_s, u"a.csv"_s}, M::Error,
+        u"--no-history keeps the history out of this run, and --import-sales and --earnings need it: leave "
+        "out --no-history"_s);
+    row("earnings twice", {u"--earnings"_s, u"a.csv"_s, u"--earnings"_s, u"b.csv"_s}, M::Error,
+        u"--earnings is given more than once: give it once"_s);
     row("bad site root", {u"--site-root"_s, u"example.com/x"_s}, M::Error,
         u"--site-root \"example.com/x\": give the scheme and the host, like https://www.redbubble.com"_s);
     row("bad site root before demo", {u"--site-root"_s, u"example.com/x"_s, u"--demo"_s}, M::Error,
@@ -332,6 +377,22 @@ void TestCommandLine::outputsOfTheirOwn_data()
     QTest::newRow("without a history that file is free")
         << scan + QStringList {u"--no-history"_s, u"--export"_s, u"@/data/tallywick/history.sqlite"_s}
         << QString();
+    const QStringList sales {u"--import-sales"_s, u"@/a.csv"_s};
+    QTest::newRow("earnings onto the history")
+        << sales + history + QStringList {u"--earnings"_s, u"@/h.sqlite"_s}
+        << u"--earnings \"@/h.sqlite\""_s + replaces;
+    QTest::newRow("earnings onto its log") << QStringList {u"--earnings"_s, u"@/h.sqlite-wal"_s} + history
+                                           << u"--earnings \"@/h.sqlite-wal\""_s + replaces;
+    QTest::newRow("earnings onto its journal, not there yet")
+        << QStringList {u"--earnings"_s, u"@/h.sqlite-journal"_s} + history
+        << u"--earnings \"@/h.sqlite-journal\""_s + replaces;
+    QTest::newRow("earnings onto the default history")
+        << QStringList {u"--earnings"_s, u"@/data/tallywick/history.sqlite"_s}
+        << u"--earnings \"@/data/tallywick/history.sqlite\" would replace the history "
+           "@/data/tallywick/history.sqlite: give another file, the history is kept as it is"_s;
+    QTest::newRow("earnings onto the report taken in")
+        << sales + QStringList {u"--earnings"_s, u"@/data/../hard.csv"_s}
+        << u"--earnings \"@/data/../hard.csv\" is the sales report @/a.csv to import: give another file"_s;
     QTest::newRow("export and changes one file")
         << scan + QStringList {u"--export"_s, u"@/x.csv"_s, u"--changes"_s, u"@/x.csv"_s}
         << u"--export \"@/x.csv\" and --changes \"@/x.csv\" are the same file: give each its own file"_s;
@@ -351,6 +412,8 @@ void TestCommandLine::outputsOfTheirOwn_data()
     QTest::newRow("export among the texts") << QStringList {u"--scan"_s, u"writing"_s, u"--save-texts"_s,
         u"@/texts"_s, u"--export"_s, u"@/texts/table.csv"_s}
                                             << QString();
+    QTest::newRow("earnings beside the report")
+        << sales + history + QStringList {u"--earnings"_s, u"@/e.csv"_s} << QString();
     QTest::newRow("two files") << scan
             + QStringList {u"--export"_s, u"@/a.csv"_s, u"--changes"_s, u"@/c.csv"_s}
                                << QString();
@@ -384,7 +447,11 @@ void TestCommandLine::outputsOfTheirOwn()
 
     const CommandLine cl = parseCommandLine(QStringList {u"tallywick"_s} + args);
     QCOMPARE(cl.errorString, errorString);
-    QCOMPARE(cl.mode, errorString.isEmpty() ? CommandLine::Mode::Batch : CommandLine::Mode::Error);
+    const bool sales = args.contains(u"--import-sales"_s) || args.contains(u"--earnings"_s);
+    QCOMPARE(cl.mode,
+        !errorString.isEmpty() ? CommandLine::Mode::Error
+            : sales            ? CommandLine::Mode::Sales
+                               : CommandLine::Mode::Batch);
 }
 
 void TestCommandLine::textsFolderNotWritable()
@@ -474,6 +541,11 @@ void TestCommandLine::shopOfTheRun_data()
         << QString() << QString()
         << u"--export \"@/shops/prints/history.sqlite\" would replace the history "
            "@/shops/prints/history.sqlite: give another file, the history is kept as it is"_s;
+    QTest::newRow("earnings onto the shop's history")
+        << QStringList {u"--earnings"_s, u"@/shops/prints/history.sqlite"_s} << QString() << QString()
+        << QString()
+        << u"--earnings \"@/shops/prints/history.sqlite\" would replace the history "
+           "@/shops/prints/history.sqlite: give another file, the history is kept as it is"_s;
 }
 
 void TestCommandLine::shopOfTheRun()
@@ -537,6 +609,41 @@ void TestCommandLine::todaysFilesAreTheFirstShop()
     // Nothing was made or moved.
     QVERIFY(!QFile::exists(list.indexPath()));
     QVERIFY(!QFile::exists(data + u"/shops"_s));
+}
+
+void TestCommandLine::salesRun_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("earnings");
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::newRow("reports in the order given")
+        << QStringList {u"--import-sales"_s, u"b.csv"_s, u"a.csv"_s, u"--history=h.sqlite"_s}
+        << QStringList {u"b.csv"_s, u"a.csv"_s} << QString() << QDate() << QDate();
+    QTest::newRow("a period after the reports")
+        << QStringList {u"--import-sales"_s, u"a.csv"_s, u"--earnings"_s, u"-"_s, u"--from"_s,
+               u"2023-07-01"_s, u"--to"_s, u"2023-12-31"_s}
+        << QStringList {u"a.csv"_s} << u"-"_s << QDate(2023, 7, 1) << QDate(2023, 12, 31);
+    QTest::newRow("earnings alone, open at the start")
+        << QStringList {u"--earnings=/tmp/e.csv"_s, u"--to=2024-01-31"_s} << QStringList {} << u"/tmp/e.csv"_s
+        << QDate() << QDate(2024, 1, 31);
+}
+
+void TestCommandLine::salesRun()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, files);
+    QFETCH(QString, earnings);
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    const CommandLine cl = parseCommandLine(QStringList {u"tallywick"_s} + args);
+    QCOMPARE(cl.errorString, QString());
+    QCOMPARE(cl.mode, CommandLine::Mode::Sales);
+    QCOMPARE(cl.salesFiles, files);
+    QCOMPARE(cl.earningsPath, earnings);
+    QCOMPARE(cl.earningsFrom, from);
+    QCOMPARE(cl.earningsTo, to);
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -2,12 +2,15 @@
 // The window's own behaviour, with scripted panes: where Export starts and what it asks first; what a
 // screen reader hears of every tab, and the keys.
 
+#include "app/downloadbar.h"
+#include "app/earningstab.h"
 #include "app/filedialogs.h"
 #include "app/historytab.h"
 #include "app/mainwindow.h"
 #include "app/shopchooser.h"
 #include "app/statstab.h"
 #include "app/statusline.h"
+#include "browser/panedownloads.h"
 #include "download/downloadlist.h"
 #include "download/downloadrun.h"
 #include "history/historystore.h"
@@ -22,6 +25,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QChart>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -41,6 +45,7 @@
 #include <QTreeView>
 
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -88,6 +93,16 @@ private:
         QStringList opened; // the shops the window asked to open, in order
     };
     void withShops(ShopsFixture &f);
+
+private slots:
+    void paneDownloadIsTold_data();
+    void paneDownloadIsTold();
+    void importFromTheBar();
+    void panesReadByTheToolDoNotDownload();
+
+private:
+    // A window on a history of its own (or none), told of the panes' downloads by `downloads`.
+    void openWithHistory(history::HistoryStore *store, PaneDownloads *downloads);
     void fillTable(int rows);
     // Presses Export; the save dialog answers `path` (nothing when empty) and tells the folder it opened in.
     QString pressExport(const QString &path, bool *asked = nullptr);
@@ -313,7 +328,8 @@ void recordUpdate(QAccessibleEvent *event)
 void TestMainWindow::everyControlHasANameAndARole()
 {
     auto *tabs = m_window->findChild<QTabWidget *>(u"SSTab1"_s);
-    QCOMPARE(tabs->count(), 6);
+    QCOMPARE(tabs->count(), 7);
+    QCOMPARE(tabs->tabText(6), u"Earnings"_s);
     // Containers that only arrange their children need no name of their own.
     const QList<QAccessible::Role> arranging
         = {QAccessible::Splitter, QAccessible::Grip, QAccessible::ScrollBar, QAccessible::LayeredPane};
@@ -361,6 +377,9 @@ void TestMainWindow::rolesOfTheControls_data()
     QTest::newRow("page lines") << u"lvList"_s << int(QAccessible::Tree) << u"Lines of the last page read"_s;
     QTest::newRow("download list") << u"lstDownload"_s << int(QAccessible::List) << u"Works to download"_s;
     QTest::newRow("DOWNLOAD") << u"cmdDOWNLOAD"_s << int(QAccessible::Button) << u"DOWNLOAD"_s;
+    QTest::newRow("earnings table") << u"lvEarnings"_s << int(QAccessible::Tree) << u"Earnings per work"_s;
+    QTest::newRow("import sales reports")
+        << u"cmdImportSales"_s << int(QAccessible::Button) << u"Import Sales Reports..."_s;
 }
 
 void TestMainWindow::rolesOfTheControls()
@@ -369,6 +388,7 @@ void TestMainWindow::rolesOfTheControls()
     QFETCH(int, role);
     QFETCH(QString, name);
     const bool parentOf = control.startsWith(u"parent of "_s);
+    m_window->earningsTab()->fill(); // built when first shown
     QWidget *w = m_window->findChild<QWidget *>(parentOf ? control.sliced(10) : control);
     QVERIFY(w);
     if (parentOf)
@@ -580,6 +600,13 @@ void TestMainWindow::tabOrder_data()
     QTest::newRow("History") << 5
                              << QStringList {u"Art"_s, u"Include Private Works"_s, u"Totals per scan"_s,
                                     u"Saved scans"_s, u"Changes"_s};
+    // Here too: the import is disabled, the dates are for "From/to dates" only, one currency or none
+    // needs no chooser.
+    QTest::newRow("Earnings") << 6
+                              << QStringList {u"All"_s, u"Earnings per work"_s,
+                                     u"Sales lines of the selected row"_s, u"Earnings per product"_s,
+                                     u"Earnings per destination country"_s,
+                                     u"Works that never sold in the period"_s};
 }
 
 void TestMainWindow::tabOrder()
@@ -607,14 +634,15 @@ void TestMainWindow::tabOrder()
 
 void TestMainWindow::historyIsReadAfterTheFirstPage_data()
 {
-    QTest::addColumn<bool>("openTheTab"); // else the first page comes in
-    QTest::newRow("first page in") << false;
-    QTest::newRow("History tab opened") << true;
+    QTest::addColumn<int>("openTab"); // else the first page comes in
+    QTest::newRow("first page in") << -1;
+    QTest::newRow("History tab opened") << 5;
+    QTest::newRow("Earnings tab opened") << 6;
 }
 
 void TestMainWindow::historyIsReadAfterTheFirstPage()
 {
-    QFETCH(bool, openTheTab);
+    QFETCH(int, openTab);
     QTemporaryDir dir;
     history::HistoryStore store(dir.filePath(u"history.sqlite"_s));
     StatsTable::Row row;
@@ -627,21 +655,32 @@ void TestMainWindow::historyIsReadAfterTheFirstPage()
     m_window->show();
     m_window->startUp();
     HistoryTab *tab = m_window->historyTab();
-    // Shown and started, the window has read nothing of the history and built none of its tab.
+    EarningsTab *earnings = m_window->earningsTab();
+    // Shown and started, the window has read nothing of the history and built none of its tabs.
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     QVERIFY(!tab->isFilled());
     QVERIFY(!tab->chart());
     QCOMPARE(tab->scansModel()->rowCount(), 0);
-    if (openTheTab) {
+    QVERIFY(!earnings->isFilled());
+    QVERIFY(!earnings->worksModel());
+    if (openTab >= 0) {
         auto *tabs = m_window->findChild<QTabWidget *>(u"SSTab1"_s);
-        tabs->setCurrentIndex(tabs->indexOf(tab));
-        QVERIFY(tab->isFilled());
+        tabs->setCurrentIndex(openTab);
+        // The tab opened is read at once, the other one not before the first page.
+        QCOMPARE(tab->isFilled(), openTab == 5);
+        QCOMPARE(earnings->isFilled(), openTab == 6);
+        m_b1.complete();
     } else {
         m_b1.complete(); // the account's home page
-        QTRY_VERIFY(tab->isFilled());
     }
+    QTRY_VERIFY(tab->isFilled());
+    QTRY_VERIFY(earnings->isFilled());
     QCOMPARE(tab->scansModel()->rowCount(), 1);
     QVERIFY(tab->chart());
+    // No sales report is in the history yet: the tab says how to bring them in.
+    QVERIFY2(
+        earnings->noticeText().startsWith(u"Import sales reports: "_s), qPrintable(earnings->noticeText()));
+    QVERIFY(earnings->importButton()->isEnabled());
     m_window.reset();
 }
 
@@ -702,6 +741,7 @@ void TestMainWindow::switchingShowsTheOtherShop()
     QCOMPARE(m_window->stats()->rows(), 0);
     QCOMPARE(m_window->downloadList()->count(), 0);
     QCOMPARE(m_window->historyTab()->store(), f.current.get());
+    QCOMPARE(m_window->earningsTab()->store(), f.current.get());
     QCOMPARE(m_window->historyTab()->scansModel()->rowCount(), 0);
     // The status bar names the shop and asks for its sign-in; the pane shows the shop's own site.
     QCOMPARE(m_window->shopChooser()->text(), u"Prints"_s);
@@ -811,6 +851,121 @@ void TestMainWindow::newShopAndRename()
         qPrintable(box->text()));
     closeMessage();
     QCOMPARE(m_window->shopChooser()->text(), u"Sticker Shop"_s);
+}
+
+void TestMainWindow::openWithHistory(history::HistoryStore *store, PaneDownloads *downloads)
+{
+    m_window.reset();
+    m_window = std::make_unique<MainWindow>(
+        u"http://127.0.0.1:1"_s, MainWindow::Panes {&m_b1, new QWidget, &m_b2, new QWidget}, store);
+    m_window->setPaneDownloads(downloads);
+    m_window->show();
+}
+
+void TestMainWindow::paneDownloadIsTold_data()
+{
+    QTest::addColumn<bool>("withHistory");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<bool>("isReport");
+    QTest::addColumn<bool>("withoutAsking");
+    QTest::addColumn<bool>("offered");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("a file saved") << true << true << false << false << false << u"Saved notes.csv in "_s;
+    QTest::newRow("a download that failed")
+        << true << false << false << false << false << u"notes.csv was not saved: the disk is full."_s;
+    QTest::newRow("a sales report") << true << true << true << false << true
+                                    << u"It is a sales report: import"_s;
+    // The stand-in history answers each file with its line.
+    QTest::newRow("a sales report imported without asking")
+        << true << true << true << true << false << u"notes.csv: "_s;
+    QTest::newRow("a sales report, the history off")
+        << false << true << true << false << false << u"the history is off for this run"_s;
+}
+
+void TestMainWindow::paneDownloadIsTold()
+{
+    QFETCH(bool, withHistory);
+    QFETCH(bool, ok);
+    QFETCH(bool, isReport);
+    QFETCH(bool, withoutAsking);
+    QFETCH(bool, offered);
+    QFETCH(QString, says);
+    QTemporaryDir dir;
+    std::optional<history::HistoryStore> store;
+    if (withHistory)
+        store.emplace(dir.filePath(u"history.sqlite"_s));
+    PaneDownloads downloads;
+    openWithHistory(store ? &*store : nullptr, &downloads);
+    DownloadBar::setImportsWithoutAsking(withoutAsking);
+    DownloadBar *bar = m_window->downloadBar();
+    QVERIFY(!bar->isVisible());
+    PaneDownload d;
+    d.ok = ok;
+    d.path = dir.filePath(u"notes.csv"_s);
+    d.isSalesReport = isReport;
+    d.errorString = ok ? QString() : u"the disk is full"_s;
+    emit downloads.finished(d);
+    QVERIFY(bar->isVisible());
+    QVERIFY2(bar->text().contains(says), qPrintable(bar->text()));
+    QCOMPARE(bar->importButton()->isVisible(), offered);
+    QCOMPARE(bar->alwaysBox()->isVisible(), offered);
+    // Only a click on Import switches to the Earnings tab.
+    QVERIFY(m_window->findChild<QTabWidget *>(u"SSTab1"_s)->currentWidget() != m_window->earningsTab());
+    bar->closeButton()->click();
+    QVERIFY(!bar->isVisible());
+    DownloadBar::setImportsWithoutAsking(false);
+    m_window.reset();
+}
+
+void TestMainWindow::importFromTheBar()
+{
+    QTemporaryDir dir;
+    history::HistoryStore store(dir.filePath(u"history.sqlite"_s));
+    PaneDownloads downloads;
+    openWithHistory(&store, &downloads);
+    DownloadBar::setImportsWithoutAsking(false);
+    DownloadBar *bar = m_window->downloadBar();
+    PaneDownload d {true, dir.filePath(u"sales-1.csv"_s), u"http://127.0.0.1:1/sales/report.csv"_s, true, {}};
+    emit downloads.finished(d);
+    d.path = dir.filePath(u"sales-2.csv"_s);
+    emit downloads.finished(d);
+    // Two reports offered, imported together, in the order they came.
+    QVERIFY2(bar->text().contains(u"2 sales reports are waiting"_s), qPrintable(bar->text()));
+    bar->alwaysBox()->setChecked(true);
+    bar->importButton()->click();
+    EarningsTab *tab = m_window->earningsTab();
+    QCOMPARE(m_window->findChild<QTabWidget *>(u"SSTab1"_s)->currentWidget(), tab);
+    QCOMPARE(tab->importMessages().size(), 2);
+    QVERIFY(tab->importMessages().at(0).startsWith(u"sales-1.csv: "_s));
+    QVERIFY(tab->importMessages().at(1).startsWith(u"sales-2.csv: "_s));
+    QVERIFY2(bar->text().contains(u"sales-2.csv: "_s), qPrintable(bar->text()));
+    QVERIFY(!bar->importButton()->isVisible());
+    // Remembered: the next report goes in without a question.
+    QVERIFY(DownloadBar::importsWithoutAsking());
+    d.path = dir.filePath(u"sales-3.csv"_s);
+    emit downloads.finished(d);
+    QVERIFY(!bar->importButton()->isVisible());
+    QCOMPARE(tab->importMessages().size(), 1);
+    QVERIFY(tab->importMessages().at(0).startsWith(u"sales-3.csv: "_s));
+    DownloadBar::setImportsWithoutAsking(false);
+    m_window.reset();
+}
+
+void TestMainWindow::panesReadByTheToolDoNotDownload()
+{
+    PaneDownloads downloads;
+    openWithHistory(nullptr, &downloads);
+    QVERIFY(!downloads.refuses(&m_b1));
+    QVERIFY(!downloads.refuses(&m_b2));
+    // While a scan reads the main pane, a download there is the page's, not the user's.
+    m_window->findChild<QPushButton *>(u"cmdGO"_s)->click();
+    QVERIFY(m_window->scanController()->Scanning());
+    QVERIFY(downloads.refuses(&m_b1));
+    QVERIFY(!downloads.refuses(&m_b2));
+    QVERIFY(!downloads.refuses(nullptr));
+    // The downloads outlive the window in the program: without it, no pane is the tool's.
+    m_window.reset();
+    QVERIFY(!downloads.refuses(&m_b1));
 }
 
 QTEST_MAIN(TestMainWindow)

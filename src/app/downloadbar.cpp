@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: MIT
+#include "downloadbar.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kWithoutAskingKey = u"downloads/importSalesReportsWithoutAsking"_s;
+
+// The tool's few settings, in the program's own config folder (as the History tab keeps its split).
+QSettings settings()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    return QSettings(QDir(folder).filePath(u"settings.ini"_s), QSettings::IniFormat);
+}
+
+} // namespace
+
+DownloadBar::DownloadBar(QWidget *parent)
+    : QFrame(parent)
+{
+    setObjectName(u"downloadBar"_s);
+    setFrameShape(QFrame::StyledPanel);
+    setAccessibleName(u"Downloads in the panes"_s);
+    m_text = new QLabel(this);
+    m_text->setTextFormat(Qt::PlainText); // names come from pages
+    m_text->setWordWrap(true);
+    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_import = new QPushButton(u"Import"_s, this);
+    m_import->setObjectName(u"cmdImportDownload"_s);
+    m_import->setToolTip(u"Take the downloaded sales report into the history; the Earnings tab shows it"_s);
+    m_always = new QCheckBox(u"Always import sales reports without asking"_s, this);
+    m_always->setToolTip(u"Chosen with Import: from then on a sales report downloaded in a pane is imported "
+                         "as soon as it is saved"_s);
+    m_close = new QPushButton(u"Close"_s, this);
+    m_close->setObjectName(u"cmdCloseDownloadBar"_s);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(6, 3, 6, 3);
+    row->addWidget(m_text, 1);
+    row->addWidget(m_import);
+    row->addWidget(m_always);
+    row->addWidget(m_close);
+    hide();
+
+    connect(m_import, &QPushButton::clicked, this, [this] {
+        if (m_always->isChecked())
+            setImportsWithoutAsking(true);
+        const QStringList paths = m_offered;
+        m_offered.clear();
+        m_import->hide();
+        m_always->hide();
+        if (!paths.isEmpty())
+            emit importRequested(paths);
+    });
+    connect(m_close, &QPushButton::clicked, this, &DownloadBar::dismiss);
+}
+
+void DownloadBar::dismiss()
+{
+    m_offered.clear();
+    hide();
+}
+
+bool DownloadBar::importsWithoutAsking()
+{
+    return settings().value(kWithoutAskingKey, false).toBool();
+}
+
+void DownloadBar::setImportsWithoutAsking(bool without)
+{
+    settings().setValue(kWithoutAskingKey, without);
+}
+
+void DownloadBar::showDownload(const PaneDownload &download, bool offerImport)
+{
+    QString text = download.message();
+    if (offerImport && !m_offered.contains(download.path))
+        m_offered.append(download.path);
+    if (!m_offered.isEmpty()) {
+        text += m_offered.size() == 1
+            ? u" It is a sales report: import it into the history?"_s
+            : u" %1 sales reports are waiting: import them into the history?"_s.arg(m_offered.size());
+    }
+    m_text->setText(text);
+    m_import->setVisible(!m_offered.isEmpty());
+    m_always->setVisible(!m_offered.isEmpty());
+    m_always->setChecked(false);
+    show();
+}
+
+void DownloadBar::showText(const QString &text)
+{
+    m_text->setText(text);
+    m_import->setVisible(!m_offered.isEmpty());
+    m_always->setVisible(!m_offered.isEmpty());
+    show();
+}
+
+QString DownloadBar::text() const
+{
+    return m_text->text();
+}

@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "browser/panedownloads.h"
+
+#include <QFrame>
+#include <QStringList>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+
+// The bar under the tabs that tells where a file downloaded in a pane landed, or why it did not, and
+// offers to import a sales report at once. It never waits for an answer: the window goes on while it
+// stands, and a new download replaces what it says.
+class DownloadBar : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit DownloadBar(QWidget *parent = nullptr);
+
+    // Whether a sales report downloaded in a pane goes into the history without asking; remembered in
+    // the tool's settings once chosen with "Import".
+    static bool importsWithoutAsking();
+    static void setImportsWithoutAsking(bool without);
+
+    // Tells what became of `download`; `offerImport`: it is a sales report the history can take.
+    // Reports offered and not yet imported or dismissed are imported together.
+    void showDownload(const PaneDownload &download, bool offerImport);
+    // Shows `text` alone (what an import did).
+    void showText(const QString &text);
+
+    // Hides the bar and forgets the reports it offered (they stay in the download folder).
+    void dismiss();
+
+    QString text() const;
+    QStringList offered() const { return m_offered; }
+    QPushButton *importButton() const { return m_import; }
+    QCheckBox *alwaysBox() const { return m_always; }
+    QPushButton *closeButton() const { return m_close; }
+
+signals:
+    // "Import" was pressed for these reports.
+    void importRequested(const QStringList &paths);
+
+private:
+    QLabel *m_text = nullptr;
+    QPushButton *m_import = nullptr;
+    QCheckBox *m_always = nullptr;
+    QPushButton *m_close = nullptr;
+    QStringList m_offered;
+};

@@ -1,0 +1,128 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "app/filedialogs.h"
+#include "earnings/earningsbreakdown.h"
+#include "history/historystore.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class EarningsChart;
+class EarningsWorksModel;
+class QChartView;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QStandardItemModel;
+class QTreeView;
+
+// The "Earnings" tab: what the sales reports in the history say each work earned over a period, in
+// one currency, beside the earnings per month, product type and destination country, the works that
+// never sold, and the lines of the selected row. "Import Sales Reports..." takes reports in. It only
+// shows what the store holds; the store is not its own.
+class EarningsTab : public QWidget
+{
+    Q_OBJECT
+public:
+    // When the tab builds its controls and reads the store: at once, or when it is first shown or fill()
+    // is called (the window shows its first page before the history is read).
+    enum class Fill { Now, Later };
+
+    // `store` may be null: the history is off for this run.
+    explicit EarningsTab(history::HistoryStore *store, Fill when = Fill::Now, QWidget *parent = nullptr);
+
+    // Another shop's history: what the tab showed is forgotten and read again when it is next shown.
+    void setStore(history::HistoryStore *store);
+    history::HistoryStore *store() const { return m_store; }
+    // The dialog of "Import Sales Reports..."; tests answer it here.
+    void setFileDialogs(const FileDialogs &dialogs) { m_dialogs = dialogs; }
+    // Today, for the periods that count back from it (the demo's market has days of its own).
+    void setClock(std::function<QDate()> today) { m_today = std::move(today); }
+
+    bool isFilled() const { return m_filled; }
+    // The line above the tables: what the period holds, how to bring reports in, or why the history
+    // cannot be read.
+    QString noticeText() const;
+    // What the last import said of each file, in their order.
+    QStringList importMessages() const { return m_importMessages; }
+    QStringList currencies() const { return m_currencies; }
+    QString currency() const;
+    earnings::Period period() const;
+
+    // Null until the tab is filled.
+    EarningsWorksModel *worksModel() const { return m_works; }
+    QTreeView *worksView() const { return m_worksView; }
+    QStandardItemModel *linesModel() const { return m_lines; }
+    QStandardItemModel *productsModel() const { return m_products; }
+    QStandardItemModel *countriesModel() const { return m_countries; }
+    QStandardItemModel *neverSoldModel() const { return m_neverSold; }
+    EarningsChart *chartBuilder() const { return m_chartBuilder; }
+    QPushButton *importButton() const { return m_import; }
+
+public slots:
+    // Builds the controls and reads the store, once.
+    void fill();
+    // Reads the store again: after a scan was saved or reports were imported.
+    void refresh();
+    void setPeriod(earnings::PeriodChoice choice, const QDate &from = {}, const QDate &to = {});
+    void setCurrency(const QString &currency);
+    // Asks for sales reports and imports them.
+    void importSalesReports();
+    // Imports the reports at `paths` in their order, shows what became of each and reads the store again.
+    void importFiles(const QStringList &paths);
+
+signals:
+    // For the window's status bar: what an action did.
+    void statusMessage(const QString &text);
+    // Sales reports went into the history.
+    void imported();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void clearShown();
+    void showPeriod();
+    void showSelectedRow();
+    void fitImportList();
+    QString offText() const;
+
+    history::HistoryStore *m_store = nullptr;
+    bool m_filled = false;
+    bool m_stale = false; // the store changed while the tab was hidden
+    FileDialogs m_dialogs;
+    std::function<QDate()> m_today = &QDate::currentDate;
+    history::EarningsData m_data;
+    QList<earnings::Link> m_links;
+    QStringList m_currencies;
+    QStringList m_importMessages;
+
+    QComboBox *m_periodBox = nullptr;
+    QDateEdit *m_from = nullptr;
+    QDateEdit *m_to = nullptr;
+    QLabel *m_currencyLabel = nullptr;
+    QComboBox *m_currencyBox = nullptr;
+    QPushButton *m_import = nullptr;
+    QLabel *m_notice = nullptr;
+    QListWidget *m_importList = nullptr;
+    EarningsWorksModel *m_works = nullptr;
+    QTreeView *m_worksView = nullptr;
+    QStandardItemModel *m_lines = nullptr;
+    QTreeView *m_linesView = nullptr;
+    QStandardItemModel *m_products = nullptr;
+    QTreeView *m_productsView = nullptr;
+    QStandardItemModel *m_countries = nullptr;
+    QTreeView *m_countriesView = nullptr;
+    QStandardItemModel *m_neverSold = nullptr;
+    QTreeView *m_neverSoldView = nullptr;
+    QChartView *m_chartView = nullptr;
+    EarningsChart *m_chartBuilder = nullptr;
+};

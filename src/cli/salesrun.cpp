@@ -1,0 +1,85 @@
+// SPDX-License-Identifier: MIT
+#include "salesrun.h"
+
+#include "cli/reportline.h"
+#include "earnings/earningscsvwriter.h"
+#include "earnings/earningsrows.h"
+#include "earnings/worklinker.h"
+#include "history/historystore.h"
+
+#include <QFile>
+
+#include <cstdio>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void printError(const QString &line)
+{
+    std::fputs(qPrintable(line + u'\n'), stderr);
+    std::fflush(stderr);
+}
+
+QString rowsText(qsizetype rows)
+{
+    return rows == 1 ? u"1 row"_s : u"%1 rows"_s.arg(rows);
+}
+
+// The earnings CSV of the history's lines; false with the line said when it could not be written.
+bool writeEarnings(const CommandLine &cl, const history::HistoryStore &store)
+{
+    const history::Read<history::EarningsData> data = store.earningsData();
+    if (!data.ok) {
+        printError(u"tallywick: the earnings were not written, the history could not be read: "_s
+            + reportText(data.errorString));
+        return false;
+    }
+    const QList<earnings::Link> links = earnings::linkLines(data.value.lines, data.value.works);
+    const QList<earnings::EarningsRow> rows = earnings::earningsRows(
+        data.value.lines, links, data.value.works, earnings::Period {cl.earningsFrom, cl.earningsTo});
+    earnings::EarningsCsvWriter writer;
+    if (cl.earningsPath == u"-") {
+        // The CSV is the run's only output on standard output.
+        QFile out;
+        if (!out.open(
+                STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle)
+            || !writer.write(rows, &out)) {
+            printError(u"tallywick: could not write the earnings to standard output: %1"_s.arg(
+                reportText(writer.errorString().isEmpty() ? out.errorString() : writer.errorString())));
+            return false;
+        }
+        out.close();
+        std::fflush(stdout);
+        printError(u"wrote the earnings (%1) to standard output"_s.arg(rowsText(rows.size())));
+        return true;
+    }
+    if (!writer.write(rows, cl.earningsPath)) {
+        printError(u"tallywick: could not write %1: %2; choose another file or folder"_s.arg(
+            reportText(cl.earningsPath), reportText(writer.errorString())));
+        return false;
+    }
+    printError(u"wrote the earnings (%1) to %2"_s.arg(rowsText(rows.size()), reportText(cl.earningsPath)));
+    return true;
+}
+
+} // namespace
+
+int runSales(const CommandLine &cl)
+{
+    history::HistoryStore store(historyPathOf(cl));
+    if (!store.isOpen()) {
+        printError(u"tallywick: the history is off: %1"_s.arg(reportText(store.errorString())));
+        return 1;
+    }
+    int rc = 0;
+    for (const history::SalesImportResult &r : store.importSalesReports(cl.salesFiles)) {
+        printError(reportText(r.message()));
+        if (!r.ok)
+            rc = 1;
+    }
+    if (!cl.earningsPath.isEmpty() && !writeEarnings(cl, store))
+        rc = 1;
+    return rc;
+}

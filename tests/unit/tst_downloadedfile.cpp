@@ -1,0 +1,153 @@
+// SPDX-License-Identifier: MIT
+// A file downloaded in a pane: the plain name it is saved under, never over a file that is there, and
+// whether it is a sales report to offer for import.
+#include "earnings/reportheader.h"
+#include "outputs/downloadname.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QByteArray kHeader = "Order Date,Ship Date,Work,Order #,Product,Fulfilment Country,Destination Country,"
+                           "Destination State,Status,Quantity,Retail Price (USD),Manufacturing Price (USD),"
+                           "Artist Margin (USD)\r\n";
+
+bool touch(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write("x") == 1;
+}
+
+} // namespace
+
+class TestDownloadedFile : public QObject
+{
+    Q_OBJECT
+private slots:
+    void plainName_data();
+    void plainName();
+    void longNamesKeepTheirSuffix();
+    void freePath();
+    void isSalesReport_data();
+    void isSalesReport();
+    void onlyRegularFilesAreReports();
+};
+
+void TestDownloadedFile::plainName_data()
+{
+    QTest::addColumn<QString>("suggested");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain") << u"sales-2026-06-01-to-2026-11-30.csv"_s
+                           << u"sales-2026-06-01-to-2026-11-30.csv"_s;
+    QTest::newRow("a path") << u"../../.bashrc"_s << u"bashrc"_s;
+    QTest::newRow("an absolute path") << u"/etc/passwd"_s << u"passwd"_s;
+    QTest::newRow("a Windows path") << u"C:\\Users\\ann\\report.csv"_s << u"report.csv"_s;
+    QTest::newRow("dot dot") << u".."_s << u"download"_s;
+    QTest::newRow("empty") << QString() << u"download"_s;
+    QTest::newRow("control characters") << u"re\nport\u0007.csv"_s << u"report.csv"_s;
+    QTest::newRow("a hidden direction mark") << u"report\u202Evsc.exe"_s << u"reportvsc.exe"_s;
+    QTest::newRow("spaces and dots at the ends") << u"  report.csv. "_s << u"report.csv"_s;
+    QTest::newRow("letters beyond ASCII") << u"Caf\u00e9 du Port.csv"_s << u"Caf\u00e9 du Port.csv"_s;
+}
+
+void TestDownloadedFile::plainName()
+{
+    QFETCH(QString, suggested);
+    QFETCH(QString, expected);
+    QCOMPARE(downloadname::plainName(suggested), expected);
+}
+
+void TestDownloadedFile::longNamesKeepTheirSuffix()
+{
+    // 300 characters of two bytes each: cut to 255 bytes, at a whole character, the suffix kept.
+    const QString name = downloadname::plainName(QString(QString(300, QChar(0x00e9)) + u".csv"_s));
+    QVERIFY(name.toUtf8().size() <= 255);
+    QVERIFY(name.endsWith(u".csv"_s));
+    QCOMPARE(name.toUtf8().size(), 125 * 2 + 4);
+    // A character beyond U+FFFF (four bytes, two UTF-16 units) is not cut in half.
+    QString faces;
+    for (int i = 0; i < 100; ++i)
+        faces += QString::fromUtf8("\xf0\x9f\x98\x80");
+    const QString wide = downloadname::plainName(faces);
+    QCOMPARE(wide.toUtf8().size(), 63 * 4);
+    QVERIFY(!wide.back().isHighSurrogate());
+    QCOMPARE(QString::fromUtf8(wide.toUtf8()), wide);
+}
+
+void TestDownloadedFile::freePath()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path();
+    QCOMPARE(downloadname::freePath(folder, u"report.csv"_s), dir.filePath(u"report.csv"_s));
+    QVERIFY(touch(dir.filePath(u"report.csv"_s)));
+    QCOMPARE(downloadname::freePath(folder, u"report.csv"_s), dir.filePath(u"report (2).csv"_s));
+    QVERIFY(touch(dir.filePath(u"report (2).csv"_s)));
+    // A name a download still writes is taken too.
+    QCOMPARE(downloadname::freePath(folder, u"report.csv"_s, {dir.filePath(u"report (3).csv"_s)}),
+        dir.filePath(u"report (4).csv"_s));
+    // A dangling link is a file of that name as well: nothing is written through it.
+    QVERIFY(QFile::link(dir.filePath(u"nowhere"_s), dir.filePath(u"notes"_s)));
+    QCOMPARE(downloadname::freePath(folder, u"notes"_s), dir.filePath(u"notes (2)"_s));
+    // The untouched file is still the one it was.
+    QFile kept(dir.filePath(u"report.csv"_s));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("x"));
+}
+
+void TestDownloadedFile::isSalesReport_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("header and a line")
+        << kHeader + " 3 Aug 26,N/A,Owl,1,Sticker,United States,Australia,none,pending,1,3.00,1.00,0.50\r\n"
+        << true;
+    QTest::newRow("header alone") << kHeader << true;
+    QTest::newRow("with a byte-order mark") << "\xef\xbb\xbf" + kHeader << true;
+    QTest::newRow("another currency") << QByteArray(kHeader).replace("USD", "AUD") << true;
+    // Its header says what it is: a fault further on is the import's to report with its line.
+    QTest::newRow("a bad line after the header") << kHeader + "not,a,line\r\n" << true;
+    QTest::newRow("an export of the stats table") << QByteArray("\"Seq\",\"Title\",\"Page\"\r\n") << false;
+    QTest::newRow("a page") << QByteArray("<!DOCTYPE html><html><body>Sales</body></html>") << false;
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("two currencies") << QByteArray(kHeader).replace("(USD),Artist", "(EUR),Artist") << false;
+}
+
+void TestDownloadedFile::isSalesReport()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, expected);
+    QBuffer buffer(&content);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    QCOMPARE(earnings::hasSalesReportHeader(buffer), expected);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"download.csv"_s);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(content), content.size());
+    f.close();
+    QCOMPARE(earnings::isSalesReportFile(path), expected);
+}
+
+void TestDownloadedFile::onlyRegularFilesAreReports()
+{
+    QTemporaryDir dir;
+    QVERIFY(!earnings::isSalesReportFile(dir.path()));
+    QVERIFY(!earnings::isSalesReportFile(dir.filePath(u"missing.csv"_s)));
+    // A FIFO without a writer would hold a read up: it is no report.
+    const QString fifo = dir.filePath(u"fifo.csv"_s);
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QVERIFY(!earnings::isSalesReportFile(fifo));
+}
+
+QTEST_GUILESS_MAIN(TestDownloadedFile)
+
+#include "tst_downloadedfile.moc"

@@ -1,0 +1,450 @@
+// SPDX-License-Identifier: MIT
+#include "earnings/earningscsvwriter.h"
+#include "earnings/earningsrows.h"
+#include "earnings/lineidentity.h"
+#include "earnings/salesreportreader.h"
+#include "earnings/worklinker.h"
+#include "history/historystore.h"
+#include "text/numberformat.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+#include <numeric>
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+using namespace history;
+
+Q_DECLARE_METATYPE(earnings::MergeCounts)
+
+namespace {
+
+const QString kSite = u"http://127.0.0.1:8080"_s;
+
+QString fixture(const QString &name)
+{
+    return QStringLiteral(TALLYWICK_FIXTURES "/sales/") + name;
+}
+
+// A work as a listing page shows it.
+struct Listed
+{
+    QString title;
+    QString slug;
+    qint64 views = 0;
+};
+
+QString itemOf(const QString &slug)
+{
+    return kSite + u"/works/"_s + slug + u"/edit"_s;
+}
+
+QList<StatsTable::Row> rowsOf(const QList<Listed> &works)
+{
+    QList<StatsTable::Row> rows;
+    for (qsizetype i = 0; i < works.size(); ++i) {
+        StatsTable::Row r;
+        r[StatsTable::Seq] = text::zeroPadded(i + 1, 5);
+        r[StatsTable::Title] = works.at(i).title;
+        r[StatsTable::Page] = u"001"_s;
+        r[StatsTable::Item] = itemOf(works.at(i).slug);
+        r[StatsTable::Saleable] = u"Available on 3 products"_s;
+        r[StatsTable::Sales] = u"0000"_s;
+        r[StatsTable::Comments] = u"0000"_s;
+        r[StatsTable::Favourtings] = u"0000"_s;
+        r[StatsTable::Views] = text::zeroPadded(works.at(i).views, 4);
+        rows.append(r);
+    }
+    return rows;
+}
+
+QDateTime at(int day)
+{
+    return QDateTime(QDate(2024, 5, 1).addDays(day), QTime(12, 0), Qt::UTC);
+}
+
+qint64 countOf(const HistoryStore &store, const QString &table)
+{
+    QSqlQuery q(QSqlDatabase::database(store.connectionName()));
+    // The table names are the test's own constants.
+    if (!q.exec(u"SELECT count(*) FROM "_s + table) || !q.next())
+        return -1;
+    return q.value(0).toLongLong();
+}
+
+// A line as the sums and the tab read it; where it stood in its file is left out.
+QString shown(const earnings::SalesLine &l)
+{
+    return QStringList {l.orderDate.toString(Qt::ISODate), l.shipDate.toString(Qt::ISODate), l.workText,
+        l.work, QString::number(l.orderNumber), l.product, l.fulfilmentCountry, l.destinationCountry,
+        l.destinationState, l.status, QString::number(l.quantity), QString::number(l.retailPrice),
+        QString::number(l.manufacturingPrice), QString::number(l.artistMargin), l.currency}
+        .join(u'|');
+}
+
+QStringList shown(const QList<earnings::SalesLine> &lines)
+{
+    QStringList out;
+    for (const earnings::SalesLine &l : lines)
+        out.append(shown(l));
+    return out;
+}
+
+// The same reports put together in memory, in the order the history gives its lines back.
+QStringList ledgerOf(const QStringList &files)
+{
+    earnings::SalesLedger ledger;
+    for (const QString &f : files) {
+        const earnings::SalesReport r = earnings::readSalesReportFile(fixture(f));
+        if (r.ok)
+            ledger.addReport(r.lines);
+    }
+    QList<qsizetype> order(ledger.lines().size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        const earnings::SalesLine &x = ledger.lines().at(a);
+        const earnings::SalesLine &y = ledger.lines().at(b);
+        if (x.orderDate != y.orderDate)
+            return x.orderDate < y.orderDate;
+        return ledger.identities().at(a).key() < ledger.identities().at(b).key();
+    });
+    QStringList out;
+    for (const qsizetype i : std::as_const(order))
+        out.append(shown(ledger.lines().at(i)));
+    return out;
+}
+
+QByteArray csvOf(const QList<earnings::EarningsRow> &rows)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    earnings::EarningsCsvWriter writer;
+    writer.write(rows, &buffer);
+    return buffer.data();
+}
+
+} // namespace
+
+class TestHistorySales : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void importCounts_data();
+    void importCounts();
+    void overlappingReportsDoNotDoubleUnits();
+    void refusedFileKeepsNothing_data();
+    void refusedFileKeepsNothing();
+    void migrationFromSecondSchema();
+    void worksOfTheLatestReadings();
+    void historyOff();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString dbPath() const { return m_dir->filePath(u"history.sqlite"_s); }
+};
+
+void TestHistorySales::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestHistorySales::importCounts_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QList<earnings::MergeCounts>>("counts"); // per file; all zero for a refused one
+    QTest::addColumn<QStringList>("messages");
+
+    using C = earnings::MergeCounts;
+    const QString half = u"sales-2023-07-to-12.csv"_s;
+    const QString quarter = u"sales-2023-10-to-12.csv"_s;
+    const QString refused = u"refused-at-line-3.csv"_s;
+    QTest::newRow("one report")
+        << QStringList {half} << QList<C> {{7, 0, 0}}
+        << QStringList {u"sales-2023-07-to-12.csv: 7 lines: 7 new, 0 already known, 0 updated"_s};
+    // The cancelled line stands as it was; two lines have a new status (one a ship date too).
+    QTest::newRow("overlapping")
+        << QStringList {half, quarter} << QList<C> {{7, 0, 0}, {1, 1, 2}}
+        << QStringList {u"sales-2023-07-to-12.csv: 7 lines: 7 new, 0 already known, 0 updated"_s,
+               u"sales-2023-10-to-12.csv: 4 lines: 1 new, 1 already known, 2 updated"_s};
+    QTest::newRow("the later first")
+        << QStringList {quarter, half} << QList<C> {{4, 0, 0}, {4, 1, 2}}
+        << QStringList {u"sales-2023-10-to-12.csv: 4 lines: 4 new, 0 already known, 0 updated"_s,
+               u"sales-2023-07-to-12.csv: 7 lines: 4 new, 1 already known, 2 updated"_s};
+    QTest::newRow("the same file twice")
+        << QStringList {half, half} << QList<C> {{7, 0, 0}, {0, 7, 0}}
+        << QStringList {u"sales-2023-07-to-12.csv: 7 lines: 7 new, 0 already known, 0 updated"_s,
+               u"sales-2023-07-to-12.csv: 7 lines: 0 new, 7 already known, 0 updated"_s};
+    QTest::newRow("a refused file between two")
+        << QStringList {half, refused, quarter} << QList<C> {{7, 0, 0}, {}, {1, 1, 2}}
+        << QStringList {u"sales-2023-07-to-12.csv: 7 lines: 7 new, 0 already known, 0 updated"_s,
+               u"refused-at-line-3.csv: not imported, nothing of it was "
+               "kept: line 3: the Order Date \"31 Feb 23\" is not a day "
+               "of the calendar"_s,
+               u"sales-2023-10-to-12.csv: 4 lines: 1 new, 1 already known, 2 updated"_s};
+    QTest::newRow("another currency")
+        << QStringList {half, u"sales-aud.csv"_s} << QList<C> {{7, 0, 0}, {1, 0, 0}}
+        << QStringList {u"sales-2023-07-to-12.csv: 7 lines: 7 new, 0 already known, 0 updated"_s,
+               u"sales-aud.csv: 1 line: 1 new, 0 already known, 0 updated"_s};
+}
+
+void TestHistorySales::importCounts()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QList<earnings::MergeCounts>, counts);
+    QFETCH(QStringList, messages);
+    HistoryStore store(dbPath());
+    QVERIFY2(store.isOpen(), qPrintable(store.errorString()));
+    QStringList paths;
+    for (const QString &f : files)
+        paths.append(fixture(f));
+    const QList<SalesImportResult> results = store.importSalesReports(paths);
+    QCOMPARE(results.size(), files.size());
+    for (qsizetype i = 0; i < results.size(); ++i) {
+        QCOMPARE(results.at(i).path, paths.at(i));
+        QCOMPARE(results.at(i).counts, counts.at(i));
+        QCOMPARE(results.at(i).message(), messages.at(i));
+        QCOMPARE(results.at(i).ok, files.at(i) != u"refused-at-line-3.csv"_s);
+    }
+    // The history holds what the reports put together in memory hold: every identity once, as the
+    // report taken last gave it.
+    const Read<EarningsData> data = store.earningsData();
+    QVERIFY2(data.ok, qPrintable(data.errorString));
+    QCOMPARE(shown(data.value.lines), ledgerOf(files));
+    QVERIFY(data.value.works.isEmpty());
+    QVERIFY(data.value.inLatestScan.isEmpty());
+
+    // The lines outlive the store.
+    HistoryStore again(dbPath());
+    QCOMPARE(shown(again.earningsData().value.lines), ledgerOf(files));
+}
+
+void TestHistorySales::overlappingReportsDoNotDoubleUnits()
+{
+    HistoryStore store(dbPath());
+    const QList<Listed> works = {
+        {u"Tom & Jerry's Day Out"_s, u"1-tom"_s, 500},
+        {u"\"Maid of Heaven\"-Sir John Everett Millais"_s, u"2-maid"_s, 0},
+        {u"Harbour at Dusk"_s, u"3-harbour"_s, 10},
+        {u"Harbour at Dusk"_s, u"4-harbour-again"_s, 20},
+        {u"The Owl"_s, u"5-owl"_s, 3},
+    };
+    QVERIFY(store.saveScan(Category::Art, at(0), rowsOf(works), false).ok);
+    const auto sums = [&store] {
+        const Read<EarningsData> data = store.earningsData();
+        const QList<earnings::Link> links = earnings::linkLines(data.value.lines, data.value.works);
+        return csvOf(earnings::earningsRows(data.value.lines, links, data.value.works, earnings::Period()));
+    };
+    QVERIFY(store.importSalesReport(fixture(u"sales-2023-07-to-12.csv"_s)).ok);
+    // "on hold" and "to be paid" count as sold; only the cancelled line counts nowhere.
+    const QByteArray header = "\"Title\",\"Item\",\"Match\",\"Currency\",\"Units\",\"Earnings\",\"Retail\","
+                              "\"Last sold\",\"Views\",\"Earnings per 1000 views\"\r\n";
+    const QByteArray tom
+        = "\"Tom & Jerry's Day Out\",\"http://127.0.0.1:8080/works/1-tom/edit\",\"work\",\"USD\","
+          "\"5\",\"7.38\",\"36.96\",\"2023-08-03\",\"500\",\"14.76\"\r\n";
+    const QByteArray maid = "\"\"\"Maid of Heaven\"\"-Sir John Everett Millais\","
+                            "\"http://127.0.0.1:8080/works/2-maid/edit\",\"work\",\"USD\",\"4\",\"7.80\","
+                            "\"39.00\",\"2023-11-14\",\"0\",\"\"\r\n";
+    const QByteArray unknown = "\"Unknown Old Work\",\"\",\"no "
+                               "work\",\"USD\",\"1\",\"3.00\",\"15.00\",\"2023-12-01\",\"\",\"\"\r\n";
+    QCOMPARE(sums(), header + maid + tom + unknown);
+    // The overlapping quarter: statuses change, one line is new, no unit is counted twice.
+    QVERIFY(store.importSalesReport(fixture(u"sales-2023-10-to-12.csv"_s)).ok);
+    const QByteArray owl = "\"The Owl\",\"http://127.0.0.1:8080/works/5-owl/edit\",\"work\",\"USD\",\"1\","
+                           "\"4.50\",\"22.50\",\"2023-12-30\",\"3\",\"1500.00\"\r\n";
+    QCOMPARE(sums(), header + maid + tom + owl + unknown);
+    const Read<EarningsData> data = store.earningsData();
+    QCOMPARE(data.value.lines.size(), 8);
+    const auto line1004 = std::find_if(data.value.lines.begin(), data.value.lines.end(),
+        [](const earnings::SalesLine &l) { return l.orderNumber == 1004; });
+    QVERIFY(line1004 != data.value.lines.end());
+    QCOMPARE(line1004->status, u"paid"_s);
+    // Both half-year reports again, the earlier last: it gives the statuses back, the units stay.
+    QCOMPARE(store.importSalesReport(fixture(u"sales-2023-07-to-12.csv"_s)).counts,
+        (earnings::MergeCounts {0, 5, 2}));
+    QCOMPARE(sums(), header + maid + tom + owl + unknown);
+    QCOMPARE(countOf(store, u"sales_lines"_s), 8);
+}
+
+void TestHistorySales::refusedFileKeepsNothing_data()
+{
+    QTest::addColumn<QString>("name"); // made in the test folder
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<qsizetype>("errorLine");
+    QTest::addColumn<QString>("errorString");
+
+    QFile f(fixture(u"refused-at-line-3.csv"_s));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray refused = f.readAll();
+    const QByteArray header = refused.left(refused.indexOf('\n') + 1);
+    QTest::newRow("a date at line 3")
+        << u"r.csv"_s << refused << qsizetype(3)
+        << u"line 3: the Order Date \"31 Feb 23\" is not a day of the calendar"_s;
+    // The fault after a full batch of good lines: those are not kept either.
+    QByteArray late = header;
+    for (int i = 0; i < 130; ++i)
+        late += " 3 Aug 23,N/A,New Work " + QByteArray::number(i) + ",9" + QByteArray::number(i)
+            + ",Sticker,United States,Australia,none,paid,1,2.00,1.00,0.50\n";
+    late += " 3 Aug 23,N/A,Late,1,Sticker,United States,Australia,none,paid,one,2.00,1.00,0.50\n";
+    QTest::newRow("a quantity after many lines") << u"late.csv"_s << late << qsizetype(132)
+                                                 << u"line 132: the Quantity \"one\" is not a whole number"_s;
+    QTest::newRow("not a sales report")
+        << u"notes.csv"_s << QByteArray("shopping list\r\n") << qsizetype(1)
+        << u"line 1: this is not the header line of a sales report: it has 1 fields where a sales report has "
+           "13, beginning \"Order Date,Ship Date,Work\""_s;
+    QTest::newRow("a folder") << u"folder"_s << QByteArray() << qsizetype(0)
+                              << u"it is a folder; give the name of a sales report file in it"_s;
+    QTest::newRow("a FIFO")
+        << u"fifo"_s << QByteArray() << qsizetype(0)
+        << u"it is not a regular file (a FIFO, a device or a socket); save the report as a "
+           "file and import that"_s;
+    QTest::newRow("no such file") << u"missing.csv"_s << QByteArray() << qsizetype(0)
+                                  << u"the file cannot be opened (No such file or directory)"_s;
+}
+
+void TestHistorySales::refusedFileKeepsNothing()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(qsizetype, errorLine);
+    QFETCH(QString, errorString);
+    const QString path = m_dir->filePath(name);
+    if (name == u"folder"_s) {
+        QVERIFY(QDir().mkpath(path));
+    } else if (name == u"fifo"_s) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (name != u"missing.csv"_s) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    HistoryStore store(dbPath());
+    QVERIFY(store.importSalesReport(fixture(u"sales-2023-07-to-12.csv"_s)).ok);
+    const QStringList before = shown(store.earningsData().value.lines);
+    const SalesImportResult r = store.importSalesReport(path);
+    QVERIFY(!r.ok);
+    QCOMPARE(r.errorLine, errorLine);
+    QCOMPARE(r.errorString, errorString);
+    QCOMPARE(r.counts, earnings::MergeCounts());
+    QCOMPARE(r.message(), name + u": not imported, nothing of it was kept: "_s + errorString);
+    // The earlier import stands as it was, and the refused file left no report behind.
+    QCOMPARE(shown(store.earningsData().value.lines), before);
+    QCOMPARE(countOf(store, u"sales_reports"_s), 1);
+    // The history takes the next report as if nothing had happened.
+    QCOMPARE(store.importSalesReport(fixture(u"sales-2023-10-to-12.csv"_s)).counts,
+        (earnings::MergeCounts {1, 1, 2}));
+}
+
+void TestHistorySales::migrationFromSecondSchema()
+{
+    const QString v2 = QFINDTESTDATA(TALLYWICK_FIXTURES "/history/schema-v2.sqlite");
+    QVERIFY(!v2.isEmpty());
+    QVERIFY(QFile::copy(v2, dbPath()));
+    QFile::setPermissions(dbPath(), QFile::ReadOwner | QFile::WriteOwner);
+    {
+        HistoryStore store(dbPath());
+        QVERIFY2(store.isOpen(), qPrintable(store.errorString()));
+        QSqlQuery q(QSqlDatabase::database(store.connectionName()));
+        QVERIFY(q.exec(u"PRAGMA user_version"_s) && q.next());
+        QCOMPARE(q.value(0).toInt(), HistoryStore::kSchemaVersion);
+        q.finish();
+        // Its scans, its import and their readings are kept.
+        const QList<ScanInfo> art = store.scans(Category::Art).value;
+        QCOMPARE(art.size(), 2);
+        QCOMPARE(art.at(0).importedFrom, u"art-2024-03-01.csv"_s);
+        QCOMPARE(art.at(1).views(true), 130);
+        QCOMPARE(store.scans(Category::Writing).value.size(), 1);
+        QCOMPARE(store.readings(art.at(1).id).value.size(), 2);
+        QCOMPARE(countOf(store, u"sales_lines"_s), 0);
+        // The new tables take reports.
+        QCOMPARE(store.importSalesReport(fixture(u"sales-2023-07-to-12.csv"_s)).counts,
+            (earnings::MergeCounts {7, 0, 0}));
+    }
+    // Opening it again does not migrate twice, and keeps the lines.
+    HistoryStore again(dbPath());
+    QVERIFY2(again.isOpen(), qPrintable(again.errorString()));
+    QCOMPARE(again.earningsData().value.lines.size(), 7);
+    QCOMPARE(again.scans(Category::Art).value.size(), 2);
+}
+
+void TestHistorySales::worksOfTheLatestReadings()
+{
+    // The second schema's history: Art scanned on March 1 (Fox, Owl, Kite?ref=1) and March 3 (Fox
+    // Renamed, Tide), Writing on March 2 (Poem).
+    QVERIFY(QFile::copy(QFINDTESTDATA(TALLYWICK_FIXTURES "/history/schema-v2.sqlite"), dbPath()));
+    QFile::setPermissions(dbPath(), QFile::ReadOwner | QFile::WriteOwner);
+    HistoryStore store(dbPath());
+    QVERIFY(store.isOpen());
+    const auto worksOf = [&store] {
+        const Read<EarningsData> data = store.earningsData();
+        QStringList out;
+        for (qsizetype i = 0; i < data.value.works.size(); ++i) {
+            const earnings::Work &w = data.value.works.at(i);
+            out.append(QStringList {w.address, w.title, w.item, QString::number(w.views),
+                data.value.inLatestScan.contains(i) ? u"latest"_s : QString()}
+                           .join(u'|'));
+        }
+        return out;
+    };
+    const QString site = u"http://127.0.0.1/works/"_s;
+    QCOMPARE(worksOf(),
+        (QStringList {site + u"1-fox/edit|Fox Renamed|"_s + site + u"1-fox/edit|120|latest"_s,
+            site + u"2-owl/edit|Owl|"_s + site + u"2-owl/edit|5|"_s,
+            site + u"3-kite/edit|Kite|"_s + site + u"3-kite/edit?ref=1|10|"_s,
+            site + u"4-tide/edit|Tide|"_s + site + u"4-tide/edit|10|latest"_s,
+            site + u"5-poem/edit|Poem|"_s + site + u"5-poem/edit|40|latest"_s}));
+
+    // A later scan of another category that reads Owl (twice) and Kite: their latest readings are its
+    // own (the first of the two), and Art's latest scan still counts for Fox and Tide.
+    auto rows
+        = rowsOf({{u"Owl on a Shirt"_s, u"x"_s, 7}, {u"Owl again"_s, u"x"_s, 8}, {u"Kite"_s, u"y"_s, 9}});
+    rows[0][StatsTable::Item] = u"http://127.0.0.1/works/2-owl/edit?shirt=1"_s;
+    rows[1][StatsTable::Item] = u"http://127.0.0.1/works/2-owl/edit"_s;
+    rows[2][StatsTable::Item] = u"http://127.0.0.1/works/3-kite/edit"_s;
+    QVERIFY(
+        store.saveScan(Category::Clothing, QDateTime(QDate(2024, 3, 4), QTime(9, 0), Qt::UTC), rows, false)
+            .ok);
+    QCOMPARE(worksOf(),
+        (QStringList {site + u"1-fox/edit|Fox Renamed|"_s + site + u"1-fox/edit|120|latest"_s,
+            site + u"2-owl/edit|Owl on a Shirt|"_s + site + u"2-owl/edit?shirt=1|7|latest"_s,
+            site + u"3-kite/edit|Kite|"_s + site + u"3-kite/edit|9|latest"_s,
+            site + u"4-tide/edit|Tide|"_s + site + u"4-tide/edit|10|latest"_s,
+            site + u"5-poem/edit|Poem|"_s + site + u"5-poem/edit|40|latest"_s}));
+
+    // The next Art scan leaves Tide out: it is no longer in the latest scan of any category.
+    QVERIFY(store
+                .saveScan(Category::Art, QDateTime(QDate(2024, 3, 5), QTime(9, 0), Qt::UTC),
+                    rowsOf({{u"Fox"_s, u"z"_s, 130}}), false)
+                .ok);
+    const QStringList last = worksOf();
+    QCOMPARE(last.size(), 6);
+    QCOMPARE(last.at(3), site + u"4-tide/edit|Tide|"_s + site + u"4-tide/edit|10|"_s);
+    QCOMPARE(last.at(5), itemOf(u"z"_s) + u"|Fox|"_s + itemOf(u"z"_s) + u"|130|latest"_s);
+}
+
+void TestHistorySales::historyOff()
+{
+    // A folder where the history file should be: the store is off, and says why on every call.
+    QVERIFY(QDir().mkpath(dbPath()));
+    HistoryStore store(dbPath());
+    QVERIFY(!store.isOpen());
+    const QList<SalesImportResult> results = store.importSalesReports({fixture(u"sales-aud.csv"_s)});
+    QCOMPARE(results.size(), 1);
+    QVERIFY(!results.at(0).ok);
+    QCOMPARE(results.at(0).errorString, store.errorString());
+    const Read<EarningsData> data = store.earningsData();
+    QVERIFY(!data.ok);
+    QCOMPARE(data.errorString, store.errorString());
+}
+
+QTEST_GUILESS_MAIN(TestHistorySales)
+#include "tst_historysales.moc"
