@@ -504,4 +504,6 @@ void HistoryTab::importFiles(const QStringList &paths)
                                 .arg(categoryCaption(m_category));
     m_notice->setText(summary + u'\n' + lines.join(u'\n'));
     emit statusMessage(summary);
+    if (imported > 0)
+        emit scansImported();
 }

@@ -88,6 +88,8 @@ public slots:
 signals:
     // For the window's status bar: what an action did.
     void statusMessage(const QString &text);
+    // Imported exports added scans: the works' latest readings may have changed.
+    void scansImported();
 
 protected:
     void showEvent(QShowEvent *event) override;

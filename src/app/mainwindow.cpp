@@ -154,6 +154,11 @@ void MainWindow::wireTabs()
     connect(m_download, &DownloadRun::saving, this, &MainWindow::handleSaving);
     connect(m_download, &DownloadRun::finished, this, &MainWindow::handleDownloadFinished);
     connect(m_historyTab, &HistoryTab::statusMessage, m_status, &StatusLine::setText);
+    // An imported export can bring works and titles the sales lines link to.
+    connect(m_historyTab, &HistoryTab::scansImported, m_earningsTab, [this] {
+        if (m_earningsTab->isFilled())
+            m_earningsTab->refresh();
+    });
     // The history is read once the first page is in (or when its tab is first opened), never before it.
     connect(
         m_panes.WebBrowser1, &Browser::documentComplete, m_historyTab,

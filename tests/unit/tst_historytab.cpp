@@ -21,6 +21,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QStandardPaths>
@@ -242,9 +243,15 @@ void TestHistoryTab::exportAndImportThroughTheDialogs()
         chosen({csv});
     };
     tab.setFileDialogs(dialogs);
+    QSignalSpy imported(&tab, &HistoryTab::scansImported);
     tab.importExports();
     QCOMPARE(messages.constLast(), u"1 of 1 files imported into the history of Art."_s);
     QCOMPARE(tab.scansModel()->rowCount(), 3);
+    QCOMPARE(imported.count(), 1);
+    // The same file again adds no scan: nothing for the earnings to read again.
+    tab.importExports();
+    QCOMPARE(messages.constLast(), u"0 of 1 files imported into the history of Art."_s);
+    QCOMPARE(imported.count(), 1);
 }
 
 void TestHistoryTab::changesNeverReplaceTheHistory_data()
