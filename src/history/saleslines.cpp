@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "saleslines.h"
 
+#include "earnings/unescape.h"
+
 #include <QVariant>
 
 using namespace Qt::StringLiterals;
@@ -11,18 +13,35 @@ namespace {
 
 // The columns a line is written with, after its identity, in the order bound.
 const QString kLineColumns
-    = u"report_id, line_number, order_day, ship_day, work_text, work, order_number, product, "
+    = u"report_id, line_number, order_day, ship_day, work_text, order_number, product, "
       "fulfilment_country, destination_country, destination_state, status, quantity, retail_price, "
       "manufacturing_price, artist_margin, currency"_s;
-constexpr int kLineFields = 17;
+constexpr int kLineFields = 16;
 
-QString placeholders(qsizetype count)
+// Places named by number (":p0", ":p1", ...): a query binds a value to a named place for less than
+// to a numbered one, which many lines to a statement make count.
+const QStringList &placeNames()
 {
-    QString s;
-    s.reserve(count * 2 + 2);
-    s += u'(';
-    for (qsizetype i = 0; i < count; ++i)
-        s += i == 0 ? u"?"_s : u",?"_s;
+    static const QStringList names = [] {
+        QStringList n;
+        const qsizetype count = (SalesLineWriter::kBatch + 1) * 18;
+        n.reserve(count);
+        for (qsizetype i = 0; i < count; ++i)
+            n.append(u":p"_s + QString::number(i));
+        return n;
+    }();
+    return names;
+}
+
+// "(:p<first>, ..., :p<first + count - 1>)"
+QString places(qsizetype first, qsizetype count)
+{
+    QString s = u"("_s;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i > 0)
+            s += u',';
+        s += placeNames().at(first + i);
+    }
     s += u')';
     return s;
 }
@@ -30,11 +49,10 @@ QString placeholders(qsizetype count)
 QString insertSql(qsizetype lines)
 {
     QString sql = u"INSERT INTO sales_lines (identity, "_s + kLineColumns + u") VALUES "_s;
-    const QString one = placeholders(kLineFields + 1);
     for (qsizetype i = 0; i < lines; ++i) {
         if (i > 0)
             sql += u',';
-        sql += one;
+        sql += places(i * (kLineFields + 1), kLineFields + 1);
     }
     return sql;
 }
@@ -56,52 +74,59 @@ QString textValue(const QString &text)
     return text.isNull() ? QString(u""_s) : text;
 }
 
-void bindLine(QSqlQuery &q, int at, qint64 reportId, const earnings::SalesLine &line)
+void bindLine(QSqlQuery &q, qsizetype at, qint64 reportId, const earnings::SalesLine &line)
 {
-    q.bindValue(at + 0, reportId);
-    q.bindValue(at + 1, qint64(line.lineNumber));
-    q.bindValue(at + 2, dayValue(line.orderDate));
-    q.bindValue(at + 3, dayValue(line.shipDate));
-    q.bindValue(at + 4, textValue(line.workText));
-    q.bindValue(at + 5, textValue(line.work));
-    q.bindValue(at + 6, line.orderNumber);
-    q.bindValue(at + 7, textValue(line.product));
-    q.bindValue(at + 8, textValue(line.fulfilmentCountry));
-    q.bindValue(at + 9, textValue(line.destinationCountry));
-    q.bindValue(at + 10, textValue(line.destinationState));
-    q.bindValue(at + 11, textValue(line.status));
-    q.bindValue(at + 12, line.quantity);
-    q.bindValue(at + 13, line.retailPrice);
-    q.bindValue(at + 14, line.manufacturingPrice);
-    q.bindValue(at + 15, line.artistMargin);
-    q.bindValue(at + 16, textValue(line.currency));
+    const QStringList &p = placeNames();
+    q.bindValue(p.at(at + 0), reportId);
+    q.bindValue(p.at(at + 1), qint64(line.lineNumber));
+    q.bindValue(p.at(at + 2), dayValue(line.orderDate));
+    q.bindValue(p.at(at + 3), dayValue(line.shipDate));
+    q.bindValue(p.at(at + 4), textValue(line.workText));
+    q.bindValue(p.at(at + 5), line.orderNumber);
+    q.bindValue(p.at(at + 6), textValue(line.product));
+    q.bindValue(p.at(at + 7), textValue(line.fulfilmentCountry));
+    q.bindValue(p.at(at + 8), textValue(line.destinationCountry));
+    q.bindValue(p.at(at + 9), textValue(line.destinationState));
+    q.bindValue(p.at(at + 10), textValue(line.status));
+    q.bindValue(p.at(at + 11), line.quantity);
+    q.bindValue(p.at(at + 12), line.retailPrice);
+    q.bindValue(p.at(at + 13), line.manufacturingPrice);
+    q.bindValue(p.at(at + 14), line.artistMargin);
+    q.bindValue(p.at(at + 15), textValue(line.currency));
 }
 
-// The line a query's columns hold from `at` on, in the order of kLineColumns after report_id.
-earnings::SalesLine lineOf(const QSqlQuery &q, int at)
+// The line a query's columns hold from `at` on, in the order of kReadColumns. `titles` keeps the
+// Work texts met and what they stand for, so a title is decoded once and shared by its lines.
+earnings::SalesLine lineOf(const QSqlQuery &q, int at, QHash<QString, QString> &titles)
 {
     earnings::SalesLine line;
     line.lineNumber = q.value(at + 0).toLongLong();
     line.orderDate = dayOf(q.value(at + 1));
     line.shipDate = dayOf(q.value(at + 2));
-    line.workText = q.value(at + 3).toString();
-    line.work = q.value(at + 4).toString();
-    line.orderNumber = q.value(at + 5).toLongLong();
-    line.product = q.value(at + 6).toString();
-    line.fulfilmentCountry = q.value(at + 7).toString();
-    line.destinationCountry = q.value(at + 8).toString();
-    line.destinationState = q.value(at + 9).toString();
-    line.status = q.value(at + 10).toString();
-    line.quantity = q.value(at + 11).toLongLong();
-    line.retailPrice = q.value(at + 12).toLongLong();
-    line.manufacturingPrice = q.value(at + 13).toLongLong();
-    line.artistMargin = q.value(at + 14).toLongLong();
-    line.currency = q.value(at + 15).toString();
+    const QString workText = q.value(at + 3).toString();
+    auto title = titles.constFind(workText);
+    if (title == titles.constEnd()) {
+        QString work = earnings::unescapeWorkText(workText);
+        title = titles.insert(workText, work == workText ? workText : work);
+    }
+    line.workText = title.key();
+    line.work = title.value();
+    line.orderNumber = q.value(at + 4).toLongLong();
+    line.product = q.value(at + 5).toString();
+    line.fulfilmentCountry = q.value(at + 6).toString();
+    line.destinationCountry = q.value(at + 7).toString();
+    line.destinationState = q.value(at + 8).toString();
+    line.status = q.value(at + 9).toString();
+    line.quantity = q.value(at + 10).toLongLong();
+    line.retailPrice = q.value(at + 11).toLongLong();
+    line.manufacturingPrice = q.value(at + 12).toLongLong();
+    line.artistMargin = q.value(at + 13).toLongLong();
+    line.currency = q.value(at + 14).toString();
     return line;
 }
 
 const QString kReadColumns
-    = u"line_number, order_day, ship_day, work_text, work, order_number, product, fulfilment_country, "
+    = u"line_number, order_day, ship_day, work_text, order_number, product, fulfilment_country, "
       "destination_country, destination_state, status, quantity, retail_price, manufacturing_price, "
       "artist_margin, currency"_s;
 
@@ -117,22 +142,23 @@ const QStringList &migrationStep()
         "  imported_at INTEGER NOT NULL," // milliseconds since 1970-01-01 UTC
         "  currency TEXT NOT NULL,"
         "  new_lines INTEGER NOT NULL, known_lines INTEGER NOT NULL, updated_lines INTEGER NOT NULL)"_s,
-        // One row per line identity, as the report that gave or last changed it wrote it. Days are
-        // Julian day numbers; prices are cents.
+        // One row per line identity, as the report that gave or last changed it wrote it, kept in
+        // the order the earnings read: by order date, then identity (which holds the date, so it is
+        // unique alone). Days are Julian day numbers; prices are cents.
         u"CREATE TABLE sales_lines ("
-        "  id INTEGER PRIMARY KEY,"
-        "  identity TEXT NOT NULL UNIQUE,"
+        "  order_day INTEGER NOT NULL,"
+        "  identity TEXT NOT NULL,"
         "  report_id INTEGER NOT NULL REFERENCES sales_reports (id),"
         "  line_number INTEGER NOT NULL,"
-        "  order_day INTEGER NOT NULL, ship_day INTEGER,"
-        "  work_text TEXT NOT NULL, work TEXT NOT NULL,"
+        "  ship_day INTEGER,"
+        "  work_text TEXT NOT NULL,"
         "  order_number INTEGER NOT NULL, product TEXT NOT NULL,"
         "  fulfilment_country TEXT NOT NULL, destination_country TEXT NOT NULL,"
         "  destination_state TEXT NOT NULL, status TEXT NOT NULL,"
         "  quantity INTEGER NOT NULL, retail_price INTEGER NOT NULL,"
         "  manufacturing_price INTEGER NOT NULL, artist_margin INTEGER NOT NULL,"
-        "  currency TEXT NOT NULL)"_s,
-        u"CREATE INDEX sales_lines_by_order ON sales_lines (order_day, identity)"_s,
+        "  currency TEXT NOT NULL,"
+        "  PRIMARY KEY (order_day, identity)) WITHOUT ROWID"_s,
     };
     return step;
 }
@@ -141,7 +167,7 @@ SalesLineWriter::SalesLineWriter(const QSqlDatabase &db, qint64 reportId)
     : m_db(db)
     , m_reportId(reportId)
     , m_lookup(db)
-    , m_fullInsert(db)
+    , m_insert(db)
     , m_update(db)
 {
     m_batch.reserve(kBatch);
@@ -159,23 +185,31 @@ bool SalesLineWriter::add(const earnings::SalesLine &line, const earnings::LineI
     return m_batch.size() < kBatch || flush();
 }
 
-// The kept lines of the batch's identities, by identity, with their row ids.
-bool SalesLineWriter::lookUp(QHash<QString, QPair<qint64, earnings::SalesLine>> &kept)
+// The kept lines of the batch's identities, by identity.
+bool SalesLineWriter::lookUp(QHash<QString, earnings::SalesLine> &kept)
 {
     if (!m_lookupPrepared) {
+        // An identity holds its order date, so no kept line matches a day and an identity of two
+        // different lines of the batch; the days let the table's key find each line.
         m_lookup.setForwardOnly(true);
-        if (!m_lookup.prepare(u"SELECT identity, id, "_s + kReadColumns
-                + u" FROM sales_lines WHERE identity IN "_s + placeholders(kBatch)))
+        if (!m_lookup.prepare(u"SELECT identity, "_s + kReadColumns
+                + u" FROM sales_lines WHERE order_day IN "_s + places(0, kBatch) + u" AND identity IN "_s
+                + places(kBatch, kBatch)))
             return failed(m_lookup);
         m_lookupPrepared = true;
     }
     // The places left over match nothing.
-    for (qsizetype i = 0; i < kBatch; ++i)
-        m_lookup.bindValue(int(i), i < m_batch.size() ? QVariant(m_batch.at(i).key) : QVariant());
+    const QStringList &p = placeNames();
+    for (qsizetype i = 0; i < kBatch; ++i) {
+        const bool used = i < m_batch.size();
+        m_lookup.bindValue(p.at(i), used ? dayValue(m_batch.at(i).line.orderDate) : QVariant());
+        m_lookup.bindValue(p.at(kBatch + i), used ? QVariant(m_batch.at(i).key) : QVariant());
+    }
     if (!m_lookup.exec())
         return failed(m_lookup);
+    QHash<QString, QString> titles;
     while (m_lookup.next())
-        kept.insert(m_lookup.value(0).toString(), {m_lookup.value(1).toLongLong(), lineOf(m_lookup, 2)});
+        kept.insert(m_lookup.value(0).toString(), lineOf(m_lookup, 1, titles));
     if (m_lookup.lastError().isValid())
         return failed(m_lookup);
     m_lookup.finish();
@@ -187,21 +221,22 @@ bool SalesLineWriter::insert(const QList<const Pending *> &lines)
     if (lines.isEmpty())
         return true;
     QSqlQuery partial(m_db);
-    QSqlQuery *q = &m_fullInsert;
+    QSqlQuery *q = &m_insert;
     if (lines.size() == kBatch) {
-        if (!m_fullInsertPrepared) {
-            if (!m_fullInsert.prepare(insertSql(kBatch)))
-                return failed(m_fullInsert);
-            m_fullInsertPrepared = true;
+        if (!m_insertPrepared) {
+            if (!m_insert.prepare(insertSql(kBatch)))
+                return failed(m_insert);
+            m_insertPrepared = true;
         }
     } else {
         q = &partial;
         if (!partial.prepare(insertSql(lines.size())))
             return failed(partial);
     }
+    const QStringList &p = placeNames();
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const int at = int(i) * (kLineFields + 1);
-        q->bindValue(at, lines.at(i)->key);
+        const qsizetype at = i * (kLineFields + 1);
+        q->bindValue(p.at(at), lines.at(i)->key);
         bindLine(*q, at + 1, m_reportId, lines.at(i)->line);
     }
     if (!q->exec())
@@ -209,19 +244,25 @@ bool SalesLineWriter::insert(const QList<const Pending *> &lines)
     return true;
 }
 
-bool SalesLineWriter::update(qint64 id, const earnings::SalesLine &line)
+bool SalesLineWriter::update(const QString &key, const earnings::SalesLine &line)
 {
     if (!m_updatePrepared) {
-        if (!m_update.prepare(
-                u"UPDATE sales_lines SET report_id = ?, line_number = ?, order_day = ?, ship_day = ?, "
-                "work_text = ?, work = ?, order_number = ?, product = ?, fulfilment_country = ?, "
-                "destination_country = ?, destination_state = ?, status = ?, quantity = ?, "
-                "retail_price = ?, manufacturing_price = ?, artist_margin = ?, currency = ? WHERE id = ?"_s))
+        QString sql = u"UPDATE sales_lines SET "_s;
+        const QStringList columns = kLineColumns.split(u", "_s);
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            if (i > 0)
+                sql += u", "_s;
+            sql += columns.at(i) + u" = "_s + placeNames().at(i);
+        }
+        sql += u" WHERE order_day = "_s + placeNames().at(kLineFields) + u" AND identity = "_s
+            + placeNames().at(kLineFields + 1);
+        if (!m_update.prepare(sql))
             return failed(m_update);
         m_updatePrepared = true;
     }
     bindLine(m_update, 0, m_reportId, line);
-    m_update.bindValue(kLineFields, id);
+    m_update.bindValue(placeNames().at(kLineFields), dayValue(line.orderDate));
+    m_update.bindValue(placeNames().at(kLineFields + 1), key);
     if (!m_update.exec())
         return failed(m_update);
     return true;
@@ -231,8 +272,16 @@ bool SalesLineWriter::flush()
 {
     if (m_batch.isEmpty())
         return true;
-    QHash<QString, QPair<qint64, earnings::SalesLine>> kept;
-    if (!lookUp(kept))
+    if (!m_knowsKept) {
+        // Into a history without lines every line is new: a report holds each identity once.
+        QSqlQuery q(m_db);
+        if (!q.exec(u"SELECT EXISTS (SELECT 1 FROM sales_lines)"_s) || !q.next())
+            return failed(q);
+        m_anyKept = q.value(0).toBool();
+        m_knowsKept = true;
+    }
+    QHash<QString, earnings::SalesLine> kept;
+    if (m_anyKept && !lookUp(kept))
         return false;
     QList<const Pending *> newLines;
     for (const Pending &p : std::as_const(m_batch)) {
@@ -242,7 +291,7 @@ bool SalesLineWriter::flush()
             ++m_counts.newLines;
             continue;
         }
-        earnings::SalesLine &stored = it.value().second;
+        earnings::SalesLine &stored = it.value();
         // The same line may be written in the other form of its title ("&quot;" or doubled quotes):
         // the report taken last gives that too, though nothing the sums read has changed.
         const bool sameText = stored.workText == p.line.workText;
@@ -252,7 +301,7 @@ bool SalesLineWriter::flush()
         else
             ++m_counts.known;
         // A line the report leaves as it was keeps the report that gave it.
-        if ((outcome == earnings::LineOutcome::Updated || !sameText) && !update(it.value().first, stored))
+        if ((outcome == earnings::LineOutcome::Updated || !sameText) && !update(p.key, stored))
             return false;
     }
     const bool ok = insert(newLines);
@@ -271,12 +320,14 @@ bool readSalesLines(const QSqlDatabase &db, QList<earnings::SalesLine> &lines, Q
     }
     lines.reserve(q.value(0).toLongLong());
     q.finish();
+    // The table's own order.
     if (!q.exec(u"SELECT "_s + kReadColumns + u" FROM sales_lines ORDER BY order_day, identity"_s)) {
         error = q.lastError();
         return false;
     }
+    QHash<QString, QString> titles;
     while (q.next())
-        lines.append(lineOf(q, 0));
+        lines.append(lineOf(q, 0, titles));
     // A read that stops part-way would show sums too small.
     if (q.lastError().isValid()) {
         error = q.lastError();

@@ -26,6 +26,9 @@ const QStringList &migrationStep();
 class SalesLineWriter
 {
 public:
+    // The lines written by one statement.
+    static constexpr qsizetype kBatch = 64;
+
     // `reportId`: the report's row in sales_reports, which the lines it gives point to.
     SalesLineWriter(const QSqlDatabase &db, qint64 reportId);
 
@@ -39,17 +42,15 @@ public:
     QSqlError error() const { return m_error; }
 
 private:
-    static constexpr qsizetype kBatch = 48;
-
     struct Pending
     {
         earnings::SalesLine line;
         QString key;
     };
 
-    bool lookUp(QHash<QString, QPair<qint64, earnings::SalesLine>> &kept);
+    bool lookUp(QHash<QString, earnings::SalesLine> &kept);
     bool insert(const QList<const Pending *> &lines);
-    bool update(qint64 id, const earnings::SalesLine &line);
+    bool update(const QString &key, const earnings::SalesLine &line);
     bool failed(const QSqlQuery &q);
 
     QSqlDatabase m_db;
@@ -58,11 +59,13 @@ private:
     earnings::MergeCounts m_counts;
     QSqlQuery m_lookup;
     bool m_lookupPrepared = false;
-    QSqlQuery m_fullInsert;
-    bool m_fullInsertPrepared = false;
+    QSqlQuery m_insert;
+    bool m_insertPrepared = false;
     QSqlQuery m_update;
     bool m_updatePrepared = false;
     QSqlError m_error;
+    bool m_knowsKept = false;
+    bool m_anyKept = true; // whether the history held any line when the report began
 };
 
 // Every line kept, by order date and then identity; false with the error when the read stops part-way.

@@ -145,6 +145,7 @@ private slots:
     void refusedFileKeepsNothing();
     void migrationFromSecondSchema();
     void worksOfTheLatestReadings();
+    void workGoneLongAgo();
     void historyOff();
 
 private:
@@ -429,6 +430,37 @@ void TestHistorySales::worksOfTheLatestReadings()
     QCOMPARE(last.size(), 6);
     QCOMPARE(last.at(3), site + u"4-tide/edit|Tide|"_s + site + u"4-tide/edit|10|"_s);
     QCOMPARE(last.at(5), itemOf(u"z"_s) + u"|Fox|"_s + itemOf(u"z"_s) + u"|130|latest"_s);
+}
+
+void TestHistorySales::workGoneLongAgo()
+{
+    // A work read twice by the first scan and by no scan since, behind many readings of others: its
+    // reading is found all the same, and it is the first of the two.
+    HistoryStore store(dbPath());
+    QList<Listed> others;
+    for (int i = 0; i < 600; ++i)
+        others.append({u"Work %1"_s.arg(i), QString::number(i), i});
+    QVERIFY(store
+                .saveScan(Category::Writing, at(0),
+                    rowsOf(QList<Listed> {{u"Gone"_s, u"gone"_s, 5}, {u"Gone read again"_s, u"gone"_s, 6}}
+                        + others),
+                    false)
+                .ok);
+    for (int day = 1; day <= 5; ++day) {
+        others[0].views = day * 100;
+        QVERIFY(
+            store.saveScan(day % 2 ? Category::Art : Category::Writing, at(day), rowsOf(others), false).ok);
+    }
+    const Read<EarningsData> data = store.earningsData();
+    QVERIFY2(data.ok, qPrintable(data.errorString));
+    QCOMPARE(data.value.works.size(), 601);
+    QCOMPARE(data.value.works.at(0).address, itemOf(u"gone"_s));
+    QCOMPARE(data.value.works.at(0).title, u"Gone"_s);
+    QCOMPARE(data.value.works.at(0).views, 5);
+    QCOMPARE(data.value.works.at(1).views, 500);
+    // Gone is in no latest scan; the others are in both.
+    QCOMPARE(data.value.inLatestScan.size(), 600);
+    QCOMPARE(data.value.inLatestScan.constFirst(), 1);
 }
 
 void TestHistorySales::historyOff()
