@@ -5,6 +5,8 @@
 
 #include <QVariant>
 
+#include <limits>
+
 using namespace Qt::StringLiterals;
 
 namespace history::sales {
@@ -129,6 +131,146 @@ const QString kReadColumns
     = u"line_number, order_day, ship_day, work_text, order_number, product, fulfilment_country, "
       "destination_country, destination_state, status, quantity, retail_price, manufacturing_price, "
       "artist_margin, currency"_s;
+
+// The columns of kReadColumns packed into one JSON array by SQLite: a query hands over one value a
+// line instead of fifteen, which is most of what reading the lines costs. The history is read as
+// outside text: anything but the exact shape written is refused.
+class PackedLine
+{
+public:
+    explicit PackedLine(QStringView text)
+        : m_text(text)
+    {
+    }
+
+    bool read(earnings::SalesLine &line, QHash<QString, QString> &titles)
+    {
+        qint64 lineNumber = 0, orderDay = 0, shipDay = 0;
+        bool notShipped = false;
+        QString workText;
+        if (!(take(u'[') && number(lineNumber) && take(u',') && number(orderDay) && take(u',')
+                && number(shipDay, &notShipped) && take(u',') && text(workText) && take(u',')
+                && number(line.orderNumber) && take(u',') && text(line.product) && take(u',')
+                && text(line.fulfilmentCountry) && take(u',') && text(line.destinationCountry) && take(u',')
+                && text(line.destinationState) && take(u',') && text(line.status) && take(u',')
+                && number(line.quantity) && take(u',') && number(line.retailPrice) && take(u',')
+                && number(line.manufacturingPrice) && take(u',') && number(line.artistMargin) && take(u',')
+                && text(line.currency) && take(u']') && m_at == m_text.size()))
+            return false;
+        line.lineNumber = lineNumber;
+        line.orderDate = QDate::fromJulianDay(orderDay);
+        line.shipDate = notShipped ? QDate() : QDate::fromJulianDay(shipDay);
+        if (!line.orderDate.isValid() || (!notShipped && !line.shipDate.isValid()))
+            return false;
+        auto title = titles.constFind(workText);
+        if (title == titles.constEnd()) {
+            QString work = earnings::unescapeWorkText(workText);
+            title = titles.insert(workText, work == workText ? workText : work);
+        }
+        line.workText = title.key();
+        line.work = title.value();
+        return true;
+    }
+
+private:
+    bool take(QChar c)
+    {
+        if (m_at >= m_text.size() || m_text[m_at] != c)
+            return false;
+        ++m_at;
+        return true;
+    }
+
+    bool number(qint64 &value, bool *isNull = nullptr)
+    {
+        if (isNull) {
+            *isNull = m_text.sliced(m_at).startsWith(u"null");
+            if (*isNull) {
+                m_at += 4;
+                return true;
+            }
+        }
+        const bool negative = m_at < m_text.size() && m_text[m_at] == u'-';
+        if (negative)
+            ++m_at;
+        const qsizetype start = m_at;
+        quint64 magnitude = 0;
+        while (m_at < m_text.size() && m_text[m_at] >= u'0' && m_text[m_at] <= u'9') {
+            if (__builtin_mul_overflow(magnitude, quint64(10), &magnitude)
+                || __builtin_add_overflow(magnitude, quint64(m_text[m_at].unicode() - u'0'), &magnitude))
+                return false;
+            ++m_at;
+        }
+        if (m_at == start || magnitude > quint64(std::numeric_limits<qint64>::max()))
+            return false;
+        value = negative ? -qint64(magnitude) : qint64(magnitude);
+        return true;
+    }
+
+    bool text(QString &out)
+    {
+        if (!take(u'"'))
+            return false;
+        out.clear();
+        for (;;) {
+            qsizetype end = m_at;
+            while (end < m_text.size() && m_text[end] != u'"' && m_text[end] != u'\\')
+                ++end;
+            if (end >= m_text.size())
+                return false;
+            if (out.isEmpty() && m_text[end] == u'"') {
+                out = m_text.sliced(m_at, end - m_at).toString();
+                m_at = end + 1;
+                return true;
+            }
+            out += m_text.sliced(m_at, end - m_at);
+            m_at = end + 1;
+            if (m_text[end] == u'"')
+                return true;
+            if (m_at >= m_text.size())
+                return false;
+            const QChar e = m_text[m_at++];
+            switch (e.unicode()) {
+            case u'"':
+            case u'\\':
+            case u'/':
+                out += e;
+                break;
+            case u'b':
+                out += u'\b';
+                break;
+            case u'f':
+                out += u'\f';
+                break;
+            case u'n':
+                out += u'\n';
+                break;
+            case u'r':
+                out += u'\r';
+                break;
+            case u't':
+                out += u'\t';
+                break;
+            case u'u': {
+                if (m_text.size() - m_at < 4)
+                    return false;
+                bool ok = false;
+                const uint unit = m_text.sliced(m_at, 4).toUInt(&ok, 16);
+                if (!ok)
+                    return false;
+                out += QChar(char16_t(unit));
+                m_at += 4;
+                break;
+            }
+            default:
+                return false;
+            }
+        }
+    }
+
+    QStringView m_text;
+    qsizetype m_at = 0;
+};
 
 } // namespace
 
@@ -321,13 +463,24 @@ bool readSalesLines(const QSqlDatabase &db, QList<earnings::SalesLine> &lines, Q
     lines.reserve(q.value(0).toLongLong());
     q.finish();
     // The table's own order.
-    if (!q.exec(u"SELECT "_s + kReadColumns + u" FROM sales_lines ORDER BY order_day, identity"_s)) {
+    if (!q.exec(
+            u"SELECT json_array("_s + kReadColumns + u") FROM sales_lines ORDER BY order_day, identity"_s)) {
         error = q.lastError();
         return false;
     }
     QHash<QString, QString> titles;
-    while (q.next())
-        lines.append(lineOf(q, 0, titles));
+    while (q.next()) {
+        const QString packed = q.value(0).toString();
+        earnings::SalesLine line;
+        if (!PackedLine(packed).read(line, titles)) {
+            // SQLite's code for a damaged file, so the store says so in its words.
+            error = QSqlError(u"a sales line does not read back as written"_s, QString(),
+                QSqlError::StatementError, u"11"_s);
+            lines.clear();
+            return false;
+        }
+        lines.append(std::move(line));
+    }
     // A read that stops part-way would show sums too small.
     if (q.lastError().isValid()) {
         error = q.lastError();

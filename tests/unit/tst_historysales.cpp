@@ -143,6 +143,8 @@ private slots:
     void overlappingReportsDoNotDoubleUnits();
     void refusedFileKeepsNothing_data();
     void refusedFileKeepsNothing();
+    void textsReadBackAsWritten();
+    void damagedLineIsNotRead();
     void migrationFromSecondSchema();
     void worksOfTheLatestReadings();
     void workGoneLongAgo();
@@ -343,6 +345,46 @@ void TestHistorySales::refusedFileKeepsNothing()
     // The history takes the next report as if nothing had happened.
     QCOMPARE(store.importSalesReport(fixture(u"sales-2023-10-to-12.csv"_s)).counts,
         (earnings::MergeCounts {1, 1, 2}));
+}
+
+void TestHistorySales::textsReadBackAsWritten()
+{
+    // Quotes, a backslash, a tab, a line break inside a quoted field, a character past U+FFFF, an
+    // empty field and a title that is only an escape: every text comes back as the report wrote it.
+    const QByteArray report
+        = "Order Date,Ship Date,Work,Order #,Product,Fulfilment Country,Destination Country,Destination "
+          "State,Status,Quantity,Retail Price (GBP),Manufacturing Price (GBP),Artist Margin (GBP)\r\n"
+          " 1 Mar 24,N/A,\"Back\\slash \"\"quoted\"\" \ttab\",7,\"Two\nlines\",,\xF0\x9F\xA6\x8A fox,none,"
+          "on hold,1,1.00,0.50,-0.25\r\n"
+          " 2 Mar 24, 3 Mar "
+          "24,&amp;,8,Sticker,/,\\u0041,\"[1,\"\"x\"\"]\",paid,99999,123456789.99,0.00,0.01\r\n";
+    const QString path = m_dir->filePath(u"odd.csv"_s);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(report);
+    f.close();
+    const earnings::SalesReport read = earnings::readSalesReportFile(path);
+    QVERIFY2(read.ok, qPrintable(read.message()));
+    HistoryStore store(dbPath());
+    QVERIFY(store.importSalesReport(path).ok);
+    const Read<EarningsData> data = store.earningsData();
+    QVERIFY2(data.ok, qPrintable(data.errorString));
+    QCOMPARE(shown(data.value.lines), shown(read.lines));
+    QCOMPARE(data.value.lines.at(1).work, u"&"_s);
+    QCOMPARE(data.value.lines.at(0).lineNumber, 2);
+}
+
+void TestHistorySales::damagedLineIsNotRead()
+{
+    HistoryStore store(dbPath());
+    QVERIFY(store.importSalesReport(fixture(u"sales-2023-07-to-12.csv"_s)).ok);
+    QSqlQuery q(QSqlDatabase::database(store.connectionName()));
+    QVERIFY(q.exec(u"UPDATE sales_lines SET quantity = 'many' WHERE order_number = 1002"_s));
+    const Read<EarningsData> data = store.earningsData();
+    QVERIFY(!data.ok);
+    QVERIFY(data.value.lines.isEmpty());
+    QVERIFY2(data.errorString.contains(u"is damaged (a sales line does not read back as written)"_s),
+        qPrintable(data.errorString));
 }
 
 void TestHistorySales::migrationFromSecondSchema()
