@@ -132,9 +132,10 @@ const QString kReadColumns
       "destination_country, destination_state, status, quantity, retail_price, manufacturing_price, "
       "artist_margin, currency"_s;
 
-// The columns of kReadColumns packed into one JSON array by SQLite: a query hands over one value a
-// line instead of fifteen, which is most of what reading the lines costs. The history is read as
-// outside text: anything but the exact shape written is refused.
+// The columns of kReadColumns packed into one JSON array by SQLite: the query hands over one value a
+// line instead of fifteen, and a value handed over costs more than SQLite's packing of it (the
+// lines read in about four fifths of the time). The history is read as outside text: anything but
+// the exact shape written is refused.
 class PackedLine
 {
 public:
