@@ -10,10 +10,13 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "filesizelimit.h"
 
 #include <algorithm>
 #include <memory>
@@ -148,6 +151,7 @@ private slots:
     void migrationFromSecondSchema();
     void worksOfTheLatestReadings();
     void workGoneLongAgo();
+    void fullDiskKeepsEarlierReports();
     void historyOff();
 
 private:
@@ -503,6 +507,49 @@ void TestHistorySales::workGoneLongAgo()
     // Gone is in no latest scan; the others are in both.
     QCOMPARE(data.value.inLatestScan.size(), 600);
     QCOMPARE(data.value.inLatestScan.constFirst(), 1);
+}
+
+void TestHistorySales::fullDiskKeepsEarlierReports()
+{
+    // A report too large for the room left: it is refused with the history's reason, and the
+    // history is as it was.
+    const QString big = m_dir->filePath(u"big.csv"_s);
+    {
+        QFile f(big);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(
+            "Order Date,Ship Date,Work,Order #,Product,Fulfilment Country,Destination Country,Destination "
+            "State,Status,Quantity,Retail Price (USD),Manufacturing Price (USD),Artist Margin (USD)\n");
+        for (int i = 0; i < 20000; ++i)
+            f.write(" 3 Aug 23,N/A,A long title of work number " + QByteArray::number(i)
+                + ",5,Sticker,United States,Australia,none,paid,1,2.00,1.00,0.50\n");
+    }
+    {
+        HistoryStore store(dbPath());
+        QVERIFY(store.importSalesReport(fixture(u"sales-2023-07-to-12.csv"_s)).ok);
+        const qint64 room
+            = std::max(QFileInfo(dbPath() + u"-wal"_s).size(), QFileInfo(dbPath()).size()) + 8192;
+        FileSizeLimit limit {rlim_t(room)};
+        if (!limit.active())
+            QSKIP("The file size limit cannot be set here");
+        const SalesImportResult r = store.importSalesReport(big);
+        QVERIFY(!r.ok);
+        QCOMPARE(r.errorLine, 0);
+        QVERIFY2(r.errorString.contains(dbPath()), qPrintable(r.errorString));
+        QVERIFY2(r.message().startsWith(u"big.csv: not imported, nothing of it was kept: "_s),
+            qPrintable(r.message()));
+        QCOMPARE(store.earningsData().value.lines.size(), 7);
+    }
+    HistoryStore store(dbPath());
+    QVERIFY2(store.isOpen(), qPrintable(store.errorString()));
+    QSqlQuery q(QSqlDatabase::database(store.connectionName()));
+    QVERIFY(q.exec(u"PRAGMA integrity_check"_s) && q.next());
+    QCOMPARE(q.value(0).toString(), u"ok"_s);
+    q.finish();
+    QCOMPARE(countOf(store, u"sales_lines"_s), 7);
+    QCOMPARE(countOf(store, u"sales_reports"_s), 1);
+    // With room again, the report goes in.
+    QCOMPARE(store.importSalesReport(big).counts, (earnings::MergeCounts {20000, 0, 0}));
 }
 
 void TestHistorySales::historyOff()
