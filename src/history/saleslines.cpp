@@ -15,10 +15,16 @@ namespace {
 
 // The columns a line is written with, after its identity, in the order bound.
 const QString kLineColumns
-    = u"report_id, line_number, order_day, ship_day, work_text, order_number, product, "
-      "fulfilment_country, destination_country, destination_state, status, quantity, retail_price, "
-      "manufacturing_price, artist_margin, currency"_s;
+    = u"report_id, line_number, order_day, ship_day, work_text_id, order_number, product_id, "
+      "fulfilment_country_id, destination_country_id, destination_state_id, status_id, quantity, "
+      "retail_price, manufacturing_price, artist_margin, currency_id"_s;
 constexpr int kLineFields = 16;
+
+// The columns a line is read from, in the order PackedLine reads them.
+const QString kReadColumns
+    = u"line_number, order_day, ship_day, work_text_id, order_number, product_id, fulfilment_country_id, "
+      "destination_country_id, destination_state_id, status_id, quantity, retail_price, manufacturing_price, "
+      "artist_margin, currency_id"_s;
 
 // Places named by number (":p0", ":p1", ...): a query binds a value to a named place for less than
 // to a numbered one, which many lines to a statement make count.
@@ -26,7 +32,7 @@ const QStringList &placeNames()
 {
     static const QStringList names = [] {
         QStringList n;
-        const qsizetype count = (SalesLineWriter::kBatch + 1) * 18;
+        const qsizetype count = (SalesLineWriter::kBatch + 1) * (kLineFields + 2);
         n.reserve(count);
         for (qsizetype i = 0; i < count; ++i)
             n.append(u":p"_s + QString::number(i));
@@ -65,213 +71,131 @@ QVariant dayValue(const QDate &day)
     return day.isValid() ? QVariant(day.toJulianDay()) : QVariant();
 }
 
-QDate dayOf(const QVariant &value)
+// What a read finds that the history never writes: the file was changed by another hand or damaged.
+// SQLite's code for a damaged file, so the store says so in its words.
+QSqlError damaged()
 {
-    return value.isNull() ? QDate() : QDate::fromJulianDay(value.toLongLong());
+    return QSqlError(
+        u"a sales line does not read back as written"_s, QString(), QSqlError::StatementError, u"11"_s);
 }
 
-// A text never goes in as NULL: the columns are NOT NULL and an empty field reads back empty.
-QString textValue(const QString &text)
-{
-    return text.isNull() ? QString(u""_s) : text;
-}
-
-void bindLine(QSqlQuery &q, qsizetype at, qint64 reportId, const earnings::SalesLine &line)
-{
-    const QStringList &p = placeNames();
-    q.bindValue(p.at(at + 0), reportId);
-    q.bindValue(p.at(at + 1), qint64(line.lineNumber));
-    q.bindValue(p.at(at + 2), dayValue(line.orderDate));
-    q.bindValue(p.at(at + 3), dayValue(line.shipDate));
-    q.bindValue(p.at(at + 4), textValue(line.workText));
-    q.bindValue(p.at(at + 5), line.orderNumber);
-    q.bindValue(p.at(at + 6), textValue(line.product));
-    q.bindValue(p.at(at + 7), textValue(line.fulfilmentCountry));
-    q.bindValue(p.at(at + 8), textValue(line.destinationCountry));
-    q.bindValue(p.at(at + 9), textValue(line.destinationState));
-    q.bindValue(p.at(at + 10), textValue(line.status));
-    q.bindValue(p.at(at + 11), line.quantity);
-    q.bindValue(p.at(at + 12), line.retailPrice);
-    q.bindValue(p.at(at + 13), line.manufacturingPrice);
-    q.bindValue(p.at(at + 14), line.artistMargin);
-    q.bindValue(p.at(at + 15), textValue(line.currency));
-}
-
-// The line a query's columns hold from `at` on, in the order of kReadColumns. `titles` keeps the
-// Work texts met and what they stand for, so a title is decoded once and shared by its lines.
-earnings::SalesLine lineOf(const QSqlQuery &q, int at, QHash<QString, QString> &titles)
-{
-    earnings::SalesLine line;
-    line.lineNumber = q.value(at + 0).toLongLong();
-    line.orderDate = dayOf(q.value(at + 1));
-    line.shipDate = dayOf(q.value(at + 2));
-    const QString workText = q.value(at + 3).toString();
-    auto title = titles.constFind(workText);
-    if (title == titles.constEnd()) {
-        QString work = earnings::unescapeWorkText(workText);
-        title = titles.insert(workText, work == workText ? workText : work);
-    }
-    line.workText = title.key();
-    line.work = title.value();
-    line.orderNumber = q.value(at + 4).toLongLong();
-    line.product = q.value(at + 5).toString();
-    line.fulfilmentCountry = q.value(at + 6).toString();
-    line.destinationCountry = q.value(at + 7).toString();
-    line.destinationState = q.value(at + 8).toString();
-    line.status = q.value(at + 9).toString();
-    line.quantity = q.value(at + 10).toLongLong();
-    line.retailPrice = q.value(at + 11).toLongLong();
-    line.manufacturingPrice = q.value(at + 12).toLongLong();
-    line.artistMargin = q.value(at + 13).toLongLong();
-    line.currency = q.value(at + 14).toString();
-    return line;
-}
-
-const QString kReadColumns
-    = u"line_number, order_day, ship_day, work_text, order_number, product, fulfilment_country, "
-      "destination_country, destination_state, status, quantity, retail_price, manufacturing_price, "
-      "artist_margin, currency"_s;
-
-// The columns of kReadColumns packed into one JSON array by SQLite: the query hands over one value a
-// line instead of fifteen, and a value handed over costs more than SQLite's packing of it (the
-// lines read in about four fifths of the time). The history is read as outside text: anything but
-// the exact shape written is refused.
+// One line's columns of kReadColumns packed into one JSON array of numbers by SQLite: the query
+// hands over one value a line instead of fifteen, and a value handed over costs more than SQLite's
+// packing of it. The history is read as outside text: anything but the exact shape written is
+// refused.
 class PackedLine
 {
 public:
-    explicit PackedLine(QStringView text)
-        : m_text(text)
-    {
-    }
+    enum Field {
+        LineNumber,
+        OrderDay,
+        ShipDay,
+        WorkText,
+        OrderNumber,
+        Product,
+        FulfilmentCountry,
+        DestinationCountry,
+        DestinationState,
+        Status,
+        Quantity,
+        RetailPrice,
+        ManufacturingPrice,
+        ArtistMargin,
+        Currency,
+        FieldCount
+    };
 
-    bool read(earnings::SalesLine &line, QHash<QString, QString> &titles)
+    // The numbers of `text` into `values`; false unless it is "[n,n,...]" with FieldCount whole
+    // numbers, the ship day alone being allowed to be null (`notShipped`).
+    static bool read(QStringView text, qint64 (&values)[FieldCount], bool &notShipped)
     {
-        qint64 lineNumber = 0, orderDay = 0, shipDay = 0;
-        bool notShipped = false;
-        QString workText;
-        if (!(take(u'[') && number(lineNumber) && take(u',') && number(orderDay) && take(u',')
-                && number(shipDay, &notShipped) && take(u',') && text(workText) && take(u',')
-                && number(line.orderNumber) && take(u',') && text(line.product) && take(u',')
-                && text(line.fulfilmentCountry) && take(u',') && text(line.destinationCountry) && take(u',')
-                && text(line.destinationState) && take(u',') && text(line.status) && take(u',')
-                && number(line.quantity) && take(u',') && number(line.retailPrice) && take(u',')
-                && number(line.manufacturingPrice) && take(u',') && number(line.artistMargin) && take(u',')
-                && text(line.currency) && take(u']') && m_at == m_text.size()))
+        qsizetype at = 0;
+        if (!take(text, at, u'['))
             return false;
-        line.lineNumber = lineNumber;
-        line.orderDate = QDate::fromJulianDay(orderDay);
-        line.shipDate = notShipped ? QDate() : QDate::fromJulianDay(shipDay);
-        if (!line.orderDate.isValid() || (!notShipped && !line.shipDate.isValid()))
-            return false;
-        auto title = titles.constFind(workText);
-        if (title == titles.constEnd()) {
-            QString work = earnings::unescapeWorkText(workText);
-            title = titles.insert(workText, work == workText ? workText : work);
+        notShipped = false;
+        for (int f = 0; f < FieldCount; ++f) {
+            if (f > 0 && !take(text, at, u','))
+                return false;
+            if (f == ShipDay && text.sliced(at).startsWith(u"null")) {
+                notShipped = true;
+                values[f] = 0;
+                at += 4;
+                continue;
+            }
+            if (!number(text, at, values[f]))
+                return false;
         }
-        line.workText = title.key();
-        line.work = title.value();
-        return true;
+        return take(text, at, u']') && at == text.size();
     }
 
 private:
-    bool take(QChar c)
+    static bool take(QStringView text, qsizetype &at, QChar c)
     {
-        if (m_at >= m_text.size() || m_text[m_at] != c)
+        if (at >= text.size() || text[at] != c)
             return false;
-        ++m_at;
+        ++at;
         return true;
     }
 
-    bool number(qint64 &value, bool *isNull = nullptr)
+    static bool number(QStringView text, qsizetype &at, qint64 &value)
     {
-        if (isNull) {
-            *isNull = m_text.sliced(m_at).startsWith(u"null");
-            if (*isNull) {
-                m_at += 4;
-                return true;
-            }
-        }
-        const bool negative = m_at < m_text.size() && m_text[m_at] == u'-';
+        const bool negative = at < text.size() && text[at] == u'-';
         if (negative)
-            ++m_at;
-        const qsizetype start = m_at;
+            ++at;
+        const qsizetype start = at;
         quint64 magnitude = 0;
-        while (m_at < m_text.size() && m_text[m_at] >= u'0' && m_text[m_at] <= u'9') {
+        while (at < text.size() && text[at] >= u'0' && text[at] <= u'9') {
             if (__builtin_mul_overflow(magnitude, quint64(10), &magnitude)
-                || __builtin_add_overflow(magnitude, quint64(m_text[m_at].unicode() - u'0'), &magnitude))
+                || __builtin_add_overflow(magnitude, quint64(text[at].unicode() - u'0'), &magnitude))
                 return false;
-            ++m_at;
+            ++at;
         }
-        if (m_at == start || magnitude > quint64(std::numeric_limits<qint64>::max()))
+        if (at == start || magnitude > quint64(std::numeric_limits<qint64>::max()))
             return false;
         value = negative ? -qint64(magnitude) : qint64(magnitude);
         return true;
     }
-
-    bool text(QString &out)
-    {
-        if (!take(u'"'))
-            return false;
-        out.clear();
-        for (;;) {
-            qsizetype end = m_at;
-            while (end < m_text.size() && m_text[end] != u'"' && m_text[end] != u'\\')
-                ++end;
-            if (end >= m_text.size())
-                return false;
-            if (out.isEmpty() && m_text[end] == u'"') {
-                out = m_text.sliced(m_at, end - m_at).toString();
-                m_at = end + 1;
-                return true;
-            }
-            out += m_text.sliced(m_at, end - m_at);
-            m_at = end + 1;
-            if (m_text[end] == u'"')
-                return true;
-            if (m_at >= m_text.size())
-                return false;
-            const QChar e = m_text[m_at++];
-            switch (e.unicode()) {
-            case u'"':
-            case u'\\':
-            case u'/':
-                out += e;
-                break;
-            case u'b':
-                out += u'\b';
-                break;
-            case u'f':
-                out += u'\f';
-                break;
-            case u'n':
-                out += u'\n';
-                break;
-            case u'r':
-                out += u'\r';
-                break;
-            case u't':
-                out += u'\t';
-                break;
-            case u'u': {
-                if (m_text.size() - m_at < 4)
-                    return false;
-                bool ok = false;
-                const uint unit = m_text.sliced(m_at, 4).toUInt(&ok, 16);
-                if (!ok)
-                    return false;
-                out += QChar(char16_t(unit));
-                m_at += 4;
-                break;
-            }
-            default:
-                return false;
-            }
-        }
-    }
-
-    QStringView m_text;
-    qsizetype m_at = 0;
 };
+
+// The line a packed row stands for, its texts found among `texts`; false for a row the history
+// does not write.
+bool lineOf(QStringView packed, const SalesTexts &texts, earnings::SalesLine &line)
+{
+    qint64 v[PackedLine::FieldCount] = {};
+    bool notShipped = false;
+    if (!PackedLine::read(packed, v, notShipped))
+        return false;
+    line = earnings::SalesLine();
+    line.lineNumber = v[PackedLine::LineNumber];
+    line.orderDate = QDate::fromJulianDay(v[PackedLine::OrderDay]);
+    line.shipDate = notShipped ? QDate() : QDate::fromJulianDay(v[PackedLine::ShipDay]);
+    if (!line.orderDate.isValid() || (!notShipped && !line.shipDate.isValid()))
+        return false;
+    line.orderNumber = v[PackedLine::OrderNumber];
+    line.quantity = v[PackedLine::Quantity];
+    line.retailPrice = v[PackedLine::RetailPrice];
+    line.manufacturingPrice = v[PackedLine::ManufacturingPrice];
+    line.artistMargin = v[PackedLine::ArtistMargin];
+    const QPair<PackedLine::Field, QString *> named[] = {{PackedLine::WorkText, &line.workText},
+        {PackedLine::Product, &line.product}, {PackedLine::FulfilmentCountry, &line.fulfilmentCountry},
+        {PackedLine::DestinationCountry, &line.destinationCountry},
+        {PackedLine::DestinationState, &line.destinationState}, {PackedLine::Status, &line.status},
+        {PackedLine::Currency, &line.currency}};
+    for (const auto &[field, text] : named) {
+        const QString *kept = texts.textOf(v[field]);
+        if (!kept)
+            return false;
+        *text = *kept;
+    }
+    line.work = texts.workOf(v[PackedLine::WorkText]);
+    return true;
+}
+
+// The statement that packs kReadColumns, for a query's rows.
+QString packedColumns()
+{
+    return u"json_array("_s + kReadColumns + u')';
+}
 
 } // namespace
 
@@ -285,30 +209,142 @@ const QStringList &migrationStep()
         "  imported_at INTEGER NOT NULL," // milliseconds since 1970-01-01 UTC
         "  currency TEXT NOT NULL,"
         "  new_lines INTEGER NOT NULL, known_lines INTEGER NOT NULL, updated_lines INTEGER NOT NULL)"_s,
+        // The texts of the lines, each once: a report repeats a few products, countries and statuses
+        // and one title per work over thousands of lines.
+        u"CREATE TABLE sales_texts (id INTEGER PRIMARY KEY, text TEXT NOT NULL UNIQUE)"_s,
         // One row per line identity, as the report that gave or last changed it wrote it, kept in
         // the order the earnings read: by order date, then identity (which holds the date, so it is
-        // unique alone). Days are Julian day numbers; prices are cents.
+        // unique alone). Days are Julian day numbers; prices are cents; texts are sales_texts'.
         u"CREATE TABLE sales_lines ("
         "  order_day INTEGER NOT NULL,"
         "  identity TEXT NOT NULL,"
         "  report_id INTEGER NOT NULL REFERENCES sales_reports (id),"
         "  line_number INTEGER NOT NULL,"
         "  ship_day INTEGER,"
-        "  work_text TEXT NOT NULL,"
-        "  order_number INTEGER NOT NULL, product TEXT NOT NULL,"
-        "  fulfilment_country TEXT NOT NULL, destination_country TEXT NOT NULL,"
-        "  destination_state TEXT NOT NULL, status TEXT NOT NULL,"
+        "  work_text_id INTEGER NOT NULL REFERENCES sales_texts (id),"
+        "  order_number INTEGER NOT NULL,"
+        "  product_id INTEGER NOT NULL REFERENCES sales_texts (id),"
+        "  fulfilment_country_id INTEGER NOT NULL REFERENCES sales_texts (id),"
+        "  destination_country_id INTEGER NOT NULL REFERENCES sales_texts (id),"
+        "  destination_state_id INTEGER NOT NULL REFERENCES sales_texts (id),"
+        "  status_id INTEGER NOT NULL REFERENCES sales_texts (id),"
         "  quantity INTEGER NOT NULL, retail_price INTEGER NOT NULL,"
         "  manufacturing_price INTEGER NOT NULL, artist_margin INTEGER NOT NULL,"
-        "  currency TEXT NOT NULL,"
+        "  currency_id INTEGER NOT NULL REFERENCES sales_texts (id),"
         "  PRIMARY KEY (order_day, identity)) WITHOUT ROWID"_s,
     };
     return step;
 }
 
+SalesTexts::SalesTexts(const QSqlDatabase &db)
+    : m_db(db)
+    , m_find(db)
+    , m_add(db)
+{
+}
+
+bool SalesTexts::loadAll()
+{
+    if (m_loaded)
+        return true;
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!q.exec(u"SELECT id, text FROM sales_texts"_s)) {
+        m_error = q.lastError();
+        return false;
+    }
+    while (q.next()) {
+        const qint64 id = q.value(0).toLongLong();
+        const QString text = q.value(1).toString();
+        m_ids.insert(text, id);
+        m_texts.insert(id, text);
+    }
+    if (q.lastError().isValid()) {
+        m_error = q.lastError();
+        return false;
+    }
+    m_loaded = true;
+    return true;
+}
+
+bool SalesTexts::idOf(const QString &text, qint64 &id)
+{
+    const QString &value = text.isNull() ? m_empty : text;
+    const auto it = m_ids.constFind(value);
+    if (it != m_ids.constEnd()) {
+        id = it.value();
+        return true;
+    }
+    // Every text the history holds is known once they are loaded.
+    if (!m_loaded) {
+        if (!m_findPrepared) {
+            m_find.setForwardOnly(true);
+            if (!m_find.prepare(u"SELECT id FROM sales_texts WHERE text = ?"_s)) {
+                m_error = m_find.lastError();
+                return false;
+            }
+            m_findPrepared = true;
+        }
+        m_find.bindValue(0, value);
+        if (!m_find.exec()) {
+            m_error = m_find.lastError();
+            return false;
+        }
+        const bool found = m_find.next();
+        if (found)
+            id = m_find.value(0).toLongLong();
+        if (m_find.lastError().isValid()) {
+            m_error = m_find.lastError();
+            return false;
+        }
+        m_find.finish();
+        if (found) {
+            m_ids.insert(value, id);
+            m_texts.insert(id, value);
+            return true;
+        }
+    }
+    if (!m_addPrepared) {
+        if (!m_add.prepare(u"INSERT INTO sales_texts (text) VALUES (?)"_s)) {
+            m_error = m_add.lastError();
+            return false;
+        }
+        m_addPrepared = true;
+    }
+    m_add.bindValue(0, value);
+    if (!m_add.exec()) {
+        m_error = m_add.lastError();
+        return false;
+    }
+    id = m_add.lastInsertId().toLongLong();
+    m_ids.insert(value, id);
+    m_texts.insert(id, value);
+    return true;
+}
+
+const QString *SalesTexts::textOf(qint64 id) const
+{
+    const auto it = m_texts.constFind(id);
+    return it == m_texts.constEnd() ? nullptr : &it.value();
+}
+
+QString SalesTexts::workOf(qint64 id) const
+{
+    auto it = m_works.constFind(id);
+    if (it == m_works.constEnd()) {
+        const QString *text = textOf(id);
+        if (!text)
+            return {};
+        QString work = earnings::unescapeWorkText(*text);
+        it = m_works.insert(id, work == *text ? *text : work);
+    }
+    return it.value();
+}
+
 SalesLineWriter::SalesLineWriter(const QSqlDatabase &db, qint64 reportId)
     : m_db(db)
     , m_reportId(reportId)
+    , m_texts(db)
     , m_lookup(db)
     , m_insert(db)
     , m_update(db)
@@ -335,7 +371,7 @@ bool SalesLineWriter::lookUp(QHash<QString, earnings::SalesLine> &kept)
         // An identity holds its order date, so no kept line matches a day and an identity of two
         // different lines of the batch; the days let the table's key find each line.
         m_lookup.setForwardOnly(true);
-        if (!m_lookup.prepare(u"SELECT identity, "_s + kReadColumns
+        if (!m_lookup.prepare(u"SELECT identity, "_s + packedColumns()
                 + u" FROM sales_lines WHERE order_day IN "_s + places(0, kBatch) + u" AND identity IN "_s
                 + places(kBatch, kBatch)))
             return failed(m_lookup);
@@ -350,12 +386,48 @@ bool SalesLineWriter::lookUp(QHash<QString, earnings::SalesLine> &kept)
     }
     if (!m_lookup.exec())
         return failed(m_lookup);
-    QHash<QString, QString> titles;
-    while (m_lookup.next())
-        kept.insert(m_lookup.value(0).toString(), lineOf(m_lookup, 1, titles));
+    while (m_lookup.next()) {
+        earnings::SalesLine line;
+        if (!lineOf(m_lookup.value(1).toString(), m_texts, line)) {
+            m_error = damaged();
+            return false;
+        }
+        kept.insert(m_lookup.value(0).toString(), line);
+    }
     if (m_lookup.lastError().isValid())
         return failed(m_lookup);
     m_lookup.finish();
+    return true;
+}
+
+bool SalesLineWriter::bindLine(QSqlQuery &q, qsizetype at, const earnings::SalesLine &line)
+{
+    qint64 ids[7] = {};
+    const QString *texts[7] = {&line.workText, &line.product, &line.fulfilmentCountry,
+        &line.destinationCountry, &line.destinationState, &line.status, &line.currency};
+    for (int t = 0; t < 7; ++t) {
+        if (!m_texts.idOf(*texts[t], ids[t])) {
+            m_error = m_texts.error();
+            return false;
+        }
+    }
+    const QStringList &p = placeNames();
+    q.bindValue(p.at(at + 0), m_reportId);
+    q.bindValue(p.at(at + 1), qint64(line.lineNumber));
+    q.bindValue(p.at(at + 2), dayValue(line.orderDate));
+    q.bindValue(p.at(at + 3), dayValue(line.shipDate));
+    q.bindValue(p.at(at + 4), ids[0]);
+    q.bindValue(p.at(at + 5), line.orderNumber);
+    q.bindValue(p.at(at + 6), ids[1]);
+    q.bindValue(p.at(at + 7), ids[2]);
+    q.bindValue(p.at(at + 8), ids[3]);
+    q.bindValue(p.at(at + 9), ids[4]);
+    q.bindValue(p.at(at + 10), ids[5]);
+    q.bindValue(p.at(at + 11), line.quantity);
+    q.bindValue(p.at(at + 12), line.retailPrice);
+    q.bindValue(p.at(at + 13), line.manufacturingPrice);
+    q.bindValue(p.at(at + 14), line.artistMargin);
+    q.bindValue(p.at(at + 15), ids[6]);
     return true;
 }
 
@@ -380,7 +452,8 @@ bool SalesLineWriter::insert(const QList<const Pending *> &lines)
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const qsizetype at = i * (kLineFields + 1);
         q->bindValue(p.at(at), lines.at(i)->key);
-        bindLine(*q, at + 1, m_reportId, lines.at(i)->line);
+        if (!bindLine(*q, at + 1, lines.at(i)->line))
+            return false;
     }
     if (!q->exec())
         return failed(*q);
@@ -403,7 +476,8 @@ bool SalesLineWriter::update(const QString &key, const earnings::SalesLine &line
             return failed(m_update);
         m_updatePrepared = true;
     }
-    bindLine(m_update, 0, m_reportId, line);
+    if (!bindLine(m_update, 0, line))
+        return false;
     m_update.bindValue(placeNames().at(kLineFields), dayValue(line.orderDate));
     m_update.bindValue(placeNames().at(kLineFields + 1), key);
     if (!m_update.exec())
@@ -416,11 +490,17 @@ bool SalesLineWriter::flush()
     if (m_batch.isEmpty())
         return true;
     if (!m_knowsKept) {
-        // Into a history without lines every line is new: a report holds each identity once.
+        // Into a history without lines every line is new: a report holds each identity once. The
+        // texts kept are few beside the lines, and all of them are asked for.
         QSqlQuery q(m_db);
         if (!q.exec(u"SELECT EXISTS (SELECT 1 FROM sales_lines)"_s) || !q.next())
             return failed(q);
         m_anyKept = q.value(0).toBool();
+        q.finish();
+        if (!m_texts.loadAll()) {
+            m_error = m_texts.error();
+            return false;
+        }
         m_knowsKept = true;
     }
     QHash<QString, earnings::SalesLine> kept;
@@ -455,6 +535,11 @@ bool SalesLineWriter::flush()
 bool readSalesLines(const QSqlDatabase &db, QList<earnings::SalesLine> &lines, QSqlError &error)
 {
     lines.clear();
+    SalesTexts texts(db);
+    if (!texts.loadAll()) {
+        error = texts.error();
+        return false;
+    }
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.exec(u"SELECT count(*) FROM sales_lines"_s) || !q.next()) {
@@ -464,19 +549,14 @@ bool readSalesLines(const QSqlDatabase &db, QList<earnings::SalesLine> &lines, Q
     lines.reserve(q.value(0).toLongLong());
     q.finish();
     // The table's own order.
-    if (!q.exec(
-            u"SELECT json_array("_s + kReadColumns + u") FROM sales_lines ORDER BY order_day, identity"_s)) {
+    if (!q.exec(u"SELECT "_s + packedColumns() + u" FROM sales_lines ORDER BY order_day, identity"_s)) {
         error = q.lastError();
         return false;
     }
-    QHash<QString, QString> titles;
     while (q.next()) {
-        const QString packed = q.value(0).toString();
         earnings::SalesLine line;
-        if (!PackedLine(packed).read(line, titles)) {
-            // SQLite's code for a damaged file, so the store says so in its words.
-            error = QSqlError(u"a sales line does not read back as written"_s, QString(),
-                QSqlError::StatementError, u"11"_s);
+        if (!lineOf(q.value(0).toString(), texts, line)) {
+            error = damaged();
             lines.clear();
             return false;
         }
