@@ -1,15 +1,22 @@
 // SPDX-License-Identifier: MIT
 // The earnings at the sizes a shop reaches: a sales report of 100,000 lines read (goal under 1 s), and
-// those lines linked to 10,000 works and summed into the earnings rows (goal under 100 ms).
+// those lines linked to 10,000 works and summed into the earnings rows (goal under 100 ms); the same
+// report imported into a fresh history (goal under 1 s), and the Earnings tab's read of the history's
+// lines and works, linked and summed (goal under 100 ms).
 #include "earnings/earningsrows.h"
 #include "earnings/lineidentity.h"
 #include "earnings/salesreportreader.h"
 #include "earnings/worklinker.h"
+#include "history/historystore.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 using namespace earnings;
@@ -152,6 +159,100 @@ void sum100k(benchmark::State &state)
         benchmark::DoNotOptimize(earningsRows(lines, links, known, Period()).size());
 }
 BENCHMARK(sum100k)->Unit(benchmark::kMillisecond);
+
+// The report as a file, written once.
+QString reportFile(const QTemporaryDir &dir)
+{
+    const QString path = dir.filePath(u"sales-100k.csv"_s);
+    if (!QFile::exists(path)) {
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(report());
+    }
+    return path;
+}
+
+void importReport100k(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = reportFile(dir);
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto store = std::make_unique<history::HistoryStore>(dir.filePath(u"h%1.sqlite"_s.arg(++round)));
+        state.ResumeTiming();
+        const history::SalesImportResult r = store->importSalesReport(path);
+        if (!r.ok || r.counts.newLines != kLines)
+            state.SkipWithError(qPrintable(r.message()));
+        state.PauseTiming();
+        store.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(importReport100k)->Unit(benchmark::kMillisecond);
+
+// The same report again: every line already known.
+void importKnownReport100k(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = reportFile(dir);
+    history::HistoryStore store(dir.filePath(u"h.sqlite"_s));
+    store.importSalesReport(path);
+    for (auto _ : state) {
+        const history::SalesImportResult r = store.importSalesReport(path);
+        if (!r.ok || r.counts.known != kLines)
+            state.SkipWithError(qPrintable(r.message()));
+    }
+}
+BENCHMARK(importKnownReport100k)->Unit(benchmark::kMillisecond);
+
+// What the Earnings tab does when it fills: the history's 100,000 lines and 10,000 works (read by
+// 30 daily scans) read, linked and summed.
+void earningsOfTheHistory100kTo10k(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    history::HistoryStore store(dir.filePath(u"h.sqlite"_s));
+    QList<StatsTable::Row> rows;
+    const QList<Work> known = works();
+    for (qsizetype w = 0; w < known.size(); ++w) {
+        StatsTable::Row r;
+        r[StatsTable::Seq] = QString::number(w + 1);
+        r[StatsTable::Title] = known.at(w).title;
+        r[StatsTable::Page] = u"001"_s;
+        r[StatsTable::Item] = known.at(w).item;
+        r[StatsTable::Saleable] = u"Available on 3 products"_s;
+        r[StatsTable::Views] = QString::number(known.at(w).views);
+        rows.append(r);
+    }
+    for (int day = 0; day < 30; ++day)
+        store.saveScan(Category::Art, QDateTime(QDate(2024, 1, 1).addDays(day), QTime(12, 0)), rows, false);
+    store.importSalesReport(reportFile(dir));
+    qsizetype lines = 0, rowCount = 0;
+    for (auto _ : state) {
+        const history::Read<history::EarningsData> data = store.earningsData();
+        if (!data.ok)
+            state.SkipWithError(qPrintable(data.errorString));
+        const QList<Link> links = linkLines(data.value.lines, data.value.works);
+        const QList<EarningsRow> r = earningsRows(data.value.lines, links, data.value.works, Period());
+        lines = data.value.lines.size();
+        rowCount = r.size();
+        benchmark::DoNotOptimize(rowCount);
+    }
+    state.counters["lines"] = double(lines);
+    state.counters["rows"] = double(rowCount);
+}
+BENCHMARK(earningsOfTheHistory100kTo10k)->Unit(benchmark::kMillisecond);
+
+// The read alone.
+void earningsData100kTo10k(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    history::HistoryStore store(dir.filePath(u"h.sqlite"_s));
+    store.importSalesReport(reportFile(dir));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(store.earningsData().value.lines.size());
+}
+BENCHMARK(earningsData100kTo10k)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

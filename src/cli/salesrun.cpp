@@ -36,6 +36,9 @@ bool writeEarnings(const CommandLine &cl, const history::HistoryStore &store)
             + reportText(data.errorString));
         return false;
     }
+    if (data.value.lines.isEmpty())
+        printError(
+            u"the history holds no sales lines yet: take the sales reports in with --import-sales FILE..."_s);
     const QList<earnings::Link> links = earnings::linkLines(data.value.lines, data.value.works);
     const QList<earnings::EarningsRow> rows = earnings::earningsRows(
         data.value.lines, links, data.value.works, earnings::Period {cl.earningsFrom, cl.earningsTo});

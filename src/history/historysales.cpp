@@ -57,36 +57,100 @@ bool openReport(QFile &file, QString *why)
 // Every work of the history as its latest reading shows it: the reading of the scan taken last (any
 // category; the one saved last of two at the same time), the first one where that scan read the work
 // twice. In the order the history first met the works.
+//
+// The scans are read newest first, each taking the works not met yet, until every work has its
+// reading; a work that no recent scan read (gone since) is looked up on its own once the scans read
+// hold more readings than the history has works, so a long history is not read whole.
 bool latestReadingPerWork(const QSqlDatabase &db, QList<earnings::Work> &works, QSqlError &error)
 {
     works.clear();
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    const QString sql
-        = u"SELECT w.address, r.title, r.item, r.views FROM works w "
-          "JOIN readings r ON r.work_id = w.id AND r.scan_id = ("
-          "  SELECT r2.scan_id FROM readings r2 JOIN scans s ON s.id = r2.scan_id WHERE r2.work_id = w.id "
-          "  ORDER BY s.taken_at DESC, s.id DESC LIMIT 1) "
-          "AND r.position = (SELECT MIN(r3.position) FROM readings r3 "
-          "  WHERE r3.scan_id = r.scan_id AND r3.work_id = w.id) "
-          "ORDER BY w.id"_s;
-    if (!q.exec(sql)) {
-        error = q.lastError();
-        return false;
-    }
-    while (q.next()) {
-        earnings::Work w;
-        w.address = q.value(0).toString();
-        w.title = q.value(1).toString();
-        w.item = q.value(2).toString();
-        w.views = q.value(3).toLongLong();
-        works.append(std::move(w));
-    }
-    if (q.lastError().isValid()) {
-        error = q.lastError();
+    const auto failed = [&](const QSqlQuery &query) {
+        error = query.lastError();
         works.clear();
         return false;
+    };
+    if (!q.exec(u"SELECT id, address FROM works ORDER BY id"_s))
+        return failed(q);
+    QHash<qint64, qsizetype> position;
+    QList<bool> found;
+    while (q.next()) {
+        position.insert(q.value(0).toLongLong(), works.size());
+        earnings::Work w;
+        w.address = q.value(1).toString();
+        works.append(std::move(w));
+        found.append(false);
     }
+    if (q.lastError().isValid())
+        return failed(q);
+    QList<qint64> scanIds;
+    if (!q.exec(u"SELECT id FROM scans ORDER BY taken_at DESC, id DESC"_s))
+        return failed(q);
+    while (q.next())
+        scanIds.append(q.value(0).toLongLong());
+    if (q.lastError().isValid())
+        return failed(q);
+
+    qsizetype missing = works.size();
+    qsizetype budget = 2 * works.size() + 1000;
+    QSqlQuery scan(db);
+    scan.setForwardOnly(true);
+    if (!scan.prepare(
+            u"SELECT work_id, title, item, views FROM readings WHERE scan_id = ? ORDER BY position"_s))
+        return failed(scan);
+    for (const qint64 scanId : std::as_const(scanIds)) {
+        if (missing == 0 || budget <= 0)
+            break;
+        scan.addBindValue(scanId);
+        if (!scan.exec())
+            return failed(scan);
+        while (scan.next()) {
+            --budget;
+            const qsizetype at = position.value(scan.value(0).toLongLong(), -1);
+            if (at < 0 || found.at(at))
+                continue;
+            earnings::Work &w = works[at];
+            w.title = scan.value(1).toString();
+            w.item = scan.value(2).toString();
+            w.views = scan.value(3).toLongLong();
+            found[at] = true;
+            --missing;
+        }
+        if (scan.lastError().isValid())
+            return failed(scan);
+    }
+    if (missing > 0) {
+        QSqlQuery one(db);
+        one.setForwardOnly(true);
+        if (!one.prepare(u"SELECT r.title, r.item, r.views FROM readings r JOIN scans s ON s.id = r.scan_id "
+                         "WHERE r.work_id = ? ORDER BY s.taken_at DESC, s.id DESC, r.position LIMIT 1"_s))
+            return failed(one);
+        for (auto it = position.constBegin(); it != position.constEnd(); ++it) {
+            if (found.at(it.value()))
+                continue;
+            one.addBindValue(it.key());
+            if (!one.exec())
+                return failed(one);
+            if (one.next()) {
+                earnings::Work &w = works[it.value()];
+                w.title = one.value(0).toString();
+                w.item = one.value(1).toString();
+                w.views = one.value(2).toLongLong();
+                found[it.value()] = true;
+            } else if (one.lastError().isValid()) {
+                return failed(one);
+            }
+        }
+    }
+    // A work without a reading (none is saved so) has no title to be linked by.
+    QList<earnings::Work> read;
+    read.reserve(works.size());
+    for (qsizetype i = 0; i < works.size(); ++i) {
+        if (found.at(i))
+            read.append(std::move(works[i]));
+    }
+    works = std::move(read);
     return true;
 }
 

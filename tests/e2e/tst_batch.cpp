@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -110,6 +111,7 @@ private slots:
     void saveTexts();
     void changesSinceThePreviousScan();
     void importEarlierExports();
+    void salesReportsAndEarnings();
     void saveTextsWithAFailingPage();
     void saveTextsAgainAfterAFailure();
     void standardOutputRefuses();
@@ -804,6 +806,82 @@ void TestBatch::importEarlierExports()
     QCOMPARE(r.exitCode, 2);
 }
 
+void TestBatch::salesReportsAndEarnings()
+{
+    const QString folder = m_dir.filePath(u"sales"_s);
+    QDir().mkpath(folder);
+    const QString historyFile = folder + u"/history.sqlite"_s;
+    const QString table = folder + u"/art.csv"_s;
+    // Private works too: the history keeps every work a scan read, and links lines to them all.
+    Run r = run({u"--scan"_s, u"art"_s, u"--include-private"_s, u"--export"_s, table, u"--site-root"_s,
+        m_root, u"--history"_s, historyFile});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+
+    // The market's report of every sale, as its sales page's "Download CSV" gives it.
+    const QList<samplemarket::SaleLine> lines = m_market->salesLines();
+    QVERIFY(lines.size() > 1);
+    const QString name = samplemarket::salesReportFileName(QDate(), QDate());
+    QFile report(folder + u'/' + name);
+    QVERIFY(report.open(QIODevice::WriteOnly));
+    report.write(samplemarket::salesReportCsv(lines, QDate(), QDate()));
+    report.close();
+    r = run({u"--import-sales"_s, report.fileName(), u"--earnings"_s, u"-"_s, u"--history"_s, historyFile});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    const std::optional<QList<QStringList>> rows = csvRows(r.out);
+    QVERIFY(rows && !rows->isEmpty());
+    QCOMPARE(r.err.split(u'\n', Qt::SkipEmptyParts),
+        (QStringList {u"%1: %2 lines: %2 new, 0 already known, 0 updated"_s.arg(name).arg(lines.size()),
+            u"wrote the earnings (%1 rows) to standard output"_s.arg(rows->size() - 1)}));
+    QCOMPARE(rows->constFirst(),
+        (QStringList {u"Title"_s, u"Item"_s, u"Match"_s, u"Currency"_s, u"Units"_s, u"Earnings"_s,
+            u"Retail"_s, u"Last sold"_s, u"Views"_s, u"Earnings per 1000 views"_s}));
+
+    // The units of each work of the scan whose title no other work of it has, from the market's own
+    // lines; every unit not cancelled is in some row, once.
+    QFile exported(table);
+    QVERIFY(exported.open(QIODevice::ReadOnly));
+    const std::optional<QList<QStringList>> works = csvRows(exported.readAll());
+    QVERIFY(works && works->size() > 1);
+    const qsizetype titleColumn = works->constFirst().indexOf(u"Title"_s);
+    const qsizetype itemColumn = works->constFirst().indexOf(u"Item"_s);
+    QHash<QString, QString> itemOfTitle;
+    QSet<QString> shared;
+    for (qsizetype i = 1; i < works->size(); ++i) {
+        const QString title = works->at(i).at(titleColumn).trimmed();
+        if (itemOfTitle.contains(title))
+            shared.insert(title);
+        itemOfTitle.insert(title, works->at(i).at(itemColumn));
+    }
+    QHash<QString, qint64> expected;
+    qint64 allUnits = 0;
+    for (const samplemarket::SaleLine &line : lines) {
+        if (line.isCancelled())
+            continue;
+        allUnits += line.quantity;
+        const QString title = line.title.trimmed();
+        if (itemOfTitle.contains(title) && !shared.contains(title))
+            expected[itemOfTitle.value(title)] += line.quantity;
+    }
+    QVERIFY(!expected.isEmpty());
+    QHash<QString, qint64> written;
+    qint64 writtenUnits = 0;
+    for (qsizetype i = 1; i < rows->size(); ++i) {
+        const QStringList &row = rows->at(i);
+        writtenUnits += row.at(4).toLongLong();
+        if (row.at(2) == u"work"_s)
+            written[row.at(1)] += row.at(4).toLongLong();
+    }
+    QCOMPARE(writtenUnits, allUnits);
+    for (auto it = expected.constBegin(); it != expected.constEnd(); ++it)
+        QCOMPARE(written.value(it.key()), it.value());
+
+    // The same report again changes nothing.
+    r = run({u"--import-sales"_s, report.fileName(), u"--history"_s, historyFile});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(
+        r.err.trimmed(), u"%1: %2 lines: 0 new, %2 already known, 0 updated"_s.arg(name).arg(lines.size()));
+}
+
 void TestBatch::badArguments_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -826,6 +904,12 @@ void TestBatch::badArguments_data()
         << QStringList {u"--site-root"_s, u"https://a.example/?q=1"_s} << u"\"?\""_s;
     QTest::newRow("two exports") << QStringList {u"--scan"_s, u"art"_s, u"--export"_s, u"x"_s, u"--export"_s,
         u"y"_s} << u"--export is given more than once"_s;
+    QTest::newRow("earnings from no day")
+        << QStringList {u"--earnings"_s, u"-"_s, u"--from"_s, u"2024-02-30"_s} << u"YYYY-MM-DD"_s;
+    QTest::newRow("earnings over no period")
+        << QStringList {u"--earnings"_s, u"-"_s, u"--from"_s, u"2024-03-01"_s, u"--to"_s, u"2024-02-01"_s}
+        << u"is after --to"_s;
+    QTest::newRow("sales without reports") << QStringList {u"--import-sales"_s} << u"sales report files"_s;
     QTest::newRow("site root without scheme")
         << QStringList {u"--site-root"_s, u"www.redbubble.com"_s} << u"scheme and the host"_s;
 }

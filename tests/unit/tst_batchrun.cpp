@@ -96,7 +96,7 @@ void TestBatchRun::exitsAndLines_data()
 {
     QTest::addColumn<Pages>("pages");
     QTest::addColumn<int>("exitCode");
-    QTest::addColumn<QStringList>("report"); // standard error, line by line; "..." ends a line's beginning
+    QTest::addColumn<QStringList>("report"); // standard error, line by line
 
     const QString page1 = kRoot + u"/mybubble/art"_s;
     const QString page2 = kRoot + u"/mybubble/art?page=2"_s;
@@ -325,7 +325,7 @@ void TestBatchRun::salesReportsAndEarnings_data()
     // folder of the sales report fixtures.
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("exitCode");
-    QTest::addColumn<QStringList>("report"); // standard error, line by line; "..." ends a line's beginning
+    QTest::addColumn<QStringList>("report"); // standard error, line by line; "[...]" ends a line's beginning
     QTest::addColumn<QByteArray>("csv"); // @/e.csv after the run; empty: not written
 
     const QByteArray header = "\"Title\",\"Item\",\"Match\",\"Currency\",\"Units\",\"Earnings\",\"Retail\","
@@ -363,9 +363,12 @@ void TestBatchRun::salesReportsAndEarnings_data()
     QTest::newRow("reports alone") << QStringList {u"--import-sales"_s, u"%/sales-2023-07-to-12.csv"_s,
         history} << 0 << QStringList {halfYear}
                                    << QByteArray();
-    QTest::newRow("earnings of no report")
-        << QStringList {u"--earnings"_s, u"@/e.csv"_s, history} << 0
-        << QStringList {u"wrote the earnings (0 rows) to @/e.csv"_s} << header;
+    QTest::newRow("earnings of no report") << QStringList {u"--earnings"_s, u"@/e.csv"_s, history} << 0
+                                           << QStringList {u"the history holds no sales lines yet: take the "
+                                                           u"sales reports in with --import-sales "
+                                                           "FILE..."_s,
+                                                  u"wrote the earnings (0 rows) to @/e.csv"_s}
+                                           << header;
     QTest::newRow("a period") << QStringList {u"--import-sales"_s, u"%/sales-2023-07-to-12.csv"_s,
         u"%/sales-2023-10-to-12.csv"_s, u"--earnings"_s, u"@/e.csv"_s, u"--from"_s, u"2023-11-14"_s,
         u"--to"_s, u"2023-12-01"_s, history}
@@ -379,14 +382,14 @@ void TestBatchRun::salesReportsAndEarnings_data()
               "\"USD\",\"3\",\"1.80\",\"9.00\",\"2023-11-14\",\"40\",\"45.00\"\r\n";
     QTest::newRow("a history that is no database")
         << QStringList {u"--earnings"_s, u"@/e.csv"_s, u"--history=@/notes.txt"_s} << 1
-        << QStringList {u"tallywick: the history is off: The history file @/notes.txt is not a history database (..."_s}
+        << QStringList {u"tallywick: the history is off: The history file @/notes.txt is not a history database ([...]"_s}
         << QByteArray();
     QTest::newRow("earnings into a folder gone since")
         << QStringList {u"--import-sales"_s, u"%/sales-aud.csv"_s, u"--earnings"_s, u"@/gone/e.csv"_s,
                history}
         << 1
         << QStringList {u"sales-aud.csv: 1 line: 1 new, 0 already known, 0 updated"_s,
-               u"tallywick: could not write @/gone/e.csv: ..."_s}
+               u"tallywick: could not write @/gone/e.csv: [...]"_s}
         << QByteArray();
 }
 
@@ -437,8 +440,8 @@ void TestBatchRun::salesReportsAndEarnings()
     // The reason SQLite or the file system gives is theirs: only the line's beginning is ours.
     QCOMPARE(lines.size(), report.size());
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (report.at(i).endsWith(u"..."_s))
-            QVERIFY2(lines.at(i).startsWith(report.at(i).chopped(3)), qPrintable(lines.at(i)));
+        if (report.at(i).endsWith(u"[...]"_s))
+            QVERIFY2(lines.at(i).startsWith(report.at(i).chopped(5)), qPrintable(lines.at(i)));
         else
             QCOMPARE(lines.at(i), report.at(i));
     }

@@ -10,10 +10,13 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "filesizelimit.h"
 
 #include <algorithm>
 #include <memory>
@@ -143,8 +146,12 @@ private slots:
     void overlappingReportsDoNotDoubleUnits();
     void refusedFileKeepsNothing_data();
     void refusedFileKeepsNothing();
+    void textsReadBackAsWritten();
+    void damagedLineIsNotRead();
     void migrationFromSecondSchema();
     void worksOfTheLatestReadings();
+    void workGoneLongAgo();
+    void fullDiskKeepsEarlierReports();
     void historyOff();
 
 private:
@@ -344,6 +351,46 @@ void TestHistorySales::refusedFileKeepsNothing()
         (earnings::MergeCounts {1, 1, 2}));
 }
 
+void TestHistorySales::textsReadBackAsWritten()
+{
+    // Quotes, a backslash, a tab, a line break inside a quoted field, a character past U+FFFF, an
+    // empty field and a title that is only an escape: every text comes back as the report wrote it.
+    const QByteArray report
+        = "Order Date,Ship Date,Work,Order #,Product,Fulfilment Country,Destination Country,Destination "
+          "State,Status,Quantity,Retail Price (GBP),Manufacturing Price (GBP),Artist Margin (GBP)\r\n"
+          " 1 Mar 24,N/A,\"Back\\slash \"\"quoted\"\" \ttab\",7,\"Two\nlines\",,\xF0\x9F\xA6\x8A fox,none,"
+          "on hold,1,1.00,0.50,-0.25\r\n"
+          " 2 Mar 24, 3 Mar "
+          "24,&amp;,8,Sticker,/,\\u0041,\"[1,\"\"x\"\"]\",paid,99999,123456789.99,0.00,0.01\r\n";
+    const QString path = m_dir->filePath(u"odd.csv"_s);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(report);
+    f.close();
+    const earnings::SalesReport read = earnings::readSalesReportFile(path);
+    QVERIFY2(read.ok, qPrintable(read.message()));
+    HistoryStore store(dbPath());
+    QVERIFY(store.importSalesReport(path).ok);
+    const Read<EarningsData> data = store.earningsData();
+    QVERIFY2(data.ok, qPrintable(data.errorString));
+    QCOMPARE(shown(data.value.lines), shown(read.lines));
+    QCOMPARE(data.value.lines.at(1).work, u"&"_s);
+    QCOMPARE(data.value.lines.at(0).lineNumber, 2);
+}
+
+void TestHistorySales::damagedLineIsNotRead()
+{
+    HistoryStore store(dbPath());
+    QVERIFY(store.importSalesReport(fixture(u"sales-2023-07-to-12.csv"_s)).ok);
+    QSqlQuery q(QSqlDatabase::database(store.connectionName()));
+    QVERIFY(q.exec(u"UPDATE sales_lines SET quantity = 'many' WHERE order_number = 1002"_s));
+    const Read<EarningsData> data = store.earningsData();
+    QVERIFY(!data.ok);
+    QVERIFY(data.value.lines.isEmpty());
+    QVERIFY2(data.errorString.contains(u"is damaged (a sales line does not read back as written)"_s),
+        qPrintable(data.errorString));
+}
+
 void TestHistorySales::migrationFromSecondSchema()
 {
     const QString v2 = QFINDTESTDATA(TALLYWICK_FIXTURES "/history/schema-v2.sqlite");
@@ -429,6 +476,80 @@ void TestHistorySales::worksOfTheLatestReadings()
     QCOMPARE(last.size(), 6);
     QCOMPARE(last.at(3), site + u"4-tide/edit|Tide|"_s + site + u"4-tide/edit|10|"_s);
     QCOMPARE(last.at(5), itemOf(u"z"_s) + u"|Fox|"_s + itemOf(u"z"_s) + u"|130|latest"_s);
+}
+
+void TestHistorySales::workGoneLongAgo()
+{
+    // A work read twice by the first scan and by no scan since, behind many readings of others: its
+    // reading is found all the same, and it is the first of the two.
+    HistoryStore store(dbPath());
+    QList<Listed> others;
+    for (int i = 0; i < 600; ++i)
+        others.append({u"Work %1"_s.arg(i), QString::number(i), i});
+    QVERIFY(store
+                .saveScan(Category::Writing, at(0),
+                    rowsOf(QList<Listed> {{u"Gone"_s, u"gone"_s, 5}, {u"Gone read again"_s, u"gone"_s, 6}}
+                        + others),
+                    false)
+                .ok);
+    for (int day = 1; day <= 5; ++day) {
+        others[0].views = day * 100;
+        QVERIFY(
+            store.saveScan(day % 2 ? Category::Art : Category::Writing, at(day), rowsOf(others), false).ok);
+    }
+    const Read<EarningsData> data = store.earningsData();
+    QVERIFY2(data.ok, qPrintable(data.errorString));
+    QCOMPARE(data.value.works.size(), 601);
+    QCOMPARE(data.value.works.at(0).address, itemOf(u"gone"_s));
+    QCOMPARE(data.value.works.at(0).title, u"Gone"_s);
+    QCOMPARE(data.value.works.at(0).views, 5);
+    QCOMPARE(data.value.works.at(1).views, 500);
+    // Gone is in no latest scan; the others are in both.
+    QCOMPARE(data.value.inLatestScan.size(), 600);
+    QCOMPARE(data.value.inLatestScan.constFirst(), 1);
+}
+
+void TestHistorySales::fullDiskKeepsEarlierReports()
+{
+    // A report too large for the room left: it is refused with the history's reason, and the
+    // history is as it was.
+    const QString big = m_dir->filePath(u"big.csv"_s);
+    {
+        QFile f(big);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(
+            "Order Date,Ship Date,Work,Order #,Product,Fulfilment Country,Destination Country,Destination "
+            "State,Status,Quantity,Retail Price (USD),Manufacturing Price (USD),Artist Margin (USD)\n");
+        for (int i = 0; i < 20000; ++i)
+            f.write(" 3 Aug 23,N/A,A long title of work number " + QByteArray::number(i)
+                + ",5,Sticker,United States,Australia,none,paid,1,2.00,1.00,0.50\n");
+    }
+    {
+        HistoryStore store(dbPath());
+        QVERIFY(store.importSalesReport(fixture(u"sales-2023-07-to-12.csv"_s)).ok);
+        const qint64 room
+            = std::max(QFileInfo(dbPath() + u"-wal"_s).size(), QFileInfo(dbPath()).size()) + 8192;
+        FileSizeLimit limit {rlim_t(room)};
+        if (!limit.active())
+            QSKIP("The file size limit cannot be set here");
+        const SalesImportResult r = store.importSalesReport(big);
+        QVERIFY(!r.ok);
+        QCOMPARE(r.errorLine, 0);
+        QVERIFY2(r.errorString.contains(dbPath()), qPrintable(r.errorString));
+        QVERIFY2(r.message().startsWith(u"big.csv: not imported, nothing of it was kept: "_s),
+            qPrintable(r.message()));
+        QCOMPARE(store.earningsData().value.lines.size(), 7);
+    }
+    HistoryStore store(dbPath());
+    QVERIFY2(store.isOpen(), qPrintable(store.errorString()));
+    QSqlQuery q(QSqlDatabase::database(store.connectionName()));
+    QVERIFY(q.exec(u"PRAGMA integrity_check"_s) && q.next());
+    QCOMPARE(q.value(0).toString(), u"ok"_s);
+    q.finish();
+    QCOMPARE(countOf(store, u"sales_lines"_s), 7);
+    QCOMPARE(countOf(store, u"sales_reports"_s), 1);
+    // With room again, the report goes in.
+    QCOMPARE(store.importSalesReport(big).counts, (earnings::MergeCounts {20000, 0, 0}));
 }
 
 void TestHistorySales::historyOff()
