@@ -16,9 +16,17 @@ namespace {
 
 const QString kWithoutAskingKey = u"downloads/importSalesReportsWithoutAsking"_s;
 
+QString &settingsFileSet()
+{
+    static QString file;
+    return file;
+}
+
 // The tool's few settings, in the program's own config folder (as the History tab keeps its split).
 QSettings settings()
 {
+    if (!settingsFileSet().isEmpty())
+        return QSettings(settingsFileSet(), QSettings::IniFormat);
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
     return QSettings(QDir(folder).filePath(u"settings.ini"_s), QSettings::IniFormat);
 }
@@ -41,6 +49,9 @@ DownloadBar::DownloadBar(QWidget *parent)
     m_always = new QCheckBox(u"Always import sales reports without asking"_s, this);
     m_always->setToolTip(u"Chosen with Import: from then on a sales report downloaded in a pane is imported "
                          "as soon as it is saved"_s);
+    m_askAgain = new QPushButton(u"Ask Before Importing"_s, this);
+    m_askAgain->setObjectName(u"cmdAskBeforeImporting"_s);
+    m_askAgain->setToolTip(u"From now on a sales report downloaded in a pane is offered for import first"_s);
     m_close = new QPushButton(u"Close"_s, this);
     m_close->setObjectName(u"cmdCloseDownloadBar"_s);
     auto *row = new QHBoxLayout(this);
@@ -48,8 +59,17 @@ DownloadBar::DownloadBar(QWidget *parent)
     row->addWidget(m_text, 1);
     row->addWidget(m_import);
     row->addWidget(m_always);
+    row->addWidget(m_askAgain);
     row->addWidget(m_close);
+    m_askAgain->hide();
     hide();
+
+    connect(m_askAgain, &QPushButton::clicked, this, [this] {
+        setImportsWithoutAsking(false);
+        m_askAgain->hide();
+        m_text->setText(
+            u"A sales report downloaded in a pane will be offered for import before it goes in."_s);
+    });
 
     connect(m_import, &QPushButton::clicked, this, [this] {
         if (m_always->isChecked())
@@ -80,8 +100,20 @@ void DownloadBar::setImportsWithoutAsking(bool without)
     settings().setValue(kWithoutAskingKey, without);
 }
 
+void DownloadBar::setSettingsFile(const QString &path)
+{
+    settingsFileSet() = path;
+}
+
+void DownloadBar::offerAskingAgain()
+{
+    m_askAgain->show();
+    show();
+}
+
 void DownloadBar::showDownload(const PaneDownload &download, bool offerImport)
 {
+    m_askAgain->hide();
     QString text = download.message();
     if (offerImport && !m_offered.contains(download.path))
         m_offered.append(download.path);
@@ -99,6 +131,7 @@ void DownloadBar::showDownload(const PaneDownload &download, bool offerImport)
 
 void DownloadBar::showText(const QString &text)
 {
+    m_askAgain->hide();
     m_text->setText(text);
     m_import->setVisible(!m_offered.isEmpty());
     m_always->setVisible(!m_offered.isEmpty());

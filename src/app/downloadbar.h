@@ -23,12 +23,16 @@ public:
     // the tool's settings once chosen with "Import".
     static bool importsWithoutAsking();
     static void setImportsWithoutAsking(bool without);
+    // Where those settings are kept instead of the tool's own settings file (the demo's own).
+    static void setSettingsFile(const QString &path);
 
     // Tells what became of `download`; `offerImport`: it is a sales report the history can take.
     // Reports offered and not yet imported or dismissed are imported together.
     void showDownload(const PaneDownload &download, bool offerImport);
     // Shows `text` alone (what an import did).
     void showText(const QString &text);
+    // After an import without asking: offers to ask again from now on.
+    void offerAskingAgain();
 
     // Hides the bar and forgets the reports it offered (they stay in the download folder).
     void dismiss();
@@ -38,6 +42,7 @@ public:
     QPushButton *importButton() const { return m_import; }
     QCheckBox *alwaysBox() const { return m_always; }
     QPushButton *closeButton() const { return m_close; }
+    QPushButton *askAgainButton() const { return m_askAgain; }
 
 signals:
     // "Import" was pressed for these reports.
@@ -47,6 +52,7 @@ private:
     QLabel *m_text = nullptr;
     QPushButton *m_import = nullptr;
     QCheckBox *m_always = nullptr;
+    QPushButton *m_askAgain = nullptr;
     QPushButton *m_close = nullptr;
     QStringList m_offered;
 };

@@ -452,6 +452,17 @@ void HistoryTab::writeChanges(const QString &path)
         emit statusMessage(u"Changes not exported: "_s + path + u" is the history of your scans"_s);
         return;
     }
+    const QStringList others = m_otherHistories ? m_otherHistories() : QStringList();
+    for (const QString &other : others) {
+        if (!isHistoryFile(path, other))
+            continue;
+        showMessage(
+            u"The changes were not exported to %1: that file is the history of another shop, "
+            "which they would replace.\n\nChoose another file or folder and export again."_s.arg(path),
+            QMessageBox::Warning);
+        emit statusMessage(u"Changes not exported: "_s + path + u" is the history of another shop"_s);
+        return;
+    }
     ChangesCsvWriter writer;
     if (writer.write(*m_changes, path)) {
         showMessage(u"Exported changes to "_s + path, QMessageBox::Information);

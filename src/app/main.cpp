@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "app/downloadbar.h"
 #include "app/earningstab.h"
 #include "app/mainwindow.h"
 #include "app/shopsession.h"
@@ -216,8 +217,11 @@ int runWindow(CommandLine cl, shops::ShopList *userShops, QString firstSiteRoot)
         // What the user downloads in either pane lands in the download folder.
         PaneDownloads downloads;
         downloads.watch(session.profile());
-        if (market)
+        if (market) {
             downloads.setFolder(demoFolder.path() + u"/Downloads"_s); // the demo's, gone with it
+            // A choice made in the demo is the demo's: the tool itself still asks.
+            DownloadBar::setSettingsFile(demoFolder.path() + u"/settings.ini"_s);
+        }
         MainWindow window(
             siteRoot, {&WebBrowser1, WebBrowser1.view(), &WebBrowser2, WebBrowser2.view()}, store);
         window.setShops({list,

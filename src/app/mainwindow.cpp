@@ -181,6 +181,7 @@ void MainWindow::setPaneDownloads(PaneDownloads *downloads)
                 || (pane == self->m_panes.WebBrowser2 && self->m_download->isRunning()));
     });
     connect(downloads, &PaneDownloads::finished, this, &MainWindow::handlePaneDownload);
+    m_paneDownloads = downloads;
 }
 
 void MainWindow::handlePaneDownload(const PaneDownload &download)
@@ -190,15 +191,23 @@ void MainWindow::handlePaneDownload(const PaneDownload &download)
         m_downloadBar->showDownload(download, false);
         return;
     }
-    if (!m_history || !m_history->isOpen()) {
+    if (!m_history) {
         m_downloadBar->showText(download.message()
             + u" It is a sales report, but the history is off for this run, so it cannot be imported now: "
               "start the tool with its history and import it with \"Import Sales Reports...\" on the "
               "Earnings tab."_s);
         return;
     }
+    if (!m_history->isOpen()) {
+        m_downloadBar->showText(download.message()
+            + u" It is a sales report, but it cannot be imported now: "_s + m_history->errorString()
+            + u" Once the history opens again, import it with \"Import Sales Reports...\" on the Earnings "
+              "tab."_s);
+        return;
+    }
     if (DownloadBar::importsWithoutAsking()) {
         importDownloaded({download.path}, download.message(), false);
+        m_downloadBar->offerAskingAgain();
         return;
     }
     m_downloadBar->showDownload(download, true);
@@ -365,6 +374,14 @@ void MainWindow::exportTo(QString path)
             + u"\n\nChoose another name or folder and export again."_s);
         return;
     }
+    for (const QString &other : otherShopsHistories()) {
+        if (isHistoryFile(path, other)) {
+            showMessage(u"Not exported: "_s + path
+                + u" is the history of another shop, which an export would replace."_s
+                + u"\n\nChoose another name or folder and export again."_s);
+            return;
+        }
+    }
 
     // The pointer stays busy until the message is closed (or goes with the window).
     auto busy = std::make_shared<BusyPointer>();
@@ -479,14 +496,33 @@ QMessageBox *MainWindow::showMessage(const QString &text, QMessageBox::Icon icon
 
 // The shops: the chooser in the status bar, and the switch from one shop to another.
 
+QStringList MainWindow::otherShopsHistories() const
+{
+    QStringList paths;
+    if (m_shops.list) {
+        for (const shops::Shop &shop : m_shops.list->shops()) {
+            if (shop.folder != m_shop.folder)
+                paths.append(shop.historyPath());
+        }
+    }
+    return paths;
+}
+
 void MainWindow::setShops(const Shops &shops, const shops::Shop &current)
 {
     m_shops = shops;
     m_shop = current;
+    m_historyTab->setOtherHistories([this] { return otherShopsHistories(); });
     if (!m_shopChooser) {
         m_shopChooser = new ShopChooser(m_status);
         m_status->setShopChooser(m_shopChooser);
         connect(m_shopChooser, &ShopChooser::chosen, this, &MainWindow::switchShop);
+        connect(m_shopChooser, &ShopChooser::renamed, this, [this](const shops::Shop &shop) {
+            if (shop.folder == m_shop.folder) {
+                m_shop.name = shop.name;
+                emit shopChanged(m_shop);
+            }
+        });
         connect(
             m_shopChooser, &ShopChooser::problem, this, [this](const QString &text) { showMessage(text); });
     }
@@ -502,9 +538,12 @@ bool MainWindow::switchShop(const shops::Shop &shop)
     if (!m_shops.open || shop.folder == m_shop.folder)
         return false;
     // Both panes change their sign-in, and the table is emptied: nothing that reads them may be going.
-    if (m_scanBusy || m_download->isRunning()) {
-        const QString what
-            = m_scanBusy ? u"a scan of its works is running"_s : u"its ticked works are being saved"_s;
+    // A file a pane is downloading is the shop's own: a sales report among them goes to its history.
+    const bool paneDownloading = m_paneDownloads && m_paneDownloads->running() > 0;
+    if (m_scanBusy || m_download->isRunning() || paneDownloading) {
+        const QString what = m_scanBusy ? u"a scan of its works is running"_s
+            : m_download->isRunning()   ? u"its ticked works are being saved"_s
+                                        : u"a file is being downloaded in a pane"_s;
         showMessage(u"The window stays in the shop \"%1\": %2. Choose \"%3\" again when that has "
                     "finished."_s.arg(m_shop.name, what, shop.name),
             QMessageBox::Information);

@@ -80,6 +80,8 @@ public:
     // Files downloaded in the panes: told on a bar under the tabs, sales reports offered for import. A
     // pane that a scan or a download run is reading downloads nothing meanwhile.
     void setPaneDownloads(PaneDownloads *downloads);
+    // The histories of the shops the window does not show: no export replaces them.
+    QStringList otherShopsHistories() const;
     DownloadBar *downloadBar() const { return m_downloadBar; }
     // When a finished scan was taken, as the history records it (the demo's market has days of its own).
     void setScanClock(std::function<QDateTime()> clock);
@@ -170,6 +172,7 @@ private:
     HistoryTab *m_historyTab = nullptr;
     EarningsTab *m_earningsTab = nullptr;
     DownloadBar *m_downloadBar = nullptr;
+    QPointer<PaneDownloads> m_paneDownloads; // outlives the window in the program
     StatusLine *m_status = nullptr;
     QShortcut *m_stopDownload = nullptr; // only while a download run goes
     QPointer<QMessageBox> m_lastMessage;

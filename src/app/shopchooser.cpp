@@ -122,5 +122,6 @@ void ShopChooser::renameShop()
                 self->m_current.name = renamed.shop.name;
                 self->showCurrent();
             }
+            emit self->renamed(renamed.shop);
         });
 }

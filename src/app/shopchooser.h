@@ -56,6 +56,8 @@ public slots:
 signals:
     // Asks the window to show `shop` (another one, or one just made).
     void chosen(const shops::Shop &shop);
+    // The shop in `shop.folder` has a new name.
+    void renamed(const shops::Shop &shop);
     // A change to the list was refused, and why.
     void problem(const QString &text);
 

@@ -329,8 +329,9 @@ QString importProblem(const Given &given, CommandLine &cl)
     return {};
 }
 
-// An output that would replace the history, or another output of the same run.
-QString sameFileProblem(const CommandLine &cl)
+// An output that would replace the history (or the history of another shop), or another output of the
+// same run.
+QString sameFileProblem(const CommandLine &cl, const QStringList &otherHistories = {})
 {
     struct Output
     {
@@ -363,6 +364,13 @@ QString sameFileProblem(const CommandLine &cl)
             if (isHistoryFile(output.path, history))
                 return u"%1 \"%2\" would replace the history %3: give another file, the history is kept as it is"_s
                     .arg(output.option, output.path, history);
+        }
+    }
+    for (const QString &history : otherHistories) {
+        for (const Output &output : std::as_const(outputs)) {
+            if (isHistoryFile(output.path, history))
+                return u"%1 \"%2\" would replace the history of another shop, %3: give another file, that "
+                       "history is kept as it is"_s.arg(output.option, output.path, history);
         }
     }
     for (qsizetype i = 0; i < outputs.size(); ++i) {
@@ -602,7 +610,13 @@ QString applyShop(CommandLine &cl, const shops::ShopList &list)
     }
     cl.shop = shop;
     // The shop's history is known only now: no output of the run may replace it either.
-    if (cl.mode == CommandLine::Mode::Batch || cl.mode == CommandLine::Mode::Sales)
-        return sameFileProblem(cl);
+    if (cl.mode == CommandLine::Mode::Batch || cl.mode == CommandLine::Mode::Sales) {
+        QStringList others;
+        for (const shops::Shop &other : list.shops()) {
+            if (other.folder != shop->folder)
+                others.append(other.historyPath());
+        }
+        return sameFileProblem(cl, others);
+    }
     return {};
 }

@@ -541,6 +541,15 @@ void TestCommandLine::shopOfTheRun_data()
         << QString() << QString()
         << u"--export \"@/shops/prints/history.sqlite\" would replace the history "
            "@/shops/prints/history.sqlite: give another file, the history is kept as it is"_s;
+    QTest::newRow("export onto another shop's history")
+        << scan + QStringList {u"--changes"_s, u"@/shops/mugs/history.sqlite"_s} << QString() << QString()
+        << QString()
+        << u"--changes \"@/shops/mugs/history.sqlite\" would replace the history of another shop, "
+           "@/shops/mugs/history.sqlite: give another file, that history is kept as it is"_s;
+    QTest::newRow("earnings onto the first shop's history")
+        << QStringList {u"--earnings"_s, u"@/history.sqlite"_s} << QString() << QString() << QString()
+        << u"--earnings \"@/history.sqlite\" would replace the history of another shop, @/history.sqlite: "
+           "give another file, that history is kept as it is"_s;
     QTest::newRow("earnings onto the shop's history")
         << QStringList {u"--earnings"_s, u"@/shops/prints/history.sqlite"_s} << QString() << QString()
         << QString()

@@ -61,6 +61,7 @@ private slots:
     void theDialogOffersNoFileName();
     void anEmptyTableAsksBeforeExporting();
     void exportNeverReplacesTheHistory();
+    void exportNeverReplacesAnotherShopsHistory();
     void everyControlHasANameAndARole();
     void rolesOfTheControls_data();
     void rolesOfTheControls();
@@ -98,6 +99,7 @@ private slots:
     void paneDownloadIsTold_data();
     void paneDownloadIsTold();
     void importFromTheBar();
+    void reportWithTheHistoryClosed();
     void panesReadByTheToolDoNotDownload();
 
 private:
@@ -298,6 +300,29 @@ void TestMainWindow::exportNeverReplacesTheHistory()
     QVERIFY(after.open(QIODevice::ReadOnly));
     QCOMPARE(after.readAll(), bytes);
     m_window.reset(); // before the store it uses
+}
+
+void TestMainWindow::exportNeverReplacesAnotherShopsHistory()
+{
+    ShopsFixture f;
+    withShops(f);
+    fillTable(3);
+    const QString prints = f.prints.historyPath();
+    QVERIFY(history::HistoryStore(prints).isOpen());
+    QFile before(prints);
+    QVERIFY(before.open(QIODevice::ReadOnly));
+    const QByteArray bytes = before.readAll();
+    before.close();
+    pressExport(prints);
+    QMessageBox *box = waitForMessage();
+    QVERIFY(box);
+    QVERIFY2(box->text().startsWith(u"Not exported: "_s + prints + u" is the history of another shop"_s),
+        qPrintable(box->text()));
+    closeMessage();
+    QFile after(prints);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), bytes);
+    m_window.reset();
 }
 
 namespace {
@@ -841,6 +866,7 @@ void TestMainWindow::newShopAndRename()
     m_window->shopChooser()->renameShop();
     QCOMPARE(asked.constLast().text, u"Stickers"_s);
     QCOMPARE(m_window->shopChooser()->text(), u"Sticker Shop"_s);
+    QCOMPARE(m_window->shop().name, u"Sticker Shop"_s); // what the window's messages name
     QCOMPARE(f.list->find(u"sticker shop"_s)->folder, made->folder);
     QCOMPARE(f.opened.size(), 1);
     answer = u"a/b"_s;
@@ -947,7 +973,33 @@ void TestMainWindow::importFromTheBar()
     QVERIFY(!bar->importButton()->isVisible());
     QCOMPARE(tab->importMessages().size(), 1);
     QVERIFY(tab->importMessages().at(0).startsWith(u"sales-3.csv: "_s));
+    // And it can be turned back to asking first.
+    QVERIFY(bar->askAgainButton()->isVisible());
+    bar->askAgainButton()->click();
+    QVERIFY(!DownloadBar::importsWithoutAsking());
+    d.path = dir.filePath(u"sales-4.csv"_s);
+    emit downloads.finished(d);
+    QVERIFY(bar->importButton()->isVisible());
+    QCOMPARE(bar->offered(), QStringList {d.path});
     DownloadBar::setImportsWithoutAsking(false);
+    m_window.reset();
+}
+
+void TestMainWindow::reportWithTheHistoryClosed()
+{
+    // A history that could not be opened says why, not that the run was started without one.
+    QTemporaryDir dir;
+    QVERIFY(QDir().mkpath(dir.filePath(u"history.sqlite"_s))); // a folder where the file should be
+    history::HistoryStore store(dir.filePath(u"history.sqlite"_s));
+    QVERIFY(!store.isOpen());
+    PaneDownloads downloads;
+    openWithHistory(&store, &downloads);
+    emit downloads.finished(
+        {true, dir.filePath(u"sales-1.csv"_s), u"http://127.0.0.1:1/sales/report.csv"_s, true, {}});
+    const QString text = m_window->downloadBar()->text();
+    QVERIFY2(text.contains(store.errorString()), qPrintable(text));
+    QVERIFY2(!text.contains(u"off for this run"_s), qPrintable(text));
+    QVERIFY(!m_window->downloadBar()->importButton()->isVisible());
     m_window.reset();
 }
 
