@@ -29,6 +29,7 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -37,10 +38,25 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void print(std::FILE *to, const QString &text)
+// False when the text did not all reach `to` (a full disk, a reader gone); errno says why.
+bool print(std::FILE *to, const QString &text)
 {
-    std::fputs(qPrintable(text), to);
-    std::fflush(to);
+    errno = 0;
+    const bool written = std::fputs(qPrintable(text), to) >= 0;
+    return std::fflush(to) == 0 && written && !std::ferror(to);
+}
+
+// What --help and --version print is their whole answer: one that did not arrive is a failure.
+int printAnswer(const QString &text)
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    if (print(stdout, text))
+        return 0;
+    const int error = errno;
+    print(stderr,
+        u"tallywick: could not write to standard output: %1\n"_s.arg(
+            error ? qt_error_string(error) : u"the write failed"_s));
+    return 1;
 }
 
 bool hasDisplay()
@@ -311,11 +327,9 @@ int main(int argc, char **argv)
     CommandLine cl = parseCommandLine(arguments);
     switch (cl.mode) {
     case CommandLine::Mode::Help:
-        print(stdout, cl.usage);
-        return 0;
+        return printAnswer(cl.usage);
     case CommandLine::Mode::Version:
-        print(stdout, u"tallywick %1\n"_s.arg(QStringLiteral(TALLYWICK_VERSION_TEXT)));
-        return 0;
+        return printAnswer(u"tallywick %1\n"_s.arg(QStringLiteral(TALLYWICK_VERSION_TEXT)));
     case CommandLine::Mode::Error:
         print(stderr, u"tallywick: %1\n\n%2"_s.arg(cl.errorString, cl.usage));
         return 2;

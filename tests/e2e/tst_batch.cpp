@@ -115,6 +115,8 @@ private slots:
     void saveTextsWithAFailingPage();
     void saveTextsAgainAfterAFailure();
     void standardOutputRefuses();
+    void helpThatCannotBeWritten_data();
+    void helpThatCannotBeWritten();
     void fileSizeLimit();
     void textsFolderRefused();
     void outputsOfTheirOwn_data();
@@ -559,6 +561,38 @@ void TestBatch::standardOutputRefuses()
     QCOMPARE(r.exitCode, 1); // not ended by SIGPIPE
     QCOMPARE(r.err.split(u'\n', Qt::SkipEmptyParts).last(),
         u"tallywick: could not write the table to standard output: "_s + qt_error_string(EPIPE));
+}
+
+void TestBatch::helpThatCannotBeWritten_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<bool>("closedPipe"); // else the full disk /dev/full
+    QTest::newRow("--help, full disk") << u"--help"_s << false;
+    QTest::newRow("--version, full disk") << u"--version"_s << false;
+    QTest::newRow("--help, closed pipe") << u"--help"_s << true;
+}
+
+void TestBatch::helpThatCannotBeWritten()
+{
+    QFETCH(QString, option);
+    QFETCH(bool, closedPipe);
+    int ends[2] = {-1, -1};
+    if (closedPipe) {
+        QCOMPARE(::pipe2(ends, O_CLOEXEC), 0);
+        ::close(ends[0]);
+    }
+    auto closeWriteEnd = qScopeGuard([&ends] {
+        if (ends[1] >= 0)
+            ::close(ends[1]);
+    });
+    const int writeEnd = ends[1];
+    const Run r = run({option}, {}, [writeEnd] {
+        const int target = writeEnd >= 0 ? writeEnd : ::open("/dev/full", O_WRONLY);
+        ::dup2(target, STDOUT_FILENO);
+    });
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.err.trimmed(),
+        u"tallywick: could not write to standard output: "_s + qt_error_string(closedPipe ? EPIPE : ENOSPC));
 }
 
 void TestBatch::fileSizeLimit()
