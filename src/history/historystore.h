@@ -20,6 +20,10 @@ class QSqlQuery;
 
 namespace history {
 
+namespace layout {
+class ScanWriter;
+}
+
 // One saved scan and its totals.
 struct ScanInfo
 {
@@ -130,6 +134,16 @@ template<typename T> struct Read
     T value {};
 };
 
+// A work as its latest reading shows it.
+struct LatestReading
+{
+    QString address, title, item;
+    qint64 views = 0;
+    Category category = Category::Art; // of the scan that read it
+    // The latest scan of a category read it: a work still listed.
+    bool inLatestScan = false;
+};
+
 // What the earnings read of the history: every sales line as the report imported last gave it, and
 // every work as its latest reading (any category) shows it.
 struct EarningsData
@@ -166,7 +180,7 @@ constexpr qint64 kMaxCount = (qint64(1) << 53) - 1;
 class HistoryStore
 {
 public:
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 3;
 
     // AppDataLocation + "/history.sqlite".
     static QString defaultPath();
@@ -216,6 +230,12 @@ public:
 
     // Every work one scan read, in the order read.
     Read<QList<WorkReading>> readings(qint64 scanId) const;
+    // The rows one scan read, in the order read, every cell as saved (the ratio cells empty).
+    Read<QList<StatsTable::Row>> scanRows(qint64 scanId) const;
+
+    // Every work of the history, in the order the history first met them, as its latest reading
+    // shows it: the reading of the latest scan (any category) that read it.
+    Read<QList<LatestReading>> latestReadingPerWork() const;
 
     // Imports an earlier CSV export of the category as one scan, dated by a YYYY-MM-DD in its name or
     // else by its modification time. A file imported before is not imported again. The file is read
@@ -241,11 +261,15 @@ private:
 
     void open();
     bool migrate(int fromVersion);
+    QString copyBeforeMigration() const;
+    bool copyForMigration(QSqlError *error) const;
     SaveResult saveRows(
         Category category, const QDateTime &takenAt, const StatsTable::Rows &rows, bool includePrivate);
     SaveResult saveImport(Category category, const QDateTime &takenAt, const QString &path,
         const ImportSource &source, qsizetype *errorLine, std::optional<ScanInfo> *alreadyThere);
     bool insertScanRow(ScanInfo &info, const ImportSource *source, QSqlError *error);
+    bool beginReadings(
+        qint64 scanId, std::optional<layout::ScanWriter> &writer, bool *later, QSqlError *error) const;
     bool storeTotals(const ScanInfo &info, QSqlError *error);
     Read<std::optional<ScanInfo>> sameScan(const ScanInfo &imported) const;
     SaveResult saveFailure(const QString &why, StoreFault fault) const;

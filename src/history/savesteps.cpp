@@ -105,9 +105,11 @@ ReadingWriter::ReadingWriter(const QSqlDatabase &db, qint64 scanId)
     m_batch.reserve(kBatch);
 }
 
-bool ReadingWriter::add(const StatsTable::Row &row, bool isPrivate, const Counts &counts)
+bool ReadingWriter::add(const StatsTable::Row &row, qint64 readingId, qsizetype position, bool isPrivate,
+    const Counts &counts, qint64 workId)
 {
-    m_batch.append({row, workAddress(row[StatsTable::Item]), isPrivate, counts});
+    m_batch.append({row, workId ? QString() : workAddress(row[StatsTable::Item]), readingId, position,
+        isPrivate, counts, workId});
     return m_batch.size() < kBatch || flush();
 }
 
@@ -135,23 +137,24 @@ bool ReadingWriter::flush()
         const Pending &p = m_batch.at(k);
         const StatsTable::Row &r = p.row;
         const int b = int(k) * kFields;
-        insert.bindValue(b + 0, m_scanId);
-        insert.bindValue(b + 1, m_position++);
-        insert.bindValue(b + 2, m_workIds.value(p.address));
-        insert.bindValue(b + 3, cellValue(r[StatsTable::Seq]));
-        insert.bindValue(b + 4, cellValue(r[StatsTable::Title]));
-        insert.bindValue(b + 5, cellValue(r[StatsTable::Page]));
-        insert.bindValue(b + 6, cellValue(r[StatsTable::Item]));
-        insert.bindValue(b + 7, cellValue(r[StatsTable::Saleable]));
-        insert.bindValue(b + 8, int(p.isPrivate));
-        insert.bindValue(b + 9, p.counts.sales);
-        insert.bindValue(b + 10, cellValue(r[StatsTable::Sales]));
-        insert.bindValue(b + 11, p.counts.comments);
-        insert.bindValue(b + 12, cellValue(r[StatsTable::Comments]));
-        insert.bindValue(b + 13, p.counts.favourites);
-        insert.bindValue(b + 14, cellValue(r[StatsTable::Favourtings]));
-        insert.bindValue(b + 15, p.counts.views);
-        insert.bindValue(b + 16, cellValue(r[StatsTable::Views]));
+        insert.bindValue(b + 0, p.readingId);
+        insert.bindValue(b + 1, m_scanId);
+        insert.bindValue(b + 2, qint64(p.position));
+        insert.bindValue(b + 3, p.workId ? p.workId : m_workIds.value(p.address));
+        insert.bindValue(b + 4, cellValue(r[StatsTable::Seq]));
+        insert.bindValue(b + 5, cellValue(r[StatsTable::Title]));
+        insert.bindValue(b + 6, cellValue(r[StatsTable::Page]));
+        insert.bindValue(b + 7, cellValue(r[StatsTable::Item]));
+        insert.bindValue(b + 8, cellValue(r[StatsTable::Saleable]));
+        insert.bindValue(b + 9, int(p.isPrivate));
+        insert.bindValue(b + 10, p.counts.sales);
+        insert.bindValue(b + 11, cellValue(r[StatsTable::Sales]));
+        insert.bindValue(b + 12, p.counts.comments);
+        insert.bindValue(b + 13, cellValue(r[StatsTable::Comments]));
+        insert.bindValue(b + 14, p.counts.favourites);
+        insert.bindValue(b + 15, cellValue(r[StatsTable::Favourtings]));
+        insert.bindValue(b + 16, p.counts.views);
+        insert.bindValue(b + 17, cellValue(r[StatsTable::Views]));
     }
     m_batch.clear();
     m_workIds.clear();
@@ -164,11 +167,11 @@ bool ReadingWriter::flush()
 
 QString ReadingWriter::insertSql(qsizetype rowsInBatch)
 {
-    QString sql = u"INSERT INTO readings (scan_id, position, work_id, seq, title, page, item, saleable, "
+    QString sql = u"INSERT INTO readings (id, scan_id, position, work_id, seq, title, page, item, saleable, "
                   "private, sales, sales_text, comments, comments_text, favourites, favourites_text, "
                   "views, views_text) VALUES "_s;
     for (qsizetype i = 0; i < rowsInBatch; ++i)
-        sql += i == 0 ? u"(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"_s : u",(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"_s;
+        sql += i == 0 ? u"(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"_s : u",(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"_s;
     return sql;
 }
 
@@ -179,11 +182,13 @@ bool ReadingWriter::resolveWorks()
     QStringList addresses;
     addresses.reserve(m_batch.size());
     for (const Pending &p : std::as_const(m_batch)) {
-        if (!m_workIds.contains(p.address)) {
+        if (p.workId == 0 && !m_workIds.contains(p.address)) {
             m_workIds.insert(p.address, 0);
             addresses.append(p.address);
         }
     }
+    if (addresses.isEmpty())
+        return true;
     if (!lookUp(addresses))
         return false;
     QStringList missing;

@@ -65,29 +65,35 @@ private:
     qint64 m_allViews = 0, m_allSales = 0;
 };
 
-// Writes a scan's readings in batches: one statement for many rows costs far less than one a row.
-// The works of a batch are looked up together; only a batch is held, whatever the scan's size.
+// Writes a scan's new readings in batches: one statement for many rows costs far less than one a
+// row. The works of a batch not known yet are looked up together; only a batch is held, whatever the
+// scan's size.
 class ReadingWriter
 {
 public:
     ReadingWriter(const QSqlDatabase &db, qint64 scanId);
 
-    // Queues the row; a full batch is written at once.
-    bool add(const StatsTable::Row &row, bool isPrivate, const Counts &counts);
+    // Queues the row as reading `readingId` at `position` of the scan; a full batch is written at
+    // once. `workId`: the work's id when the caller knows it, else 0.
+    bool add(const StatsTable::Row &row, qint64 readingId, qsizetype position, bool isPrivate,
+        const Counts &counts, qint64 workId = 0);
     // Writes what is queued.
     bool flush();
     QSqlError error() const { return m_error; }
 
 private:
     static constexpr qsizetype kBatch = 64;
-    static constexpr int kFields = 17;
+    static constexpr int kFields = 18;
 
     struct Pending
     {
         StatsTable::Row row;
         QString address;
+        qint64 readingId;
+        qsizetype position;
         bool isPrivate;
         Counts counts;
+        qint64 workId;
     };
 
     static QString insertSql(qsizetype rowsInBatch);
@@ -96,7 +102,6 @@ private:
 
     QSqlDatabase m_db;
     qint64 m_scanId;
-    qsizetype m_position = 0;
     QList<Pending> m_batch;
     QHash<QString, qint64> m_workIds; // of the batch's works
     QSqlQuery m_fullBatch;

@@ -1,0 +1,536 @@
+// SPDX-License-Identifier: MIT
+#include "scanlayout.h"
+
+#include <QCryptographicHash>
+#include <QSqlQuery>
+#include <QVariant>
+
+using namespace Qt::StringLiterals;
+
+namespace history::layout {
+
+namespace {
+
+// Ids handed to one query: bounded, so a scan of millions of works is read in pieces.
+constexpr qsizetype kIdsPerQuery = 20000;
+
+QString idArray(const QList<qint64> &ids, qsizetype from, qsizetype count)
+{
+    QString out;
+    out.reserve(count * 8 + 2);
+    out += u'[';
+    for (qsizetype i = from; i < from + count; ++i) {
+        if (i > from)
+            out += u',';
+        out += QString::number(ids.at(i));
+    }
+    out += u']';
+    return out;
+}
+
+// Runs `select` (columns after the place) for the readings `ids` in pieces; `take(place, query)`
+// for each row found. The places are those of `ids`; a place without its reading is damage.
+template<typename Take>
+bool forEachReading(const QSqlDatabase &db, const QString &columns, const QList<qint64> &ids, Take take,
+    QSqlError *error)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    // The list of ids drives the loop, so each reading is found by its key.
+    if (!q.prepare(u"SELECT j.key, "_s + columns
+            + u" FROM json_each(?) j CROSS JOIN readings r ON r.id = j.value "
+              "CROSS JOIN works w ON w.id = r.work_id"_s)) {
+        *error = q.lastError();
+        return false;
+    }
+    for (qsizetype from = 0; from < ids.size(); from += kIdsPerQuery) {
+        const qsizetype count = std::min(kIdsPerQuery, ids.size() - from);
+        q.bindValue(0, idArray(ids, from, count));
+        if (!q.exec()) {
+            *error = q.lastError();
+            return false;
+        }
+        qsizetype rows = 0;
+        while (q.next()) {
+            const qsizetype place = from + q.value(0).toLongLong();
+            if (place < from || place >= from + count) {
+                *error = damaged(u"a list of works does not read back"_s);
+                return false;
+            }
+            take(place, q);
+            ++rows;
+        }
+        if (q.lastError().isValid()) {
+            *error = q.lastError();
+            return false;
+        }
+        if (rows != count) {
+            *error = damaged(u"a scan shows %1 readings the file does not hold"_s.arg(count - rows));
+            return false;
+        }
+    }
+    return true;
+}
+
+const QString kKeptColumns = u"r.id, r.work_id, r.scan_id, w.address, r.title, r.item, r.saleable, "
+                             "r.private, r.sales_text, r.comments_text, r.favourites_text, r.views_text, "
+                             "r.sales, r.comments, r.favourites, r.views"_s;
+
+KeptReading keptFrom(const QSqlQuery &q, int at)
+{
+    KeptReading k;
+    k.id = q.value(at + 0).toLongLong();
+    k.workId = q.value(at + 1).toLongLong();
+    k.scanId = q.value(at + 2).toLongLong();
+    k.address = q.value(at + 3).toString();
+    k.title = q.value(at + 4).toString();
+    k.item = q.value(at + 5).toString();
+    k.saleable = q.value(at + 6).toString();
+    k.isPrivate = q.value(at + 7).toBool();
+    k.sales = q.value(at + 8).toString();
+    k.comments = q.value(at + 9).toString();
+    k.favourites = q.value(at + 10).toString();
+    k.views = q.value(at + 11).toString();
+    k.counts = {q.value(at + 12).toLongLong(), q.value(at + 13).toLongLong(), q.value(at + 14).toLongLong(),
+        q.value(at + 15).toLongLong()};
+    return k;
+}
+
+KeptReading keptFrom(const StatsTable::Row &row, bool isPrivate, const save::Counts &counts)
+{
+    KeptReading k;
+    k.address = workAddress(row[StatsTable::Item]);
+    k.title = save::cellValue(row[StatsTable::Title]);
+    k.item = save::cellValue(row[StatsTable::Item]);
+    k.saleable = save::cellValue(row[StatsTable::Saleable]);
+    k.sales = save::cellValue(row[StatsTable::Sales]);
+    k.comments = save::cellValue(row[StatsTable::Comments]);
+    k.favourites = save::cellValue(row[StatsTable::Favourtings]);
+    k.views = save::cellValue(row[StatsTable::Views]);
+    k.isPrivate = isPrivate;
+    k.counts = counts;
+    return k;
+}
+
+bool nextReadingId(const QSqlDatabase &db, qint64 *out, QSqlError *error)
+{
+    QSqlQuery q(db);
+    if (!q.exec(u"SELECT COALESCE(MAX(id), 0) + 1 FROM readings"_s) || !q.next()) {
+        *error = q.lastError();
+        return false;
+    }
+    *out = q.value(0).toLongLong();
+    return true;
+}
+
+} // namespace
+
+bool KeptReading::sameAs(const StatsTable::Row &row, bool rowIsPrivate) const
+{
+    // QString's == takes a null text for the empty one, as the file does.
+    return isPrivate == rowIsPrivate && views == row[StatsTable::Views] && sales == row[StatsTable::Sales]
+        && favourites == row[StatsTable::Favourtings] && comments == row[StatsTable::Comments]
+        && title == row[StatsTable::Title] && item == row[StatsTable::Item]
+        && saleable == row[StatsTable::Saleable];
+}
+
+bool KeptReading::sameAs(const KeptReading &o) const
+{
+    return isPrivate == o.isPrivate && views == o.views && sales == o.sales && favourites == o.favourites
+        && comments == o.comments && title == o.title && item == o.item && saleable == o.saleable;
+}
+
+StatsTable::Row KeptReading::row(const QString &seq, const QString &page) const
+{
+    StatsTable::Row r;
+    r[StatsTable::Seq] = seq;
+    r[StatsTable::Title] = title;
+    r[StatsTable::Page] = page;
+    r[StatsTable::Item] = item;
+    r[StatsTable::Saleable] = saleable;
+    r[StatsTable::Sales] = sales;
+    r[StatsTable::Comments] = comments;
+    r[StatsTable::Favourtings] = favourites;
+    r[StatsTable::Views] = views;
+    return r;
+}
+
+ScanState stateOf(const StoredScan &scan)
+{
+    ScanState state;
+    state.reserve(scan.readings.size());
+    for (const KeptReading &k : scan.readings)
+        state[k.address].append(k);
+    return state;
+}
+
+QSqlError damaged(const QString &why)
+{
+    // As SQLite says of a damaged file, so the person is told the same.
+    return QSqlError(QString(), why, QSqlError::StatementError, u"11"_s);
+}
+
+bool readListBlob(const QSqlDatabase &db, qint64 scanId, std::optional<QByteArray> *blob, QSqlError *error)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(u"SELECT l.works FROM scan_works sw JOIN work_lists l ON l.id = sw.list_id "
+                   "WHERE sw.scan_id = ?"_s)) {
+        *error = q.lastError();
+        return false;
+    }
+    q.addBindValue(scanId);
+    if (!q.exec()) {
+        *error = q.lastError();
+        return false;
+    }
+    if (q.next()) {
+        *blob = q.value(0).toByteArray();
+        return true;
+    }
+    if (q.lastError().isValid()) {
+        *error = q.lastError();
+        return false;
+    }
+    blob->reset();
+    return true;
+}
+
+bool fetchKeptReadings(const QSqlDatabase &db, const QList<qint64> &ids, QList<KeptReading> *out, QSqlError *error)
+{
+    out->clear();
+    out->resize(ids.size());
+    return forEachReading(
+        db, kKeptColumns, ids, [&](qsizetype place, const QSqlQuery &q) { (*out)[place] = keptFrom(q, 1); },
+        error);
+}
+
+bool readStoredScan(const QSqlDatabase &db, qint64 scanId, StoredScan *out, QSqlError *error)
+{
+    *out = StoredScan();
+    std::optional<QByteArray> blob;
+    if (!readListBlob(db, scanId, &blob, error))
+        return false;
+    if (!blob)
+        return true;
+    std::optional<WorkList> list = decodeWorkList(*blob);
+    if (!list) {
+        *error = damaged(u"the list of works of scan %1 does not read back"_s.arg(scanId));
+        return false;
+    }
+    out->found = true;
+    out->list = std::move(*list);
+    return fetchKeptReadings(db, out->list.readingIds, &out->readings, error);
+}
+
+bool readWorkReadings(const QSqlDatabase &db, qint64 scanId, QList<WorkReading> *out, QSqlError *error)
+{
+    out->clear();
+    std::optional<QByteArray> blob;
+    if (!readListBlob(db, scanId, &blob, error))
+        return false;
+    if (!blob)
+        return true;
+    const std::optional<QList<qint64>> ids = readingIdsOf(*blob);
+    if (!ids) {
+        *error = damaged(u"the list of works of scan %1 does not read back"_s.arg(scanId));
+        return false;
+    }
+    out->resize(ids->size());
+    return forEachReading(
+        db, u"w.address, r.title, r.saleable, r.private, r.sales, r.comments, r.favourites, r.views"_s, *ids,
+        [&](qsizetype place, const QSqlQuery &q) {
+            WorkReading &r = (*out)[place];
+            r.address = q.value(1).toString();
+            r.title = q.value(2).toString();
+            r.saleable = q.value(3).toString();
+            r.isPrivate = q.value(4).toBool();
+            r.sales = q.value(5).toLongLong();
+            r.comments = q.value(6).toLongLong();
+            r.favourites = q.value(7).toLongLong();
+            r.views = q.value(8).toLongLong();
+        },
+        error);
+}
+
+bool neighbourScan(const QSqlDatabase &db, qint64 scanId, bool after, qint64 *out, QSqlError *error)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    const QString sql = after
+        ? u"SELECT b.id FROM scans s JOIN scans b ON b.category = s.category AND (b.taken_at > s.taken_at "
+          "OR (b.taken_at = s.taken_at AND b.id > s.id)) WHERE s.id = ? ORDER BY b.taken_at, b.id LIMIT 1"_s
+        : u"SELECT b.id FROM scans s JOIN scans b ON b.category = s.category AND (b.taken_at < s.taken_at "
+          "OR (b.taken_at = s.taken_at AND b.id < s.id)) WHERE s.id = ? "
+          "ORDER BY b.taken_at DESC, b.id DESC LIMIT 1"_s;
+    if (!q.prepare(sql)) {
+        *error = q.lastError();
+        return false;
+    }
+    q.addBindValue(scanId);
+    if (!q.exec()) {
+        *error = q.lastError();
+        return false;
+    }
+    *out = q.next() ? q.value(0).toLongLong() : 0;
+    if (q.lastError().isValid()) {
+        *error = q.lastError();
+        return false;
+    }
+    return true;
+}
+
+ScanWriter::ScanWriter(const QSqlDatabase &db, qint64 scanId, ScanState base, bool keepState)
+    : m_db(db)
+    , m_scanId(scanId)
+    , m_base(std::move(base))
+    , m_keepState(keepState)
+    , m_writer(db, scanId)
+{
+}
+
+bool ScanWriter::begin()
+{
+    return nextReadingId(m_db, &m_nextId, &m_error);
+}
+
+bool ScanWriter::add(const StatsTable::Row &row, bool isPrivate, const save::Counts &counts)
+{
+    const QString address = workAddress(row[StatsTable::Item]);
+    const KeptReading *same = nullptr;
+    qint64 workId = 0;
+    const auto it = m_base.constFind(address);
+    if (it != m_base.constEnd()) {
+        // A work read twice is matched with the same time it was read by the scan before.
+        qsizetype &seen = m_seen[address];
+        const QList<KeptReading> &before = it.value();
+        workId = before.constFirst().workId;
+        if (seen < before.size() && before.at(seen).sameAs(row, isPrivate))
+            same = &before.at(seen);
+        ++seen;
+    }
+    qint64 id = same ? same->id : 0;
+    if (!same) {
+        id = m_nextId++;
+        ++m_new;
+        if (!m_writer.add(row, id, m_position, isPrivate, counts, workId)) {
+            m_error = m_writer.error();
+            return false;
+        }
+    }
+    if (m_keepState) {
+        KeptReading k = same ? *same : keptFrom(row, isPrivate, counts);
+        if (!same) {
+            k.id = id;
+            k.workId = workId;
+            k.scanId = m_scanId;
+        }
+        m_state[k.address].append(std::move(k));
+    }
+    m_list.add(id, save::cellValue(row[StatsTable::Seq]), save::cellValue(row[StatsTable::Page]));
+    ++m_position;
+    return true;
+}
+
+bool ScanWriter::finish()
+{
+    if (!m_writer.flush()) {
+        m_error = m_writer.error();
+        return false;
+    }
+    return storeList(m_db, m_scanId, m_list.finish(), &m_error);
+}
+
+bool storeList(const QSqlDatabase &db, qint64 scanId, const QByteArray &blob, QSqlError *error)
+{
+    QByteArray digest = QCryptographicHash::hash(blob, QCryptographicHash::Sha256);
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    const auto failed = [&] {
+        *error = q.lastError();
+        return false;
+    };
+    qint64 listId = 0;
+    if (!q.prepare(u"SELECT id, works FROM work_lists WHERE digest = ?"_s))
+        return failed();
+    q.addBindValue(digest);
+    if (!q.exec())
+        return failed();
+    if (q.next()) {
+        // Two lists of one digest are not taken for one.
+        if (q.value(1).toByteArray() == blob)
+            listId = q.value(0).toLongLong();
+        else
+            digest += QByteArray::number(scanId);
+    } else if (q.lastError().isValid()) {
+        return failed();
+    }
+    q.finish();
+    if (listId == 0) {
+        if (!q.prepare(u"INSERT INTO work_lists (digest, works) VALUES (?, ?)"_s))
+            return failed();
+        q.addBindValue(digest);
+        q.addBindValue(blob);
+        if (!q.exec())
+            return failed();
+        listId = q.lastInsertId().toLongLong();
+    }
+    // A scan stated again leaves its old list, which goes when no scan shows it any more.
+    qint64 oldList = 0;
+    if (!q.prepare(u"SELECT list_id FROM scan_works WHERE scan_id = ?"_s))
+        return failed();
+    q.addBindValue(scanId);
+    if (!q.exec())
+        return failed();
+    if (q.next())
+        oldList = q.value(0).toLongLong();
+    q.finish();
+    if (!q.prepare(u"INSERT INTO scan_works (scan_id, list_id) VALUES (?, ?) "
+                   "ON CONFLICT (scan_id) DO UPDATE SET list_id = excluded.list_id"_s))
+        return failed();
+    q.addBindValue(scanId);
+    q.addBindValue(listId);
+    if (!q.exec())
+        return failed();
+    if (oldList != 0 && oldList != listId) {
+        if (!q.prepare(u"DELETE FROM work_lists WHERE id = ? AND NOT EXISTS "
+                       "(SELECT 1 FROM scan_works WHERE list_id = ?)"_s))
+            return failed();
+        q.addBindValue(oldList);
+        q.addBindValue(oldList);
+        if (!q.exec())
+            return failed();
+    }
+    return true;
+}
+
+bool restateNextScan(const QSqlDatabase &db, qint64 scanId, const ScanState &saved, QSqlError *error)
+{
+    qint64 nextId = 0;
+    if (!neighbourScan(db, scanId, true, &nextId, error))
+        return false;
+    if (nextId == 0)
+        return true;
+    StoredScan next;
+    if (!readStoredScan(db, nextId, &next, error))
+        return false;
+    if (!next.found)
+        return true;
+    qint64 readingId = 0;
+    if (!nextReadingId(db, &readingId, error))
+        return false;
+    save::ReadingWriter writer(db, nextId);
+    QHash<QString, qsizetype> seen;
+    bool changed = false;
+    for (qsizetype place = 0; place < next.readings.size(); ++place) {
+        const KeptReading &k = next.readings.at(place);
+        const qsizetype time = seen[k.address]++;
+        if (k.scanId == nextId)
+            continue;
+        const auto it = saved.constFind(k.address);
+        if (it != saved.constEnd() && time < it->size() && it->at(time).sameAs(k))
+            continue;
+        const StatsTable::Row row = k.row(next.list.seqs.at(place), next.list.pages.at(place));
+        if (!writer.add(row, readingId, place, k.isPrivate, k.counts, k.workId)) {
+            *error = writer.error();
+            return false;
+        }
+        next.list.readingIds[place] = readingId++;
+        changed = true;
+    }
+    if (!changed)
+        return true;
+    if (!writer.flush()) {
+        *error = writer.error();
+        return false;
+    }
+    WorkListEncoder list;
+    for (qsizetype place = 0; place < next.readings.size(); ++place)
+        list.add(next.list.readingIds.at(place), next.list.seqs.at(place), next.list.pages.at(place));
+    return storeList(db, nextId, list.finish(), error);
+}
+
+bool migrateReadings(const QSqlDatabase &db, const QString &fromTable, QSqlError *error)
+{
+    QSqlQuery scans(db);
+    scans.setForwardOnly(true);
+    if (!scans.exec(u"SELECT id FROM scans ORDER BY category, taken_at, id"_s)) {
+        *error = scans.lastError();
+        return false;
+    }
+    QList<qint64> order;
+    while (scans.next())
+        order.append(scans.value(0).toLongLong());
+    if (scans.lastError().isValid()) {
+        *error = scans.lastError();
+        return false;
+    }
+    scans.finish();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!scans.exec(u"SELECT id, category FROM scans"_s)) {
+        *error = scans.lastError();
+        return false;
+    }
+    QHash<qint64, QString> categoryOf;
+    while (scans.next())
+        categoryOf.insert(scans.value(0).toLongLong(), scans.value(1).toString());
+    scans.finish();
+    // The table's name is our own constant.
+    if (!q.prepare(u"SELECT seq, title, page, item, saleable, private, sales, sales_text, comments, "
+                   "comments_text, favourites, favourites_text, views, views_text FROM "_s
+            + fromTable + u" WHERE scan_id = ? ORDER BY position"_s)) {
+        *error = q.lastError();
+        return false;
+    }
+    ScanState base;
+    QString category;
+    for (const qint64 scanId : std::as_const(order)) {
+        if (categoryOf.value(scanId) != category) {
+            category = categoryOf.value(scanId);
+            base.clear();
+        }
+        ScanWriter writer(db, scanId, std::move(base), true);
+        if (!writer.begin()) {
+            *error = writer.error();
+            return false;
+        }
+        q.bindValue(0, scanId);
+        if (!q.exec()) {
+            *error = q.lastError();
+            return false;
+        }
+        while (q.next()) {
+            StatsTable::Row row;
+            row[StatsTable::Seq] = q.value(0).toString();
+            row[StatsTable::Title] = q.value(1).toString();
+            row[StatsTable::Page] = q.value(2).toString();
+            row[StatsTable::Item] = q.value(3).toString();
+            row[StatsTable::Saleable] = q.value(4).toString();
+            row[StatsTable::Sales] = q.value(7).toString();
+            row[StatsTable::Comments] = q.value(9).toString();
+            row[StatsTable::Favourtings] = q.value(11).toString();
+            row[StatsTable::Views] = q.value(13).toString();
+            // The counts as the file holds them, not read again from the texts.
+            const save::Counts counts {q.value(6).toLongLong(), q.value(8).toLongLong(),
+                q.value(10).toLongLong(), q.value(12).toLongLong()};
+            if (!writer.add(row, q.value(5).toBool(), counts)) {
+                *error = writer.error();
+                return false;
+            }
+        }
+        if (q.lastError().isValid()) {
+            *error = q.lastError();
+            return false;
+        }
+        q.finish();
+        if (!writer.finish()) {
+            *error = writer.error();
+            return false;
+        }
+        base = writer.takeState();
+    }
+    return true;
+}
+
+} // namespace history::layout
