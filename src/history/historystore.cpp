@@ -127,7 +127,8 @@ const QList<MigrationStep> &migrationSteps()
                 "  sales INTEGER NOT NULL, sales_text TEXT NOT NULL,"
                 "  comments INTEGER NOT NULL, comments_text TEXT NOT NULL,"
                 "  favourites INTEGER NOT NULL, favourites_text TEXT NOT NULL,"
-                "  views INTEGER NOT NULL, views_text TEXT NOT NULL)"_s,
+                "  views INTEGER NOT NULL, views_text TEXT NOT NULL,"
+                "  fingerprint BLOB NOT NULL)"_s, // what a later scan is compared by
                 u"CREATE TABLE work_lists (id INTEGER PRIMARY KEY, digest BLOB NOT NULL UNIQUE, "
                 "works BLOB NOT NULL)"_s,
                 u"CREATE TABLE scan_works (scan_id INTEGER PRIMARY KEY REFERENCES scans (id), "
@@ -727,12 +728,8 @@ bool HistoryStore::beginReadings(
         || !layout::neighbourScan(db, scanId, true, &after, error))
         return false;
     layout::ScanState base;
-    if (before != 0) {
-        layout::StoredScan previous;
-        if (!layout::readStoredScan(db, before, &previous, error))
-            return false;
-        base = layout::stateOf(previous);
-    }
+    if (before != 0 && !layout::readScanState(db, before, &base, error))
+        return false;
     *later = after != 0;
     writer.emplace(db, scanId, std::move(base), *later);
     if (!writer->begin()) {

@@ -5,6 +5,7 @@
 #include "text/numberformat.h"
 
 #include <QVariant>
+#include <QtEndian>
 
 #include <cmath>
 
@@ -45,6 +46,53 @@ bool Transaction::commit()
     }
     m_active = false;
     return true;
+}
+
+QByteArray Fingerprint::bytes() const
+{
+    QByteArray out(16, Qt::Uninitialized);
+    qToLittleEndian(low, out.data());
+    qToLittleEndian(high, out.data() + 8);
+    return out;
+}
+
+Fingerprint Fingerprint::fromBytes(const QByteArray &bytes)
+{
+    if (bytes.size() < 16)
+        return {};
+    return {qFromLittleEndian<quint64>(bytes.constData()), qFromLittleEndian<quint64>(bytes.constData() + 8)};
+}
+
+Fingerprinter::Fingerprinter()
+    : m_hash(QCryptographicHash::Sha256)
+{
+}
+
+void Fingerprinter::addText(const QString &text)
+{
+    char length[4];
+    qToLittleEndian(quint32(text.size()), length);
+    m_hash.addData(QByteArrayView(length, 4));
+    // UTF-16 as it is: two texts that differ anywhere differ here.
+    m_hash.addData(QByteArrayView(reinterpret_cast<const char *>(text.constData()), text.size() * 2));
+}
+
+Fingerprint Fingerprinter::of(const QString &title, const QString &item, const QString &saleable,
+    const QString &sales, const QString &comments, const QString &favourites, const QString &views,
+    bool isPrivate)
+{
+    m_hash.reset();
+    for (const QString *t : {&title, &item, &saleable, &sales, &comments, &favourites, &views})
+        addText(*t);
+    const char flag = isPrivate ? 1 : 0;
+    m_hash.addData(QByteArrayView(&flag, 1));
+    return Fingerprint::fromBytes(m_hash.result());
+}
+
+Fingerprint Fingerprinter::of(const StatsTable::Row &row, bool isPrivate)
+{
+    return of(row[StatsTable::Title], row[StatsTable::Item], row[StatsTable::Saleable], row[StatsTable::Sales],
+        row[StatsTable::Comments], row[StatsTable::Favourtings], row[StatsTable::Views], isPrivate);
 }
 
 std::optional<Counts> countsOf(const StatsTable::Row &row, QString *why)
@@ -155,6 +203,7 @@ bool ReadingWriter::flush()
         insert.bindValue(b + 15, cellValue(r[StatsTable::Favourtings]));
         insert.bindValue(b + 16, p.counts.views);
         insert.bindValue(b + 17, cellValue(r[StatsTable::Views]));
+        insert.bindValue(b + 18, m_fingerprints.of(r, p.isPrivate).bytes());
     }
     m_batch.clear();
     m_workIds.clear();
@@ -169,9 +218,9 @@ QString ReadingWriter::insertSql(qsizetype rowsInBatch)
 {
     QString sql = u"INSERT INTO readings (id, scan_id, position, work_id, seq, title, page, item, saleable, "
                   "private, sales, sales_text, comments, comments_text, favourites, favourites_text, "
-                  "views, views_text) VALUES "_s;
+                  "views, views_text, fingerprint) VALUES "_s;
     for (qsizetype i = 0; i < rowsInBatch; ++i)
-        sql += i == 0 ? u"(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"_s : u",(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"_s;
+        sql += i == 0 ? u"(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"_s : u",(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"_s;
     return sql;
 }
 

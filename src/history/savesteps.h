@@ -7,6 +7,7 @@
 #include "historystore.h"
 #include "scan/statstable.h"
 
+#include <QCryptographicHash>
 #include <QHash>
 #include <QList>
 #include <QSqlDatabase>
@@ -50,6 +51,30 @@ struct Counts
     qint64 sales = 0, comments = 0, favourites = 0, views = 0;
 };
 
+// What a reading's cells and availability come to: two readings of one work with the same
+// fingerprint are one (the first 128 bits of SHA-256 over the texts, each with its length).
+struct Fingerprint
+{
+    quint64 low = 0, high = 0;
+    bool operator==(const Fingerprint &o) const { return low == o.low && high == o.high; }
+    bool operator!=(const Fingerprint &o) const { return !(*this == o); }
+    QByteArray bytes() const;
+    static Fingerprint fromBytes(const QByteArray &bytes);
+};
+
+class Fingerprinter
+{
+public:
+    Fingerprinter();
+    Fingerprint of(const StatsTable::Row &row, bool isPrivate);
+    Fingerprint of(const QString &title, const QString &item, const QString &saleable, const QString &sales,
+        const QString &comments, const QString &favourites, const QString &views, bool isPrivate);
+
+private:
+    void addText(const QString &text);
+    QCryptographicHash m_hash;
+};
+
 // The counts of a row, or why the history cannot hold one of them.
 std::optional<Counts> countsOf(const StatsTable::Row &row, QString *why);
 
@@ -83,7 +108,7 @@ public:
 
 private:
     static constexpr qsizetype kBatch = 64;
-    static constexpr int kFields = 18;
+    static constexpr int kFields = 19;
 
     struct Pending
     {
@@ -109,6 +134,7 @@ private:
     QSqlQuery m_lookup;
     bool m_lookupPrepared = false;
     QSqlError m_error;
+    Fingerprinter m_fingerprints;
 };
 
 } // namespace history::save

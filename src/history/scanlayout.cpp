@@ -74,7 +74,7 @@ bool forEachReading(const QSqlDatabase &db, const QString &columns, const QList<
 
 const QString kKeptColumns = u"r.id, r.work_id, r.scan_id, w.address, r.title, r.item, r.saleable, "
                              "r.private, r.sales_text, r.comments_text, r.favourites_text, r.views_text, "
-                             "r.sales, r.comments, r.favourites, r.views"_s;
+                             "r.sales, r.comments, r.favourites, r.views, r.fingerprint"_s;
 
 KeptReading keptFrom(const QSqlQuery &q, int at)
 {
@@ -93,22 +93,7 @@ KeptReading keptFrom(const QSqlQuery &q, int at)
     k.views = q.value(at + 11).toString();
     k.counts = {q.value(at + 12).toLongLong(), q.value(at + 13).toLongLong(), q.value(at + 14).toLongLong(),
         q.value(at + 15).toLongLong()};
-    return k;
-}
-
-KeptReading keptFrom(const StatsTable::Row &row, bool isPrivate, const save::Counts &counts)
-{
-    KeptReading k;
-    k.address = workAddress(row[StatsTable::Item]);
-    k.title = save::cellValue(row[StatsTable::Title]);
-    k.item = save::cellValue(row[StatsTable::Item]);
-    k.saleable = save::cellValue(row[StatsTable::Saleable]);
-    k.sales = save::cellValue(row[StatsTable::Sales]);
-    k.comments = save::cellValue(row[StatsTable::Comments]);
-    k.favourites = save::cellValue(row[StatsTable::Favourtings]);
-    k.views = save::cellValue(row[StatsTable::Views]);
-    k.isPrivate = isPrivate;
-    k.counts = counts;
+    k.fingerprint = save::Fingerprint::fromBytes(q.value(at + 16).toByteArray());
     return k;
 }
 
@@ -125,21 +110,6 @@ bool nextReadingId(const QSqlDatabase &db, qint64 *out, QSqlError *error)
 
 } // namespace
 
-bool KeptReading::sameAs(const StatsTable::Row &row, bool rowIsPrivate) const
-{
-    // QString's == takes a null text for the empty one, as the file does.
-    return isPrivate == rowIsPrivate && views == row[StatsTable::Views] && sales == row[StatsTable::Sales]
-        && favourites == row[StatsTable::Favourtings] && comments == row[StatsTable::Comments]
-        && title == row[StatsTable::Title] && item == row[StatsTable::Item]
-        && saleable == row[StatsTable::Saleable];
-}
-
-bool KeptReading::sameAs(const KeptReading &o) const
-{
-    return isPrivate == o.isPrivate && views == o.views && sales == o.sales && favourites == o.favourites
-        && comments == o.comments && title == o.title && item == o.item && saleable == o.saleable;
-}
-
 StatsTable::Row KeptReading::row(const QString &seq, const QString &page) const
 {
     StatsTable::Row r;
@@ -153,15 +123,6 @@ StatsTable::Row KeptReading::row(const QString &seq, const QString &page) const
     r[StatsTable::Favourtings] = favourites;
     r[StatsTable::Views] = views;
     return r;
-}
-
-ScanState stateOf(const StoredScan &scan)
-{
-    ScanState state;
-    state.reserve(scan.readings.size());
-    for (const KeptReading &k : scan.readings)
-        state[k.address].append(k);
-    return state;
 }
 
 QSqlError damaged(const QString &why)
@@ -221,6 +182,36 @@ bool readStoredScan(const QSqlDatabase &db, qint64 scanId, StoredScan *out, QSql
     out->found = true;
     out->list = std::move(*list);
     return fetchKeptReadings(db, out->list.readingIds, &out->readings, error);
+}
+
+bool readScanState(const QSqlDatabase &db, qint64 scanId, ScanState *out, QSqlError *error)
+{
+    out->clear();
+    std::optional<QByteArray> blob;
+    if (!readListBlob(db, scanId, &blob, error))
+        return false;
+    if (!blob)
+        return true;
+    const std::optional<QList<qint64>> ids = readingIdsOf(*blob);
+    if (!ids) {
+        *error = damaged(u"the list of works of scan %1 does not read back"_s.arg(scanId));
+        return false;
+    }
+    QList<std::pair<QString, BaseReading>> places(ids->size());
+    if (!forEachReading(
+            db, u"r.id, r.work_id, w.address, r.fingerprint"_s, *ids,
+            [&](qsizetype place, const QSqlQuery &q) {
+                places[place] = {q.value(3).toString(),
+                    {q.value(1).toLongLong(), q.value(2).toLongLong(),
+                        save::Fingerprint::fromBytes(q.value(4).toByteArray())}};
+            },
+            error))
+        return false;
+    // Each address's readings in the order the scan read them.
+    out->reserve(places.size());
+    for (const auto &[address, reading] : std::as_const(places))
+        (*out)[address].append(reading);
+    return true;
 }
 
 bool readWorkReadings(const QSqlDatabase &db, qint64 scanId, QList<WorkReading> *out, QSqlError *error)
@@ -297,15 +288,16 @@ bool ScanWriter::begin()
 bool ScanWriter::add(const StatsTable::Row &row, bool isPrivate, const save::Counts &counts)
 {
     const QString address = workAddress(row[StatsTable::Item]);
-    const KeptReading *same = nullptr;
+    const save::Fingerprint fingerprint = m_fingerprints.of(row, isPrivate);
+    const BaseReading *same = nullptr;
     qint64 workId = 0;
     const auto it = m_base.constFind(address);
     if (it != m_base.constEnd()) {
         // A work read twice is matched with the same time it was read by the scan before.
         qsizetype &seen = m_seen[address];
-        const QList<KeptReading> &before = it.value();
+        const QList<BaseReading> &before = it.value();
         workId = before.constFirst().workId;
-        if (seen < before.size() && before.at(seen).sameAs(row, isPrivate))
+        if (seen < before.size() && before.at(seen).fingerprint == fingerprint)
             same = &before.at(seen);
         ++seen;
     }
@@ -318,15 +310,8 @@ bool ScanWriter::add(const StatsTable::Row &row, bool isPrivate, const save::Cou
             return false;
         }
     }
-    if (m_keepState) {
-        KeptReading k = same ? *same : keptFrom(row, isPrivate, counts);
-        if (!same) {
-            k.id = id;
-            k.workId = workId;
-            k.scanId = m_scanId;
-        }
-        m_state[k.address].append(std::move(k));
-    }
+    if (m_keepState)
+        m_state[address].append({id, workId, fingerprint});
     m_list.add(id, save::cellValue(row[StatsTable::Seq]), save::cellValue(row[StatsTable::Page]));
     ++m_position;
     return true;
@@ -428,7 +413,7 @@ bool restateNextScan(const QSqlDatabase &db, qint64 scanId, const ScanState &sav
         if (k.scanId == nextId)
             continue;
         const auto it = saved.constFind(k.address);
-        if (it != saved.constEnd() && time < it->size() && it->at(time).sameAs(k))
+        if (it != saved.constEnd() && time < it->size() && it->at(time).fingerprint == k.fingerprint)
             continue;
         const StatsTable::Row row = k.row(next.list.seqs.at(place), next.list.pages.at(place));
         if (!writer.add(row, readingId, place, k.isPrivate, k.counts, k.workId)) {

@@ -33,9 +33,8 @@ struct KeptReading
     QString title, item, saleable, sales, comments, favourites, views; // the cells as read
     bool isPrivate = false;
     save::Counts counts;
+    save::Fingerprint fingerprint;
 
-    bool sameAs(const StatsTable::Row &row, bool rowIsPrivate) const;
-    bool sameAs(const KeptReading &other) const;
     // The row with this reading's cells and the place's "Seq" and "Page".
     StatsTable::Row row(const QString &seq, const QString &page) const;
 };
@@ -48,10 +47,18 @@ struct StoredScan
     QList<KeptReading> readings;
 };
 
+// A reading as the next scan is compared with it.
+struct BaseReading
+{
+    qint64 id = 0;
+    qint64 workId = 0; // 0 while the work's id is not known here
+    save::Fingerprint fingerprint;
+};
+
 // The readings of one scan by address, each address's in the order the scan read them: what the
 // next scan is compared with.
-using ScanState = QHash<QString, QList<KeptReading>>;
-ScanState stateOf(const StoredScan &scan);
+using ScanState = QHash<QString, QList<BaseReading>>;
+bool readScanState(const QSqlDatabase &db, qint64 scanId, ScanState *out, QSqlError *error);
 
 // The error of a file that shows a reading it does not hold.
 QSqlError damaged(const QString &why);
@@ -93,6 +100,7 @@ private:
     ScanState m_state;
     QHash<QString, qsizetype> m_seen; // how often each address of the base was read so far
     save::ReadingWriter m_writer;
+    save::Fingerprinter m_fingerprints;
     WorkListEncoder m_list;
     qint64 m_nextId = 0;
     qsizetype m_position = 0;
