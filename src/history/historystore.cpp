@@ -115,7 +115,6 @@ const QList<MigrationStep> &migrationSteps()
         // it shows (scanlayout.h); the readings of schema 2 move into that form.
         {
             {
-                u"DROP INDEX readings_by_work"_s,
                 u"ALTER TABLE readings RENAME TO readings_by_scan"_s,
                 u"CREATE TABLE readings ("
                 "  id INTEGER PRIMARY KEY,"
@@ -601,8 +600,12 @@ bool HistoryStore::migrate(int fromVersion)
         break;
     }
     // The migration is on the disk: the copy has done its work.
-    if (withCopy)
+    if (withCopy) {
         QFile::remove(copyBeforeMigration());
+        // The readings no scan needs any more leave the file, when nobody else has it open; else their
+        // room is taken by the scans to come.
+        QSqlQuery(db).exec(u"VACUUM"_s);
+    }
     return true;
 }
 

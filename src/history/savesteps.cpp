@@ -72,20 +72,21 @@ void Fingerprinter::addText(const QString &text)
 {
     char length[4];
     qToLittleEndian(quint32(text.size()), length);
-    m_hash.addData(QByteArrayView(length, 4));
+    m_buffer.append(length, 4);
     // UTF-16 as it is: two texts that differ anywhere differ here.
-    m_hash.addData(QByteArrayView(reinterpret_cast<const char *>(text.constData()), text.size() * 2));
+    m_buffer.append(reinterpret_cast<const char *>(text.constData()), text.size() * 2);
 }
 
 Fingerprint Fingerprinter::of(const QString &title, const QString &item, const QString &saleable,
     const QString &sales, const QString &comments, const QString &favourites, const QString &views,
     bool isPrivate)
 {
-    m_hash.reset();
+    m_buffer.clear();
     for (const QString *t : {&title, &item, &saleable, &sales, &comments, &favourites, &views})
         addText(*t);
-    const char flag = isPrivate ? 1 : 0;
-    m_hash.addData(QByteArrayView(&flag, 1));
+    m_buffer.append(isPrivate ? '\1' : '\0');
+    m_hash.reset();
+    m_hash.addData(m_buffer);
     return Fingerprint::fromBytes(m_hash.result());
 }
 
@@ -154,10 +155,10 @@ ReadingWriter::ReadingWriter(const QSqlDatabase &db, qint64 scanId)
 }
 
 bool ReadingWriter::add(const StatsTable::Row &row, qint64 readingId, qsizetype position, bool isPrivate,
-    const Counts &counts, qint64 workId)
+    const Counts &counts, qint64 workId, std::optional<Fingerprint> fingerprint)
 {
     m_batch.append({row, workId ? QString() : workAddress(row[StatsTable::Item]), readingId, position,
-        isPrivate, counts, workId});
+        isPrivate, counts, workId, fingerprint ? *fingerprint : m_fingerprints.of(row, isPrivate)});
     return m_batch.size() < kBatch || flush();
 }
 
@@ -203,7 +204,7 @@ bool ReadingWriter::flush()
         insert.bindValue(b + 15, cellValue(r[StatsTable::Favourtings]));
         insert.bindValue(b + 16, p.counts.views);
         insert.bindValue(b + 17, cellValue(r[StatsTable::Views]));
-        insert.bindValue(b + 18, m_fingerprints.of(r, p.isPrivate).bytes());
+        insert.bindValue(b + 18, p.fingerprint.bytes());
     }
     m_batch.clear();
     m_workIds.clear();

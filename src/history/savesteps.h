@@ -73,6 +73,7 @@ public:
 private:
     void addText(const QString &text);
     QCryptographicHash m_hash;
+    QByteArray m_buffer;
 };
 
 // The counts of a row, or why the history cannot hold one of them.
@@ -101,7 +102,7 @@ public:
     // Queues the row as reading `readingId` at `position` of the scan; a full batch is written at
     // once. `workId`: the work's id when the caller knows it, else 0.
     bool add(const StatsTable::Row &row, qint64 readingId, qsizetype position, bool isPrivate,
-        const Counts &counts, qint64 workId = 0);
+        const Counts &counts, qint64 workId = 0, std::optional<Fingerprint> fingerprint = std::nullopt);
     // Writes what is queued.
     bool flush();
     QSqlError error() const { return m_error; }
@@ -119,6 +120,7 @@ private:
         bool isPrivate;
         Counts counts;
         qint64 workId;
+        Fingerprint fingerprint;
     };
 
     static QString insertSql(qsizetype rowsInBatch);

@@ -305,7 +305,7 @@ bool ScanWriter::add(const StatsTable::Row &row, bool isPrivate, const save::Cou
     if (!same) {
         id = m_nextId++;
         ++m_new;
-        if (!m_writer.add(row, id, m_position, isPrivate, counts, workId)) {
+        if (!m_writer.add(row, id, m_position, isPrivate, counts, workId, fingerprint)) {
             m_error = m_writer.error();
             return false;
         }
@@ -439,81 +439,136 @@ bool migrateReadings(const QSqlDatabase &db, const QString &fromTable, QSqlError
 {
     QSqlQuery scans(db);
     scans.setForwardOnly(true);
-    if (!scans.exec(u"SELECT id FROM scans ORDER BY category, taken_at, id"_s)) {
+    if (!scans.exec(u"SELECT id, category FROM scans ORDER BY category, taken_at, id"_s)) {
         *error = scans.lastError();
         return false;
     }
-    QList<qint64> order;
+    QList<std::pair<qint64, QString>> order;
     while (scans.next())
-        order.append(scans.value(0).toLongLong());
+        order.append({scans.value(0).toLongLong(), scans.value(1).toString()});
     if (scans.lastError().isValid()) {
         *error = scans.lastError();
         return false;
     }
     scans.finish();
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!scans.exec(u"SELECT id, category FROM scans"_s)) {
-        *error = scans.lastError();
+    // Each row against the same work's row in the scan before, the same time it was read (the work's
+    // index finds it): SQLite says which are the same, and only the others are read whole. The table's
+    // name and the columns are our own constants.
+    QString same = u"p.work_id IS NOT NULL"_s;
+    for (const QString &c : {u"title"_s, u"item"_s, u"saleable"_s, u"private"_s, u"sales"_s, u"sales_text"_s,
+             u"comments"_s, u"comments_text"_s, u"favourites"_s, u"favourites_text"_s, u"views"_s,
+             u"views_text"_s})
+        same += u" AND p.%1 = c.%1"_s.arg(c);
+    const auto timeBefore = [&](const QString &r) {
+        return u"(SELECT count(*) FROM %1 %2x WHERE %2x.work_id = %2.work_id AND %2x.scan_id = %2.scan_id "
+               "AND %2x.position < %2.position)"_s.arg(fromTable, r);
+    };
+    QSqlQuery places(db);
+    places.setForwardOnly(true);
+    if (!places.prepare(u"SELECT c.position, c.work_id, "_s + timeBefore(u"c"_s) + u", "_s + same
+            + u", c.seq, c.page FROM "_s + fromTable + u" c LEFT JOIN "_s + fromTable
+            + u" p INDEXED BY readings_by_work ON p.work_id = c.work_id AND p.scan_id = ? AND "_s
+            + timeBefore(u"p"_s) + u" = "_s + timeBefore(u"c"_s)
+            + u" WHERE c.scan_id = ? ORDER BY c.position"_s)) {
+        *error = places.lastError();
         return false;
     }
-    QHash<qint64, QString> categoryOf;
-    while (scans.next())
-        categoryOf.insert(scans.value(0).toLongLong(), scans.value(1).toString());
-    scans.finish();
-    // The table's name is our own constant.
-    if (!q.prepare(u"SELECT seq, title, page, item, saleable, private, sales, sales_text, comments, "
-                   "comments_text, favourites, favourites_text, views, views_text FROM "_s
-            + fromTable + u" WHERE scan_id = ? ORDER BY position"_s)) {
-        *error = q.lastError();
+    QSqlQuery rows(db);
+    rows.setForwardOnly(true);
+    if (!rows.prepare(u"SELECT position, seq, page, title, item, saleable, private, sales, sales_text, comments, "
+                      "comments_text, favourites, favourites_text, views, views_text, work_id FROM "_s
+            + fromTable + u" WHERE scan_id = ? AND position IN (SELECT value FROM json_each(?)) ORDER BY position"_s)) {
+        *error = rows.lastError();
         return false;
     }
-    ScanState base;
+    qint64 nextId = 1;
+    qint64 before = 0;
     QString category;
-    for (const qint64 scanId : std::as_const(order)) {
-        if (categoryOf.value(scanId) != category) {
-            category = categoryOf.value(scanId);
-            base.clear();
+    QHash<qint64, QList<qint64>> shown; // of the scan before: each work's readings, in its order
+    for (const auto &[scanId, scanCategory] : std::as_const(order)) {
+        if (scanCategory != category) {
+            category = scanCategory;
+            before = 0;
+            shown.clear();
         }
-        ScanWriter writer(db, scanId, std::move(base), true);
-        if (!writer.begin()) {
-            *error = writer.error();
+        places.bindValue(0, before);
+        places.bindValue(1, scanId);
+        if (!places.exec()) {
+            *error = places.lastError();
             return false;
         }
-        q.bindValue(0, scanId);
-        if (!q.exec()) {
-            *error = q.lastError();
+        WorkListEncoder list;
+        QHash<qint64, QList<qint64>> now;
+        QList<qint64> changed; // places
+        QList<qint64> changedIds;
+        while (places.next()) {
+            const qint64 workId = places.value(1).toLongLong();
+            qint64 id = places.value(3).toBool() ? shown.value(workId).value(places.value(2).toLongLong()) : 0;
+            if (id == 0) {
+                id = nextId++;
+                changed.append(places.value(0).toLongLong());
+                changedIds.append(id);
+            }
+            now[workId].append(id);
+            list.add(id, places.value(4).toString(), places.value(5).toString());
+        }
+        if (places.lastError().isValid()) {
+            *error = places.lastError();
             return false;
         }
-        while (q.next()) {
-            StatsTable::Row row;
-            row[StatsTable::Seq] = q.value(0).toString();
-            row[StatsTable::Title] = q.value(1).toString();
-            row[StatsTable::Page] = q.value(2).toString();
-            row[StatsTable::Item] = q.value(3).toString();
-            row[StatsTable::Saleable] = q.value(4).toString();
-            row[StatsTable::Sales] = q.value(7).toString();
-            row[StatsTable::Comments] = q.value(9).toString();
-            row[StatsTable::Favourtings] = q.value(11).toString();
-            row[StatsTable::Views] = q.value(13).toString();
-            // The counts as the file holds them, not read again from the texts.
-            const save::Counts counts {q.value(6).toLongLong(), q.value(8).toLongLong(),
-                q.value(10).toLongLong(), q.value(12).toLongLong()};
-            if (!writer.add(row, q.value(5).toBool(), counts)) {
-                *error = writer.error();
+        places.finish();
+        save::ReadingWriter writer(db, scanId);
+        qsizetype written = 0;
+        for (qsizetype from = 0; from < changed.size(); from += kIdsPerQuery) {
+            rows.bindValue(0, scanId);
+            rows.bindValue(1, idArray(changed, from, std::min(kIdsPerQuery, changed.size() - from)));
+            if (!rows.exec()) {
+                *error = rows.lastError();
                 return false;
             }
+            while (rows.next()) {
+                if (written >= changedIds.size()) {
+                    *error = damaged(u"a scan's readings do not read back"_s);
+                    return false;
+                }
+                StatsTable::Row row;
+                row[StatsTable::Seq] = rows.value(1).toString();
+                row[StatsTable::Page] = rows.value(2).toString();
+                row[StatsTable::Title] = rows.value(3).toString();
+                row[StatsTable::Item] = rows.value(4).toString();
+                row[StatsTable::Saleable] = rows.value(5).toString();
+                row[StatsTable::Sales] = rows.value(8).toString();
+                row[StatsTable::Comments] = rows.value(10).toString();
+                row[StatsTable::Favourtings] = rows.value(12).toString();
+                row[StatsTable::Views] = rows.value(14).toString();
+                // The counts as the file holds them, not read again from the texts.
+                const save::Counts counts {rows.value(7).toLongLong(), rows.value(9).toLongLong(),
+                    rows.value(11).toLongLong(), rows.value(13).toLongLong()};
+                if (!writer.add(row, changedIds.at(written), rows.value(0).toLongLong(), rows.value(6).toBool(),
+                        counts, rows.value(15).toLongLong())) {
+                    *error = writer.error();
+                    return false;
+                }
+                ++written;
+            }
+            if (rows.lastError().isValid()) {
+                *error = rows.lastError();
+                return false;
+            }
+            rows.finish();
         }
-        if (q.lastError().isValid()) {
-            *error = q.lastError();
+        if (written != changedIds.size()) {
+            *error = damaged(u"a scan's readings do not read back"_s);
             return false;
         }
-        q.finish();
-        if (!writer.finish()) {
+        if (!writer.flush()) {
             *error = writer.error();
             return false;
         }
-        base = writer.takeState();
+        if (!storeList(db, scanId, list.finish(), error))
+            return false;
+        shown = std::move(now);
+        before = scanId;
     }
     return true;
 }
