@@ -519,8 +519,8 @@ bool HistoryStore::copyForMigration(QSqlError *error) const
     // Over a copy an earlier try left: the file is still as that copy shows it, or newer.
     if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(copy).constData()) != 0)
         return syncFailed(u"the copy could not be named %1"_s.arg(copy));
-    const int dir = ::open(QFile::encodeName(QFileInfo(m_path).absolutePath()).constData(),
-        O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = ::open(
+        QFile::encodeName(QFileInfo(m_path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
@@ -536,7 +536,8 @@ bool HistoryStore::migrate(int fromVersion)
     const QString what = u"could not be brought to schema %1"_s.arg(kSchemaVersion);
     // A new file has nothing to keep a copy of.
     const bool withCopy = fromVersion > 0;
-    const QString copyNote = u" A copy of the file as it was before is kept at %1."_s.arg(copyBeforeMigration());
+    const QString copyNote
+        = u" A copy of the file as it was before is kept at %1."_s.arg(copyBeforeMigration());
     const auto fail = [&](const QSqlError &error, bool copyKept) {
         m_errorString = faultMessage(what, error) + (copyKept ? copyNote : QString());
         return false;
@@ -1000,8 +1001,9 @@ Read<QList<WorkPoint>> HistoryStore::workSeries(
     QList<qint64> ids;
     while (q.next()) {
         const qint64 id = q.value(0).toLongLong();
-        counted.insert(id, {q.value(1).toLongLong(), q.value(2).toLongLong(), q.value(3).toLongLong(),
-                               q.value(4).toLongLong(), q.value(5).toBool()});
+        counted.insert(id,
+            {q.value(1).toLongLong(), q.value(2).toLongLong(), q.value(3).toLongLong(),
+                q.value(4).toLongLong(), q.value(5).toBool()});
         ids.append(id);
     }
     if (q.lastError().isValid())
@@ -1013,8 +1015,9 @@ Read<QList<WorkPoint>> HistoryStore::workSeries(
 
     // A work read twice by one scan counts as first read, as in a comparison.
     QHash<qint64, qint64> shownBy; // list -> the work's reading it shows first, 0 for none
-    if (!q.prepare(u"SELECT l.id, l.works FROM work_lists l WHERE l.id IN (SELECT sw.list_id FROM scan_works sw "
-                   "JOIN scans s ON s.id = sw.scan_id WHERE s.category = ?)"_s))
+    if (!q.prepare(
+            u"SELECT l.id, l.works FROM work_lists l WHERE l.id IN (SELECT sw.list_id FROM scan_works sw "
+            "JOIN scans s ON s.id = sw.scan_id WHERE s.category = ?)"_s))
         return readFailed<QList<WorkPoint>>(readFailure(q.lastError()));
     q.addBindValue(pathWord(category));
     if (!q.exec())
@@ -1030,8 +1033,9 @@ Read<QList<WorkPoint>> HistoryStore::workSeries(
         return readFailed<QList<WorkPoint>>(readFailure(q.lastError()));
     q.finish();
 
-    if (!q.prepare(u"SELECT s.id, s.taken_at, sw.list_id FROM scans s JOIN scan_works sw ON sw.scan_id = s.id "
-                   "WHERE s.category = ? ORDER BY s.taken_at, s.id"_s))
+    if (!q.prepare(
+            u"SELECT s.id, s.taken_at, sw.list_id FROM scans s JOIN scan_works sw ON sw.scan_id = s.id "
+            "WHERE s.category = ? ORDER BY s.taken_at, s.id"_s))
         return readFailed<QList<WorkPoint>>(readFailure(q.lastError()));
     q.addBindValue(pathWord(category));
     if (!q.exec())

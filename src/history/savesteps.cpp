@@ -92,8 +92,9 @@ Fingerprint Fingerprinter::of(const QString &title, const QString &item, const Q
 
 Fingerprint Fingerprinter::of(const StatsTable::Row &row, bool isPrivate)
 {
-    return of(row[StatsTable::Title], row[StatsTable::Item], row[StatsTable::Saleable], row[StatsTable::Sales],
-        row[StatsTable::Comments], row[StatsTable::Favourtings], row[StatsTable::Views], isPrivate);
+    return of(row[StatsTable::Title], row[StatsTable::Item], row[StatsTable::Saleable],
+        row[StatsTable::Sales], row[StatsTable::Comments], row[StatsTable::Favourtings],
+        row[StatsTable::Views], isPrivate);
 }
 
 std::optional<Counts> countsOf(const StatsTable::Row &row, QString *why)
@@ -221,7 +222,8 @@ QString ReadingWriter::insertSql(qsizetype rowsInBatch)
                   "private, sales, sales_text, comments, comments_text, favourites, favourites_text, "
                   "views, views_text, fingerprint) VALUES "_s;
     for (qsizetype i = 0; i < rowsInBatch; ++i)
-        sql += i == 0 ? u"(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"_s : u",(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"_s;
+        sql += i == 0 ? u"(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"_s
+                      : u",(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"_s;
     return sql;
 }
 

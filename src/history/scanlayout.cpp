@@ -31,8 +31,8 @@ QString idArray(const QList<qint64> &ids, qsizetype from, qsizetype count)
 // Runs `select` (columns after the place) for the readings `ids` in pieces; `take(place, query)`
 // for each row found. The places are those of `ids`; a place without its reading is damage.
 template<typename Take>
-bool forEachReading(const QSqlDatabase &db, const QString &columns, const QList<qint64> &ids, Take take,
-    QSqlError *error)
+bool forEachReading(
+    const QSqlDatabase &db, const QString &columns, const QList<qint64> &ids, Take take, QSqlError *error)
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
@@ -157,7 +157,8 @@ bool readListBlob(const QSqlDatabase &db, qint64 scanId, std::optional<QByteArra
     return true;
 }
 
-bool fetchKeptReadings(const QSqlDatabase &db, const QList<qint64> &ids, QList<KeptReading> *out, QSqlError *error)
+bool fetchKeptReadings(
+    const QSqlDatabase &db, const QList<qint64> &ids, QList<KeptReading> *out, QSqlError *error)
 {
     out->clear();
     out->resize(ids.size());
@@ -455,9 +456,9 @@ bool migrateReadings(const QSqlDatabase &db, const QString &fromTable, QSqlError
     // index finds it): SQLite says which are the same, and only the others are read whole. The table's
     // name and the columns are our own constants.
     QString same = u"p.work_id IS NOT NULL"_s;
-    for (const QString &c : {u"title"_s, u"item"_s, u"saleable"_s, u"private"_s, u"sales"_s, u"sales_text"_s,
-             u"comments"_s, u"comments_text"_s, u"favourites"_s, u"favourites_text"_s, u"views"_s,
-             u"views_text"_s})
+    for (const QString &c :
+        {u"title"_s, u"item"_s, u"saleable"_s, u"private"_s, u"sales"_s, u"sales_text"_s, u"comments"_s,
+            u"comments_text"_s, u"favourites"_s, u"favourites_text"_s, u"views"_s, u"views_text"_s})
         same += u" AND p.%1 = c.%1"_s.arg(c);
     const auto timeBefore = [&](const QString &r) {
         return u"(SELECT count(*) FROM %1 %2x WHERE %2x.work_id = %2.work_id AND %2x.scan_id = %2.scan_id "
@@ -475,9 +476,11 @@ bool migrateReadings(const QSqlDatabase &db, const QString &fromTable, QSqlError
     }
     QSqlQuery rows(db);
     rows.setForwardOnly(true);
-    if (!rows.prepare(u"SELECT position, seq, page, title, item, saleable, private, sales, sales_text, comments, "
-                      "comments_text, favourites, favourites_text, views, views_text, work_id FROM "_s
-            + fromTable + u" WHERE scan_id = ? AND position IN (SELECT value FROM json_each(?)) ORDER BY position"_s)) {
+    if (!rows.prepare(
+            u"SELECT position, seq, page, title, item, saleable, private, sales, sales_text, comments, "
+            "comments_text, favourites, favourites_text, views, views_text, work_id FROM "_s
+            + fromTable
+            + u" WHERE scan_id = ? AND position IN (SELECT value FROM json_each(?)) ORDER BY position"_s)) {
         *error = rows.lastError();
         return false;
     }
@@ -503,7 +506,8 @@ bool migrateReadings(const QSqlDatabase &db, const QString &fromTable, QSqlError
         QList<qint64> changedIds;
         while (places.next()) {
             const qint64 workId = places.value(1).toLongLong();
-            qint64 id = places.value(3).toBool() ? shown.value(workId).value(places.value(2).toLongLong()) : 0;
+            qint64 id
+                = places.value(3).toBool() ? shown.value(workId).value(places.value(2).toLongLong()) : 0;
             if (id == 0) {
                 id = nextId++;
                 changed.append(places.value(0).toLongLong());
@@ -544,8 +548,8 @@ bool migrateReadings(const QSqlDatabase &db, const QString &fromTable, QSqlError
                 // The counts as the file holds them, not read again from the texts.
                 const save::Counts counts {rows.value(7).toLongLong(), rows.value(9).toLongLong(),
                     rows.value(11).toLongLong(), rows.value(13).toLongLong()};
-                if (!writer.add(row, changedIds.at(written), rows.value(0).toLongLong(), rows.value(6).toBool(),
-                        counts, rows.value(15).toLongLong())) {
+                if (!writer.add(row, changedIds.at(written), rows.value(0).toLongLong(),
+                        rows.value(6).toBool(), counts, rows.value(15).toLongLong())) {
                     *error = writer.error();
                     return false;
                 }

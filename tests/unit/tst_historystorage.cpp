@@ -49,8 +49,9 @@ StatsTable::Row row(qsizetype seq, const QString &title, const QString &id, cons
 StatsTable::Row kept(const StatsTable::Row &r)
 {
     StatsTable::Row out;
-    for (int c : {StatsTable::Seq, StatsTable::Title, StatsTable::Page, StatsTable::Item, StatsTable::Saleable,
-             StatsTable::Sales, StatsTable::Comments, StatsTable::Favourtings, StatsTable::Views})
+    for (int c :
+        {StatsTable::Seq, StatsTable::Title, StatsTable::Page, StatsTable::Item, StatsTable::Saleable,
+            StatsTable::Sales, StatsTable::Comments, StatsTable::Favourtings, StatsTable::Views})
         out[c] = r[c].isNull() ? u""_s : r[c];
     return out;
 }
@@ -218,22 +219,23 @@ QStringList schemaTwoInserts(const QList<OldScan> &scans)
                 works.insert(w.address, int(works.size()) + 1);
                 sql.append(u"INSERT INTO works VALUES (%1, %2)"_s.arg(works.size()).arg(quoted(w.address)));
             }
-            sql.append(u"INSERT INTO readings VALUES (%1, %2, %3, %4, %5, %6, %7, %8, %9, %10, %11, %12, %13, "
-                       "%14, %15, %16, %17)"_s.arg(s + 1)
-                           .arg(p)
-                           .arg(works.value(w.address))
-                           .arg(quoted(r[StatsTable::Seq]), quoted(r[StatsTable::Title]),
-                               quoted(r[StatsTable::Page]), quoted(r[StatsTable::Item]),
-                               quoted(r[StatsTable::Saleable]))
-                           .arg(int(w.isPrivate))
-                           .arg(w.sales)
-                           .arg(quoted(r[StatsTable::Sales]))
-                           .arg(w.comments)
-                           .arg(quoted(r[StatsTable::Comments]))
-                           .arg(w.favourites)
-                           .arg(quoted(r[StatsTable::Favourtings]))
-                           .arg(w.views)
-                           .arg(quoted(r[StatsTable::Views])));
+            sql.append(
+                u"INSERT INTO readings VALUES (%1, %2, %3, %4, %5, %6, %7, %8, %9, %10, %11, %12, %13, "
+                "%14, %15, %16, %17)"_s.arg(s + 1)
+                    .arg(p)
+                    .arg(works.value(w.address))
+                    .arg(quoted(r[StatsTable::Seq]), quoted(r[StatsTable::Title]),
+                        quoted(r[StatsTable::Page]), quoted(r[StatsTable::Item]),
+                        quoted(r[StatsTable::Saleable]))
+                    .arg(int(w.isPrivate))
+                    .arg(w.sales)
+                    .arg(quoted(r[StatsTable::Sales]))
+                    .arg(w.comments)
+                    .arg(quoted(r[StatsTable::Comments]))
+                    .arg(w.favourites)
+                    .arg(quoted(r[StatsTable::Favourtings]))
+                    .arg(w.views)
+                    .arg(quoted(r[StatsTable::Views])));
         }
     }
     return sql;
@@ -307,13 +309,15 @@ void TestHistoryStorage::workListRoundTrip_data()
     QTest::addColumn<QStringList>("pages");
 
     QTest::newRow("none") << QList<qint64> {} << QStringList {} << QStringList {};
-    QTest::newRow("a scan as read") << QList<qint64> {1, 2, 3, 4} << QStringList {u"00001"_s, u"00002"_s, u"00003"_s, u"00004"_s}
+    QTest::newRow("a scan as read") << QList<qint64> {1, 2, 3, 4}
+                                    << QStringList {u"00001"_s, u"00002"_s, u"00003"_s, u"00004"_s}
                                     << QStringList {u"001"_s, u"001"_s, u"002"_s, u"002"_s};
     QTest::newRow("ids going back and far") << QList<qint64> {900000000000, 5, 5, 1, 70000}
                                             << QStringList {u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s}
                                             << QStringList {u"1"_s, u"1"_s, u"1"_s, u"1"_s, u"1"_s};
     QTest::newRow("gaps, widths and the same number twice")
-        << QList<qint64> {1, 2, 3, 4, 5, 6} << QStringList {u"00007"_s, u"00009"_s, u"99"_s, u"100"_s, u"100"_s, u"0"_s}
+        << QList<qint64> {1, 2, 3, 4, 5, 6}
+        << QStringList {u"00007"_s, u"00009"_s, u"99"_s, u"100"_s, u"100"_s, u"0"_s}
         << QStringList {u"003"_s, u"03"_s, u"3"_s, u"3"_s, u"0003"_s, u"003"_s};
     QTest::newRow("texts that are no numbers")
         << QList<qint64> {3, 2, 1, 4} << QStringList {u""_s, u"x"_s, u" 1"_s, u"1234567890123456789"_s}
@@ -346,7 +350,8 @@ void TestHistoryStorage::damagedWorkListDoesNotDecode()
 {
     layout::WorkListEncoder encoder;
     for (int i = 0; i < 300; ++i)
-        encoder.add(i * 3 + 1, text::zeroPadded(i + 1, 5), i % 7 ? u"Caf\u00e9"_s : text::zeroPadded(i / 25, 3));
+        encoder.add(
+            i * 3 + 1, text::zeroPadded(i + 1, 5), i % 7 ? u"Caf\u00e9"_s : text::zeroPadded(i / 25, 3));
     const QByteArray blob = encoder.finish();
     QVERIFY(layout::decodeWorkList(blob));
     // Cut anywhere, or with bytes after it, a list is not taken for a shorter or another one.
@@ -365,7 +370,8 @@ void TestHistoryStorage::nothingChangedAddsNoReading()
     HistoryStore store(dbPath());
     QList<StatsTable::Row> rows;
     for (int i = 0; i < 200; ++i)
-        rows.append(row(i + 1, u"Work %1"_s.arg(i), QString::number(i), u"Visible"_s, i % 3, i * 10, text::zeroPadded(i / 25 + 1, 3)));
+        rows.append(row(i + 1, u"Work %1"_s.arg(i), QString::number(i), u"Visible"_s, i % 3, i * 10,
+            text::zeroPadded(i / 25 + 1, 3)));
     QVERIFY(store.saveScan(Category::Art, at(0), rows, false).ok);
     QCOMPARE(countOf(store, u"readings"_s), 200);
     const SaveResult same = store.saveScan(Category::Art, at(1), rows, false);
@@ -501,7 +507,7 @@ void TestHistoryStorage::migrationFromSchemaTwo()
     QVERIFY(c.ok);
     QCOMPARE(described(c.rows),
         described(compareReadings({readingOf(scans.at(1).rows.at(0)), readingOf(scans.at(1).rows.at(1)),
-                                       readingOf(scans.at(1).rows.at(2))},
+                                      readingOf(scans.at(1).rows.at(2))},
             {readingOf(scans.at(3).rows.at(0)), readingOf(scans.at(3).rows.at(1)),
                 readingOf(scans.at(3).rows.at(2))},
             at(2).toMSecsSinceEpoch() - at(1).toMSecsSinceEpoch(), CompareScope {true, false, true})));
@@ -518,8 +524,8 @@ void TestHistoryStorage::failedMigrationKeepsTheFileAndItsCopy()
 {
     const QList<OldScan> scans = oldScans();
     // A table in the way of the new form: the migration cannot finish.
-    QVERIFY(runOn(dbPath(),
-        kSchemaTwo + schemaTwoInserts(scans) + QStringList {u"CREATE TABLE work_lists (x)"_s}));
+    QVERIFY(runOn(
+        dbPath(), kSchemaTwo + schemaTwoInserts(scans) + QStringList {u"CREATE TABLE work_lists (x)"_s}));
     const QString copy = dbPath() + u".before-migration"_s;
     QString message;
     {
@@ -613,8 +619,8 @@ void TestHistoryStorage::randomDays()
                 w.title += u" \u00e9"_s;
             if (chance(5))
                 w.saleable = w.saleable == u"Visible"_s ? u"Not Visible"_s : u"Visible"_s;
-            StatsTable::Row r = row(rows.size() + 1, w.title, w.id, w.saleable, w.sales, w.views,
-                text::zeroPadded(page, 3));
+            StatsTable::Row r = row(
+                rows.size() + 1, w.title, w.id, w.saleable, w.sales, w.views, text::zeroPadded(page, 3));
             if (chance(3))
                 r[StatsTable::Item] += u"?p=2"_s;
             if (chance(3))
@@ -632,7 +638,8 @@ void TestHistoryStorage::randomDays()
         if (chance(15) && rows.size() > 2)
             std::swap(rows[0], rows[rows.size() - 1]);
         // Some scans are dated before scans already saved: an export imported later, a second writer.
-        const QDateTime takenAt = chance(20) ? at(int(random.bounded(day + 1)), int(random.bounded(24))) : at(day);
+        const QDateTime takenAt
+            = chance(20) ? at(int(random.bounded(day + 1)), int(random.bounded(24))) : at(day);
         const bool box = chance(50);
         const SaveResult r = store.saveScan(categories[c], takenAt, rows, box);
         QVERIFY2(r.ok, qPrintable(r.errorString));
