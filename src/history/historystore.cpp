@@ -919,14 +919,12 @@ Comparison HistoryStore::compare(qint64 earlierScanId, qint64 laterScanId, bool 
             earlier.value ? laterScanId : earlierScanId);
         return c;
     }
-    const Read<QList<WorkReading>> before = readings(earlierScanId);
-    if (!before.ok) {
-        c.errorString = before.errorString;
-        return c;
-    }
-    const Read<QList<WorkReading>> after = readings(laterScanId);
-    if (!after.ok) {
-        c.errorString = after.errorString;
+    // What both scans show is read once: most of it, when little changed between them.
+    QList<QList<WorkReading>> both;
+    QSqlError error;
+    if (!layout::readWorkReadings(
+            QSqlDatabase::database(m_connection, false), {earlierScanId, laterScanId}, &both, &error)) {
+        c.errorString = readFailure(error);
         return c;
     }
     c.earlier = *earlier.value;
@@ -940,7 +938,7 @@ Comparison HistoryStore::compare(qint64 earlierScanId, qint64 laterScanId, bool 
     scope.earlierKnowsPrivate = c.earlier.knowsPrivateWorks();
     scope.laterKnowsPrivate = c.later.knowsPrivateWorks();
     c.earlierPublicOnly = includePrivate && !scope.earlierKnowsPrivate;
-    c.rows = compareReadings(before.value, after.value, span, scope);
+    c.rows = compareReadings(both.at(0), both.at(1), span, scope);
     c.ok = true;
     return c;
 }

@@ -217,32 +217,64 @@ bool readScanState(const QSqlDatabase &db, qint64 scanId, ScanState *out, QSqlEr
 
 bool readWorkReadings(const QSqlDatabase &db, qint64 scanId, QList<WorkReading> *out, QSqlError *error)
 {
+    QList<QList<WorkReading>> both;
+    if (!readWorkReadings(db, {scanId}, &both, error))
+        return false;
+    *out = std::move(both.first());
+    return true;
+}
+
+bool readWorkReadings(
+    const QSqlDatabase &db, const QList<qint64> &scanIds, QList<QList<WorkReading>> *out, QSqlError *error)
+{
     out->clear();
-    std::optional<QByteArray> blob;
-    if (!readListBlob(db, scanId, &blob, error))
-        return false;
-    if (!blob)
-        return true;
-    const std::optional<QList<qint64>> ids = readingIdsOf(*blob);
-    if (!ids) {
-        *error = damaged(u"the list of works of scan %1 does not read back"_s.arg(scanId));
-        return false;
+    QList<QList<qint64>> places;
+    QHash<qint64, qsizetype> index; // reading -> where in `unique`
+    QList<qint64> unique;
+    for (const qint64 scanId : scanIds) {
+        std::optional<QByteArray> blob;
+        if (!readListBlob(db, scanId, &blob, error))
+            return false;
+        std::optional<QList<qint64>> ids = blob ? readingIdsOf(*blob) : QList<qint64>();
+        if (!ids) {
+            *error = damaged(u"the list of works of scan %1 does not read back"_s.arg(scanId));
+            return false;
+        }
+        index.reserve(index.size() + ids->size());
+        for (const qint64 id : std::as_const(*ids)) {
+            if (!index.contains(id)) {
+                index.insert(id, unique.size());
+                unique.append(id);
+            }
+        }
+        places.append(std::move(*ids));
     }
-    out->resize(ids->size());
-    return forEachReading(
-        db, u"w.address, r.title, r.saleable, r.private, r.sales, r.comments, r.favourites, r.views"_s, *ids,
-        [&](qsizetype place, const QSqlQuery &q) {
-            WorkReading &r = (*out)[place];
-            r.address = q.value(1).toString();
-            r.title = q.value(2).toString();
-            r.saleable = q.value(3).toString();
-            r.isPrivate = q.value(4).toBool();
-            r.sales = q.value(5).toLongLong();
-            r.comments = q.value(6).toLongLong();
-            r.favourites = q.value(7).toLongLong();
-            r.views = q.value(8).toLongLong();
-        },
-        error);
+    // A reading the scans share is read once.
+    QList<WorkReading> read(unique.size());
+    if (!forEachReading(
+            db, u"w.address, r.title, r.saleable, r.private, r.sales, r.comments, r.favourites, r.views"_s,
+            unique,
+            [&](qsizetype place, const QSqlQuery &q) {
+                WorkReading &r = read[place];
+                r.address = q.value(1).toString();
+                r.title = q.value(2).toString();
+                r.saleable = q.value(3).toString();
+                r.isPrivate = q.value(4).toBool();
+                r.sales = q.value(5).toLongLong();
+                r.comments = q.value(6).toLongLong();
+                r.favourites = q.value(7).toLongLong();
+                r.views = q.value(8).toLongLong();
+            },
+            error))
+        return false;
+    for (const QList<qint64> &ids : std::as_const(places)) {
+        QList<WorkReading> scan;
+        scan.reserve(ids.size());
+        for (const qint64 id : ids)
+            scan.append(read.at(index.value(id)));
+        out->append(std::move(scan));
+    }
+    return true;
 }
 
 bool neighbourScan(const QSqlDatabase &db, qint64 scanId, bool after, qint64 *out, QSqlError *error)

@@ -68,6 +68,9 @@ bool readListBlob(const QSqlDatabase &db, qint64 scanId, std::optional<QByteArra
 bool readStoredScan(const QSqlDatabase &db, qint64 scanId, StoredScan *out, QSqlError *error);
 // What a comparison needs of each place, in the scan's order.
 bool readWorkReadings(const QSqlDatabase &db, qint64 scanId, QList<WorkReading> *out, QSqlError *error);
+// The same of several scans at once, each reading they share read once.
+bool readWorkReadings(
+    const QSqlDatabase &db, const QList<qint64> &scanIds, QList<QList<WorkReading>> *out, QSqlError *error);
 // The full readings of `ids`, by place; every id must be there.
 bool fetchKeptReadings(
     const QSqlDatabase &db, const QList<qint64> &ids, QList<KeptReading> *out, QSqlError *error);
