@@ -5,6 +5,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace history::layout {
@@ -28,12 +30,22 @@ QString idArray(const QList<qint64> &ids, qsizetype from, qsizetype count)
     return out;
 }
 
-// Runs `select` (columns after the place) for the readings `ids` in pieces; `take(place, query)`
-// for each row found. The places are those of `ids`; a place without its reading is damage.
+// Runs a query of `columns` (after the place) for the readings `ids` in pieces; `take(place, query)`
+// for each row found. The readings are looked up in the order of their ids, so that the pages of the
+// table are met in the order they lie in the file. A place without its reading is damage.
 template<typename Take>
 bool forEachReading(
     const QSqlDatabase &db, const QString &columns, const QList<qint64> &ids, Take take, QSqlError *error)
 {
+    QList<std::pair<qint64, qsizetype>> byId;
+    byId.reserve(ids.size());
+    for (qsizetype place = 0; place < ids.size(); ++place)
+        byId.append({ids.at(place), place});
+    std::sort(byId.begin(), byId.end());
+    QList<qint64> sorted;
+    sorted.reserve(byId.size());
+    for (const auto &[id, place] : std::as_const(byId))
+        sorted.append(id);
     QSqlQuery q(db);
     q.setForwardOnly(true);
     // The list of ids drives the loop, so each reading is found by its key.
@@ -43,21 +55,21 @@ bool forEachReading(
         *error = q.lastError();
         return false;
     }
-    for (qsizetype from = 0; from < ids.size(); from += kIdsPerQuery) {
-        const qsizetype count = std::min(kIdsPerQuery, ids.size() - from);
-        q.bindValue(0, idArray(ids, from, count));
+    for (qsizetype from = 0; from < sorted.size(); from += kIdsPerQuery) {
+        const qsizetype count = std::min(kIdsPerQuery, sorted.size() - from);
+        q.bindValue(0, idArray(sorted, from, count));
         if (!q.exec()) {
             *error = q.lastError();
             return false;
         }
         qsizetype rows = 0;
         while (q.next()) {
-            const qsizetype place = from + q.value(0).toLongLong();
-            if (place < from || place >= from + count) {
+            const qsizetype at = from + q.value(0).toLongLong();
+            if (at < from || at >= from + count) {
                 *error = damaged(u"a list of works does not read back"_s);
                 return false;
             }
-            take(place, q);
+            take(byId.at(at).second, q);
             ++rows;
         }
         if (q.lastError().isValid()) {
