@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -231,10 +232,46 @@ private:
     QRandomGenerator m_random {20240101};
 };
 
-double medianMs(QList<double> v)
+// Wall time and this thread's CPU time: on a loaded machine the two part, and the CPU time is the
+// program's own.
+struct Lap
 {
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v.at(v.size() / 2);
+    double wallMs = 0, cpuMs = 0;
+};
+
+double threadCpuMs()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+class Stopwatch
+{
+public:
+    Stopwatch()
+        : m_cpu(threadCpuMs())
+    {
+        m_wall.start();
+    }
+    Lap lap() const { return {double(m_wall.nsecsElapsed()) / 1e6, threadCpuMs() - m_cpu}; }
+
+private:
+    QElapsedTimer m_wall;
+    double m_cpu;
+};
+
+Lap median(QList<Lap> v)
+{
+    if (v.isEmpty())
+        return {};
+    std::sort(v.begin(), v.end(), [](const Lap &a, const Lap &b) { return a.wallMs < b.wallMs; });
+    return v.at(v.size() / 2);
+}
+
+QByteArray shown(const Lap &l)
+{
+    return QByteArray::number(l.wallMs, 'f', 1) + " (" + QByteArray::number(l.cpuMs, 'f', 1) + ")";
 }
 
 int runGrownHistory(int days, int works, int changedPercent)
@@ -247,20 +284,20 @@ int runGrownHistory(int days, int works, int changedPercent)
     }
     GrownHistory history(works, changedPercent);
     const QString address = u"http://127.0.0.1:8080/works/1500-the-golden-harbour-at-dusk/edit"_s;
-    std::printf("grown history: %d works a scan, %d%% of them changed a day\n", works, changedPercent);
-    std::printf("%8s %10s %12s %10s %14s %12s\n", "days", "save ms", "compare ms", "chart ms", "bytes/scan",
-        "file MB");
+    std::printf("grown history: %d works a scan, %d%% of them changed a day; ms of wall time (of CPU)\n",
+        works, changedPercent);
+    std::printf(
+        "%6s %18s %18s %18s %12s %10s\n", "days", "save", "compare", "chart", "bytes/scan", "file MB");
     QElapsedTimer making;
     making.start();
     int day = 0;
     double freshSave = 0;
-    const auto save = [&](double *ms) {
+    const auto save = [&](Lap *lap) {
         const QList<StatsTable::Row> rows = history.nextDay();
-        QElapsedTimer t;
-        t.start();
+        const Stopwatch watch;
         const SaveResult r = store.saveScan(Category::Art, dayAt(day++), rows, false);
-        if (ms)
-            *ms = double(t.nsecsElapsed()) / 1e6;
+        if (lap)
+            *lap = watch.lap();
         if (!r.ok)
             std::fprintf(stderr, "%s\n", qPrintable(r.errorString));
         return r.ok;
@@ -272,45 +309,50 @@ int runGrownHistory(int days, int works, int changedPercent)
             if (!save(nullptr))
                 return 1;
         }
-        // Three saves timed, the file's growth over them.
-        const qint64 before = fileBytes(store);
-        QList<double> saves;
+        // Three saves timed, and the file's growth with each: the first into a fresh history is
+        // the one the others are held against.
+        QList<Lap> saves;
+        qint64 grown = 0;
         for (int i = 0; i < 3; ++i) {
-            double ms = 0;
-            if (!save(&ms))
+            const qint64 before = fileBytes(store);
+            Lap lap;
+            if (!save(&lap))
                 return 1;
-            saves.append(ms);
+            saves.append(lap);
+            if (checkpoint == 0 && i == 0)
+                grown = fileBytes(store) - before;
+            else if (checkpoint > 0)
+                grown += fileBytes(store) - before;
         }
-        const qint64 after = fileBytes(store);
-        // The first save of a fresh history is the one into an empty file.
-        const double saveMs = checkpoint == 0 ? saves.constFirst() : medianMs(saves);
+        const Lap saveLap = checkpoint == 0 ? saves.constFirst() : median(saves);
         if (checkpoint == 0)
-            freshSave = saveMs;
+            freshSave = saveLap.wallMs;
+        else
+            grown /= 3;
         const QList<ScanInfo> scans = store.scans(Category::Art).value;
-        QList<double> compares, charts;
+        QList<Lap> compares, charts;
         for (int i = 0; i < 5; ++i) {
-            QElapsedTimer t;
-            t.start();
+            const Stopwatch comparing;
             const Comparison c = store.compareWithPrevious(scans.constLast().id, false);
-            compares.append(double(t.nsecsElapsed()) / 1e6);
+            compares.append(comparing.lap());
             if (!c.ok || c.rows.size() != works - works / 10) {
                 std::fprintf(stderr, "the comparison failed: %s\n", qPrintable(c.errorString));
                 return 1;
             }
-            t.restart();
+            const Stopwatch charting;
             const Read<QList<TotalsPoint>> totals = store.totals(Category::Art, false);
             const Read<QList<WorkPoint>> work = store.workSeries(Category::Art, address, false);
-            charts.append(double(t.nsecsElapsed()) / 1e6);
+            charts.append(charting.lap());
             if (!totals.ok || !work.ok || work.value.size() != scans.size()) {
                 std::fprintf(stderr, "the chart's queries failed\n");
                 return 1;
             }
         }
-        std::printf("%8d %10.1f %12.1f %10.1f %14lld %12.1f\n", checkpoint, saveMs, medianMs(compares),
-            medianMs(charts), (long long)(checkpoint == 0 ? after / 3 : (after - before) / 3),
-            double(after) / (1 << 20));
+        std::printf("%6d %18s %18s %18s %12lld %10.1f\n", checkpoint, shown(saveLap).constData(),
+            shown(median(compares)).constData(), shown(median(charts)).constData(), (long long)grown,
+            double(fileBytes(store)) / (1 << 20));
         if (checkpoint > 0)
-            std::printf("%8s save %.2fx the fresh save\n", "", saveMs / freshSave);
+            std::printf("%6s save %.2fx the fresh save\n", "", saveLap.wallMs / freshSave);
         std::fflush(stdout);
     }
     std::printf("made and measured in %.1f s\n", double(making.elapsed()) / 1000);
