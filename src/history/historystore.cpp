@@ -7,6 +7,7 @@
 #include "text/numberformat.h"
 
 #include <QAtomicInteger>
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -490,7 +491,9 @@ bool HistoryStore::copyForMigration(QSqlError *error) const
 {
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     const QString copy = copyBeforeMigration();
-    const QString part = copy + u".part"_s;
+    // A name of this store's own: another program may be making its copy of the same file now.
+    const QString part
+        = u"%1.%2-%3.part"_s.arg(copy).arg(QCoreApplication::applicationPid()).arg(m_connection);
     QFile::remove(part);
     QSqlQuery q(db);
     if (!q.prepare(u"VACUUM INTO ?"_s)) {
