@@ -172,9 +172,12 @@ constexpr qint64 kMaxCount = (qint64(1) << 53) - 1;
 
 // The history of finished scans in one SQLite file. Every work a scan read is kept with its cell
 // texts, its counts as integers and its availability, so a comparison can keep private works or
-// leave them out. Each scan goes in in one transaction; a cron run and an open window may write at
-// the same time. A file that cannot be opened, is not a history or has a newer schema is left as it
-// is and the store is off: isOpen() false, errorString() says why and where.
+// leave them out; a reading is written once and shown again by the scans after it while the work does
+// not change (scanlayout.h). Each scan goes in in one transaction; a cron run and an open window may
+// write at the same time. A file that cannot be opened, is not a history or has a newer schema is left
+// as it is and the store is off: isOpen() false, errorString() says why and where. A file of an older
+// schema is brought up to date in place, in one transaction, with a copy of it as it was beside it
+// ("history.sqlite.before-migration") until that has succeeded.
 //
 // A store is used on the thread that made it.
 class HistoryStore
@@ -234,7 +237,8 @@ public:
     Read<QList<StatsTable::Row>> scanRows(qint64 scanId) const;
 
     // Every work of the history, in the order the history first met them, as its latest reading
-    // shows it: the reading of the latest scan (any category) that read it.
+    // shows it: of the categories' latest scans, the latest that read it (the first time it read it);
+    // for a work none of them read, its reading written last.
     Read<QList<LatestReading>> latestReadingPerWork() const;
 
     // Imports an earlier CSV export of the category as one scan, dated by a YYYY-MM-DD in its name or
