@@ -58,9 +58,14 @@ QByteArray Fingerprint::bytes() const
 
 Fingerprint Fingerprint::fromBytes(const QByteArray &bytes)
 {
+    Fingerprint f;
     if (bytes.size() < 16)
-        return {};
-    return {qFromLittleEndian<quint64>(bytes.constData()), qFromLittleEndian<quint64>(bytes.constData() + 8)};
+        return f;
+    for (int i = 0; i < 8; ++i) {
+        f.low |= quint64(quint8(bytes.at(i))) << (8 * i);
+        f.high |= quint64(quint8(bytes.at(8 + i))) << (8 * i);
+    }
+    return f;
 }
 
 Fingerprinter::Fingerprinter()
