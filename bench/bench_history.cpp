@@ -3,19 +3,31 @@
 // daily scans of 1,000 works read for the chart. Goals: save under 150 ms, compare under 50 ms, chart
 // query under 100 ms, under 1 MB of file per scan of 1,000 works. The import of an export of 1 GB
 // (--import-mb N for another size) stays under 200 MB of peak memory.
+//
+// --days N --works M --changed P: a history grown by the store's own save, one scan of M works a day
+// for N days, P percent of the works changing their counts each day; the save, the comparison of the
+// last two scans and the chart's queries are timed after 0, 365 and 1,095 days (those up to N), with
+// the file's growth per scan. Goals: the save at most 1.5x the one into a fresh history and under
+// 150 ms; compare under 50 ms and chart under 100 ms at 1,095 days; a scan adds at most 50 KB when
+// nothing changed, at most 0.5 MB when 10% of 10,000 works did.
 #include "history/historystore.h"
 #include "text/numberformat.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -192,20 +204,184 @@ void importLargeExport(benchmark::State &state)
 }
 BENCHMARK(importLargeExport)->Unit(benchmark::kSecond)->Iterations(1);
 
+// A grown history: the works of scanRows(), P percent of them changing their counts each day.
+class GrownHistory
+{
+public:
+    GrownHistory(int works, int changedPercent)
+        : m_rows(scanRows(works, 0))
+        , m_changed(changedPercent)
+    {
+    }
+
+    QList<StatsTable::Row> nextDay()
+    {
+        const qsizetype changes = m_rows.size() * m_changed / 100;
+        for (qsizetype k = 0; k < changes; ++k) {
+            StatsTable::Row &r = m_rows[qsizetype(m_random.bounded(quint32(m_rows.size())))];
+            r[StatsTable::Views] = text::zeroPadded(text::leadingCount(r[StatsTable::Views]) + 1, 4);
+            if (k % 8 == 0)
+                r[StatsTable::Sales] = text::zeroPadded(text::leadingCount(r[StatsTable::Sales]) + 1, 4);
+        }
+        return m_rows;
+    }
+
+private:
+    QList<StatsTable::Row> m_rows;
+    int m_changed;
+    QRandomGenerator m_random {20240101};
+};
+
+// Wall time and this thread's CPU time: on a loaded machine the two part, and the CPU time is the
+// program's own.
+struct Lap
+{
+    double wallMs = 0, cpuMs = 0;
+};
+
+double threadCpuMs()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+class Stopwatch
+{
+public:
+    Stopwatch()
+        : m_cpu(threadCpuMs())
+    {
+        m_wall.start();
+    }
+    Lap lap() const { return {double(m_wall.nsecsElapsed()) / 1e6, threadCpuMs() - m_cpu}; }
+
+private:
+    QElapsedTimer m_wall;
+    double m_cpu;
+};
+
+Lap median(QList<Lap> v)
+{
+    if (v.isEmpty())
+        return {};
+    std::sort(v.begin(), v.end(), [](const Lap &a, const Lap &b) { return a.wallMs < b.wallMs; });
+    return v.at(v.size() / 2);
+}
+
+QByteArray shown(const Lap &l)
+{
+    return QByteArray::number(l.wallMs, 'f', 1) + " (" + QByteArray::number(l.cpuMs, 'f', 1) + ")";
+}
+
+int runGrownHistory(int days, int works, int changedPercent)
+{
+    QTemporaryDir dir;
+    HistoryStore store(dir.filePath(u"history.sqlite"_s));
+    if (!store.isOpen()) {
+        std::fprintf(stderr, "%s\n", qPrintable(store.errorString()));
+        return 1;
+    }
+    GrownHistory history(works, changedPercent);
+    const QString address = u"http://127.0.0.1:8080/works/1500-the-golden-harbour-at-dusk/edit"_s;
+    std::printf("grown history: %d works a scan, %d%% of them changed a day; ms of wall time (of CPU)\n",
+        works, changedPercent);
+    std::printf(
+        "%6s %18s %18s %18s %12s %10s\n", "days", "save", "compare", "chart", "bytes/scan", "file MB");
+    QElapsedTimer making;
+    making.start();
+    int day = 0;
+    double freshSave = 0;
+    const auto save = [&](Lap *lap) {
+        const QList<StatsTable::Row> rows = history.nextDay();
+        const Stopwatch watch;
+        const SaveResult r = store.saveScan(Category::Art, dayAt(day++), rows, false);
+        if (lap)
+            *lap = watch.lap();
+        if (!r.ok)
+            std::fprintf(stderr, "%s\n", qPrintable(r.errorString));
+        return r.ok;
+    };
+    for (const int checkpoint : {0, 365, 1095}) {
+        if (checkpoint > days)
+            break;
+        while (day < checkpoint) {
+            if (!save(nullptr))
+                return 1;
+        }
+        // Three saves timed, and the file's growth with each: the first into a fresh history is
+        // the one the others are held against.
+        QList<Lap> saves;
+        qint64 grown = 0;
+        for (int i = 0; i < 3; ++i) {
+            const qint64 before = fileBytes(store);
+            Lap lap;
+            if (!save(&lap))
+                return 1;
+            saves.append(lap);
+            if (checkpoint == 0 && i == 0)
+                grown = fileBytes(store) - before;
+            else if (checkpoint > 0)
+                grown += fileBytes(store) - before;
+        }
+        const Lap saveLap = checkpoint == 0 ? saves.constFirst() : median(saves);
+        if (checkpoint == 0)
+            freshSave = saveLap.wallMs;
+        else
+            grown /= 3;
+        const QList<ScanInfo> scans = store.scans(Category::Art).value;
+        QList<Lap> compares, charts;
+        for (int i = 0; i < 5; ++i) {
+            const Stopwatch comparing;
+            const Comparison c = store.compareWithPrevious(scans.constLast().id, false);
+            compares.append(comparing.lap());
+            if (!c.ok || c.rows.size() != works - works / 10) {
+                std::fprintf(stderr, "the comparison failed: %s\n", qPrintable(c.errorString));
+                return 1;
+            }
+            const Stopwatch charting;
+            const Read<QList<TotalsPoint>> totals = store.totals(Category::Art, false);
+            const Read<QList<WorkPoint>> work = store.workSeries(Category::Art, address, false);
+            charts.append(charting.lap());
+            if (!totals.ok || !work.ok || work.value.size() != scans.size()) {
+                std::fprintf(stderr, "the chart's queries failed\n");
+                return 1;
+            }
+        }
+        std::printf("%6d %18s %18s %18s %12lld %10.1f\n", checkpoint, shown(saveLap).constData(),
+            shown(median(compares)).constData(), shown(median(charts)).constData(), (long long)grown,
+            double(fileBytes(store)) / (1 << 20));
+        if (checkpoint > 0)
+            std::printf("%6s save %.2fx the fresh save\n", "", saveLap.wallMs / freshSave);
+        std::fflush(stdout);
+    }
+    std::printf("made and measured in %.1f s\n", double(making.elapsed()) / 1000);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     // Our own options, before the benchmark library reads the rest.
     int kept = 1;
+    int days = -1, works = 10000, changed = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--import-mb") == 0 && i + 1 < argc)
             g_importMegabytes = QByteArray(argv[++i]).toLongLong();
+        else if (std::strcmp(argv[i], "--days") == 0 && i + 1 < argc)
+            days = QByteArray(argv[++i]).toInt();
+        else if (std::strcmp(argv[i], "--works") == 0 && i + 1 < argc)
+            works = QByteArray(argv[++i]).toInt();
+        else if (std::strcmp(argv[i], "--changed") == 0 && i + 1 < argc)
+            changed = QByteArray(argv[++i]).toInt();
         else
             argv[kept++] = argv[i];
     }
     argc = kept;
     QCoreApplication app(argc, argv);
+    if (days >= 0)
+        return runGrownHistory(days, std::max(works, 1), std::clamp(changed, 0, 100));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -54,106 +54,6 @@ bool openReport(QFile &file, QString *why)
     return true;
 }
 
-// Every work of the history as its latest reading shows it: the reading of the scan taken last (any
-// category; the one saved last of two at the same time), the first one where that scan read the work
-// twice. In the order the history first met the works.
-//
-// The scans are read newest first, each taking the works not met yet, until every work has its
-// reading; a work that no recent scan read (gone since) is looked up on its own once the scans read
-// hold more readings than the history has works, so a long history is not read whole.
-bool latestReadingPerWork(const QSqlDatabase &db, QList<earnings::Work> &works, QSqlError &error)
-{
-    works.clear();
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    const auto failed = [&](const QSqlQuery &query) {
-        error = query.lastError();
-        works.clear();
-        return false;
-    };
-    if (!q.exec(u"SELECT id, address FROM works ORDER BY id"_s))
-        return failed(q);
-    QHash<qint64, qsizetype> position;
-    QList<bool> found;
-    while (q.next()) {
-        position.insert(q.value(0).toLongLong(), works.size());
-        earnings::Work w;
-        w.address = q.value(1).toString();
-        works.append(std::move(w));
-        found.append(false);
-    }
-    if (q.lastError().isValid())
-        return failed(q);
-    QList<qint64> scanIds;
-    if (!q.exec(u"SELECT id FROM scans ORDER BY taken_at DESC, id DESC"_s))
-        return failed(q);
-    while (q.next())
-        scanIds.append(q.value(0).toLongLong());
-    if (q.lastError().isValid())
-        return failed(q);
-
-    qsizetype missing = works.size();
-    qsizetype budget = 2 * works.size() + 1000;
-    QSqlQuery scan(db);
-    scan.setForwardOnly(true);
-    if (!scan.prepare(
-            u"SELECT work_id, title, item, views FROM readings WHERE scan_id = ? ORDER BY position"_s))
-        return failed(scan);
-    for (const qint64 scanId : std::as_const(scanIds)) {
-        if (missing == 0 || budget <= 0)
-            break;
-        scan.addBindValue(scanId);
-        if (!scan.exec())
-            return failed(scan);
-        while (scan.next()) {
-            --budget;
-            const qsizetype at = position.value(scan.value(0).toLongLong(), -1);
-            if (at < 0 || found.at(at))
-                continue;
-            earnings::Work &w = works[at];
-            w.title = scan.value(1).toString();
-            w.item = scan.value(2).toString();
-            w.views = scan.value(3).toLongLong();
-            found[at] = true;
-            --missing;
-        }
-        if (scan.lastError().isValid())
-            return failed(scan);
-    }
-    if (missing > 0) {
-        QSqlQuery one(db);
-        one.setForwardOnly(true);
-        if (!one.prepare(u"SELECT r.title, r.item, r.views FROM readings r JOIN scans s ON s.id = r.scan_id "
-                         "WHERE r.work_id = ? ORDER BY s.taken_at DESC, s.id DESC, r.position LIMIT 1"_s))
-            return failed(one);
-        for (auto it = position.constBegin(); it != position.constEnd(); ++it) {
-            if (found.at(it.value()))
-                continue;
-            one.addBindValue(it.key());
-            if (!one.exec())
-                return failed(one);
-            if (one.next()) {
-                earnings::Work &w = works[it.value()];
-                w.title = one.value(0).toString();
-                w.item = one.value(1).toString();
-                w.views = one.value(2).toLongLong();
-                found[it.value()] = true;
-            } else if (one.lastError().isValid()) {
-                return failed(one);
-            }
-        }
-    }
-    // A work without a reading (none is saved so) has no title to be linked by.
-    QList<earnings::Work> read;
-    read.reserve(works.size());
-    for (qsizetype i = 0; i < works.size(); ++i) {
-        if (found.at(i))
-            read.append(std::move(works[i]));
-    }
-    works = std::move(read);
-    return true;
-}
-
 } // namespace
 
 QString SalesImportResult::message() const
@@ -270,39 +170,18 @@ Read<EarningsData> HistoryStore::earningsData() const
         return failed(snapshot.error());
     if (!sales::readSalesLines(db, r.value.lines, error))
         return failed(error);
-    if (!latestReadingPerWork(db, r.value.works, error))
-        return failed(error);
-
-    QHash<QString, qsizetype> position;
-    position.reserve(r.value.works.size());
-    for (qsizetype i = 0; i < r.value.works.size(); ++i)
-        position.insert(r.value.works.at(i).address, i);
-    QList<bool> inLatest(r.value.works.size(), false);
-    for (const Category category :
-        {Category::Art, Category::Clothing, Category::Calendars, Category::Writing}) {
-        const Read<std::optional<ScanInfo>> latest = latestScan(category);
-        if (!latest.ok) {
-            r.errorString = latest.errorString;
-            r.value = EarningsData();
-            return r;
-        }
-        if (!latest.value)
-            continue;
-        const Read<QList<WorkReading>> read = readings(latest.value->id);
-        if (!read.ok) {
-            r.errorString = read.errorString;
-            r.value = EarningsData();
-            return r;
-        }
-        for (const WorkReading &w : read.value) {
-            const auto it = position.constFind(w.address);
-            if (it != position.constEnd())
-                inLatest[it.value()] = true;
-        }
+    // In the same snapshot: the store's read joins the transaction begun here.
+    const Read<QList<LatestReading>> latest = latestReadingPerWork();
+    if (!latest.ok) {
+        r.errorString = latest.errorString;
+        r.value = EarningsData();
+        return r;
     }
-    for (qsizetype i = 0; i < inLatest.size(); ++i) {
-        if (inLatest.at(i))
-            r.value.inLatestScan.append(i);
+    r.value.works.reserve(latest.value.size());
+    for (const LatestReading &reading : latest.value) {
+        if (reading.inLatestScan)
+            r.value.inLatestScan.append(r.value.works.size());
+        r.value.works.append({reading.address, reading.title, reading.item, reading.views});
     }
     r.ok = true;
     return r;

@@ -4,15 +4,18 @@
 #include "exportreader.h"
 #include "saleslines.h"
 #include "savesteps.h"
+#include "scanlayout.h"
 #include "text/numberformat.h"
 
 #include <QAtomicInteger>
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -33,7 +36,6 @@ namespace history {
 
 using save::Counts;
 using save::countsOf;
-using save::ReadingWriter;
 using save::ScanTotals;
 using save::Transaction;
 
@@ -42,11 +44,40 @@ namespace {
 // How long a writer waits for another one (a cron scan, an open window) before it gives up.
 constexpr int kBusyTimeoutMs = 30000;
 
+// One step of the schema: its statements, and for a step that moves data, the code that runs after
+// them and the statements after that, all in the migration's one transaction.
+struct MigrationStep
+{
+    using Code = bool (*)(const QSqlDatabase &db, QSqlError *error);
+    MigrationStep(std::initializer_list<QString> statements)
+        : before(statements)
+    {
+    }
+    MigrationStep(QStringList statements)
+        : before(std::move(statements))
+    {
+    }
+    MigrationStep(QStringList statements, Code step, QStringList statementsAfter)
+        : before(std::move(statements))
+        , code(step)
+        , after(std::move(statementsAfter))
+    {
+    }
+    QStringList before;
+    Code code = nullptr;
+    QStringList after;
+};
+
+bool readingsIntoLists(const QSqlDatabase &db, QSqlError *error)
+{
+    return layout::migrateReadings(db, u"readings_by_scan"_s, error);
+}
+
 // Each step takes the schema from its index to the next version; the file's user_version says how
 // many have been applied. A step is never changed once released: a new version adds a step.
-const QList<QStringList> &migrationSteps()
+const QList<MigrationStep> &migrationSteps()
 {
-    static const QList<QStringList> steps = {
+    static const QList<MigrationStep> steps = {
         // 0 -> 1: scans, the works by their address, and every reading of a work by a scan.
         {
             u"CREATE TABLE scans ("
@@ -82,7 +113,35 @@ const QList<QStringList> &migrationSteps()
             "  older_form INTEGER NOT NULL)"_s,
             u"CREATE INDEX scans_by_time ON scans (category, taken_at, id)"_s,
         },
-        // 2 -> 3: the lines of the sales reports taken in.
+        // 2 -> 3: a reading is written when it changed, and each scan keeps the list of the readings
+        // it shows (scanlayout.h); the readings of schema 2 move into that form.
+        {
+            {
+                u"ALTER TABLE readings RENAME TO readings_by_scan"_s,
+                u"CREATE TABLE readings ("
+                "  id INTEGER PRIMARY KEY,"
+                "  scan_id INTEGER NOT NULL REFERENCES scans (id)," // the scan that wrote it
+                "  position INTEGER NOT NULL," // its place in that scan
+                "  work_id INTEGER NOT NULL REFERENCES works (id),"
+                "  seq TEXT NOT NULL, title TEXT NOT NULL, page TEXT NOT NULL, item TEXT NOT NULL,"
+                "  saleable TEXT NOT NULL, private INTEGER NOT NULL,"
+                "  sales INTEGER NOT NULL, sales_text TEXT NOT NULL,"
+                "  comments INTEGER NOT NULL, comments_text TEXT NOT NULL,"
+                "  favourites INTEGER NOT NULL, favourites_text TEXT NOT NULL,"
+                "  views INTEGER NOT NULL, views_text TEXT NOT NULL,"
+                "  fingerprint BLOB NOT NULL)"_s, // what a later scan is compared by
+                u"CREATE TABLE work_lists (id INTEGER PRIMARY KEY, digest BLOB NOT NULL UNIQUE, "
+                "works BLOB NOT NULL)"_s,
+                u"CREATE TABLE scan_works (scan_id INTEGER PRIMARY KEY REFERENCES scans (id), "
+                "list_id INTEGER NOT NULL REFERENCES work_lists (id))"_s,
+            },
+            readingsIntoLists,
+            {
+                u"DROP TABLE readings_by_scan"_s,
+                u"CREATE INDEX readings_by_work ON readings (work_id)"_s,
+            },
+        },
+        // 3 -> 4: the lines of the sales reports taken in.
         sales::migrationStep(),
     };
     return steps;
@@ -424,48 +483,135 @@ void HistoryStore::open()
     m_open = true;
 }
 
+QString HistoryStore::copyBeforeMigration() const
+{
+    return m_path + u".before-migration"_s;
+}
+
+// A copy of the file as it stands, made by SQLite from one snapshot (the file's WAL included) and on
+// the disk before the migration begins.
+bool HistoryStore::copyForMigration(QSqlError *error) const
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    const QString copy = copyBeforeMigration();
+    // A name of this store's own: another program may be making its copy of the same file now.
+    const QString part
+        = u"%1.%2-%3.part"_s.arg(copy).arg(QCoreApplication::applicationPid()).arg(m_connection);
+    QFile::remove(part);
+    QSqlQuery q(db);
+    if (!q.prepare(u"VACUUM INTO ?"_s)) {
+        *error = q.lastError();
+        return false;
+    }
+    q.addBindValue(part);
+    if (!q.exec()) {
+        *error = q.lastError();
+        QFile::remove(part);
+        return false;
+    }
+    const auto syncFailed = [&](const QString &what) {
+        *error = QSqlError(QString(), u"%1: %2"_s.arg(what, QString::fromLocal8Bit(std::strerror(errno))),
+            QSqlError::StatementError, u"10"_s);
+        QFile::remove(part);
+        return false;
+    };
+    const int fd = ::open(QFile::encodeName(part).constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return syncFailed(u"the copy %1 could not be written to the disk"_s.arg(part));
+    }
+    ::close(fd);
+    // Over a copy an earlier try left: the file is still as that copy shows it, or newer.
+    if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(copy).constData()) != 0)
+        return syncFailed(u"the copy could not be named %1"_s.arg(copy));
+    const int dir = ::open(
+        QFile::encodeName(QFileInfo(m_path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
 bool HistoryStore::migrate(int fromVersion)
 {
     if (fromVersion >= kSchemaVersion)
         return true;
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     const QString what = u"could not be brought to schema %1"_s.arg(kSchemaVersion);
-    Transaction transaction(db);
-    if (!transaction.begin()) {
-        m_errorString = faultMessage(what, transaction.error());
+    // A new file has nothing to keep a copy of.
+    const bool withCopy = fromVersion > 0;
+    const QString copyNote
+        = u" A copy of the file as it was before is kept at %1."_s.arg(copyBeforeMigration());
+    const auto fail = [&](const QSqlError &error, bool copyKept) {
+        m_errorString = faultMessage(what, error) + (copyKept ? copyNote : QString());
         return false;
-    }
-    QSqlQuery q(db);
-    // Another program may have migrated the file since it was first read.
-    if (!q.exec(u"PRAGMA user_version"_s) || !q.next()) {
-        m_errorString = faultMessage(what, q.lastError());
-        return false;
-    }
-    int version = q.value(0).toInt();
-    q.finish();
-    if (version > kSchemaVersion) {
-        m_errorString
-            = u"The history file %1 was written by a newer version of Tallywick Stats."_s.arg(m_path)
-            + offMessage();
-        return false;
-    }
-    const QList<QStringList> &steps = migrationSteps();
-    for (; version < kSchemaVersion; ++version) {
-        for (const QString &statement : steps.at(version)) {
-            if (!q.exec(statement)) {
-                m_errorString = faultMessage(what, q.lastError());
-                return false;
+    };
+    // The copy and the migration see the same file: if another program wrote in between, the copy is
+    // made again.
+    for (int attempt = 0;; ++attempt) {
+        QSqlQuery q(db);
+        qint64 changes = 0;
+        if (withCopy) {
+            if (!q.exec(u"PRAGMA data_version"_s) || !q.next())
+                return fail(q.lastError(), false);
+            changes = q.value(0).toLongLong();
+            q.finish();
+            QSqlError error;
+            if (!copyForMigration(&error))
+                return fail(error, false);
+        }
+        Transaction transaction(db);
+        if (!transaction.begin())
+            return fail(transaction.error(), withCopy);
+        if (withCopy) {
+            if (!q.exec(u"PRAGMA data_version"_s) || !q.next())
+                return fail(q.lastError(), true);
+            const bool written = q.value(0).toLongLong() != changes;
+            q.finish();
+            if (written && attempt < 3)
+                continue;
+        }
+        // Another program may have migrated the file since it was first read.
+        if (!q.exec(u"PRAGMA user_version"_s) || !q.next())
+            return fail(q.lastError(), withCopy);
+        int version = q.value(0).toInt();
+        q.finish();
+        if (version > kSchemaVersion) {
+            m_errorString
+                = u"The history file %1 was written by a newer version of Tallywick Stats."_s.arg(m_path)
+                + offMessage();
+            return false;
+        }
+        const QList<MigrationStep> &steps = migrationSteps();
+        for (; version < kSchemaVersion; ++version) {
+            const MigrationStep &step = steps.at(version);
+            for (const QString &statement : step.before) {
+                if (!q.exec(statement))
+                    return fail(q.lastError(), withCopy);
+            }
+            QSqlError error;
+            if (step.code && !step.code(db, &error))
+                return fail(error, withCopy);
+            for (const QString &statement : step.after) {
+                if (!q.exec(statement))
+                    return fail(q.lastError(), withCopy);
             }
         }
+        // The version is a number of our own, not outside text; PRAGMA takes no bound values.
+        if (!q.exec(u"PRAGMA user_version = "_s + QString::number(kSchemaVersion)))
+            return fail(q.lastError(), withCopy);
+        if (!transaction.commit())
+            return fail(transaction.error(), withCopy);
+        break;
     }
-    // The version is a number of our own, not outside text; PRAGMA takes no bound values.
-    if (!q.exec(u"PRAGMA user_version = "_s + QString::number(kSchemaVersion))) {
-        m_errorString = faultMessage(what, q.lastError());
-        return false;
-    }
-    if (!transaction.commit()) {
-        m_errorString = faultMessage(what, transaction.error());
-        return false;
+    // The migration is on the disk: the copy has done its work.
+    if (withCopy) {
+        QFile::remove(copyBeforeMigration());
+        // The readings no scan needs any more leave the file, when nobody else has it open; else their
+        // room is taken by the scans to come.
+        QSqlQuery(db).exec(u"VACUUM"_s);
     }
     return true;
 }
@@ -581,6 +727,28 @@ bool HistoryStore::storeTotals(const ScanInfo &info, QSqlError *error)
     return true;
 }
 
+// The writer of a new scan's readings, compared with the scan before it in time; `later`: a scan of
+// the category comes after it in time, which then states what differs from the new one.
+bool HistoryStore::beginReadings(
+    qint64 scanId, std::optional<layout::ScanWriter> &writer, bool *later, QSqlError *error) const
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    qint64 before = 0, after = 0;
+    if (!layout::neighbourScan(db, scanId, false, &before, error)
+        || !layout::neighbourScan(db, scanId, true, &after, error))
+        return false;
+    layout::ScanState base;
+    if (before != 0 && !layout::readScanState(db, before, &base, error))
+        return false;
+    *later = after != 0;
+    writer.emplace(db, scanId, std::move(base), *later);
+    if (!writer->begin()) {
+        *error = writer->error();
+        return false;
+    }
+    return true;
+}
+
 SaveResult HistoryStore::saveRows(
     Category category, const QDateTime &takenAt, const StatsTable::Rows &rows, bool includePrivate)
 {
@@ -616,14 +784,19 @@ SaveResult HistoryStore::saveRows(
     QSqlError error;
     if (!insertScanRow(info, nullptr, &error))
         return failed(error);
-    ReadingWriter readings(db, info.id);
+    std::optional<layout::ScanWriter> readings;
+    bool later = false;
+    if (!beginReadings(info.id, readings, &later, &error))
+        return failed(error);
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const StatsTable::Row &r = rows.at(i);
-        if (!readings.add(r, isPrivateAvailability(r[StatsTable::Saleable]), counts.at(i)))
-            return failed(readings.error());
+        if (!readings->add(r, isPrivateAvailability(r[StatsTable::Saleable]), counts.at(i)))
+            return failed(readings->error());
     }
-    if (!readings.flush())
-        return failed(readings.error());
+    if (!readings->finish())
+        return failed(readings->error());
+    if (later && !layout::restateNextScan(db, info.id, readings->takeState(), &error))
+        return failed(error);
     if (!transaction.commit())
         return failed(transaction.error());
     result.ok = true;
@@ -710,34 +883,27 @@ Read<QList<WorkReading>> HistoryStore::readings(qint64 scanId) const
 {
     if (!m_open)
         return readFailed<QList<WorkReading>>(m_errorString);
-    QSqlQuery q(QSqlDatabase::database(m_connection, false));
-    q.setForwardOnly(true);
-    if (!q.prepare(
-            u"SELECT w.address, r.title, r.saleable, r.private, r.sales, r.comments, r.favourites, r.views "
-            "FROM readings r JOIN works w ON w.id = r.work_id WHERE r.scan_id = ? ORDER BY r.position"_s))
-        return readFailed<QList<WorkReading>>(readFailure(q.lastError()));
-    q.addBindValue(scanId);
-    if (!q.exec())
-        return readFailed<QList<WorkReading>>(readFailure(q.lastError()));
     QList<WorkReading> out;
-    if (const Read<std::optional<ScanInfo>> s = scan(scanId); s.ok && s.value)
-        out.reserve(s.value->works(true));
-    while (q.next()) {
-        WorkReading r;
-        r.address = q.value(0).toString();
-        r.title = q.value(1).toString();
-        r.saleable = q.value(2).toString();
-        r.isPrivate = q.value(3).toBool();
-        r.sales = q.value(4).toLongLong();
-        r.comments = q.value(5).toLongLong();
-        r.favourites = q.value(6).toLongLong();
-        r.views = q.value(7).toLongLong();
-        out.append(std::move(r));
-    }
+    QSqlError error;
     // A scan read part-way would show its missing works as gone.
-    if (q.lastError().isValid())
-        return readFailed<QList<WorkReading>>(readFailure(q.lastError()));
+    if (!layout::readWorkReadings(QSqlDatabase::database(m_connection, false), scanId, &out, &error))
+        return readFailed<QList<WorkReading>>(readFailure(error));
     return readOk(std::move(out));
+}
+
+Read<QList<StatsTable::Row>> HistoryStore::scanRows(qint64 scanId) const
+{
+    if (!m_open)
+        return readFailed<QList<StatsTable::Row>>(m_errorString);
+    layout::StoredScan stored;
+    QSqlError error;
+    if (!layout::readStoredScan(QSqlDatabase::database(m_connection, false), scanId, &stored, &error))
+        return readFailed<QList<StatsTable::Row>>(readFailure(error));
+    QList<StatsTable::Row> rows;
+    rows.reserve(stored.readings.size());
+    for (qsizetype i = 0; i < stored.readings.size(); ++i)
+        rows.append(stored.readings.at(i).row(stored.list.seqs.at(i), stored.list.pages.at(i)));
+    return readOk(std::move(rows));
 }
 
 Comparison HistoryStore::compare(qint64 earlierScanId, qint64 laterScanId, bool includePrivate) const
@@ -759,14 +925,12 @@ Comparison HistoryStore::compare(qint64 earlierScanId, qint64 laterScanId, bool 
             earlier.value ? laterScanId : earlierScanId);
         return c;
     }
-    const Read<QList<WorkReading>> before = readings(earlierScanId);
-    if (!before.ok) {
-        c.errorString = before.errorString;
-        return c;
-    }
-    const Read<QList<WorkReading>> after = readings(laterScanId);
-    if (!after.ok) {
-        c.errorString = after.errorString;
+    // What both scans show is read once: most of it, when little changed between them.
+    QList<QList<WorkReading>> both;
+    QSqlError error;
+    if (!layout::readWorkReadings(
+            QSqlDatabase::database(m_connection, false), {earlierScanId, laterScanId}, &both, &error)) {
+        c.errorString = readFailure(error);
         return c;
     }
     c.earlier = *earlier.value;
@@ -780,7 +944,7 @@ Comparison HistoryStore::compare(qint64 earlierScanId, qint64 laterScanId, bool 
     scope.earlierKnowsPrivate = c.earlier.knowsPrivateWorks();
     scope.laterKnowsPrivate = c.later.knowsPrivateWorks();
     c.earlierPublicOnly = includePrivate && !scope.earlierKnowsPrivate;
-    c.rows = compareReadings(before.value, after.value, span, scope);
+    c.rows = compareReadings(both.at(0), both.at(1), span, scope);
     c.ok = true;
     return c;
 }
@@ -819,34 +983,161 @@ Read<QList<WorkPoint>> HistoryStore::workSeries(
 {
     if (!m_open)
         return readFailed<QList<WorkPoint>>(m_errorString);
-    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    // The work's readings are few: one for each time it changed. The scans' lists say which each
+    // scan shows; a list shared by many scans is looked through once.
+    Transaction snapshot(db);
+    snapshot.begin(false);
+    QSqlQuery q(db);
     q.setForwardOnly(true);
-    // A work read twice by one scan counts as first read, as in a comparison.
-    if (!q.prepare(u"SELECT s.id, s.taken_at, r.views, r.sales, r.comments, r.favourites, r.private, "
-                   u"MIN(r.position) "
-                   "FROM readings r JOIN scans s ON s.id = r.scan_id "
-                   "WHERE r.work_id = (SELECT id FROM works WHERE address = ?) AND s.category = ? "
-                   "GROUP BY s.id ORDER BY s.taken_at, s.id"_s))
+    if (!q.prepare(u"SELECT id, views, sales, comments, favourites, private FROM readings "
+                   "WHERE work_id = (SELECT id FROM works WHERE address = ?)"_s))
         return readFailed<QList<WorkPoint>>(readFailure(q.lastError()));
     q.addBindValue(address);
+    if (!q.exec())
+        return readFailed<QList<WorkPoint>>(readFailure(q.lastError()));
+    struct Counted
+    {
+        qint64 views, sales, comments, favourites;
+        bool isPrivate;
+    };
+    QHash<qint64, Counted> counted;
+    QList<qint64> ids;
+    while (q.next()) {
+        const qint64 id = q.value(0).toLongLong();
+        counted.insert(id,
+            {q.value(1).toLongLong(), q.value(2).toLongLong(), q.value(3).toLongLong(),
+                q.value(4).toLongLong(), q.value(5).toBool()});
+        ids.append(id);
+    }
+    if (q.lastError().isValid())
+        return readFailed<QList<WorkPoint>>(readFailure(q.lastError()));
+    q.finish();
+    if (ids.isEmpty())
+        return readOk(QList<WorkPoint>());
+    std::sort(ids.begin(), ids.end());
+
+    // A work read twice by one scan counts as first read, as in a comparison.
+    QHash<qint64, qint64> shownBy; // list -> the work's reading it shows first, 0 for none
+    if (!q.prepare(
+            u"SELECT l.id, l.works FROM work_lists l WHERE l.id IN (SELECT sw.list_id FROM scan_works sw "
+            "JOIN scans s ON s.id = sw.scan_id WHERE s.category = ?)"_s))
+        return readFailed<QList<WorkPoint>>(readFailure(q.lastError()));
+    q.addBindValue(pathWord(category));
+    if (!q.exec())
+        return readFailed<QList<WorkPoint>>(readFailure(q.lastError()));
+    while (q.next()) {
+        const std::optional<qint64> shown = layout::firstShownOf(q.value(1).toByteArray(), ids);
+        if (!shown)
+            return readFailed<QList<WorkPoint>>(
+                readFailure(layout::damaged(u"a list of works does not read back"_s)));
+        shownBy.insert(q.value(0).toLongLong(), *shown);
+    }
+    if (q.lastError().isValid())
+        return readFailed<QList<WorkPoint>>(readFailure(q.lastError()));
+    q.finish();
+
+    if (!q.prepare(
+            u"SELECT s.id, s.taken_at, sw.list_id FROM scans s JOIN scan_works sw ON sw.scan_id = s.id "
+            "WHERE s.category = ? ORDER BY s.taken_at, s.id"_s))
+        return readFailed<QList<WorkPoint>>(readFailure(q.lastError()));
     q.addBindValue(pathWord(category));
     if (!q.exec())
         return readFailed<QList<WorkPoint>>(readFailure(q.lastError()));
     QList<WorkPoint> out;
     while (q.next()) {
-        if (!includePrivate && q.value(6).toBool())
+        const qint64 reading = shownBy.value(q.value(2).toLongLong());
+        if (reading == 0)
+            continue;
+        const Counted c = counted.value(reading);
+        if (!includePrivate && c.isPrivate)
             continue;
         WorkPoint p;
         p.scanId = q.value(0).toLongLong();
         p.takenAt = QDateTime::fromMSecsSinceEpoch(q.value(1).toLongLong());
-        p.views = q.value(2).toLongLong();
-        p.sales = q.value(3).toLongLong();
-        p.comments = q.value(4).toLongLong();
-        p.favourites = q.value(5).toLongLong();
+        p.views = c.views;
+        p.sales = c.sales;
+        p.comments = c.comments;
+        p.favourites = c.favourites;
         out.append(p);
     }
     if (q.lastError().isValid())
         return readFailed<QList<WorkPoint>>(readFailure(q.lastError()));
+    return readOk(std::move(out));
+}
+
+Read<QList<LatestReading>> HistoryStore::latestReadingPerWork() const
+{
+    if (!m_open)
+        return readFailed<QList<LatestReading>>(m_errorString);
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    Transaction snapshot(db);
+    snapshot.begin(false);
+    QSqlError error;
+    const auto failed = [&](const QSqlError &e) { return readFailed<QList<LatestReading>>(readFailure(e)); };
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    // Each category's latest scan, the latest first.
+    if (!q.exec(u"SELECT s.id, s.category FROM scans s WHERE s.id = (SELECT b.id FROM scans b "
+                "WHERE b.category = s.category ORDER BY b.taken_at DESC, b.id DESC LIMIT 1) "
+                "ORDER BY s.taken_at DESC, s.id DESC"_s))
+        return failed(q.lastError());
+    QList<std::pair<qint64, Category>> latest;
+    while (q.next()) {
+        if (const std::optional<Category> c = categoryFromPathWord(q.value(1).toString()))
+            latest.append({q.value(0).toLongLong(), *c});
+    }
+    if (q.lastError().isValid())
+        return failed(q.lastError());
+    q.finish();
+
+    QHash<qint64, LatestReading> byWork;
+    for (const auto &[scanId, category] : std::as_const(latest)) {
+        layout::StoredScan stored;
+        if (!layout::readStoredScan(db, scanId, &stored, &error))
+            return failed(error);
+        for (const layout::KeptReading &k : std::as_const(stored.readings)) {
+            // The latest scan first, and in it the first time the work was read.
+            if (byWork.contains(k.workId))
+                continue;
+            byWork.insert(k.workId, {k.address, k.title, k.item, k.counts.views, category, true});
+        }
+    }
+    // A work no latest scan read: its reading written last in time, the first of that scan.
+    QSqlQuery gone(db);
+    gone.setForwardOnly(true);
+    if (!gone.prepare(u"SELECT r.title, r.item, r.views, s.category FROM readings r "
+                      "JOIN scans s ON s.id = r.scan_id WHERE r.work_id = ? "
+                      "ORDER BY s.taken_at DESC, s.id DESC, r.position LIMIT 1"_s))
+        return failed(gone.lastError());
+    if (!q.exec(u"SELECT id, address FROM works ORDER BY id"_s))
+        return failed(q.lastError());
+    QList<LatestReading> out;
+    while (q.next()) {
+        const qint64 work = q.value(0).toLongLong();
+        if (const auto it = byWork.constFind(work); it != byWork.constEnd()) {
+            out.append(it.value());
+            continue;
+        }
+        gone.bindValue(0, work);
+        if (!gone.exec())
+            return failed(gone.lastError());
+        if (!gone.next()) {
+            if (gone.lastError().isValid())
+                return failed(gone.lastError());
+            continue; // a work of a scan that was not kept
+        }
+        LatestReading r;
+        r.address = q.value(1).toString();
+        r.title = gone.value(0).toString();
+        r.item = gone.value(1).toString();
+        r.views = gone.value(2).toLongLong();
+        r.category = categoryFromPathWord(gone.value(3).toString()).value_or(Category::Art);
+        out.append(std::move(r));
+        gone.finish();
+    }
+    if (q.lastError().isValid())
+        return failed(q.lastError());
     return readOk(std::move(out));
 }
 
@@ -957,7 +1248,10 @@ SaveResult HistoryStore::saveImport(Category category, const QDateTime &takenAt,
     QSqlError error;
     if (!insertScanRow(info, &source, &error))
         return failed(error);
-    ReadingWriter readings(db, info.id);
+    std::optional<layout::ScanWriter> readings;
+    bool later = false;
+    if (!beginReadings(info.id, readings, &later, &error))
+        return failed(error);
     ScanTotals totals;
     qsizetype faultLine = 0;
     QString fault;
@@ -974,7 +1268,7 @@ SaveResult HistoryStore::saveImport(Category category, const QDateTime &takenAt,
             }
             // An export that shows a private work was made with them.
             info.includePrivate = info.includePrivate || isPrivate;
-            if (!readings.add(row, isPrivate, *counts)) {
+            if (!readings->add(row, isPrivate, *counts)) {
                 writeFailed = true;
                 return false;
             }
@@ -982,7 +1276,7 @@ SaveResult HistoryStore::saveImport(Category category, const QDateTime &takenAt,
         },
         &hash);
     if (writeFailed)
-        return failed(readings.error());
+        return failed(readings->error());
     if (faultLine > 0)
         return refused(faultLine, fault);
     if (!read.ok)
@@ -990,8 +1284,8 @@ SaveResult HistoryStore::saveImport(Category category, const QDateTime &takenAt,
     // The file was checked as a whole before; one that changed since is not half imported.
     if (QString::fromLatin1(hash.result().toHex()) != source.sha256)
         return refused(0, u"the file changed while it was read; import it again once it is complete"_s);
-    if (!readings.flush())
-        return failed(readings.error());
+    if (!readings->finish())
+        return failed(readings->error());
     totals.copyTo(info);
     // A scan's own export, or one imported under another name: the transaction rolls it back.
     const Read<std::optional<ScanInfo>> same = sameScan(info);
@@ -1002,6 +1296,8 @@ SaveResult HistoryStore::saveImport(Category category, const QDateTime &takenAt,
         return result;
     }
     if (!storeTotals(info, &error))
+        return failed(error);
+    if (later && !layout::restateNextScan(db, info.id, readings->takeState(), &error))
         return failed(error);
     if (!transaction.commit())
         return failed(transaction.error());

@@ -20,6 +20,10 @@ class QSqlQuery;
 
 namespace history {
 
+namespace layout {
+class ScanWriter;
+}
+
 // One saved scan and its totals.
 struct ScanInfo
 {
@@ -130,6 +134,16 @@ template<typename T> struct Read
     T value {};
 };
 
+// A work as its latest reading shows it.
+struct LatestReading
+{
+    QString address, title, item;
+    qint64 views = 0;
+    Category category = Category::Art; // of the scan that read it
+    // The latest scan of a category read it: a work still listed.
+    bool inLatestScan = false;
+};
+
 // What the earnings read of the history: every sales line as the report imported last gave it, and
 // every work as its latest reading (any category) shows it.
 struct EarningsData
@@ -160,15 +174,18 @@ constexpr qint64 kMaxCount = (qint64(1) << 53) - 1;
 
 // The history of finished scans in one SQLite file. Every work a scan read is kept with its cell
 // texts, its counts as integers and its availability, so a comparison can keep private works or
-// leave them out. Each scan goes in in one transaction; a cron run and an open window may write at
-// the same time. A file that cannot be opened, is not a history or has a newer schema is left as it
-// is and the store is off: isOpen() false, errorString() says why and where.
+// leave them out; a reading is written once and shown again by the scans after it while the work does
+// not change (scanlayout.h). Each scan goes in in one transaction; a cron run and an open window may
+// write at the same time. A file that cannot be opened, is not a history or has a newer schema is left
+// as it is and the store is off: isOpen() false, errorString() says why and where. A file of an older
+// schema is brought up to date in place, in one transaction, with a copy of it as it was beside it
+// ("history.sqlite.before-migration") until that has succeeded.
 //
 // A store is used on the thread that made it.
 class HistoryStore
 {
 public:
-    static constexpr int kSchemaVersion = 3;
+    static constexpr int kSchemaVersion = 4;
 
     // AppDataLocation + "/history.sqlite".
     static QString defaultPath();
@@ -218,6 +235,13 @@ public:
 
     // Every work one scan read, in the order read.
     Read<QList<WorkReading>> readings(qint64 scanId) const;
+    // The rows one scan read, in the order read, every cell as saved (the ratio cells empty).
+    Read<QList<StatsTable::Row>> scanRows(qint64 scanId) const;
+
+    // Every work of the history, in the order the history first met them, as its latest reading
+    // shows it: of the categories' latest scans, the latest that read it (the first time it read it);
+    // for a work none of them read, its reading written last.
+    Read<QList<LatestReading>> latestReadingPerWork() const;
 
     // Imports an earlier CSV export of the category as one scan, dated by a YYYY-MM-DD in its name or
     // else by its modification time. A file imported before is not imported again. The file is read
@@ -245,11 +269,15 @@ private:
 
     void open();
     bool migrate(int fromVersion);
+    QString copyBeforeMigration() const;
+    bool copyForMigration(QSqlError *error) const;
     SaveResult saveRows(
         Category category, const QDateTime &takenAt, const StatsTable::Rows &rows, bool includePrivate);
     SaveResult saveImport(Category category, const QDateTime &takenAt, const QString &path,
         const ImportSource &source, qsizetype *errorLine, std::optional<ScanInfo> *alreadyThere);
     bool insertScanRow(ScanInfo &info, const ImportSource *source, QSqlError *error);
+    bool beginReadings(
+        qint64 scanId, std::optional<layout::ScanWriter> &writer, bool *later, QSqlError *error) const;
     bool storeTotals(const ScanInfo &info, QSqlError *error);
     Read<std::optional<ScanInfo>> sameScan(const ScanInfo &imported) const;
     SaveResult saveFailure(const QString &why, StoreFault fault) const;

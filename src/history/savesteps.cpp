@@ -5,6 +5,7 @@
 #include "text/numberformat.h"
 
 #include <QVariant>
+#include <QtEndian>
 
 #include <cmath>
 
@@ -45,6 +46,60 @@ bool Transaction::commit()
     }
     m_active = false;
     return true;
+}
+
+QByteArray Fingerprint::bytes() const
+{
+    QByteArray out(16, Qt::Uninitialized);
+    qToLittleEndian(low, out.data());
+    qToLittleEndian(high, out.data() + 8);
+    return out;
+}
+
+Fingerprint Fingerprint::fromBytes(const QByteArray &bytes)
+{
+    Fingerprint f;
+    if (bytes.size() < 16)
+        return f;
+    for (int i = 0; i < 8; ++i) {
+        f.low |= quint64(quint8(bytes.at(i))) << (8 * i);
+        f.high |= quint64(quint8(bytes.at(8 + i))) << (8 * i);
+    }
+    return f;
+}
+
+Fingerprinter::Fingerprinter()
+    : m_hash(QCryptographicHash::Sha256)
+{
+}
+
+void Fingerprinter::addText(const QString &text)
+{
+    char length[4];
+    qToLittleEndian(quint32(text.size()), length);
+    m_buffer.append(length, 4);
+    // UTF-16 as it is: two texts that differ anywhere differ here.
+    m_buffer.append(reinterpret_cast<const char *>(text.constData()), text.size() * 2);
+}
+
+Fingerprint Fingerprinter::of(const QString &title, const QString &item, const QString &saleable,
+    const QString &sales, const QString &comments, const QString &favourites, const QString &views,
+    bool isPrivate)
+{
+    m_buffer.clear();
+    for (const QString *t : {&title, &item, &saleable, &sales, &comments, &favourites, &views})
+        addText(*t);
+    m_buffer.append(isPrivate ? '\1' : '\0');
+    m_hash.reset();
+    m_hash.addData(m_buffer);
+    return Fingerprint::fromBytes(m_hash.result());
+}
+
+Fingerprint Fingerprinter::of(const StatsTable::Row &row, bool isPrivate)
+{
+    return of(row[StatsTable::Title], row[StatsTable::Item], row[StatsTable::Saleable],
+        row[StatsTable::Sales], row[StatsTable::Comments], row[StatsTable::Favourtings],
+        row[StatsTable::Views], isPrivate);
 }
 
 std::optional<Counts> countsOf(const StatsTable::Row &row, QString *why)
@@ -105,9 +160,11 @@ ReadingWriter::ReadingWriter(const QSqlDatabase &db, qint64 scanId)
     m_batch.reserve(kBatch);
 }
 
-bool ReadingWriter::add(const StatsTable::Row &row, bool isPrivate, const Counts &counts)
+bool ReadingWriter::add(const StatsTable::Row &row, qint64 readingId, qsizetype position, bool isPrivate,
+    const Counts &counts, qint64 workId, std::optional<Fingerprint> fingerprint)
 {
-    m_batch.append({row, workAddress(row[StatsTable::Item]), isPrivate, counts});
+    m_batch.append({row, workId ? QString() : workAddress(row[StatsTable::Item]), readingId, position,
+        isPrivate, counts, workId, fingerprint ? *fingerprint : m_fingerprints.of(row, isPrivate)});
     return m_batch.size() < kBatch || flush();
 }
 
@@ -135,23 +192,25 @@ bool ReadingWriter::flush()
         const Pending &p = m_batch.at(k);
         const StatsTable::Row &r = p.row;
         const int b = int(k) * kFields;
-        insert.bindValue(b + 0, m_scanId);
-        insert.bindValue(b + 1, m_position++);
-        insert.bindValue(b + 2, m_workIds.value(p.address));
-        insert.bindValue(b + 3, cellValue(r[StatsTable::Seq]));
-        insert.bindValue(b + 4, cellValue(r[StatsTable::Title]));
-        insert.bindValue(b + 5, cellValue(r[StatsTable::Page]));
-        insert.bindValue(b + 6, cellValue(r[StatsTable::Item]));
-        insert.bindValue(b + 7, cellValue(r[StatsTable::Saleable]));
-        insert.bindValue(b + 8, int(p.isPrivate));
-        insert.bindValue(b + 9, p.counts.sales);
-        insert.bindValue(b + 10, cellValue(r[StatsTable::Sales]));
-        insert.bindValue(b + 11, p.counts.comments);
-        insert.bindValue(b + 12, cellValue(r[StatsTable::Comments]));
-        insert.bindValue(b + 13, p.counts.favourites);
-        insert.bindValue(b + 14, cellValue(r[StatsTable::Favourtings]));
-        insert.bindValue(b + 15, p.counts.views);
-        insert.bindValue(b + 16, cellValue(r[StatsTable::Views]));
+        insert.bindValue(b + 0, p.readingId);
+        insert.bindValue(b + 1, m_scanId);
+        insert.bindValue(b + 2, qint64(p.position));
+        insert.bindValue(b + 3, p.workId ? p.workId : m_workIds.value(p.address));
+        insert.bindValue(b + 4, cellValue(r[StatsTable::Seq]));
+        insert.bindValue(b + 5, cellValue(r[StatsTable::Title]));
+        insert.bindValue(b + 6, cellValue(r[StatsTable::Page]));
+        insert.bindValue(b + 7, cellValue(r[StatsTable::Item]));
+        insert.bindValue(b + 8, cellValue(r[StatsTable::Saleable]));
+        insert.bindValue(b + 9, int(p.isPrivate));
+        insert.bindValue(b + 10, p.counts.sales);
+        insert.bindValue(b + 11, cellValue(r[StatsTable::Sales]));
+        insert.bindValue(b + 12, p.counts.comments);
+        insert.bindValue(b + 13, cellValue(r[StatsTable::Comments]));
+        insert.bindValue(b + 14, p.counts.favourites);
+        insert.bindValue(b + 15, cellValue(r[StatsTable::Favourtings]));
+        insert.bindValue(b + 16, p.counts.views);
+        insert.bindValue(b + 17, cellValue(r[StatsTable::Views]));
+        insert.bindValue(b + 18, p.fingerprint.bytes());
     }
     m_batch.clear();
     m_workIds.clear();
@@ -164,11 +223,12 @@ bool ReadingWriter::flush()
 
 QString ReadingWriter::insertSql(qsizetype rowsInBatch)
 {
-    QString sql = u"INSERT INTO readings (scan_id, position, work_id, seq, title, page, item, saleable, "
+    QString sql = u"INSERT INTO readings (id, scan_id, position, work_id, seq, title, page, item, saleable, "
                   "private, sales, sales_text, comments, comments_text, favourites, favourites_text, "
-                  "views, views_text) VALUES "_s;
+                  "views, views_text, fingerprint) VALUES "_s;
     for (qsizetype i = 0; i < rowsInBatch; ++i)
-        sql += i == 0 ? u"(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"_s : u",(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"_s;
+        sql += i == 0 ? u"(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"_s
+                      : u",(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"_s;
     return sql;
 }
 
@@ -179,11 +239,13 @@ bool ReadingWriter::resolveWorks()
     QStringList addresses;
     addresses.reserve(m_batch.size());
     for (const Pending &p : std::as_const(m_batch)) {
-        if (!m_workIds.contains(p.address)) {
+        if (p.workId == 0 && !m_workIds.contains(p.address)) {
             m_workIds.insert(p.address, 0);
             addresses.append(p.address);
         }
     }
+    if (addresses.isEmpty())
+        return true;
     if (!lookUp(addresses))
         return false;
     QStringList missing;

@@ -7,6 +7,7 @@
 #include "historystore.h"
 #include "scan/statstable.h"
 
+#include <QCryptographicHash>
 #include <QHash>
 #include <QList>
 #include <QSqlDatabase>
@@ -50,6 +51,31 @@ struct Counts
     qint64 sales = 0, comments = 0, favourites = 0, views = 0;
 };
 
+// What a reading's cells and availability come to: two readings of one work with the same
+// fingerprint are one (the first 128 bits of SHA-256 over the texts, each with its length).
+struct Fingerprint
+{
+    quint64 low = 0, high = 0;
+    bool operator==(const Fingerprint &o) const { return low == o.low && high == o.high; }
+    bool operator!=(const Fingerprint &o) const { return !(*this == o); }
+    QByteArray bytes() const;
+    static Fingerprint fromBytes(const QByteArray &bytes);
+};
+
+class Fingerprinter
+{
+public:
+    Fingerprinter();
+    Fingerprint of(const StatsTable::Row &row, bool isPrivate);
+    Fingerprint of(const QString &title, const QString &item, const QString &saleable, const QString &sales,
+        const QString &comments, const QString &favourites, const QString &views, bool isPrivate);
+
+private:
+    void addText(const QString &text);
+    QCryptographicHash m_hash;
+    QByteArray m_buffer;
+};
+
 // The counts of a row, or why the history cannot hold one of them.
 std::optional<Counts> countsOf(const StatsTable::Row &row, QString *why);
 
@@ -65,29 +91,36 @@ private:
     qint64 m_allViews = 0, m_allSales = 0;
 };
 
-// Writes a scan's readings in batches: one statement for many rows costs far less than one a row.
-// The works of a batch are looked up together; only a batch is held, whatever the scan's size.
+// Writes a scan's new readings in batches: one statement for many rows costs far less than one a
+// row. The works of a batch not known yet are looked up together; only a batch is held, whatever the
+// scan's size.
 class ReadingWriter
 {
 public:
     ReadingWriter(const QSqlDatabase &db, qint64 scanId);
 
-    // Queues the row; a full batch is written at once.
-    bool add(const StatsTable::Row &row, bool isPrivate, const Counts &counts);
+    // Queues the row as reading `readingId` at `position` of the scan; a full batch is written at
+    // once. `workId`: the work's id when the caller knows it, else 0.
+    bool add(const StatsTable::Row &row, qint64 readingId, qsizetype position, bool isPrivate,
+        const Counts &counts, qint64 workId = 0, std::optional<Fingerprint> fingerprint = std::nullopt);
     // Writes what is queued.
     bool flush();
     QSqlError error() const { return m_error; }
 
 private:
     static constexpr qsizetype kBatch = 64;
-    static constexpr int kFields = 17;
+    static constexpr int kFields = 19;
 
     struct Pending
     {
         StatsTable::Row row;
         QString address;
+        qint64 readingId;
+        qsizetype position;
         bool isPrivate;
         Counts counts;
+        qint64 workId;
+        Fingerprint fingerprint;
     };
 
     static QString insertSql(qsizetype rowsInBatch);
@@ -96,7 +129,6 @@ private:
 
     QSqlDatabase m_db;
     qint64 m_scanId;
-    qsizetype m_position = 0;
     QList<Pending> m_batch;
     QHash<QString, qint64> m_workIds; // of the batch's works
     QSqlQuery m_fullBatch;
@@ -104,6 +136,7 @@ private:
     QSqlQuery m_lookup;
     bool m_lookupPrepared = false;
     QSqlError m_error;
+    Fingerprinter m_fingerprints;
 };
 
 } // namespace history::save
