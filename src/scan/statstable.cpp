@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -52,10 +53,14 @@ constexpr quint8 kEmptyNumber = 0; // a number has at least one digit
 constexpr quint8 kExtraNumber = 0xFF;
 constexpr int kMaxDigits = 9; // what a quint32 holds whatever the digits
 constexpr qsizetype kBlockBytes = qsizetype(1) << 16;
-constexpr quint8 kRatioEmpty = 0;
-constexpr quint8 kRatioMade = 1;
+// A ratio as a row keeps it: not written (empty until the finishing pass, made from the counts after
+// it), written as a text kept beside the row, or written empty. The finishing pass so marks nothing in
+// the rows, which it can then share with the rows every work read.
+constexpr quint8 kRatioUnwritten = 0;
 constexpr quint8 kRatioExtra = 2;
-constexpr quint8 kAllRatiosMade = kRatioMade | (kRatioMade << 2) | (kRatioMade << 4);
+constexpr quint8 kRatioEmpty = 3;
+// What a ratio cell reads as.
+constexpr quint8 kRatioMade = 1;
 
 // Where each column's cell lives: a number slot, a text slot, a ratio slot, or the availability.
 int numberSlot(int column)
@@ -108,7 +113,7 @@ int countOfRatio(int ratioColumn)
 constexpr int kRatioColumns[]
     = {StatsTable::SalesPercent, StatsTable::CommentsPercent, StatsTable::FavourtingsPercent};
 
-quint8 ratioState(quint8 ratios, int slot)
+quint8 storedRatio(quint8 ratios, int slot)
 {
     return quint8((ratios >> (2 * slot)) & 3);
 }
@@ -259,11 +264,23 @@ QString StatsTable::Rows::ratio(const Packed &p, int column) const
     return n == 0 ? QStringLiteral("0.00%") : text::percentPattern(double(n), double(views));
 }
 
+quint8 StatsTable::Rows::ratioOf(const Packed &p, int slot) const
+{
+    switch (storedRatio(p.ratios, slot)) {
+    case kRatioUnwritten:
+        return m_finished ? kRatioMade : kRatioEmpty;
+    case kRatioExtra:
+        return kRatioExtra;
+    default:
+        return kRatioEmpty;
+    }
+}
+
 void StatsTable::Rows::freezeRatios(Packed &p)
 {
     for (const int column : kRatioColumns) {
         const int slot = ratioSlot(column);
-        if (ratioState(p.ratios, slot) != kRatioMade)
+        if (ratioOf(p, slot) != kRatioMade)
             continue;
         const QString made = ratio(p, column);
         extraOf(p)[size_t(column)] = made;
@@ -285,7 +302,7 @@ QString StatsTable::Rows::cell(qsizetype row, int column) const
     if (const int slot = textSlot(column); slot >= 0)
         return text(p, slot);
     if (const int slot = ratioSlot(column); slot >= 0) {
-        switch (ratioState(p.ratios, slot)) {
+        switch (ratioOf(p, slot)) {
         case kRatioMade:
             return ratio(p, column);
         case kRatioExtra:
@@ -337,7 +354,7 @@ QStringView StatsTable::Rows::cellView(qsizetype row, int column, QString &scrat
         return scratch;
     }
     if (const int slot = ratioSlot(column); slot >= 0) {
-        switch (ratioState(p.ratios, slot)) {
+        switch (ratioOf(p, slot)) {
         case kRatioMade: {
             // Copied into the scratch's own room, which stays unshared for the next cell.
             const QString made = ratio(p, column);
@@ -373,7 +390,8 @@ void StatsTable::Rows::setCell(qsizetype row, int column, const QString &text)
         storeText(p, slot, column, text);
     } else if (const int slot = ratioSlot(column); slot >= 0) {
         if (text.isEmpty()) {
-            setRatioState(p.ratios, slot, kRatioEmpty);
+            // Before the finishing pass an empty ratio is one it makes; after it, one it made is gone.
+            setRatioState(p.ratios, slot, m_finished ? kRatioEmpty : kRatioUnwritten);
         } else {
             extraOf(p)[size_t(column)] = text;
             setRatioState(p.ratios, slot, kRatioExtra);
@@ -434,28 +452,62 @@ void StatsTable::Rows::finish(bool includePrivate, bool (*isNotPublic)(QStringVi
 {
     // Whether each availability text is public, asked once per text rather than once per row.
     std::vector<signed char> notPublic(size_t(m_saleables.size()), -1);
-    auto kept = m_packed.begin();
-    const auto end = m_packed.end();
-    for (auto it = m_packed.begin(); it != end; ++it) {
-        if (!includePrivate) {
-            bool hidden = false;
-            if (it->saleable == kNone) {
-                hidden = isNotPublic(extraCell(*it, Saleable));
-            } else {
-                signed char &known = notPublic[it->saleable];
-                if (known < 0)
-                    known = isNotPublic(m_saleables.at(it->saleable)) ? 1 : 0;
-                hidden = known != 0;
-            }
-            if (hidden)
-                continue;
-        }
-        it->ratios = kAllRatiosMade;
-        if (kept != it)
-            *kept = *it;
-        ++kept;
+    const auto hidden = [&](const Packed &p) {
+        if (includePrivate)
+            return false;
+        if (p.saleable == kNone)
+            return isNotPublic(extraCell(p, Saleable));
+        signed char &known = notPublic[p.saleable];
+        if (known < 0)
+            known = isNotPublic(m_saleables.at(p.saleable)) ? 1 : 0;
+        return known != 0;
+    };
+    // The ratios nobody wrote are made from now on; a row changes only where one was written or where
+    // the row goes. Rows that change nothing stay shared with any copy of them (the rows every work read).
+    const qsizetype n = m_packed.size();
+    qsizetype kept = 0;
+    qsizetype firstChange = n;
+    for (qsizetype i = 0; i < n; ++i) {
+        const Packed &p = m_packed.at(i);
+        const bool goes = hidden(p);
+        if (firstChange == n && (goes || p.ratios != kRatioUnwritten))
+            firstChange = i;
+        kept += goes ? 0 : 1;
     }
-    m_packed.erase(kept, m_packed.end());
+    m_finished = true;
+    if (firstChange == n)
+        return;
+    if (!m_packed.isDetached()) {
+        // Shared: the kept rows go into a list of their own, of their own size.
+        QList<Packed> out;
+        out.reserve(kept);
+        for (const Packed &p : std::as_const(m_packed)) {
+            if (!hidden(p)) {
+                out.append(p);
+                out.last().ratios = kRatioUnwritten;
+            }
+        }
+        m_packed = std::move(out);
+        return;
+    }
+    // In place: the rows that stay move up over the ones that go.
+    Packed *rows = m_packed.data();
+    qsizetype to = firstChange;
+    for (qsizetype i = firstChange; i < n; ++i) {
+        if (hidden(rows[i]))
+            continue;
+        rows[i].ratios = kRatioUnwritten;
+        if (to != i)
+            rows[to] = rows[i];
+        ++to;
+    }
+    m_packed.resize(to);
+}
+
+void StatsTable::Rows::squeeze()
+{
+    m_packed.squeeze();
+    m_extra.squeeze();
 }
 
 bool StatsTable::Rows::operator==(const Rows &other) const

@@ -65,8 +65,11 @@ public:
         // Makes the rows this copy's own, so that a change later copies nothing.
         void detach();
         // The finishing pass: every row gets its three ratios, and the works `isNotPublic` names are
-        // removed unless private works are kept.
+        // removed unless private works are kept. Rows it neither removes nor changes stay shared with
+        // a copy made before it.
         void finish(bool includePrivate, bool (*isNotPublic)(QStringView saleable));
+        // Gives back the room held for rows still to come; no cell changes.
+        void squeeze();
 
         class const_iterator
         {
@@ -107,13 +110,15 @@ public:
             quint32 extra; // index of the texts kept beside the row
             quint8 width[6]; // digits of each number; none: an empty cell
             quint8 textFlags; // per text: stored as UTF-16, kept beside the row
-            quint8 ratios; // per ratio: empty, made from the counts, kept beside the row
+            quint8 ratios; // per ratio: not written, written empty, kept beside the row
         };
 
         void storeText(Packed &p, int slot, int column, QStringView text);
         QString text(const Packed &p, int slot) const;
         void storeNumber(Packed &p, int column, const QString &text);
         QString ratio(const Packed &p, int column) const;
+        // What a ratio cell reads as: empty, made from the counts, or a text kept beside the row.
+        quint8 ratioOf(const Packed &p, int slot) const;
         qint64 countOf(const Packed &p, int column) const;
         // Keeps the ratios made from the counts as texts, before a count changes.
         void freezeRatios(Packed &p);
@@ -125,6 +130,7 @@ public:
         QList<QString> m_saleables; // 0: none
         QHash<QString, quint32> m_saleableIndex;
         QList<Row> m_extra;
+        bool m_finished = false; // the finishing pass has run: a ratio nobody wrote is made
     };
 
     // The sort direction as the table keeps it: 0 ascending, 1 descending.
@@ -165,6 +171,8 @@ public:
     }
     // Appends whole rows at the end, announced as one insertion (the listing reader adds a page at once).
     void appendRows(const QList<Row> &rows);
+    // Gives back the room held for rows still to come; no cell changes, so no view is told.
+    void squeeze() { m_rows.squeeze(); }
 
     // One header click: reverses the one direction of the whole table and sorts by `column`.
     void SortByColumn(int column);
