@@ -49,6 +49,9 @@ QString plainTooltip(const QString &text)
 namespace {
 
 constexpr quint32 kNone = 0xFFFFFFFFu;
+constexpr quint16 kExtraSaleable = 0xFFFF; // the availability is kept beside the row
+// Frames of addresses kept at most: a scan's addresses share one or two.
+constexpr qsizetype kMaxFrames = 256;
 constexpr quint8 kEmptyNumber = 0; // a number has at least one digit
 constexpr quint8 kExtraNumber = 0xFF;
 constexpr int kMaxDigits = 9; // what a quint32 holds whatever the digits
@@ -123,6 +126,30 @@ void setRatioState(quint8 &ratios, int slot, quint8 state)
     ratios = quint8((ratios & ~(3 << (2 * slot))) | (state << (2 * slot)));
 }
 
+// An address as the site's pages give it, "http://host/works/1001-title/edit": the frame is the site
+// and the first folder of the path ("http://host/works/") and the last step ("/edit"), the middle what
+// names the work. False for a text of another shape.
+bool splitAddress(QStringView text, QStringView &prefix, QStringView &middle, QStringView &suffix)
+{
+    const qsizetype scheme = text.indexOf(u"://");
+    if (scheme <= 0)
+        return false;
+    const qsizetype path = text.indexOf(u'/', scheme + 3);
+    if (path < 0)
+        return false;
+    const qsizetype folder = text.indexOf(u'/', path + 1);
+    if (folder < 0)
+        return false;
+    const qsizetype middleAt = folder + 1;
+    qsizetype suffixAt = text.lastIndexOf(u'/');
+    if (suffixAt < middleAt)
+        suffixAt = text.size();
+    prefix = text.first(middleAt);
+    middle = text.sliced(middleAt, suffixAt - middleAt);
+    suffix = text.sliced(suffixAt);
+    return true;
+}
+
 // Digits alone, one to nine of them: a number that its width gives back exactly ("0003").
 bool plainDigits(const QString &text, quint32 &value)
 {
@@ -145,6 +172,7 @@ bool plainDigits(const QString &text, quint32 &value)
 StatsTable::Rows::Rows()
 {
     m_saleables.append(QString());
+    m_frames.append(Frame()); // 0: none
 }
 
 StatsTable::Rows::Rows(const QList<Row> &rows)
@@ -169,6 +197,27 @@ QString StatsTable::Rows::extraCell(const Packed &p, int column) const
     return p.extra == kNone ? QString() : m_extra.at(p.extra).at(size_t(column));
 }
 
+quint16 StatsTable::Rows::frameOf(QStringView prefix, QStringView suffix)
+{
+    // Most addresses of a scan share one frame: the last one is tried first, without a lookup.
+    if (m_lastFrame != 0) {
+        const Frame &f = m_frames.at(m_lastFrame);
+        if (f.prefix == prefix && f.suffix == suffix)
+            return m_lastFrame;
+    }
+    const QString key = QString::number(prefix.size()) + u':' + prefix + suffix;
+    if (const auto found = m_frameIndex.constFind(key); found != m_frameIndex.cend()) {
+        m_lastFrame = *found;
+        return m_lastFrame;
+    }
+    if (m_frames.size() >= kMaxFrames)
+        return 0;
+    m_lastFrame = quint16(m_frames.size());
+    m_frames.append({prefix.toString(), suffix.toString()});
+    m_frameIndex.insert(key, m_lastFrame);
+    return m_lastFrame;
+}
+
 void StatsTable::Rows::storeText(Packed &p, int slot, int column, QStringView text)
 {
     const quint8 wideBit = quint8(1 << slot);
@@ -176,21 +225,39 @@ void StatsTable::Rows::storeText(Packed &p, int slot, int column, QStringView te
     p.textFlags &= quint8(~(wideBit | extraBit));
     p.textAt[slot] = 0;
     p.textLength[slot] = 0;
+    if (slot == 1)
+        p.frame = 0;
     if (text.isEmpty())
         return;
+    // An address keeps only what names its work; its frame is kept once for all of them.
+    QStringView stored = text;
+    QStringView prefix;
+    QStringView middle;
+    QStringView suffix;
+    quint16 frame = 0;
+    if (slot == 1 && splitAddress(text, prefix, middle, suffix)) {
+        frame = frameOf(prefix, suffix);
+        if (frame != 0)
+            stored = middle;
+    }
     bool latin1 = true;
-    for (const QChar c : text) {
+    for (const QChar c : stored) {
         if (c.unicode() > 0xFF) {
             latin1 = false;
             break;
         }
     }
-    const qsizetype bytes = latin1 ? text.size() : 2 * text.size();
+    const qsizetype bytes = latin1 ? stored.size() : 2 * stored.size();
     if (bytes > kBlockBytes - 1 || m_blocks.size() >= 0xFFFF) {
         p.textFlags |= extraBit;
         extraOf(p)[size_t(column)] = text.toString();
         return;
     }
+    if (slot == 1)
+        p.frame = frame;
+    if (stored.isEmpty())
+        return;
+    text = stored;
     if (m_blocks.isEmpty() || m_blocks.last().size() + bytes + 1 > kBlockBytes) {
         QByteArray block;
         block.reserve(kBlockBytes);
@@ -215,17 +282,52 @@ void StatsTable::Rows::storeText(Packed &p, int slot, int column, QStringView te
 
 QString StatsTable::Rows::text(const Packed &p, int slot) const
 {
+    const bool plain = (p.textFlags & ((1 | 4) << slot)) == 0 && (slot == 0 || p.frame == 0);
+    if (plain) {
+        // Latin-1 in the blocks, as most titles are.
+        const qsizetype length = p.textLength[slot];
+        if (length == 0)
+            return {};
+        const quint32 at = p.textAt[slot];
+        return QString::fromLatin1(
+            m_blocks.at(qsizetype(at / kBlockBytes)).constData() + at % kBlockBytes, length);
+    }
+    QString scratch;
+    const QStringView view = textView(p, slot, scratch);
+    return view.data() == scratch.constData() ? scratch : view.toString();
+}
+
+QStringView StatsTable::Rows::textView(const Packed &p, int slot, QString &scratch) const
+{
     const int column = slot == 0 ? Title : Item;
     if (p.textFlags & (4 << slot))
-        return extraCell(p, column);
+        return p.extra == kNone ? QStringView() : QStringView(m_extra.at(p.extra).at(size_t(column)));
     const qsizetype length = p.textLength[slot];
-    if (length == 0)
+    const Frame *frame = slot == 1 && p.frame != 0 ? &m_frames.at(p.frame) : nullptr;
+    if (length == 0 && !frame)
         return {};
     const quint32 at = p.textAt[slot];
-    const char *data = m_blocks.at(qsizetype(at / kBlockBytes)).constData() + at % kBlockBytes;
-    if (p.textFlags & (1 << slot))
-        return QString(reinterpret_cast<const QChar *>(data), length);
-    return QString::fromLatin1(data, length);
+    const char *data
+        = length == 0 ? nullptr : m_blocks.at(qsizetype(at / kBlockBytes)).constData() + at % kBlockBytes;
+    const bool wide = p.textFlags & (1 << slot);
+    if (wide && !frame)
+        return QStringView(reinterpret_cast<const QChar *>(data), length);
+    const qsizetype before = frame ? frame->prefix.size() : 0;
+    const qsizetype after = frame ? frame->suffix.size() : 0;
+    scratch.resize(before + length + after);
+    QChar *o = scratch.data();
+    if (frame)
+        o = std::copy(frame->prefix.cbegin(), frame->prefix.cend(), o);
+    if (wide) {
+        const QChar *in = reinterpret_cast<const QChar *>(data);
+        o = std::copy(in, in + length, o);
+    } else {
+        for (qsizetype i = 0; i < length; ++i)
+            *o++ = QChar(char16_t(static_cast<unsigned char>(data[i])));
+    }
+    if (frame)
+        std::copy(frame->suffix.cbegin(), frame->suffix.cend(), o);
+    return scratch;
 }
 
 void StatsTable::Rows::storeNumber(Packed &p, int column, const QString &text)
@@ -312,7 +414,7 @@ QString StatsTable::Rows::cell(qsizetype row, int column) const
         }
     }
     // The availability.
-    return p.saleable == kNone ? extraCell(p, column) : m_saleables.at(p.saleable);
+    return p.saleable == kExtraSaleable ? extraCell(p, column) : m_saleables.at(p.saleable);
 }
 
 QStringView StatsTable::Rows::cellView(qsizetype row, int column, QString &scratch) const
@@ -337,22 +439,8 @@ QStringView StatsTable::Rows::cellView(qsizetype row, int column, QString &scrat
         }
         return scratch;
     }
-    if (const int slot = textSlot(column); slot >= 0) {
-        if (p.textFlags & (4 << slot))
-            return extraView();
-        const qsizetype length = p.textLength[slot];
-        if (length == 0)
-            return {};
-        const quint32 at = p.textAt[slot];
-        const char *data = m_blocks.at(qsizetype(at / kBlockBytes)).constData() + at % kBlockBytes;
-        if (p.textFlags & (1 << slot))
-            return QStringView(reinterpret_cast<const QChar *>(data), length);
-        scratch.resize(length);
-        QChar *o = scratch.data();
-        for (qsizetype i = 0; i < length; ++i)
-            o[i] = QChar(char16_t(static_cast<unsigned char>(data[i])));
-        return scratch;
-    }
+    if (const int slot = textSlot(column); slot >= 0)
+        return textView(p, slot, scratch);
     if (const int slot = ratioSlot(column); slot >= 0) {
         switch (ratioOf(p, slot)) {
         case kRatioMade: {
@@ -368,7 +456,7 @@ QStringView StatsTable::Rows::cellView(qsizetype row, int column, QString &scrat
             return {};
         }
     }
-    return p.saleable == kNone ? extraView() : QStringView(m_saleables.at(p.saleable));
+    return p.saleable == kExtraSaleable ? extraView() : QStringView(m_saleables.at(p.saleable));
 }
 
 StatsTable::Row StatsTable::Rows::at(qsizetype row) const
@@ -402,12 +490,12 @@ void StatsTable::Rows::setCell(qsizetype row, int column, const QString &text)
         const auto found = m_saleableIndex.constFind(text);
         if (found != m_saleableIndex.cend()) {
             p.saleable = *found;
-        } else if (m_saleables.size() < qsizetype(kNone)) {
-            p.saleable = quint32(m_saleables.size());
+        } else if (m_saleables.size() < qsizetype(kExtraSaleable)) {
+            p.saleable = quint16(m_saleables.size());
             m_saleables.append(text);
             m_saleableIndex.insert(text, p.saleable);
         } else {
-            p.saleable = kNone;
+            p.saleable = kExtraSaleable;
             extraOf(p)[size_t(column)] = text;
         }
     }
@@ -445,6 +533,8 @@ void StatsTable::Rows::detach()
         b.detach();
     m_saleables.detach();
     m_saleableIndex.detach();
+    m_frames.detach();
+    m_frameIndex.detach();
     m_extra.detach();
 }
 
@@ -455,7 +545,7 @@ void StatsTable::Rows::finish(bool includePrivate, bool (*isNotPublic)(QStringVi
     const auto hidden = [&](const Packed &p) {
         if (includePrivate)
             return false;
-        if (p.saleable == kNone)
+        if (p.saleable == kExtraSaleable)
             return isNotPublic(extraCell(p, Saleable));
         signed char &known = notPublic[p.saleable];
         if (known < 0)

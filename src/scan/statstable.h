@@ -40,7 +40,8 @@ public:
 
     // The rows themselves, kept small: the sequence, page and counts as numbers with their width, the
     // three ratios made from the counts when read, titles and addresses packed into blocks of text
-    // shared by every row, each availability text once. A cell text none of those forms gives back as
+    // shared by every row (of an address only what names the work, its site and last step kept once),
+    // each availability text once. A cell text none of those forms gives back as
     // it was is kept beside its row, so every cell reads back exactly as written. A copy shares the
     // texts with the rows it was made from.
     class Rows
@@ -105,7 +106,8 @@ public:
         {
             quint32 textAt[2]; // Title, Item: where in the blocks
             quint16 textLength[2];
-            quint32 saleable; // index of the availability text
+            quint16 saleable; // index of the availability text
+            quint16 frame; // index of the address's frame; 0: the whole address is in the blocks
             quint32 number[6]; // Seq, Page, Sales, Comments, Favourtings, Views
             quint32 extra; // index of the texts kept beside the row
             quint8 width[6]; // digits of each number; none: an empty cell
@@ -115,6 +117,8 @@ public:
 
         void storeText(Packed &p, int slot, int column, QStringView text);
         QString text(const Packed &p, int slot) const;
+        QStringView textView(const Packed &p, int slot, QString &scratch) const;
+        quint16 frameOf(QStringView prefix, QStringView suffix);
         void storeNumber(Packed &p, int column, const QString &text);
         QString ratio(const Packed &p, int column) const;
         // What a ratio cell reads as: empty, made from the counts, or a text kept beside the row.
@@ -128,7 +132,17 @@ public:
         QList<Packed> m_packed;
         QList<QByteArray> m_blocks;
         QList<QString> m_saleables; // 0: none
-        QHash<QString, quint32> m_saleableIndex;
+        QHash<QString, quint16> m_saleableIndex;
+        // What the addresses share, each once: the site and first folder before what names the work,
+        // the last step after it.
+        struct Frame
+        {
+            QString prefix;
+            QString suffix;
+        };
+        QList<Frame> m_frames; // 0: none
+        QHash<QString, quint16> m_frameIndex;
+        quint16 m_lastFrame = 0;
         QList<Row> m_extra;
         bool m_finished = false; // the finishing pass has run: a ratio nobody wrote is made
     };

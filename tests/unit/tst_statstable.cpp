@@ -3,6 +3,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QPersistentModelIndex>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -54,6 +55,7 @@ private slots:
     void cellsReadBackAsWritten_data();
     void cellsReadBackAsWritten();
     void rewrittenCellsKeepTheirRow();
+    void addressesOfManySites();
     void titleTooltipIsPlain_data();
     void titleTooltipIsPlain();
 };
@@ -251,6 +253,14 @@ void TestStatsTable::cellsReadBackAsWritten_data()
         {"title beyond Latin-1", StatsTable::Title, u"Snow \u96ea \U0001F600"_s},
         {"title too long for a block", StatsTable::Title, longTitle},
         {"address", StatsTable::Item, u"http://127.0.0.1/works/1/edit?a=1&b=2"_s},
+        {"address of a work's edit page", StatsTable::Item, u"http://127.0.0.1:8080/works/1001-tom/edit"_s},
+        {"address without a last step", StatsTable::Item, u"http://127.0.0.1:8080/works/1001-tom"_s},
+        {"address with nothing between", StatsTable::Item, u"http://127.0.0.1:8080/works//edit"_s},
+        {"address beyond Latin-1", StatsTable::Item, u"http://127.0.0.1/works/1-\u96ea \U0001F600/edit"_s},
+        {"address of a site alone", StatsTable::Item, u"http://127.0.0.1:8080/"_s},
+        {"address without a scheme", StatsTable::Item, u"works/1001-tom/edit"_s},
+        {"address too long for a block", StatsTable::Item,
+            u"http://127.0.0.1/works/"_s + longTitle + u"/edit"_s},
         {"availability", StatsTable::Saleable, u"Available on 3 products"_s},
     };
     for (const auto &c : cases)
@@ -301,6 +311,43 @@ void TestStatsTable::rewrittenCellsKeepTheirRow()
         rows.append(row);
     copy.replaceRows(rows);
     QCOMPARE(copy.allRows(), t.allRows());
+}
+
+// Addresses of more sites than the table keeps frames for, and each address written again in another
+// shape: every one reads back as written, as a cell, a row and a view.
+void TestStatsTable::addressesOfManySites()
+{
+    StatsTable t;
+    QStringList written;
+    for (int i = 0; i < 1200; ++i) {
+        const qsizetype r = t.appendRow(QString::number(i + 1));
+        const QString address = u"http://site%1.example/works/%2-title/%3"_s.arg(i / 2 % 300)
+                                    .arg(i)
+                                    .arg(i % 2 == 0 ? u"edit"_s : u"view"_s);
+        t.setCell(r, StatsTable::Item, address);
+        written << address;
+    }
+    const QStringList again = {u"http://127.0.0.1/works/7-seven/edit"_s, u"seven"_s, QString(),
+        u"http://127.0.0.1/works/7-\u96ea/edit"_s, u"http://other.example/things/7/view"_s};
+    for (qsizetype k = 0; k < again.size(); ++k) {
+        t.setCell(k * 100, StatsTable::Item, again.at(k));
+        written[k * 100] = again.at(k);
+    }
+    QString scratch;
+    for (qsizetype r = 0; r < t.rows(); ++r) {
+        QCOMPARE(t.cell(r, StatsTable::Item), written.at(r));
+        QCOMPARE(t.allRows().at(r).at(StatsTable::Item), written.at(r));
+        QCOMPARE(t.allRows().cellView(r, StatsTable::Item, scratch).toString(), written.at(r));
+    }
+    t.sort(StatsTable::Item, Qt::AscendingOrder);
+    QStringList sorted;
+    for (qsizetype r = 0; r < t.rows(); ++r)
+        sorted << t.cell(r, StatsTable::Item);
+    QStringList expected = written;
+    expected.sort();
+    QCOMPARE(
+        QSet<QString>(sorted.cbegin(), sorted.cend()), QSet<QString>(expected.cbegin(), expected.cend()));
+    QCOMPARE(sorted.size(), expected.size());
 }
 
 QTEST_GUILESS_MAIN(TestStatsTable)
