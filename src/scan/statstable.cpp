@@ -53,7 +53,7 @@ constexpr quint16 kExtraSaleable = 0xFFFF; // the availability is kept beside th
 // Frames of addresses kept at most: a scan's addresses share one or two.
 constexpr qsizetype kMaxFrames = 256;
 constexpr quint8 kEmptyNumber = 0; // a number has at least one digit
-constexpr quint8 kExtraNumber = 0xFF;
+constexpr quint8 kExtraNumber = 0xF;
 constexpr int kMaxDigits = 9; // what a quint32 holds whatever the digits
 constexpr qsizetype kBlockBytes = qsizetype(1) << 16;
 // A ratio as a row keeps it: not written (empty until the finishing pass, made from the counts after
@@ -126,6 +126,18 @@ void setRatioState(quint8 &ratios, int slot, quint8 state)
     ratios = quint8((ratios & ~(3 << (2 * slot))) | (state << (2 * slot)));
 }
 
+// Digits of a number slot, two to a byte.
+quint8 widthOf(const quint8 (&widths)[3], int slot)
+{
+    return quint8((widths[slot / 2] >> (4 * (slot % 2))) & 0xF);
+}
+
+void setWidth(quint8 (&widths)[3], int slot, quint8 width)
+{
+    const int shift = 4 * (slot % 2);
+    widths[slot / 2] = quint8((widths[slot / 2] & ~(0xF << shift)) | (width << shift));
+}
+
 // An address as the site's pages give it, "http://host/works/1001-title/edit": the frame is the site
 // and the first folder of the path ("http://host/works/") and the last step ("/edit"), the middle what
 // names the work. False for a text of another shape.
@@ -171,6 +183,7 @@ bool plainDigits(const QString &text, quint32 &value)
 
 StatsTable::Rows::Rows()
 {
+    static_assert(sizeof(Packed) == 44, "a row's numbers and places stay in 44 bytes");
     m_saleables.append(QString());
     m_frames.append(Frame()); // 0: none
 }
@@ -197,7 +210,7 @@ QString StatsTable::Rows::extraCell(const Packed &p, int column) const
     return p.extra == kNone ? QString() : m_extra.at(p.extra).at(size_t(column));
 }
 
-quint16 StatsTable::Rows::frameOf(QStringView prefix, QStringView suffix)
+quint8 StatsTable::Rows::frameOf(QStringView prefix, QStringView suffix)
 {
     // Most addresses of a scan share one frame: the last one is tried first, without a lookup.
     if (m_lastFrame != 0) {
@@ -212,72 +225,102 @@ quint16 StatsTable::Rows::frameOf(QStringView prefix, QStringView suffix)
     }
     if (m_frames.size() >= kMaxFrames)
         return 0;
-    m_lastFrame = quint16(m_frames.size());
+    m_lastFrame = quint8(m_frames.size());
     m_frames.append({prefix.toString(), suffix.toString()});
     m_frameIndex.insert(key, m_lastFrame);
     return m_lastFrame;
 }
 
-void StatsTable::Rows::storeText(Packed &p, int slot, int column, QStringView text)
+void StatsTable::Rows::storeTexts(Packed &p, QStringView title, QStringView item)
 {
-    const quint8 wideBit = quint8(1 << slot);
-    const quint8 extraBit = quint8(4 << slot);
-    p.textFlags &= quint8(~(wideBit | extraBit));
-    p.textAt[slot] = 0;
-    p.textLength[slot] = 0;
-    if (slot == 1)
-        p.frame = 0;
-    if (text.isEmpty())
-        return;
+    p.textFlags = 0;
+    p.textAt = 0;
+    p.textLength[0] = 0;
+    p.textLength[1] = 0;
+    p.frame = 0;
     // An address keeps only what names its work; its frame is kept once for all of them.
-    QStringView stored = text;
+    QStringView stored[2] = {title, item};
     QStringView prefix;
     QStringView middle;
     QStringView suffix;
-    quint16 frame = 0;
-    if (slot == 1 && splitAddress(text, prefix, middle, suffix)) {
+    quint8 frame = 0;
+    if (!item.isEmpty() && splitAddress(item, prefix, middle, suffix)) {
         frame = frameOf(prefix, suffix);
         if (frame != 0)
-            stored = middle;
+            stored[1] = middle;
     }
-    bool latin1 = true;
-    for (const QChar c : stored) {
-        if (c.unicode() > 0xFF) {
-            latin1 = false;
-            break;
+    bool latin1[2] = {true, true};
+    qsizetype bytes[2] = {0, 0};
+    for (int slot = 0; slot < 2; ++slot) {
+        for (const QChar c : stored[slot]) {
+            if (c.unicode() > 0xFF) {
+                latin1[slot] = false;
+                break;
+            }
+        }
+        bytes[slot] = latin1[slot] ? stored[slot].size() : 2 * stored[slot].size();
+    }
+    // Both texts lie side by side in one block; what does not fit there is kept beside the row, the
+    // longer text first.
+    const QStringView whole[2] = {title, item};
+    const auto keepBeside = [&](int slot) {
+        p.textFlags |= quint8(4 << slot);
+        extraOf(p)[size_t(slot == 0 ? Title : Item)] = whole[slot].toString();
+        bytes[slot] = 0;
+        stored[slot] = {};
+    };
+    if (m_blocks.size() >= 0xFFFF) {
+        for (int slot = 0; slot < 2; ++slot) {
+            if (!whole[slot].isEmpty())
+                keepBeside(slot);
         }
     }
-    const qsizetype bytes = latin1 ? stored.size() : 2 * stored.size();
-    if (bytes > kBlockBytes - 1 || m_blocks.size() >= 0xFFFF) {
-        p.textFlags |= extraBit;
-        extraOf(p)[size_t(column)] = text.toString();
-        return;
-    }
-    if (slot == 1)
+    while (bytes[0] + bytes[1] + 2 > kBlockBytes - 1)
+        keepBeside(bytes[0] >= bytes[1] ? 0 : 1);
+    if (!(p.textFlags & 8))
         p.frame = frame;
-    if (stored.isEmpty())
+    if (stored[0].isEmpty() && stored[1].isEmpty())
         return;
-    text = stored;
-    if (m_blocks.isEmpty() || m_blocks.last().size() + bytes + 1 > kBlockBytes) {
+    if (m_blocks.isEmpty() || m_blocks.last().size() + bytes[0] + bytes[1] + 2 > kBlockBytes) {
         QByteArray block;
         block.reserve(kBlockBytes);
         m_blocks.append(block);
     }
     QByteArray &block = m_blocks.last();
-    if (!latin1 && block.size() % 2 != 0)
+    if (!latin1[0] && !stored[0].isEmpty() && block.size() % 2 != 0)
         block.append('\0'); // UTF-16 text starts on an even byte
-    p.textAt[slot] = quint32((m_blocks.size() - 1) * kBlockBytes + block.size());
-    p.textLength[slot] = quint16(text.size());
-    if (latin1) {
-        const qsizetype at = block.size();
-        block.resize(at + bytes);
-        char *o = block.data() + at;
-        for (const QChar c : text)
-            *o++ = char(c.unicode());
-    } else {
-        p.textFlags |= wideBit;
-        block.append(reinterpret_cast<const char *>(text.utf16()), bytes);
+    p.textAt = quint32((m_blocks.size() - 1) * kBlockBytes + block.size());
+    for (int slot = 0; slot < 2; ++slot) {
+        const QStringView text = stored[slot];
+        if (text.isEmpty())
+            continue;
+        if (!latin1[slot] && block.size() % 2 != 0)
+            block.append('\0');
+        p.textLength[slot] = quint16(text.size());
+        if (latin1[slot]) {
+            const qsizetype at = block.size();
+            block.resize(at + bytes[slot]);
+            char *o = block.data() + at;
+            for (const QChar c : text)
+                *o++ = char(c.unicode());
+        } else {
+            p.textFlags |= quint8(1 << slot);
+            block.append(reinterpret_cast<const char *>(text.utf16()), bytes[slot]);
+        }
     }
+}
+
+// Where a text of the row starts in the blocks: the title at the row's place, the address after it,
+// on an even byte when it is UTF-16.
+quint32 StatsTable::Rows::textStart(const Packed &p, int slot) const
+{
+    if (slot == 0)
+        return p.textAt;
+    const qsizetype titleBytes = (p.textFlags & 4) ? 0 : p.textLength[0] * ((p.textFlags & 1) ? 2 : 1);
+    quint32 at = p.textAt + quint32(titleBytes);
+    if ((p.textFlags & 2) && at % 2 != 0)
+        ++at;
+    return at;
 }
 
 QString StatsTable::Rows::text(const Packed &p, int slot) const
@@ -288,7 +331,7 @@ QString StatsTable::Rows::text(const Packed &p, int slot) const
         const qsizetype length = p.textLength[slot];
         if (length == 0)
             return {};
-        const quint32 at = p.textAt[slot];
+        const quint32 at = textStart(p, slot);
         return QString::fromLatin1(
             m_blocks.at(qsizetype(at / kBlockBytes)).constData() + at % kBlockBytes, length);
     }
@@ -306,7 +349,7 @@ QStringView StatsTable::Rows::textView(const Packed &p, int slot, QString &scrat
     const Frame *frame = slot == 1 && p.frame != 0 ? &m_frames.at(p.frame) : nullptr;
     if (length == 0 && !frame)
         return {};
-    const quint32 at = p.textAt[slot];
+    const quint32 at = textStart(p, slot);
     const char *data
         = length == 0 ? nullptr : m_blocks.at(qsizetype(at / kBlockBytes)).constData() + at % kBlockBytes;
     const bool wide = p.textFlags & (1 << slot);
@@ -335,13 +378,13 @@ void StatsTable::Rows::storeNumber(Packed &p, int column, const QString &text)
     const int slot = numberSlot(column);
     quint32 value = 0;
     if (text.isEmpty()) {
-        p.width[slot] = kEmptyNumber;
+        setWidth(p.widths, slot, kEmptyNumber);
         p.number[slot] = 0;
     } else if (plainDigits(text, value)) {
-        p.width[slot] = quint8(text.size());
+        setWidth(p.widths, slot, quint8(text.size()));
         p.number[slot] = value;
     } else {
-        p.width[slot] = kExtraNumber;
+        setWidth(p.widths, slot, kExtraNumber);
         p.number[slot] = 0;
         extraOf(p)[size_t(column)] = text;
     }
@@ -350,7 +393,7 @@ void StatsTable::Rows::storeNumber(Packed &p, int column, const QString &text)
 qint64 StatsTable::Rows::countOf(const Packed &p, int column) const
 {
     const int slot = numberSlot(column);
-    const quint8 w = p.width[slot];
+    const quint8 w = widthOf(p.widths, slot);
     if (w != kEmptyNumber && w != kExtraNumber)
         return p.number[slot];
     return text::leadingCount(w == kEmptyNumber ? QString() : extraCell(p, column));
@@ -394,7 +437,7 @@ QString StatsTable::Rows::cell(qsizetype row, int column) const
 {
     const Packed &p = m_packed.at(row);
     if (const int slot = numberSlot(column); slot >= 0) {
-        const quint8 w = p.width[slot];
+        const quint8 w = widthOf(p.widths, slot);
         if (w == kEmptyNumber)
             return {};
         if (w == kExtraNumber)
@@ -424,7 +467,7 @@ QStringView StatsTable::Rows::cellView(qsizetype row, int column, QString &scrat
         return p.extra == kNone ? QStringView() : QStringView(m_extra.at(p.extra).at(size_t(column)));
     };
     if (const int slot = numberSlot(column); slot >= 0) {
-        const quint8 w = p.width[slot];
+        const quint8 w = widthOf(p.widths, slot);
         if (w == kEmptyNumber)
             return {};
         if (w == kExtraNumber)
@@ -475,7 +518,12 @@ void StatsTable::Rows::setCell(qsizetype row, int column, const QString &text)
             freezeRatios(p); // the ratios stay as they were made
         storeNumber(p, column, text);
     } else if (const int slot = textSlot(column); slot >= 0) {
-        storeText(p, slot, column, text);
+        // The row's two texts lie side by side: writing one writes both.
+        const QString other = this->text(p, 1 - slot);
+        if (slot == 0)
+            storeTexts(p, text, other);
+        else
+            storeTexts(p, other, text);
     } else if (const int slot = ratioSlot(column); slot >= 0) {
         if (text.isEmpty()) {
             // Before the finishing pass an empty ratio is one it makes; after it, one it made is gone.
@@ -506,8 +554,9 @@ void StatsTable::Rows::append(const Row &row)
     Packed &p = m_packed.emplace_back();
     p = Packed {};
     p.extra = kNone;
+    storeTexts(p, row[Title], row[Item]);
     for (int c = 0; c < ColumnCount; ++c) {
-        if (ratioSlot(c) >= 0)
+        if (ratioSlot(c) >= 0 || textSlot(c) >= 0)
             continue;
         setCell(m_packed.size() - 1, c, row[size_t(c)]);
     }
@@ -758,7 +807,8 @@ void StatsTable::sort(int column, Qt::SortOrder order)
         for (qsizetype i = 0; i < n; ++i) {
             const Rows::Packed &p = m_rows.m_packed.at(i);
             // Plain digits are their own value; any other text is read as the display shows it.
-            if (slot >= 0 && p.width[slot] != kEmptyNumber && p.width[slot] != kExtraNumber)
+            const quint8 w = slot >= 0 ? widthOf(p.widths, slot) : kEmptyNumber;
+            if (w != kEmptyNumber && w != kExtraNumber)
                 keys[size_t(i)] = double(p.number[slot]);
             else
                 keys[size_t(i)] = text::leadingNumber(m_rows.cell(i, column));

@@ -104,21 +104,22 @@ public:
         friend class StatsTable;
         struct Packed
         {
-            quint32 textAt[2]; // Title, Item: where in the blocks
-            quint16 textLength[2];
+            quint32 textAt; // where in the blocks the title starts, the address after it
+            quint16 textLength[2]; // Title, Item
             quint16 saleable; // index of the availability text
-            quint16 frame; // index of the address's frame; 0: the whole address is in the blocks
+            quint8 frame; // index of the address's frame; 0: the whole address is in the blocks
+            quint8 textFlags; // per text: stored as UTF-16, kept beside the row
             quint32 number[6]; // Seq, Page, Sales, Comments, Favourtings, Views
             quint32 extra; // index of the texts kept beside the row
-            quint8 width[6]; // digits of each number; none: an empty cell
-            quint8 textFlags; // per text: stored as UTF-16, kept beside the row
+            quint8 widths[3]; // digits of each number, two to a byte; none: an empty cell
             quint8 ratios; // per ratio: not written, written empty, kept beside the row
         };
 
-        void storeText(Packed &p, int slot, int column, QStringView text);
+        void storeTexts(Packed &p, QStringView title, QStringView item);
+        quint32 textStart(const Packed &p, int slot) const;
         QString text(const Packed &p, int slot) const;
         QStringView textView(const Packed &p, int slot, QString &scratch) const;
-        quint16 frameOf(QStringView prefix, QStringView suffix);
+        quint8 frameOf(QStringView prefix, QStringView suffix);
         void storeNumber(Packed &p, int column, const QString &text);
         QString ratio(const Packed &p, int column) const;
         // What a ratio cell reads as: empty, made from the counts, or a text kept beside the row.
@@ -141,8 +142,8 @@ public:
             QString suffix;
         };
         QList<Frame> m_frames; // 0: none
-        QHash<QString, quint16> m_frameIndex;
-        quint16 m_lastFrame = 0;
+        QHash<QString, quint8> m_frameIndex;
+        quint8 m_lastFrame = 0;
         QList<Row> m_extra;
         bool m_finished = false; // the finishing pass has run: a ratio nobody wrote is made
     };
