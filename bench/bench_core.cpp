@@ -166,12 +166,15 @@ double heapInUse()
     return double(mallinfo2().uordblks) + double(mallinfo2().hblkhd);
 }
 
-// What the stats table holds per work, as read and once finished (ratios made, every work kept), and
-// as a scan leaves it: the rows every work read, kept for the history, beside the finished table (they
-// share their texts). The heap before and after a scan read into a table of its own, over the works read.
+// What the stats table holds per work, as read and once finished (ratios made), and as a scan leaves
+// it: the rows every work read, kept for the history, beside the finished table (they share what the
+// pass leaves alike). The heap before and after a scan read into a table of its own, over the works
+// read; the table gives back its spare room before the copy, as the scan does. Private works kept (1)
+// or removed (0).
 void BM_TableMemory(benchmark::State &state)
 {
     const int works = int(state.range(0));
+    const bool includePrivate = state.range(1) != 0;
     const QStringList pages = benchpages::scanPages(works);
     double read = 0;
     double finished = 0;
@@ -182,8 +185,9 @@ void BM_TableMemory(benchmark::State &state)
         benchpages::readScan(pages, *table);
         read = heapInUse() - before;
         {
+            table->squeeze();
             const StatsTable::Rows everyWorkRead = table->allRows();
-            finishTable(*table, true);
+            finishTable(*table, includePrivate);
             scanKept = heapInUse() - before;
             benchmark::DoNotOptimize(everyWorkRead.size());
         }
@@ -194,7 +198,13 @@ void BM_TableMemory(benchmark::State &state)
     state.counters["bytes_per_work_finished"] = finished / works;
     state.counters["bytes_per_work_scan_kept"] = scanKept / works;
 }
-BENCHMARK(BM_TableMemory)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableMemory)
+    ->Args({10000, 1})
+    ->Args({100000, 1})
+    ->Args({10000, 0})
+    ->Args({100000, 0})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // --- The CSV writer ------------------------------------------------------------------------------------
 

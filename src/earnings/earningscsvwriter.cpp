@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "earningscsvwriter.h"
 
+#include "outputs/csvrecords.h"
 #include "outputs/textfile.h"
 
 #include <QIODevice>
@@ -11,23 +12,11 @@ namespace earnings {
 
 namespace {
 
-void appendRecord(QString &line, const QStringList &fields)
+void appendRecord(CsvRecords &records, const QStringList &fields)
 {
-    line.clear();
-    for (qsizetype f = 0; f < fields.size(); ++f) {
-        if (f > 0)
-            line += u',';
-        line += u'"';
-        const QString &text = fields.at(f);
-        qsizetype done = 0;
-        for (qsizetype q = text.indexOf(u'"'); q >= 0; q = text.indexOf(u'"', q + 1)) {
-            line += QStringView(text).sliced(done, q + 1 - done);
-            line += u'"';
-            done = q + 1;
-        }
-        line += QStringView(text).sliced(done);
-        line += u'"';
-    }
+    for (const QString &text : fields)
+        records.field(text);
+    records.endRecord();
 }
 
 } // namespace
@@ -54,13 +43,14 @@ bool EarningsCsvWriter::write(const QList<EarningsRow> &rows, QIODevice *device)
         return false;
     }
     textfile::LineSink sink(*device);
-    QString line;
-    appendRecord(line, headerTexts());
-    bool ok = sink.writeLine(line);
+    CsvRecords records;
+    appendRecord(records, headerTexts());
+    bool ok = true;
     for (qsizetype r = 0; ok && r < rows.size(); ++r) {
-        appendRecord(line, cells(rows.at(r)));
-        ok = sink.writeLine(line);
+        appendRecord(records, cells(rows.at(r)));
+        ok = records.writeIfFull(sink);
     }
+    ok = ok && records.write(sink);
     if (ok)
         ok = sink.finish();
     if (!ok)

@@ -2,6 +2,7 @@
 #include "changescsvwriter.h"
 
 #include "changesmodel.h"
+#include "outputs/csvrecords.h"
 #include "outputs/textfile.h"
 
 #include <QIODevice>
@@ -9,21 +10,6 @@
 using namespace Qt::StringLiterals;
 
 namespace history {
-
-namespace {
-
-void appendField(QString &line, const QString &text)
-{
-    line += u'"';
-    for (QChar c : text) {
-        if (c == u'"')
-            line += u'"';
-        line += c;
-    }
-    line += u'"';
-}
-
-} // namespace
 
 bool ChangesCsvWriter::write(const QList<ChangeRow> &rows, QIODevice *device)
 {
@@ -33,22 +19,18 @@ bool ChangesCsvWriter::write(const QList<ChangeRow> &rows, QIODevice *device)
         return false;
     }
     textfile::LineSink sink(*device);
-    QString line;
-    for (int c = 0; c < ChangesModel::ColumnCount; ++c) {
-        if (c > 0)
-            line += u',';
-        appendField(line, ChangesModel::headerText(c));
-    }
-    bool ok = sink.writeLine(line);
+    CsvRecords records;
+    for (int c = 0; c < ChangesModel::ColumnCount; ++c)
+        records.field(ChangesModel::headerText(c));
+    records.endRecord();
+    bool ok = true;
     for (qsizetype r = 0; ok && r < rows.size(); ++r) {
-        line.clear();
-        for (int c = 0; c < ChangesModel::ColumnCount; ++c) {
-            if (c > 0)
-                line += u',';
-            appendField(line, ChangesModel::cellText(rows.at(r), c));
-        }
-        ok = sink.writeLine(line);
+        for (int c = 0; c < ChangesModel::ColumnCount; ++c)
+            records.field(ChangesModel::cellText(rows.at(r), c));
+        records.endRecord();
+        ok = records.writeIfFull(sink);
     }
+    ok = ok && records.write(sink);
     if (ok)
         ok = sink.finish();
     if (!ok)

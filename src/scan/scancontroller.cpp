@@ -303,6 +303,10 @@ void ScanController::endScan(std::optional<ScanStop> stop)
         setState(State::Idle);
         return;
     }
+    // The pages seen are needed only while the scan goes on; the rows every work read share the
+    // table's, so neither holds room for more rows.
+    m_read = {};
+    m_table->squeeze();
     ScanOutcome outcome;
     outcome.category = m_scanCategory;
     outcome.includePrivate = m_includePrivate;

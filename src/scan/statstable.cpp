@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -48,14 +49,21 @@ QString plainTooltip(const QString &text)
 namespace {
 
 constexpr quint32 kNone = 0xFFFFFFFFu;
+constexpr quint16 kExtraSaleable = 0xFFFF; // the availability is kept beside the row
+// Frames of addresses kept at most: a scan's addresses share one or two.
+constexpr qsizetype kMaxFrames = 256;
 constexpr quint8 kEmptyNumber = 0; // a number has at least one digit
-constexpr quint8 kExtraNumber = 0xFF;
+constexpr quint8 kExtraNumber = 0xF;
 constexpr int kMaxDigits = 9; // what a quint32 holds whatever the digits
 constexpr qsizetype kBlockBytes = qsizetype(1) << 16;
-constexpr quint8 kRatioEmpty = 0;
-constexpr quint8 kRatioMade = 1;
+// A ratio as a row keeps it: not written (empty until the finishing pass, made from the counts after
+// it), written as a text kept beside the row, or written empty. The finishing pass so marks nothing in
+// the rows, which it can then share with the rows every work read.
+constexpr quint8 kRatioUnwritten = 0;
 constexpr quint8 kRatioExtra = 2;
-constexpr quint8 kAllRatiosMade = kRatioMade | (kRatioMade << 2) | (kRatioMade << 4);
+constexpr quint8 kRatioEmpty = 3;
+// What a ratio cell reads as.
+constexpr quint8 kRatioMade = 1;
 
 // Where each column's cell lives: a number slot, a text slot, a ratio slot, or the availability.
 int numberSlot(int column)
@@ -108,7 +116,7 @@ int countOfRatio(int ratioColumn)
 constexpr int kRatioColumns[]
     = {StatsTable::SalesPercent, StatsTable::CommentsPercent, StatsTable::FavourtingsPercent};
 
-quint8 ratioState(quint8 ratios, int slot)
+quint8 storedRatio(quint8 ratios, int slot)
 {
     return quint8((ratios >> (2 * slot)) & 3);
 }
@@ -116,6 +124,42 @@ quint8 ratioState(quint8 ratios, int slot)
 void setRatioState(quint8 &ratios, int slot, quint8 state)
 {
     ratios = quint8((ratios & ~(3 << (2 * slot))) | (state << (2 * slot)));
+}
+
+// Digits of a number slot, two to a byte.
+quint8 widthOf(const quint8 (&widths)[3], int slot)
+{
+    return quint8((widths[slot / 2] >> (4 * (slot % 2))) & 0xF);
+}
+
+void setWidth(quint8 (&widths)[3], int slot, quint8 width)
+{
+    const int shift = 4 * (slot % 2);
+    widths[slot / 2] = quint8((widths[slot / 2] & ~(0xF << shift)) | (width << shift));
+}
+
+// An address as the site's pages give it, "http://host/works/1001-title/edit": the frame is the site
+// and the first folder of the path ("http://host/works/") and the last step ("/edit"), the middle what
+// names the work. False for a text of another shape.
+bool splitAddress(QStringView text, QStringView &prefix, QStringView &middle, QStringView &suffix)
+{
+    const qsizetype scheme = text.indexOf(u"://");
+    if (scheme <= 0)
+        return false;
+    const qsizetype path = text.indexOf(u'/', scheme + 3);
+    if (path < 0)
+        return false;
+    const qsizetype folder = text.indexOf(u'/', path + 1);
+    if (folder < 0)
+        return false;
+    const qsizetype middleAt = folder + 1;
+    qsizetype suffixAt = text.lastIndexOf(u'/');
+    if (suffixAt < middleAt)
+        suffixAt = text.size();
+    prefix = text.first(middleAt);
+    middle = text.sliced(middleAt, suffixAt - middleAt);
+    suffix = text.sliced(suffixAt);
+    return true;
 }
 
 // Digits alone, one to nine of them: a number that its width gives back exactly ("0003").
@@ -139,7 +183,9 @@ bool plainDigits(const QString &text, quint32 &value)
 
 StatsTable::Rows::Rows()
 {
+    static_assert(sizeof(Packed) == 44, "a row's numbers and places stay in 44 bytes");
     m_saleables.append(QString());
+    m_frames.append(Frame()); // 0: none
 }
 
 StatsTable::Rows::Rows(const QList<Row> &rows)
@@ -164,63 +210,167 @@ QString StatsTable::Rows::extraCell(const Packed &p, int column) const
     return p.extra == kNone ? QString() : m_extra.at(p.extra).at(size_t(column));
 }
 
-void StatsTable::Rows::storeText(Packed &p, int slot, int column, QStringView text)
+quint8 StatsTable::Rows::frameOf(QStringView prefix, QStringView suffix)
 {
-    const quint8 wideBit = quint8(1 << slot);
-    const quint8 extraBit = quint8(4 << slot);
-    p.textFlags &= quint8(~(wideBit | extraBit));
-    p.textAt[slot] = 0;
-    p.textLength[slot] = 0;
-    if (text.isEmpty())
-        return;
-    bool latin1 = true;
-    for (const QChar c : text) {
-        if (c.unicode() > 0xFF) {
-            latin1 = false;
-            break;
+    // Most addresses of a scan share one frame: the last one is tried first, without a lookup.
+    if (m_lastFrame != 0) {
+        const Frame &f = m_frames.at(m_lastFrame);
+        if (f.prefix == prefix && f.suffix == suffix)
+            return m_lastFrame;
+    }
+    const QString key = QString::number(prefix.size()) + u':' + prefix + suffix;
+    if (const auto found = m_frameIndex.constFind(key); found != m_frameIndex.cend()) {
+        m_lastFrame = *found;
+        return m_lastFrame;
+    }
+    if (m_frames.size() >= kMaxFrames)
+        return 0;
+    m_lastFrame = quint8(m_frames.size());
+    m_frames.append({prefix.toString(), suffix.toString()});
+    m_frameIndex.insert(key, m_lastFrame);
+    return m_lastFrame;
+}
+
+void StatsTable::Rows::storeTexts(Packed &p, QStringView title, QStringView item)
+{
+    p.textFlags = 0;
+    p.textAt = 0;
+    p.textLength[0] = 0;
+    p.textLength[1] = 0;
+    p.frame = 0;
+    // An address keeps only what names its work; its frame is kept once for all of them.
+    QStringView stored[2] = {title, item};
+    QStringView prefix;
+    QStringView middle;
+    QStringView suffix;
+    quint8 frame = 0;
+    if (!item.isEmpty() && splitAddress(item, prefix, middle, suffix)) {
+        frame = frameOf(prefix, suffix);
+        if (frame != 0)
+            stored[1] = middle;
+    }
+    bool latin1[2] = {true, true};
+    qsizetype bytes[2] = {0, 0};
+    for (int slot = 0; slot < 2; ++slot) {
+        for (const QChar c : stored[slot]) {
+            if (c.unicode() > 0xFF) {
+                latin1[slot] = false;
+                break;
+            }
+        }
+        bytes[slot] = latin1[slot] ? stored[slot].size() : 2 * stored[slot].size();
+    }
+    // Both texts lie side by side in one block; what does not fit there is kept beside the row, the
+    // longer text first.
+    const QStringView whole[2] = {title, item};
+    const auto keepBeside = [&](int slot) {
+        p.textFlags |= quint8(4 << slot);
+        extraOf(p)[size_t(slot == 0 ? Title : Item)] = whole[slot].toString();
+        bytes[slot] = 0;
+        stored[slot] = {};
+    };
+    if (m_blocks.size() >= 0xFFFF) {
+        for (int slot = 0; slot < 2; ++slot) {
+            if (!whole[slot].isEmpty())
+                keepBeside(slot);
         }
     }
-    const qsizetype bytes = latin1 ? text.size() : 2 * text.size();
-    if (bytes > kBlockBytes - 1 || m_blocks.size() >= 0xFFFF) {
-        p.textFlags |= extraBit;
-        extraOf(p)[size_t(column)] = text.toString();
+    while (bytes[0] + bytes[1] + 2 > kBlockBytes - 1)
+        keepBeside(bytes[0] >= bytes[1] ? 0 : 1);
+    if (!(p.textFlags & 8))
+        p.frame = frame;
+    if (stored[0].isEmpty() && stored[1].isEmpty())
         return;
-    }
-    if (m_blocks.isEmpty() || m_blocks.last().size() + bytes + 1 > kBlockBytes) {
+    if (m_blocks.isEmpty() || m_blocks.last().size() + bytes[0] + bytes[1] + 2 > kBlockBytes) {
         QByteArray block;
         block.reserve(kBlockBytes);
         m_blocks.append(block);
     }
     QByteArray &block = m_blocks.last();
-    if (!latin1 && block.size() % 2 != 0)
+    if (!latin1[0] && !stored[0].isEmpty() && block.size() % 2 != 0)
         block.append('\0'); // UTF-16 text starts on an even byte
-    p.textAt[slot] = quint32((m_blocks.size() - 1) * kBlockBytes + block.size());
-    p.textLength[slot] = quint16(text.size());
-    if (latin1) {
-        const qsizetype at = block.size();
-        block.resize(at + bytes);
-        char *o = block.data() + at;
-        for (const QChar c : text)
-            *o++ = char(c.unicode());
-    } else {
-        p.textFlags |= wideBit;
-        block.append(reinterpret_cast<const char *>(text.utf16()), bytes);
+    p.textAt = quint32((m_blocks.size() - 1) * kBlockBytes + block.size());
+    for (int slot = 0; slot < 2; ++slot) {
+        const QStringView text = stored[slot];
+        if (text.isEmpty())
+            continue;
+        if (!latin1[slot] && block.size() % 2 != 0)
+            block.append('\0');
+        p.textLength[slot] = quint16(text.size());
+        if (latin1[slot]) {
+            const qsizetype at = block.size();
+            block.resize(at + bytes[slot]);
+            char *o = block.data() + at;
+            for (const QChar c : text)
+                *o++ = char(c.unicode());
+        } else {
+            p.textFlags |= quint8(1 << slot);
+            block.append(reinterpret_cast<const char *>(text.utf16()), bytes[slot]);
+        }
     }
+}
+
+// Where a text of the row starts in the blocks: the title at the row's place, the address after it,
+// on an even byte when it is UTF-16.
+quint32 StatsTable::Rows::textStart(const Packed &p, int slot) const
+{
+    if (slot == 0)
+        return p.textAt;
+    const qsizetype titleBytes = (p.textFlags & 4) ? 0 : p.textLength[0] * ((p.textFlags & 1) ? 2 : 1);
+    quint32 at = p.textAt + quint32(titleBytes);
+    if ((p.textFlags & 2) && at % 2 != 0)
+        ++at;
+    return at;
 }
 
 QString StatsTable::Rows::text(const Packed &p, int slot) const
 {
+    const bool plain = (p.textFlags & ((1 | 4) << slot)) == 0 && (slot == 0 || p.frame == 0);
+    if (plain) {
+        // Latin-1 in the blocks, as most titles are.
+        const qsizetype length = p.textLength[slot];
+        if (length == 0)
+            return {};
+        const quint32 at = textStart(p, slot);
+        return QString::fromLatin1(
+            m_blocks.at(qsizetype(at / kBlockBytes)).constData() + at % kBlockBytes, length);
+    }
+    QString scratch;
+    const QStringView view = textView(p, slot, scratch);
+    return view.data() == scratch.constData() ? scratch : view.toString();
+}
+
+QStringView StatsTable::Rows::textView(const Packed &p, int slot, QString &scratch) const
+{
     const int column = slot == 0 ? Title : Item;
     if (p.textFlags & (4 << slot))
-        return extraCell(p, column);
+        return p.extra == kNone ? QStringView() : QStringView(m_extra.at(p.extra).at(size_t(column)));
     const qsizetype length = p.textLength[slot];
-    if (length == 0)
+    const Frame *frame = slot == 1 && p.frame != 0 ? &m_frames.at(p.frame) : nullptr;
+    if (length == 0 && !frame)
         return {};
-    const quint32 at = p.textAt[slot];
-    const char *data = m_blocks.at(qsizetype(at / kBlockBytes)).constData() + at % kBlockBytes;
-    if (p.textFlags & (1 << slot))
-        return QString(reinterpret_cast<const QChar *>(data), length);
-    return QString::fromLatin1(data, length);
+    const quint32 at = textStart(p, slot);
+    const char *data
+        = length == 0 ? nullptr : m_blocks.at(qsizetype(at / kBlockBytes)).constData() + at % kBlockBytes;
+    const bool wide = p.textFlags & (1 << slot);
+    if (wide && !frame)
+        return QStringView(reinterpret_cast<const QChar *>(data), length);
+    const qsizetype before = frame ? frame->prefix.size() : 0;
+    const qsizetype after = frame ? frame->suffix.size() : 0;
+    scratch.resize(before + length + after);
+    QChar *o = scratch.data();
+    if (frame)
+        o = std::copy(frame->prefix.cbegin(), frame->prefix.cend(), o);
+    if (wide) {
+        const QChar *in = reinterpret_cast<const QChar *>(data);
+        o = std::copy(in, in + length, o);
+    } else {
+        for (qsizetype i = 0; i < length; ++i)
+            *o++ = QChar(char16_t(static_cast<unsigned char>(data[i])));
+    }
+    if (frame)
+        std::copy(frame->suffix.cbegin(), frame->suffix.cend(), o);
+    return scratch;
 }
 
 void StatsTable::Rows::storeNumber(Packed &p, int column, const QString &text)
@@ -228,13 +378,13 @@ void StatsTable::Rows::storeNumber(Packed &p, int column, const QString &text)
     const int slot = numberSlot(column);
     quint32 value = 0;
     if (text.isEmpty()) {
-        p.width[slot] = kEmptyNumber;
+        setWidth(p.widths, slot, kEmptyNumber);
         p.number[slot] = 0;
     } else if (plainDigits(text, value)) {
-        p.width[slot] = quint8(text.size());
+        setWidth(p.widths, slot, quint8(text.size()));
         p.number[slot] = value;
     } else {
-        p.width[slot] = kExtraNumber;
+        setWidth(p.widths, slot, kExtraNumber);
         p.number[slot] = 0;
         extraOf(p)[size_t(column)] = text;
     }
@@ -243,7 +393,7 @@ void StatsTable::Rows::storeNumber(Packed &p, int column, const QString &text)
 qint64 StatsTable::Rows::countOf(const Packed &p, int column) const
 {
     const int slot = numberSlot(column);
-    const quint8 w = p.width[slot];
+    const quint8 w = widthOf(p.widths, slot);
     if (w != kEmptyNumber && w != kExtraNumber)
         return p.number[slot];
     return text::leadingCount(w == kEmptyNumber ? QString() : extraCell(p, column));
@@ -259,11 +409,23 @@ QString StatsTable::Rows::ratio(const Packed &p, int column) const
     return n == 0 ? QStringLiteral("0.00%") : text::percentPattern(double(n), double(views));
 }
 
+quint8 StatsTable::Rows::ratioOf(const Packed &p, int slot) const
+{
+    switch (storedRatio(p.ratios, slot)) {
+    case kRatioUnwritten:
+        return m_finished ? kRatioMade : kRatioEmpty;
+    case kRatioExtra:
+        return kRatioExtra;
+    default:
+        return kRatioEmpty;
+    }
+}
+
 void StatsTable::Rows::freezeRatios(Packed &p)
 {
     for (const int column : kRatioColumns) {
         const int slot = ratioSlot(column);
-        if (ratioState(p.ratios, slot) != kRatioMade)
+        if (ratioOf(p, slot) != kRatioMade)
             continue;
         const QString made = ratio(p, column);
         extraOf(p)[size_t(column)] = made;
@@ -275,7 +437,7 @@ QString StatsTable::Rows::cell(qsizetype row, int column) const
 {
     const Packed &p = m_packed.at(row);
     if (const int slot = numberSlot(column); slot >= 0) {
-        const quint8 w = p.width[slot];
+        const quint8 w = widthOf(p.widths, slot);
         if (w == kEmptyNumber)
             return {};
         if (w == kExtraNumber)
@@ -285,7 +447,7 @@ QString StatsTable::Rows::cell(qsizetype row, int column) const
     if (const int slot = textSlot(column); slot >= 0)
         return text(p, slot);
     if (const int slot = ratioSlot(column); slot >= 0) {
-        switch (ratioState(p.ratios, slot)) {
+        switch (ratioOf(p, slot)) {
         case kRatioMade:
             return ratio(p, column);
         case kRatioExtra:
@@ -295,7 +457,7 @@ QString StatsTable::Rows::cell(qsizetype row, int column) const
         }
     }
     // The availability.
-    return p.saleable == kNone ? extraCell(p, column) : m_saleables.at(p.saleable);
+    return p.saleable == kExtraSaleable ? extraCell(p, column) : m_saleables.at(p.saleable);
 }
 
 QStringView StatsTable::Rows::cellView(qsizetype row, int column, QString &scratch) const
@@ -305,7 +467,7 @@ QStringView StatsTable::Rows::cellView(qsizetype row, int column, QString &scrat
         return p.extra == kNone ? QStringView() : QStringView(m_extra.at(p.extra).at(size_t(column)));
     };
     if (const int slot = numberSlot(column); slot >= 0) {
-        const quint8 w = p.width[slot];
+        const quint8 w = widthOf(p.widths, slot);
         if (w == kEmptyNumber)
             return {};
         if (w == kExtraNumber)
@@ -320,24 +482,10 @@ QStringView StatsTable::Rows::cellView(qsizetype row, int column, QString &scrat
         }
         return scratch;
     }
-    if (const int slot = textSlot(column); slot >= 0) {
-        if (p.textFlags & (4 << slot))
-            return extraView();
-        const qsizetype length = p.textLength[slot];
-        if (length == 0)
-            return {};
-        const quint32 at = p.textAt[slot];
-        const char *data = m_blocks.at(qsizetype(at / kBlockBytes)).constData() + at % kBlockBytes;
-        if (p.textFlags & (1 << slot))
-            return QStringView(reinterpret_cast<const QChar *>(data), length);
-        scratch.resize(length);
-        QChar *o = scratch.data();
-        for (qsizetype i = 0; i < length; ++i)
-            o[i] = QChar(char16_t(static_cast<unsigned char>(data[i])));
-        return scratch;
-    }
+    if (const int slot = textSlot(column); slot >= 0)
+        return textView(p, slot, scratch);
     if (const int slot = ratioSlot(column); slot >= 0) {
-        switch (ratioState(p.ratios, slot)) {
+        switch (ratioOf(p, slot)) {
         case kRatioMade: {
             // Copied into the scratch's own room, which stays unshared for the next cell.
             const QString made = ratio(p, column);
@@ -351,7 +499,7 @@ QStringView StatsTable::Rows::cellView(qsizetype row, int column, QString &scrat
             return {};
         }
     }
-    return p.saleable == kNone ? extraView() : QStringView(m_saleables.at(p.saleable));
+    return p.saleable == kExtraSaleable ? extraView() : QStringView(m_saleables.at(p.saleable));
 }
 
 StatsTable::Row StatsTable::Rows::at(qsizetype row) const
@@ -370,10 +518,16 @@ void StatsTable::Rows::setCell(qsizetype row, int column, const QString &text)
             freezeRatios(p); // the ratios stay as they were made
         storeNumber(p, column, text);
     } else if (const int slot = textSlot(column); slot >= 0) {
-        storeText(p, slot, column, text);
+        // The row's two texts lie side by side: writing one writes both.
+        const QString other = this->text(p, 1 - slot);
+        if (slot == 0)
+            storeTexts(p, text, other);
+        else
+            storeTexts(p, other, text);
     } else if (const int slot = ratioSlot(column); slot >= 0) {
         if (text.isEmpty()) {
-            setRatioState(p.ratios, slot, kRatioEmpty);
+            // Before the finishing pass an empty ratio is one it makes; after it, one it made is gone.
+            setRatioState(p.ratios, slot, m_finished ? kRatioEmpty : kRatioUnwritten);
         } else {
             extraOf(p)[size_t(column)] = text;
             setRatioState(p.ratios, slot, kRatioExtra);
@@ -384,12 +538,12 @@ void StatsTable::Rows::setCell(qsizetype row, int column, const QString &text)
         const auto found = m_saleableIndex.constFind(text);
         if (found != m_saleableIndex.cend()) {
             p.saleable = *found;
-        } else if (m_saleables.size() < qsizetype(kNone)) {
-            p.saleable = quint32(m_saleables.size());
+        } else if (m_saleables.size() < qsizetype(kExtraSaleable)) {
+            p.saleable = quint16(m_saleables.size());
             m_saleables.append(text);
             m_saleableIndex.insert(text, p.saleable);
         } else {
-            p.saleable = kNone;
+            p.saleable = kExtraSaleable;
             extraOf(p)[size_t(column)] = text;
         }
     }
@@ -400,8 +554,9 @@ void StatsTable::Rows::append(const Row &row)
     Packed &p = m_packed.emplace_back();
     p = Packed {};
     p.extra = kNone;
+    storeTexts(p, row[Title], row[Item]);
     for (int c = 0; c < ColumnCount; ++c) {
-        if (ratioSlot(c) >= 0)
+        if (ratioSlot(c) >= 0 || textSlot(c) >= 0)
             continue;
         setCell(m_packed.size() - 1, c, row[size_t(c)]);
     }
@@ -427,6 +582,8 @@ void StatsTable::Rows::detach()
         b.detach();
     m_saleables.detach();
     m_saleableIndex.detach();
+    m_frames.detach();
+    m_frameIndex.detach();
     m_extra.detach();
 }
 
@@ -434,28 +591,62 @@ void StatsTable::Rows::finish(bool includePrivate, bool (*isNotPublic)(QStringVi
 {
     // Whether each availability text is public, asked once per text rather than once per row.
     std::vector<signed char> notPublic(size_t(m_saleables.size()), -1);
-    auto kept = m_packed.begin();
-    const auto end = m_packed.end();
-    for (auto it = m_packed.begin(); it != end; ++it) {
-        if (!includePrivate) {
-            bool hidden = false;
-            if (it->saleable == kNone) {
-                hidden = isNotPublic(extraCell(*it, Saleable));
-            } else {
-                signed char &known = notPublic[it->saleable];
-                if (known < 0)
-                    known = isNotPublic(m_saleables.at(it->saleable)) ? 1 : 0;
-                hidden = known != 0;
-            }
-            if (hidden)
-                continue;
-        }
-        it->ratios = kAllRatiosMade;
-        if (kept != it)
-            *kept = *it;
-        ++kept;
+    const auto hidden = [&](const Packed &p) {
+        if (includePrivate)
+            return false;
+        if (p.saleable == kExtraSaleable)
+            return isNotPublic(extraCell(p, Saleable));
+        signed char &known = notPublic[p.saleable];
+        if (known < 0)
+            known = isNotPublic(m_saleables.at(p.saleable)) ? 1 : 0;
+        return known != 0;
+    };
+    // The ratios nobody wrote are made from now on; a row changes only where one was written or where
+    // the row goes. Rows that change nothing stay shared with any copy of them (the rows every work read).
+    const qsizetype n = m_packed.size();
+    qsizetype kept = 0;
+    qsizetype firstChange = n;
+    for (qsizetype i = 0; i < n; ++i) {
+        const Packed &p = m_packed.at(i);
+        const bool goes = hidden(p);
+        if (firstChange == n && (goes || p.ratios != kRatioUnwritten))
+            firstChange = i;
+        kept += goes ? 0 : 1;
     }
-    m_packed.erase(kept, m_packed.end());
+    m_finished = true;
+    if (firstChange == n)
+        return;
+    if (!m_packed.isDetached()) {
+        // Shared: the kept rows go into a list of their own, of their own size.
+        QList<Packed> out;
+        out.reserve(kept);
+        for (const Packed &p : std::as_const(m_packed)) {
+            if (!hidden(p)) {
+                out.append(p);
+                out.last().ratios = kRatioUnwritten;
+            }
+        }
+        m_packed = std::move(out);
+        return;
+    }
+    // In place: the rows that stay move up over the ones that go.
+    Packed *rows = m_packed.data();
+    qsizetype to = firstChange;
+    for (qsizetype i = firstChange; i < n; ++i) {
+        if (hidden(rows[i]))
+            continue;
+        rows[i].ratios = kRatioUnwritten;
+        if (to != i)
+            rows[to] = rows[i];
+        ++to;
+    }
+    m_packed.resize(to);
+}
+
+void StatsTable::Rows::squeeze()
+{
+    m_packed.squeeze();
+    m_extra.squeeze();
 }
 
 bool StatsTable::Rows::operator==(const Rows &other) const
@@ -616,7 +807,8 @@ void StatsTable::sort(int column, Qt::SortOrder order)
         for (qsizetype i = 0; i < n; ++i) {
             const Rows::Packed &p = m_rows.m_packed.at(i);
             // Plain digits are their own value; any other text is read as the display shows it.
-            if (slot >= 0 && p.width[slot] != kEmptyNumber && p.width[slot] != kExtraNumber)
+            const quint8 w = slot >= 0 ? widthOf(p.widths, slot) : kEmptyNumber;
+            if (w != kEmptyNumber && w != kExtraNumber)
                 keys[size_t(i)] = double(p.number[slot]);
             else
                 keys[size_t(i)] = text::leadingNumber(m_rows.cell(i, column));

@@ -40,7 +40,8 @@ public:
 
     // The rows themselves, kept small: the sequence, page and counts as numbers with their width, the
     // three ratios made from the counts when read, titles and addresses packed into blocks of text
-    // shared by every row, each availability text once. A cell text none of those forms gives back as
+    // shared by every row (of an address only what names the work, its site and last step kept once),
+    // each availability text once. A cell text none of those forms gives back as
     // it was is kept beside its row, so every cell reads back exactly as written. A copy shares the
     // texts with the rows it was made from.
     class Rows
@@ -65,8 +66,11 @@ public:
         // Makes the rows this copy's own, so that a change later copies nothing.
         void detach();
         // The finishing pass: every row gets its three ratios, and the works `isNotPublic` names are
-        // removed unless private works are kept.
+        // removed unless private works are kept. Rows it neither removes nor changes stay shared with
+        // a copy made before it.
         void finish(bool includePrivate, bool (*isNotPublic)(QStringView saleable));
+        // Gives back the room held for rows still to come; no cell changes.
+        void squeeze();
 
         class const_iterator
         {
@@ -100,20 +104,26 @@ public:
         friend class StatsTable;
         struct Packed
         {
-            quint32 textAt[2]; // Title, Item: where in the blocks
-            quint16 textLength[2];
-            quint32 saleable; // index of the availability text
+            quint32 textAt; // where in the blocks the title starts, the address after it
+            quint16 textLength[2]; // Title, Item
+            quint16 saleable; // index of the availability text
+            quint8 frame; // index of the address's frame; 0: the whole address is in the blocks
+            quint8 textFlags; // per text: stored as UTF-16, kept beside the row
             quint32 number[6]; // Seq, Page, Sales, Comments, Favourtings, Views
             quint32 extra; // index of the texts kept beside the row
-            quint8 width[6]; // digits of each number; none: an empty cell
-            quint8 textFlags; // per text: stored as UTF-16, kept beside the row
-            quint8 ratios; // per ratio: empty, made from the counts, kept beside the row
+            quint8 widths[3]; // digits of each number, two to a byte; none: an empty cell
+            quint8 ratios; // per ratio: not written, written empty, kept beside the row
         };
 
-        void storeText(Packed &p, int slot, int column, QStringView text);
+        void storeTexts(Packed &p, QStringView title, QStringView item);
+        quint32 textStart(const Packed &p, int slot) const;
         QString text(const Packed &p, int slot) const;
+        QStringView textView(const Packed &p, int slot, QString &scratch) const;
+        quint8 frameOf(QStringView prefix, QStringView suffix);
         void storeNumber(Packed &p, int column, const QString &text);
         QString ratio(const Packed &p, int column) const;
+        // What a ratio cell reads as: empty, made from the counts, or a text kept beside the row.
+        quint8 ratioOf(const Packed &p, int slot) const;
         qint64 countOf(const Packed &p, int column) const;
         // Keeps the ratios made from the counts as texts, before a count changes.
         void freezeRatios(Packed &p);
@@ -123,8 +133,19 @@ public:
         QList<Packed> m_packed;
         QList<QByteArray> m_blocks;
         QList<QString> m_saleables; // 0: none
-        QHash<QString, quint32> m_saleableIndex;
+        QHash<QString, quint16> m_saleableIndex;
+        // What the addresses share, each once: the site and first folder before what names the work,
+        // the last step after it.
+        struct Frame
+        {
+            QString prefix;
+            QString suffix;
+        };
+        QList<Frame> m_frames; // 0: none
+        QHash<QString, quint8> m_frameIndex;
+        quint8 m_lastFrame = 0;
         QList<Row> m_extra;
+        bool m_finished = false; // the finishing pass has run: a ratio nobody wrote is made
     };
 
     // The sort direction as the table keeps it: 0 ascending, 1 descending.
@@ -165,6 +186,8 @@ public:
     }
     // Appends whole rows at the end, announced as one insertion (the listing reader adds a page at once).
     void appendRows(const QList<Row> &rows);
+    // Gives back the room held for rows still to come; no cell changes, so no view is told.
+    void squeeze() { m_rows.squeeze(); }
 
     // One header click: reverses the one direction of the whole table and sorts by `column`.
     void SortByColumn(int column);

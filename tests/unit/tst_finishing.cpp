@@ -34,6 +34,9 @@ private slots:
     void emptyTable();
     void ratiosStayWhenACountChanges();
     void earlierCopyKeepsItsRows();
+    void copyAndTableApart_data();
+    void copyAndTableApart();
+    void ratiosWrittenAfterThePass();
 };
 
 void TestFinishing::ratios_data()
@@ -155,6 +158,80 @@ void TestFinishing::earlierCopyKeepsItsRows()
     QCOMPARE(before.size(), 2);
     QCOMPARE(before.cell(0, StatsTable::Seq), u"00001"_s);
     QCOMPARE(before.cell(1, StatsTable::SalesPercent), QString());
+}
+
+// The copy every work read and the finished table share what the pass leaves alike; a change to one
+// after the pass never shows in the other.
+void TestFinishing::copyAndTableApart_data()
+{
+    QTest::addColumn<bool>("includePrivate");
+    QTest::addColumn<QString>("ratioBefore"); // the first row's "Sales%" as written before the pass
+    QTest::addColumn<int>("tableRows");
+    QTest::newRow("private kept") << true << QString() << 2;
+    QTest::newRow("private removed") << false << QString() << 1;
+    QTest::newRow("a ratio written before the pass, private kept") << true << u"9.99%"_s << 2;
+    QTest::newRow("a ratio written before the pass, private removed") << false << u"9.99%"_s << 1;
+}
+
+void TestFinishing::copyAndTableApart()
+{
+    QFETCH(bool, includePrivate);
+    QFETCH(QString, ratioBefore);
+    QFETCH(int, tableRows);
+    StatsTable t;
+    addRow(t, u"00001"_s, u"Available on 1 product"_s, u"0002"_s, u"0000"_s, u"0001"_s, u"0010"_s);
+    addRow(
+        t, u"00002"_s, u"Not available in any shape or size"_s, u"0001"_s, u"0000"_s, u"0000"_s, u"0010"_s);
+    t.setCell(0, StatsTable::SalesPercent, ratioBefore);
+    t.squeeze();
+    StatsTable::Rows before = t.allRows();
+    const QList<StatsTable::Row> rowsBefore {before.at(0), before.at(1)};
+    finishTable(t, includePrivate);
+
+    QCOMPARE(t.rows(), tableRows);
+    QCOMPARE(t.cell(0, StatsTable::SalesPercent), u"20.00%"_s);
+    QCOMPARE(t.cell(0, StatsTable::FavourtingsPercent), u"10.00%"_s);
+    QCOMPARE(before.size(), 2);
+    QCOMPARE(before.at(0), rowsBefore.at(0));
+    QCOMPARE(before.at(1), rowsBefore.at(1));
+    QCOMPARE(before.cell(0, StatsTable::SalesPercent), ratioBefore);
+    QCOMPARE(before.cell(1, StatsTable::CommentsPercent), QString());
+
+    t.setCell(0, StatsTable::Views, u"0020"_s);
+    QCOMPARE(before.cell(0, StatsTable::Views), u"0010"_s);
+    QCOMPARE(t.cell(0, StatsTable::SalesPercent), u"20.00%"_s);
+    before.setCell(0, StatsTable::Title, u"Renamed"_s);
+    before.setCell(0, StatsTable::Sales, u"0005"_s);
+    QCOMPARE(t.cell(0, StatsTable::Title), u"Title 00001"_s);
+    QCOMPARE(t.cell(0, StatsTable::Sales), u"0002"_s);
+    QCOMPARE(before.cell(0, StatsTable::SalesPercent), ratioBefore);
+}
+
+// After the pass a ratio written empty reads empty, a row added reads without ratios, and a second
+// pass makes them all again.
+void TestFinishing::ratiosWrittenAfterThePass()
+{
+    StatsTable t;
+    addRow(t, u"00001"_s, u"Available on 1 product"_s, u"0001"_s, u"0002"_s, u"0003"_s, u"0004"_s);
+    finishTable(t, true);
+    t.setCell(0, StatsTable::SalesPercent, QString());
+    t.setCell(0, StatsTable::CommentsPercent, u"own text"_s);
+    addRow(t, u"00002"_s, u"Available on 1 product"_s, u"0001"_s, u"0001"_s, u"0001"_s, u"0002"_s);
+    QCOMPARE(t.cell(0, StatsTable::SalesPercent), QString());
+    QCOMPARE(t.cell(0, StatsTable::CommentsPercent), u"own text"_s);
+    QCOMPARE(t.cell(0, StatsTable::FavourtingsPercent), u"75.00%"_s);
+    for (const int c :
+        {StatsTable::SalesPercent, StatsTable::CommentsPercent, StatsTable::FavourtingsPercent})
+        QCOMPARE(t.cell(1, c), QString());
+
+    const StatsTable::Rows copy = t.allRows();
+    finishTable(t, true);
+    QCOMPARE(t.cell(0, StatsTable::SalesPercent), u"25.00%"_s);
+    QCOMPARE(t.cell(0, StatsTable::CommentsPercent), u"50.00%"_s);
+    QCOMPARE(t.cell(1, StatsTable::SalesPercent), u"50.00%"_s);
+    QCOMPARE(copy.cell(0, StatsTable::SalesPercent), QString());
+    QCOMPARE(copy.cell(0, StatsTable::CommentsPercent), u"own text"_s);
+    QCOMPARE(copy.cell(1, StatsTable::FavourtingsPercent), QString());
 }
 
 QTEST_GUILESS_MAIN(TestFinishing)

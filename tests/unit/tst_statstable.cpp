@@ -3,6 +3,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QPersistentModelIndex>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -54,6 +55,9 @@ private slots:
     void cellsReadBackAsWritten_data();
     void cellsReadBackAsWritten();
     void rewrittenCellsKeepTheirRow();
+    void addressesOfManySites();
+    void titleAndAddressWrittenInTurn_data();
+    void titleAndAddressWrittenInTurn();
     void titleTooltipIsPlain_data();
     void titleTooltipIsPlain();
 };
@@ -251,6 +255,14 @@ void TestStatsTable::cellsReadBackAsWritten_data()
         {"title beyond Latin-1", StatsTable::Title, u"Snow \u96ea \U0001F600"_s},
         {"title too long for a block", StatsTable::Title, longTitle},
         {"address", StatsTable::Item, u"http://127.0.0.1/works/1/edit?a=1&b=2"_s},
+        {"address of a work's edit page", StatsTable::Item, u"http://127.0.0.1:8080/works/1001-tom/edit"_s},
+        {"address without a last step", StatsTable::Item, u"http://127.0.0.1:8080/works/1001-tom"_s},
+        {"address with nothing between", StatsTable::Item, u"http://127.0.0.1:8080/works//edit"_s},
+        {"address beyond Latin-1", StatsTable::Item, u"http://127.0.0.1/works/1-\u96ea \U0001F600/edit"_s},
+        {"address of a site alone", StatsTable::Item, u"http://127.0.0.1:8080/"_s},
+        {"address without a scheme", StatsTable::Item, u"works/1001-tom/edit"_s},
+        {"address too long for a block", StatsTable::Item,
+            u"http://127.0.0.1/works/"_s + longTitle + u"/edit"_s},
         {"availability", StatsTable::Saleable, u"Available on 3 products"_s},
     };
     for (const auto &c : cases)
@@ -301,6 +313,103 @@ void TestStatsTable::rewrittenCellsKeepTheirRow()
         rows.append(row);
     copy.replaceRows(rows);
     QCOMPARE(copy.allRows(), t.allRows());
+}
+
+// Addresses of more sites than the table keeps frames for, and each address written again in another
+// shape: every one reads back as written, as a cell, a row and a view.
+void TestStatsTable::addressesOfManySites()
+{
+    StatsTable t;
+    QStringList written;
+    for (int i = 0; i < 1200; ++i) {
+        const qsizetype r = t.appendRow(QString::number(i + 1));
+        const QString address = u"http://site%1.example/works/%2-title/%3"_s.arg(i / 2 % 300)
+                                    .arg(i)
+                                    .arg(i % 2 == 0 ? u"edit"_s : u"view"_s);
+        t.setCell(r, StatsTable::Item, address);
+        written << address;
+    }
+    const QStringList again = {u"http://127.0.0.1/works/7-seven/edit"_s, u"seven"_s, QString(),
+        u"http://127.0.0.1/works/7-\u96ea/edit"_s, u"http://other.example/things/7/view"_s};
+    for (qsizetype k = 0; k < again.size(); ++k) {
+        t.setCell(k * 100, StatsTable::Item, again.at(k));
+        written[k * 100] = again.at(k);
+    }
+    QString scratch;
+    for (qsizetype r = 0; r < t.rows(); ++r) {
+        QCOMPARE(t.cell(r, StatsTable::Item), written.at(r));
+        QCOMPARE(t.allRows().at(r).at(StatsTable::Item), written.at(r));
+        QCOMPARE(t.allRows().cellView(r, StatsTable::Item, scratch).toString(), written.at(r));
+    }
+    t.sort(StatsTable::Item, Qt::AscendingOrder);
+    QStringList sorted;
+    for (qsizetype r = 0; r < t.rows(); ++r)
+        sorted << t.cell(r, StatsTable::Item);
+    QStringList expected = written;
+    expected.sort();
+    QCOMPARE(
+        QSet<QString>(sorted.cbegin(), sorted.cend()), QSet<QString>(expected.cbegin(), expected.cend()));
+    QCOMPARE(sorted.size(), expected.size());
+}
+
+// A row's title and address, written in turn in every shape and length: each reads back as written
+// after the other changes, in rows handed in whole and in rows written cell by cell.
+void TestStatsTable::titleAndAddressWrittenInTurn_data()
+{
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QStringList>("addresses");
+    const QString half = QString(40000, u'h');
+    const QString wideHalf = QString(20001, u'\u96ea');
+    QTest::newRow("Latin-1 and a site's address") << QStringList {u"Caf\u00e9"_s,
+        u"Tea"_s} << QStringList {u"http://h/works/1-a/edit"_s, u"http://h/works/22-bb/edit"_s};
+    QTest::newRow("UTF-16 of odd lengths") << QStringList {u"\u96ea"_s, u"a\u96ea\u96eb"_s, u"odd"_s}
+                                           << QStringList {u"http://h/works/1-\u96ea/edit"_s, u"x\u96ea"_s,
+                                                  u"http://h/works/\u96ea\u96eb/edit"_s};
+    QTest::newRow("empty in turn") << QStringList {QString(), u"T"_s, QString()}
+                                   << QStringList {u"http://h/works/\u96ea/edit"_s, QString(), u"a"_s};
+    QTest::newRow("too long for a block") << QStringList {QString(70000, u'x'), u"short"_s,
+        half} << QStringList {u"http://h/works/1/edit"_s, QString(70000, u'y'), half};
+    QTest::newRow("half a block each, UTF-16") << QStringList {
+        wideHalf, u"t"_s, wideHalf} << QStringList {wideHalf, wideHalf, u"http://h/works/9/edit"_s};
+}
+
+void TestStatsTable::titleAndAddressWrittenInTurn()
+{
+    QFETCH(QStringList, titles);
+    QFETCH(QStringList, addresses);
+    StatsTable t;
+    fill(t, kRows);
+    QString item; // the address of row 1 as last written
+    for (qsizetype k = 0; k < titles.size(); ++k) {
+        StatsTable::Row whole;
+        whole[StatsTable::Seq] = u"0009"_s;
+        whole[StatsTable::Title] = titles.at(k);
+        whole[StatsTable::Item] = addresses.at(k);
+        t.appendRows({whole});
+        const qsizetype r = t.rows() - 1;
+        QCOMPARE(t.cell(r, StatsTable::Title), titles.at(k));
+        QCOMPARE(t.cell(r, StatsTable::Item), addresses.at(k));
+        for (qsizetype j = 0; j < titles.size(); ++j) {
+            t.setCell(1, StatsTable::Title, titles.at(j));
+            QCOMPARE(t.cell(1, StatsTable::Title), titles.at(j));
+            QCOMPARE(t.cell(1, StatsTable::Item), item);
+            item = addresses.at((j + k) % addresses.size());
+            t.setCell(1, StatsTable::Item, item);
+            QCOMPARE(t.cell(1, StatsTable::Title), titles.at(j));
+            QCOMPARE(t.cell(1, StatsTable::Item), item);
+            QString scratch;
+            QCOMPARE(t.allRows().cellView(1, StatsTable::Title, scratch).toString(), titles.at(j));
+            QCOMPARE(t.allRows().cellView(1, StatsTable::Item, scratch).toString(), item);
+            QCOMPARE(t.cell(1, StatsTable::Views), kRows.at(1).at(3));
+        }
+    }
+    // The rows around keep theirs, and every appended row still reads as it was handed in.
+    QCOMPARE(t.cell(0, StatsTable::Title), kRows.at(0).at(1));
+    QCOMPARE(t.cell(2, StatsTable::Title), kRows.at(2).at(1));
+    for (qsizetype k = 0; k < titles.size(); ++k) {
+        QCOMPARE(t.cell(kRows.size() + k, StatsTable::Title), titles.at(k));
+        QCOMPARE(t.cell(kRows.size() + k, StatsTable::Item), addresses.at(k));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestStatsTable)
