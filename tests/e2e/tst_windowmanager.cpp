@@ -44,9 +44,12 @@ void TestWindowManager::opensMaximised()
         QTRY_VERIFY_WITH_TIMEOUT(loads1.count() == 1, 20000);
 
         const QRect available = window.screen()->availableGeometry();
+        // The window manager may keep a border of a pixel around a maximised window, just off the
+        // screen: covered is the frame over the whole work area, the window's own area inside it.
         auto coversTheScreen = [&] {
-            return window.isMaximized() && window.frameGeometry().size() == available.size()
-                && window.frameGeometry().topLeft() == available.topLeft();
+            const QRect frame = window.frameGeometry();
+            return window.isMaximized() && frame.contains(available) && available.contains(window.geometry())
+                && frame.width() - available.width() <= 2 && frame.height() - available.height() <= 2;
         };
         QTRY_VERIFY2_WITH_TIMEOUT(coversTheScreen(),
             qPrintable(u"state %1, frame %2x%3+%4+%5"_s.arg(int(window.windowState()))
