@@ -4,6 +4,7 @@
 #include "earnings/salesreportreader.h"
 #include "saleslines.h"
 #include "savesteps.h"
+#include "sqlitestatement.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -56,99 +57,117 @@ bool openReport(QFile &file, QString *why)
 
 // Every work of the history as its latest reading shows it: the reading of the scan taken last (any
 // category; the one saved last of two at the same time), the first one where that scan read the work
-// twice. In the order the history first met the works.
+// twice. In the order the history first met the works. `inLatestScan`: the positions of the works the
+// latest scan of their category read.
 //
 // The scans are read newest first, each taking the works not met yet, until every work has its
 // reading; a work that no recent scan read (gone since) is looked up on its own once the scans read
 // hold more readings than the history has works, so a long history is not read whole.
-bool latestReadingPerWork(const QSqlDatabase &db, QList<earnings::Work> &works, QSqlError &error)
+bool latestReadingPerWork(
+    const QSqlDatabase &db, QList<earnings::Work> &works, QList<qsizetype> &inLatestScan, QSqlError &error)
 {
     works.clear();
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    const auto failed = [&](const QSqlQuery &query) {
-        error = query.lastError();
+    inLatestScan.clear();
+    sqlite3 *handle = sqlite::handleOf(db);
+    const auto failed = [&](const sqlite::Statement &query) {
+        error = query.error();
         works.clear();
+        inLatestScan.clear();
         return false;
     };
-    if (!q.exec(u"SELECT id, address FROM works ORDER BY id"_s))
+    sqlite::Statement q;
+    if (!q.prepare(handle, "SELECT id, address FROM works ORDER BY id"))
         return failed(q);
     QHash<qint64, qsizetype> position;
     QList<bool> found;
     while (q.next()) {
-        position.insert(q.value(0).toLongLong(), works.size());
+        position.insert(q.integer(0), works.size());
         earnings::Work w;
-        w.address = q.value(1).toString();
+        w.address = q.text(1);
         works.append(std::move(w));
         found.append(false);
     }
-    if (q.lastError().isValid())
+    if (q.error().isValid())
         return failed(q);
     QList<qint64> scanIds;
-    if (!q.exec(u"SELECT id FROM scans ORDER BY taken_at DESC, id DESC"_s))
+    if (!q.prepare(handle, "SELECT id FROM scans ORDER BY taken_at DESC, id DESC"))
         return failed(q);
     while (q.next())
-        scanIds.append(q.value(0).toLongLong());
-    if (q.lastError().isValid())
+        scanIds.append(q.integer(0));
+    if (q.error().isValid())
         return failed(q);
 
     qsizetype missing = works.size();
     qsizetype budget = 2 * works.size() + 1000;
-    QSqlQuery scan(db);
-    scan.setForwardOnly(true);
-    if (!scan.prepare(
-            u"SELECT work_id, title, item, views FROM readings WHERE scan_id = ? ORDER BY position"_s))
+    sqlite::Statement scan;
+    if (!scan.prepare(handle, "SELECT work_id, title, item, views FROM readings WHERE scan_id = ?1 ORDER BY position"))
         return failed(scan);
     for (const qint64 scanId : std::as_const(scanIds)) {
         if (missing == 0 || budget <= 0)
             break;
-        scan.addBindValue(scanId);
-        if (!scan.exec())
-            return failed(scan);
+        scan.bind(1, scanId);
         while (scan.next()) {
             --budget;
-            const qsizetype at = position.value(scan.value(0).toLongLong(), -1);
+            const qsizetype at = position.value(scan.integer(0), -1);
             if (at < 0 || found.at(at))
                 continue;
             earnings::Work &w = works[at];
-            w.title = scan.value(1).toString();
-            w.item = scan.value(2).toString();
-            w.views = scan.value(3).toLongLong();
+            w.title = scan.text(1);
+            w.item = scan.text(2);
+            w.views = scan.integer(3);
             found[at] = true;
             --missing;
         }
-        if (scan.lastError().isValid())
+        scan.reset();
+        if (scan.error().isValid())
             return failed(scan);
     }
     if (missing > 0) {
-        QSqlQuery one(db);
-        one.setForwardOnly(true);
-        if (!one.prepare(u"SELECT r.title, r.item, r.views FROM readings r JOIN scans s ON s.id = r.scan_id "
-                         "WHERE r.work_id = ? ORDER BY s.taken_at DESC, s.id DESC, r.position LIMIT 1"_s))
+        sqlite::Statement one;
+        if (!one.prepare(handle,
+                "SELECT r.title, r.item, r.views FROM readings r JOIN scans s ON s.id = r.scan_id "
+                "WHERE r.work_id = ?1 ORDER BY s.taken_at DESC, s.id DESC, r.position LIMIT 1"))
             return failed(one);
         for (auto it = position.constBegin(); it != position.constEnd(); ++it) {
             if (found.at(it.value()))
                 continue;
-            one.addBindValue(it.key());
-            if (!one.exec())
-                return failed(one);
+            one.bind(1, it.key());
             if (one.next()) {
                 earnings::Work &w = works[it.value()];
-                w.title = one.value(0).toString();
-                w.item = one.value(1).toString();
-                w.views = one.value(2).toLongLong();
+                w.title = one.text(0);
+                w.item = one.text(1);
+                w.views = one.integer(2);
                 found[it.value()] = true;
-            } else if (one.lastError().isValid()) {
-                return failed(one);
             }
+            one.reset();
+            if (one.error().isValid())
+                return failed(one);
         }
     }
+    // The works the latest scan of each category read.
+    QList<bool> inLatest(works.size(), false);
+    sqlite::Statement latest;
+    if (!latest.prepare(handle,
+            "SELECT r.work_id FROM readings r WHERE r.scan_id IN (SELECT (SELECT s.id FROM scans s "
+            "WHERE s.category = c.category ORDER BY s.taken_at DESC, s.id DESC LIMIT 1) "
+            "FROM (SELECT DISTINCT category FROM scans) c)"))
+        return failed(latest);
+    while (latest.next()) {
+        const qsizetype at = position.value(latest.integer(0), -1);
+        if (at >= 0)
+            inLatest[at] = true;
+    }
+    if (latest.error().isValid())
+        return failed(latest);
     // A work without a reading (none is saved so) has no title to be linked by.
     QList<earnings::Work> read;
     read.reserve(works.size());
     for (qsizetype i = 0; i < works.size(); ++i) {
-        if (found.at(i))
-            read.append(std::move(works[i]));
+        if (!found.at(i))
+            continue;
+        if (inLatest.at(i))
+            inLatestScan.append(read.size());
+        read.append(std::move(works[i]));
     }
     works = std::move(read);
     return true;
@@ -290,40 +309,8 @@ Read<EarningsData> HistoryStore::earningsData() const
         return failed(snapshot.error());
     if (!sales::readSalesLines(db, r.value.lines, error))
         return failed(error);
-    if (!latestReadingPerWork(db, r.value.works, error))
+    if (!latestReadingPerWork(db, r.value.works, r.value.inLatestScan, error))
         return failed(error);
-
-    QHash<QString, qsizetype> position;
-    position.reserve(r.value.works.size());
-    for (qsizetype i = 0; i < r.value.works.size(); ++i)
-        position.insert(r.value.works.at(i).address, i);
-    QList<bool> inLatest(r.value.works.size(), false);
-    for (const Category category :
-        {Category::Art, Category::Clothing, Category::Calendars, Category::Writing}) {
-        const Read<std::optional<ScanInfo>> latest = latestScan(category);
-        if (!latest.ok) {
-            r.errorString = latest.errorString;
-            r.value = EarningsData();
-            return r;
-        }
-        if (!latest.value)
-            continue;
-        const Read<QList<WorkReading>> read = readings(latest.value->id);
-        if (!read.ok) {
-            r.errorString = read.errorString;
-            r.value = EarningsData();
-            return r;
-        }
-        for (const WorkReading &w : read.value) {
-            const auto it = position.constFind(w.address);
-            if (it != position.constEnd())
-                inLatest[it.value()] = true;
-        }
-    }
-    for (qsizetype i = 0; i < inLatest.size(); ++i) {
-        if (inLatest.at(i))
-            r.value.inLatestScan.append(i);
-    }
     r.ok = true;
     return r;
 }

@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace history::sales {
@@ -147,6 +149,18 @@ bool SalesTexts::loadAll()
         m_error = q.error();
         return false;
     }
+    qint64 largest = 0;
+    for (auto it = m_texts.constBegin(); it != m_texts.constEnd(); ++it)
+        largest = std::max(largest, it.key());
+    if (largest <= 2 * m_texts.size() + 1024) {
+        m_byId.resize(largest + 1);
+        for (auto it = m_texts.constBegin(); it != m_texts.constEnd(); ++it) {
+            if (it.key() >= 0)
+                m_byId[it.key()] = it.value();
+        }
+        m_worksById.resize(m_byId.size());
+        m_workDecoded.resize(m_byId.size(), false);
+    }
     m_loaded = true;
     return true;
 }
@@ -197,12 +211,28 @@ bool SalesTexts::idOf(const QString &text, qint64 &id)
 
 const QString *SalesTexts::textOf(qint64 id) const
 {
+    // A place left empty by the gaps holds a null text; every text kept is non-null.
+    if (id >= 0 && id < m_byId.size()) {
+        const QString &text = m_byId.at(id);
+        return text.isNull() ? nullptr : &text;
+    }
     const auto it = m_texts.constFind(id);
     return it == m_texts.constEnd() ? nullptr : &it.value();
 }
 
 QString SalesTexts::workOf(qint64 id) const
 {
+    if (id >= 0 && id < m_worksById.size()) {
+        if (!m_workDecoded.at(id)) {
+            const QString *text = textOf(id);
+            if (!text)
+                return {};
+            QString work = earnings::unescapeWorkText(*text);
+            m_worksById[id] = work == *text ? *text : work;
+            m_workDecoded[id] = true;
+        }
+        return m_worksById.at(id);
+    }
     auto it = m_works.constFind(id);
     if (it == m_works.constEnd()) {
         const QString *text = textOf(id);

@@ -42,6 +42,11 @@ private:
     QHash<QString, qint64> m_ids;
     QHash<qint64, QString> m_texts;
     mutable QHash<qint64, QString> m_works;
+    // Once loaded, the texts by id as well: SQLite numbers them from 1 without gaps, unless a hand
+    // has deleted or numbered some; the read of the lines looks up seven a line.
+    QList<QString> m_byId;
+    mutable QList<QString> m_worksById;
+    mutable QList<bool> m_workDecoded;
     const QString m_empty = QStringLiteral("");
     bool m_loaded = false;
     sqlite::Statement m_find;

@@ -120,7 +120,10 @@ QString Statement::text(int column) const
 {
     const auto *data = static_cast<const char16_t *>(sqlite3_column_text16(m_statement, column));
     const int bytes = sqlite3_column_bytes16(m_statement, column);
-    return data ? QString::fromUtf16(data, bytes / 2) : QString();
+    if (!data)
+        return {};
+    // An empty text is a text, not a null one.
+    return bytes == 0 ? QStringLiteral("") : QString::fromUtf16(data, bytes / 2);
 }
 
 qint64 Statement::lastInsertId() const

@@ -48,6 +48,7 @@ public:
     bool isInteger(int column) const;
     bool isNull(int column) const;
     qint64 integer(int column) const;
+    // The column's text; a null text only for NULL.
     QString text(int column) const;
 
     // The row id of the row the connection inserted last.
