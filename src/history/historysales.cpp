@@ -100,7 +100,8 @@ bool latestReadingPerWork(
     qsizetype missing = works.size();
     qsizetype budget = 2 * works.size() + 1000;
     sqlite::Statement scan;
-    if (!scan.prepare(handle, "SELECT work_id, title, item, views FROM readings WHERE scan_id = ?1 ORDER BY position"))
+    if (!scan.prepare(
+            handle, "SELECT work_id, title, item, views FROM readings WHERE scan_id = ?1 ORDER BY position"))
         return failed(scan);
     for (const qint64 scanId : std::as_const(scanIds)) {
         if (missing == 0 || budget <= 0)

@@ -273,14 +273,14 @@ bool SalesLineWriter::begin()
     if (m_anyKept) {
         if (!m_update.prepare(m_handle,
                 "UPDATE sales_lines SET report_id = ?2, line_number = ?3, ship_day = ?5, work_text_id = ?6, "
-                "order_number = ?7, product_id = ?8, fulfilment_country_id = ?9, destination_country_id = ?10, "
-                "destination_state_id = ?11, status_id = ?12, quantity = ?13, retail_price = ?14, "
-                "manufacturing_price = ?15, artist_margin = ?16, currency_id = ?17 "
+                "order_number = ?7, product_id = ?8, fulfilment_country_id = ?9, "
+                "destination_country_id = ?10, destination_state_id = ?11, status_id = ?12, quantity = ?13, "
+                "retail_price = ?14, manufacturing_price = ?15, artist_margin = ?16, currency_id = ?17 "
                 "WHERE order_day = ?4 AND identity = ?1"))
             return failed(m_update);
         // An identity holds its order date; the day lets the table's key find the line.
-        if (!m_lookup.prepare(m_handle,
-                selectLines("FROM sales_lines WHERE order_day = ?1 AND identity = ?2").constData()))
+        if (!m_lookup.prepare(
+                m_handle, selectLines("FROM sales_lines WHERE order_day = ?1 AND identity = ?2").constData()))
             return failed(m_lookup);
     }
     // The texts kept are few beside the lines, and all of them are asked for.

@@ -22,7 +22,8 @@ sqlite3 *handleOf(const QSqlDatabase &db)
 
 QSqlError errorOf(sqlite3 *handle, int code, const QString &what)
 {
-    const QString said = handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QString::fromUtf8(sqlite3_errstr(code));
+    const QString said
+        = handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QString::fromUtf8(sqlite3_errstr(code));
     return QSqlError(what, said, QSqlError::StatementError, QString::number(code));
 }
 
@@ -71,7 +72,8 @@ void Statement::bind(int place, const QString &text)
 {
     // A null pointer would bind NULL, not the empty text.
     static const char16_t empty[] = u"";
-    const void *data = text.isEmpty() ? static_cast<const void *>(empty) : static_cast<const void *>(text.utf16());
+    const void *data
+        = text.isEmpty() ? static_cast<const void *>(empty) : static_cast<const void *>(text.utf16());
     sqlite3_bind_text16(m_statement, place, data, int(text.size() * 2), SQLITE_TRANSIENT);
 }
 
@@ -89,8 +91,7 @@ bool Statement::next()
 
 bool Statement::run()
 {
-    while (next()) {
-    }
+    while (next()) { }
     const bool ok = !m_error.isValid();
     sqlite3_reset(m_statement);
     return ok;
