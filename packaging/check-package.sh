@@ -18,7 +18,7 @@ fail() { echo "check-package: $*" >&2; exit 1; }
 
 dpkg-deb --field "$deb" Package | grep -qx tallywick || fail "$deb is not the tallywick package"
 depends=$(dpkg-deb --field "$deb" Depends)
-for lib in libqt6webenginecore6 libqt6widgets6 libqt6sql6 libqt6sql6-sqlite libqt6webenginecore6-bin; do
+for lib in libqt6webenginecore6 libqt6widgets6 libqt6sql6 libqt6sql6-sqlite libsqlite3-0 libqt6webenginecore6-bin; do
     grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 dpkg-deb --contents "$deb" | grep -q './usr/share/applications/tallywick.desktop' || fail "no menu entry"

@@ -4,6 +4,7 @@
 #include "earnings/salesreportreader.h"
 #include "saleslines.h"
 #include "savesteps.h"
+#include "sqlitestatement.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -54,6 +55,27 @@ bool openReport(QFile &file, QString *why)
     return true;
 }
 
+// The connection's checks of the sales lines' references to their texts and report, off while one
+// report goes in and on again after: every id a line is written with is one the same transaction
+// has just found or written, and a check a reference costs a lookup each, seven a line. The read
+// refuses a line whose text the history does not hold all the same.
+class ForeignKeysOff
+{
+public:
+    explicit ForeignKeysOff(const QSqlDatabase &db)
+        : m_db(db)
+    {
+        // Outside a transaction only: SQLite takes the setting between transactions.
+        QSqlQuery(m_db).exec(u"PRAGMA foreign_keys = OFF"_s);
+    }
+    ~ForeignKeysOff() { QSqlQuery(m_db).exec(u"PRAGMA foreign_keys = ON"_s); }
+    ForeignKeysOff(const ForeignKeysOff &) = delete;
+    ForeignKeysOff &operator=(const ForeignKeysOff &) = delete;
+
+private:
+    QSqlDatabase m_db;
+};
+
 } // namespace
 
 QString SalesImportResult::message() const
@@ -89,6 +111,7 @@ SalesImportResult HistoryStore::importSalesReport(const QString &path)
         return result;
     }
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    const ForeignKeysOff ownReferences(db);
     // Nothing of a file is kept unless all of it is: every way out before the commit rolls back.
     save::Transaction transaction(db);
     if (!transaction.begin())
@@ -119,8 +142,6 @@ SalesImportResult HistoryStore::importSalesReport(const QString &path)
             : reader.errorString();
         return result;
     }
-    if (!writer.flush())
-        return dbFault(writer.error());
     const earnings::MergeCounts counts = writer.counts();
     if (!q.prepare(
             u"UPDATE sales_reports SET currency = ?, new_lines = ?, known_lines = ?, updated_lines = ? "

@@ -1,16 +1,17 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The sales lines of the history, for the store alone: their tables, the writer that takes a report's
-// lines in batches, and the read of every line kept.
+// lines in, and the read of every line kept. The loops that touch every line use SQLite's own
+// statements on the store's connection (sqlitestatement.h).
 
 #include "earnings/lineidentity.h"
 #include "earnings/salesline.h"
+#include "sqlitestatement.h"
 
 #include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlError>
-#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 
@@ -24,7 +25,7 @@ const QStringList &migrationStep();
 class SalesTexts
 {
 public:
-    explicit SalesTexts(const QSqlDatabase &db);
+    explicit SalesTexts(sqlite3 *handle);
 
     // Every text the history holds, at once: a read of the lines needs them all.
     bool loadAll();
@@ -37,67 +38,63 @@ public:
     QSqlError error() const { return m_error; }
 
 private:
-    QSqlDatabase m_db;
+    sqlite3 *m_handle;
     QHash<QString, qint64> m_ids;
     QHash<qint64, QString> m_texts;
     mutable QHash<qint64, QString> m_works;
+    // Once loaded, the texts by id as well: SQLite numbers them from 1 without gaps, unless a hand
+    // has deleted or numbered some; the read of the lines looks up seven a line.
+    QList<QString> m_byId;
+    mutable QList<QString> m_worksById;
+    mutable QList<bool> m_workDecoded;
     const QString m_empty = QStringLiteral("");
     bool m_loaded = false;
-    QSqlQuery m_find;
-    bool m_findPrepared = false;
-    QSqlQuery m_add;
-    bool m_addPrepared = false;
+    sqlite::Statement m_find;
+    sqlite::Statement m_add;
     QSqlError m_error;
 };
 
 // Writes one report's lines, in the order of its file, against the lines already kept: a line of an
 // identity not kept yet goes in; a kept one takes the report's status, ship date and prices
-// (earnings::takeLater). Works in batches: one lookup and one insert for many lines, only a batch
-// held whatever the report's size. A report holds each identity once (the repeat count sees to it).
+// (earnings::takeLater). A report holds each identity once (the repeat count sees to it), so into a
+// history that held no line when the report began every line is new, without a lookup.
 class SalesLineWriter
 {
 public:
-    // The lines written by one statement.
-    static constexpr qsizetype kBatch = 64;
-
     // `reportId`: the report's row in sales_reports, which the lines it gives point to.
     SalesLineWriter(const QSqlDatabase &db, qint64 reportId);
 
-    // Queues the line; a full batch is written at once.
     bool add(const earnings::SalesLine &line, const earnings::LineIdentity &identity);
-    // Writes what is queued.
-    bool flush();
 
     // The lines written so far: new, already known, updated.
     earnings::MergeCounts counts() const { return m_counts; }
     QSqlError error() const { return m_error; }
 
 private:
-    struct Pending
+    bool begin();
+    bool lookUp(const earnings::SalesLine &line, const QString &key, earnings::SalesLine &kept, bool &found);
+    bool write(sqlite::Statement &statement, const QString &key, const earnings::SalesLine &line);
+    bool failed(const sqlite::Statement &statement);
+    bool idOf(int field, const QString &text, qint64 &id);
+
+    // The text each of a line's seven text fields had last, and its id: the reader hands equal texts
+    // out as one copy, and most lines repeat their product, countries, status and currency.
+    struct Recent
     {
-        earnings::SalesLine line;
-        QString key;
+        QString text;
+        qint64 id = -1; // none yet
     };
 
-    bool lookUp(QHash<QString, earnings::SalesLine> &kept);
-    bool bindLine(QSqlQuery &q, qsizetype at, const earnings::SalesLine &line);
-    bool insert(const QList<const Pending *> &lines);
-    bool update(const QString &key, const earnings::SalesLine &line);
-    bool failed(const QSqlQuery &q);
-
-    QSqlDatabase m_db;
+    sqlite3 *m_handle;
+    Recent m_recent[7];
     qint64 m_reportId;
     SalesTexts m_texts;
-    QList<Pending> m_batch;
     earnings::MergeCounts m_counts;
-    QSqlQuery m_lookup;
-    bool m_lookupPrepared = false;
-    QSqlQuery m_insert;
-    bool m_insertPrepared = false;
-    QSqlQuery m_update;
-    bool m_updatePrepared = false;
+    sqlite::Statement m_lookup;
+    sqlite::Statement m_insert;
+    sqlite::Statement m_update;
     QSqlError m_error;
-    bool m_knowsKept = false;
+    bool m_begun = false;
     bool m_anyKept = true; // whether the history held any line when the report began
 };
 

@@ -1,0 +1,135 @@
+// SPDX-License-Identifier: MIT
+#include "sqlitestatement.h"
+
+#include <QSqlDriver>
+#include <QVariant>
+
+#include <sqlite3.h>
+
+using namespace Qt::StringLiterals;
+
+namespace history::sqlite {
+
+sqlite3 *handleOf(const QSqlDatabase &db)
+{
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant v = db.driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(v.constData());
+}
+
+QSqlError errorOf(sqlite3 *handle, int code, const QString &what)
+{
+    const QString said
+        = handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QString::fromUtf8(sqlite3_errstr(code));
+    return QSqlError(what, said, QSqlError::StatementError, QString::number(code));
+}
+
+Statement::~Statement()
+{
+    sqlite3_finalize(m_statement);
+}
+
+bool Statement::failed(int code, const char *what)
+{
+    m_error = errorOf(m_handle, code, QString::fromLatin1(what));
+    return false;
+}
+
+bool Statement::prepare(sqlite3 *handle, const char *sql)
+{
+    sqlite3_finalize(m_statement);
+    m_statement = nullptr;
+    m_handle = handle;
+    m_error = QSqlError();
+    if (!handle) {
+        m_error = QSqlError(u"Unable to execute statement"_s, u"the history's connection is not SQLite's"_s,
+            QSqlError::ConnectionError);
+        return false;
+    }
+    const int rc = sqlite3_prepare_v2(handle, sql, -1, &m_statement, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(m_statement);
+        m_statement = nullptr;
+        return failed(rc, "Unable to execute statement");
+    }
+    return true;
+}
+
+void Statement::bind(int place, qint64 value)
+{
+    sqlite3_bind_int64(m_statement, place, value);
+}
+
+void Statement::bindNull(int place)
+{
+    sqlite3_bind_null(m_statement, place);
+}
+
+void Statement::bind(int place, const QString &text)
+{
+    // A null pointer would bind NULL, not the empty text.
+    static const char16_t empty[] = u"";
+    const void *data
+        = text.isEmpty() ? static_cast<const void *>(empty) : static_cast<const void *>(text.utf16());
+    sqlite3_bind_text16(m_statement, place, data, int(text.size() * 2), SQLITE_TRANSIENT);
+}
+
+bool Statement::next()
+{
+    const int rc = sqlite3_step(m_statement);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE) {
+        m_error = QSqlError();
+        return false;
+    }
+    return failed(rc, "Unable to fetch row");
+}
+
+bool Statement::run()
+{
+    while (next()) { }
+    const bool ok = !m_error.isValid();
+    sqlite3_reset(m_statement);
+    return ok;
+}
+
+void Statement::reset()
+{
+    sqlite3_reset(m_statement);
+}
+
+bool Statement::isInteger(int column) const
+{
+    return sqlite3_column_type(m_statement, column) == SQLITE_INTEGER;
+}
+
+bool Statement::isNull(int column) const
+{
+    return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
+}
+
+qint64 Statement::integer(int column) const
+{
+    return sqlite3_column_int64(m_statement, column);
+}
+
+QString Statement::text(int column) const
+{
+    const auto *data = static_cast<const char16_t *>(sqlite3_column_text16(m_statement, column));
+    const int bytes = sqlite3_column_bytes16(m_statement, column);
+    if (!data)
+        return {};
+    // An empty text is a text, not a null one.
+    return bytes == 0 ? QStringLiteral("") : QString::fromUtf16(data, bytes / 2);
+}
+
+qint64 Statement::lastInsertId() const
+{
+    return sqlite3_last_insert_rowid(m_handle);
+}
+
+} // namespace history::sqlite
