@@ -762,9 +762,8 @@ SaveResult HistoryStore::saveRows(
     info.takenAt = takenAt.isValid() ? takenAt : QDateTime::currentDateTime();
     info.includePrivate = includePrivate;
 
-    // The totals first: a scan whose counts the history cannot hold is not begun.
-    QList<Counts> counts;
-    counts.reserve(rows.size());
+    // The totals first: a scan whose counts the history cannot hold is not begun. The counts are read
+    // again as the rows go in rather than kept: on a large scan they would be megabytes at the peak.
     ScanTotals totals;
     for (qsizetype i = 0; i < rows.size(); ++i) {
         QString why;
@@ -773,7 +772,6 @@ SaveResult HistoryStore::saveRows(
         if (!c || !totals.add(isPrivateAvailability(r[StatsTable::Saleable]), *c, &why))
             return saveFailure(
                 u"work %1 (%2): %3"_s.arg(i + 1).arg(r[StatsTable::Item], why), StoreFault::Other);
-        counts.append(*c);
     }
     totals.copyTo(info);
 
@@ -790,7 +788,12 @@ SaveResult HistoryStore::saveRows(
         return failed(error);
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const StatsTable::Row &r = rows.at(i);
-        if (!readings->add(r, isPrivateAvailability(r[StatsTable::Saleable]), counts.at(i)))
+        QString why;
+        const std::optional<Counts> c = countsOf(r, &why); // read above: it reads the same now
+        if (!c)
+            return saveFailure(
+                u"work %1 (%2): %3"_s.arg(i + 1).arg(r[StatsTable::Item], why), StoreFault::Other);
+        if (!readings->add(r, isPrivateAvailability(r[StatsTable::Saleable]), *c))
             return failed(readings->error());
     }
     if (!readings->finish())
