@@ -1,17 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "salesreportreader.h"
 
+#include "outputs/regularfile.h"
+
 #include "unescape.h"
 
 #include <QFile>
 #include <QIODevice>
-
-#include <cerrno>
-#include <cstring>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -522,35 +517,32 @@ SalesReport readSalesReport(QIODevice &device)
     return report;
 }
 
+bool openSalesReportFile(QFile &file, QString *why)
+{
+    const RegularFileOpen opened = openRegularFile(file);
+    switch (opened.outcome) {
+    case RegularFileOpen::Outcome::Opened:
+        return true;
+    case RegularFileOpen::Outcome::CannotOpen:
+        *why = u"the file cannot be opened (%1)"_s.arg(opened.reason);
+        break;
+    case RegularFileOpen::Outcome::Folder:
+        *why = u"it is a folder; give the name of a sales report file in it"_s;
+        break;
+    case RegularFileOpen::Outcome::NotRegular:
+        *why
+            = u"it is not a regular file (a FIFO, a device or a socket); save the report as a file and import that"_s;
+        break;
+    }
+    return false;
+}
+
 SalesReport readSalesReportFile(const QString &path)
 {
     SalesReport report;
-    // Opened without waiting: a FIFO opens at once this way, and is then refused like any other
-    // file that is not a regular one.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        report.errorString
-            = u"the file cannot be opened (%1)"_s.arg(QString::fromLocal8Bit(std::strerror(errno)));
+    QFile file(path);
+    if (!openSalesReportFile(file, &report.errorString))
         return report;
-    }
-    struct stat st
-    {
-    };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const bool folder = S_ISDIR(st.st_mode);
-        ::close(fd);
-        report.errorString = folder
-            ? u"it is a folder; give the name of a sales report file in it"_s
-            : u"it is not a regular file (a FIFO, a device or a socket); save the report as a file and import that"_s;
-        return report;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        report.errorString = u"the file cannot be opened (%1)"_s.arg(file.errorString());
-        return report;
-    }
     return readSalesReport(file);
 }
 

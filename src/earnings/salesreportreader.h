@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+class QFile;
 class QIODevice;
 
 namespace earnings {
@@ -85,5 +86,8 @@ SalesReport readSalesReport(QIODevice &device);
 // The whole report in the file at `path`. Anything but a regular file (a folder, a FIFO, a device) is
 // refused before anything is read from it, so a FIFO without a writer never holds the caller up.
 SalesReport readSalesReportFile(const QString &path);
+
+// Opens the report `file` names for reading, as readSalesReportFile() does; false with why not.
+bool openSalesReportFile(QFile &file, QString *why);
 
 } // namespace earnings

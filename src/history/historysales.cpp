@@ -15,45 +15,11 @@
 #include <QSqlQuery>
 #include <QVariant>
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 using namespace Qt::StringLiterals;
 
 namespace history {
 
 namespace {
-
-// The report at `path`, opened without waiting on a pipe or a device: only a regular file is read.
-bool openReport(QFile &file, QString *why)
-{
-    const int fd = ::open(QFile::encodeName(file.fileName()).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        *why = u"the file cannot be opened (%1)"_s.arg(QString::fromLocal8Bit(std::strerror(errno)));
-        return false;
-    }
-    struct stat st
-    {
-    };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const bool folder = S_ISDIR(st.st_mode);
-        ::close(fd);
-        *why = folder ? u"it is a folder; give the name of a sales report file in it"_s
-                      : u"it is not a regular file (a FIFO, a device or a socket); save the report as a file "
-                        "and import that"_s;
-        return false;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        *why = u"the file cannot be opened (%1)"_s.arg(file.errorString());
-        return false;
-    }
-    return true;
-}
 
 // The connection's checks of the sales lines' references to their texts and report, off while one
 // report goes in and on again after: every id a line is written with is one the same transaction
@@ -106,7 +72,7 @@ SalesImportResult HistoryStore::importSalesReport(const QString &path)
     };
     QFile file(path);
     QString why;
-    if (!openReport(file, &why)) {
+    if (!earnings::openSalesReportFile(file, &why)) {
         result.errorString = why;
         return result;
     }

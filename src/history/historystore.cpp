@@ -2,6 +2,7 @@
 #include "historystore.h"
 
 #include "exportreader.h"
+#include "outputs/regularfile.h"
 #include "saleslines.h"
 #include "savesteps.h"
 #include "scanlayout.h"
@@ -205,31 +206,23 @@ template<typename T> Read<T> readOk(T value)
     return r;
 }
 
-// The file to import, opened without waiting on a pipe or a device: only a regular file is read.
-bool openRegularFile(QFile &file, QString *why)
+// The export to import, opened without waiting on a pipe or a device: only a regular file is read.
+bool openExportFile(QFile &file, QString *why)
 {
-    const QByteArray name = QFile::encodeName(file.fileName());
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        *why = u"the file cannot be read: %1"_s.arg(QString::fromLocal8Bit(std::strerror(errno)));
-        return false;
-    }
-    struct stat st
-    {
-    };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    const RegularFileOpen opened = openRegularFile(file);
+    switch (opened.outcome) {
+    case RegularFileOpen::Outcome::Opened:
+        return true;
+    case RegularFileOpen::Outcome::CannotOpen:
+        *why = u"the file cannot be read: %1"_s.arg(opened.reason);
+        break;
+    case RegularFileOpen::Outcome::Folder:
+    case RegularFileOpen::Outcome::NotRegular:
         *why = u"it is not a regular file but a folder, a pipe or a device; save the export as a file "
                "and import that"_s;
-        return false;
+        break;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        *why = u"the file cannot be read: %1"_s.arg(file.errorString());
-        return false;
-    }
-    return true;
+    return false;
 }
 
 } // namespace
@@ -1159,7 +1152,7 @@ ImportResult HistoryStore::importExport(Category category, const QString &path)
     {
         QFile file(path);
         QString why;
-        if (!openRegularFile(file, &why)) {
+        if (!openExportFile(file, &why)) {
             result.errorString = why;
             return result;
         }
@@ -1241,7 +1234,7 @@ SaveResult HistoryStore::saveImport(Category category, const QDateTime &takenAt,
 
     QFile file(path);
     QString why;
-    if (!openRegularFile(file, &why))
+    if (!openExportFile(file, &why))
         return refused(0, why);
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     Transaction transaction(db);
