@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: MIT
+#include "historyversion.h"
+
+#include "historystore.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <sqlite3.h>
+
+namespace history {
+
+namespace {
+
+// As long as the store waits for a file another program is writing.
+constexpr int kBusyTimeoutMs = 30000;
+
+} // namespace
+
+bool needsMigration(const QString &path)
+{
+    // A folder or a pipe is the store's to refuse; opening a pipe would wait for a writer.
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists() || !info.isFile())
+        return false;
+    sqlite3 *db = nullptr;
+    // Without a write-ahead log beside it the file holds all there is, and is read as it stands: a
+    // reader of a WAL file would leave a log and an index of its own beside it. With one, another
+    // program may have the file open, and the read goes through the log it keeps.
+    const bool logged = QFileInfo::exists(path + QStringLiteral("-wal"));
+    QUrl address = QUrl::fromLocalFile(info.absoluteFilePath());
+    address.setQuery(QStringLiteral("immutable=1"));
+    const QByteArray name = logged ? QFile::encodeName(path) : address.toString(QUrl::FullyEncoded).toUtf8();
+    const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | (logged ? 0 : SQLITE_OPEN_URI);
+    const int opened = sqlite3_open_v2(name.constData(), &db, flags, nullptr);
+    int version = 0;
+    if (opened == SQLITE_OK) {
+        sqlite3_busy_timeout(db, kBusyTimeoutMs);
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &statement, nullptr) == SQLITE_OK
+            && sqlite3_step(statement) == SQLITE_ROW)
+            version = sqlite3_column_int(statement, 0);
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return version >= 1 && version < HistoryStore::kSchemaVersion;
+}
+
+} // namespace history
