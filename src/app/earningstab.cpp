@@ -297,9 +297,10 @@ void EarningsTab::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
 }
 
-void EarningsTab::setStore(history::HistoryStore *store)
+void EarningsTab::setStore(history::HistoryStore *store, const QString &offReason)
 {
     m_store = store;
+    m_offReason = offReason;
     m_importMessages.clear();
     if (!m_filled)
         return;
@@ -337,6 +338,8 @@ QString EarningsTab::offText() const
 {
     if (m_store)
         return m_store->errorString();
+    if (!m_offReason.isEmpty())
+        return m_offReason;
     return u"The history is off for this run (--no-history): sales reports cannot be imported or shown. "
            "Start the tool without --no-history to keep them."_s;
 }

@@ -40,7 +40,8 @@ public:
     explicit EarningsTab(history::HistoryStore *store, Fill when = Fill::Now, QWidget *parent = nullptr);
 
     // Another shop's history: what the tab showed is forgotten and read again when it is next shown.
-    void setStore(history::HistoryStore *store);
+    // Null: the history is off, for `offReason` when given (else --no-history).
+    void setStore(history::HistoryStore *store, const QString &offReason = {});
     history::HistoryStore *store() const { return m_store; }
     // The dialog of "Import Sales Reports..."; tests answer it here.
     void setFileDialogs(const FileDialogs &dialogs) { m_dialogs = dialogs; }
@@ -96,6 +97,7 @@ private:
     QString offText() const;
 
     history::HistoryStore *m_store = nullptr;
+    QString m_offReason; // why there is no store, when not --no-history
     bool m_filled = false;
     bool m_stale = false; // the store changed while the tab was hidden
     FileDialogs m_dialogs;

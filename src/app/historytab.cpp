@@ -215,9 +215,10 @@ void HistoryTab::fill()
     refresh();
 }
 
-void HistoryTab::setStore(HistoryStore *store)
+void HistoryTab::setStore(HistoryStore *store, const QString &offReason)
 {
     m_store = store;
+    m_offReason = offReason;
     // A tab not filled yet reads the store when it is.
     if (m_filled)
         refresh();
@@ -272,8 +273,9 @@ void HistoryTab::refresh()
     m_import->setEnabled(on);
     m_export->setEnabled(false);
     if (!on) {
-        m_notice->setText(m_store
-                ? m_store->errorString()
+        m_notice->setText(m_store ? m_store->errorString()
+                : !m_offReason.isEmpty()
+                ? m_offReason
                 : u"The history is off for this run (--no-history): scans are not saved and "
                   "nothing is compared. Start the tool without --no-history to keep them."_s);
         showChart();

@@ -43,9 +43,9 @@ public:
     // `store` may be null: the history is off for this run.
     explicit HistoryTab(history::HistoryStore *store, Fill when = Fill::Now, QWidget *parent = nullptr);
 
-    // Shows another store's records (another shop's); null: the history is off. The store is not the
-    // tab's, and the one before may go once this returns.
-    void setStore(history::HistoryStore *store);
+    // Shows another store's records (another shop's); null: the history is off, for `offReason` when
+    // given (else --no-history). The store is not the tab's, and the one before may go once this returns.
+    void setStore(history::HistoryStore *store, const QString &offReason = {});
     history::HistoryStore *store() const { return m_store; }
 
     // The dialogs of "Export changes" and "Import Exports..."; tests answer them here.
@@ -106,6 +106,7 @@ private:
     QMessageBox *showMessage(const QString &text, QMessageBox::Icon icon);
 
     history::HistoryStore *m_store = nullptr;
+    QString m_offReason; // why there is no store, when not --no-history
     bool m_filled = false;
     Category m_category = Category::Art;
     QList<history::ScanInfo> m_scanInfos; // newest first, as listed

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/downloadbar.h"
 #include "app/earningstab.h"
+#include "app/historymigration.h"
 #include "app/mainwindow.h"
 #include "app/shopsession.h"
 #include "app/statusline.h"
@@ -12,6 +13,7 @@
 #include "cli/reportline.h"
 #include "cli/salesrun.h"
 #include "history/historystore.h"
+#include "history/historyversion.h"
 #include "samplemarket.h"
 #include "shops/shoplist.h"
 #include "shops/shopname.h"
@@ -19,6 +21,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QLoggingCategory>
 #include <QPushButton>
@@ -65,13 +68,56 @@ bool hasDisplay()
         || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
+// "2 min 3 s", "4.2 s": how long a history took to move.
+QString durationText(qint64 ms)
+{
+    if (ms < 60000)
+        return u"%1 s"_s.arg(double(ms) / 1000, 0, 'f', 1);
+    const qint64 s = (ms + 500) / 1000;
+    return u"%1 min %2 s"_s.arg(s / 60).arg(s % 60);
+}
+
+// Opens the history at `path`. A history of an older layout is moved as it opens, which takes minutes
+// for years of scans: standard error says so before, and how long it took after.
+std::unique_ptr<history::HistoryStore> openHistoryAt(const QString &path)
+{
+    const bool moving = history::needsMigration(path);
+    if (moving)
+        print(stderr,
+            u"tallywick: moving the history %1 to its new layout (once after an update; a year of daily "
+            "scans takes about two minutes)...\n"_s.arg(reportText(path)));
+    QElapsedTimer clock;
+    clock.start();
+    auto store = std::make_unique<history::HistoryStore>(path);
+    if (moving)
+        print(stderr,
+            (store->isOpen() ? u"tallywick: the history has its new layout (moved in %1)\n"_s
+                             : u"tallywick: the history could not be moved (after %1)\n"_s)
+                .arg(durationText(clock.elapsed())));
+    return store;
+}
+
 // The history this run keeps its scans in: --history, else the shop's; none with --no-history.
 std::unique_ptr<history::HistoryStore> openHistory(const CommandLine &cl)
 {
     const QString path = historyPathOf(cl);
     if (path.isEmpty())
         return nullptr;
-    return std::make_unique<history::HistoryStore>(path);
+    return openHistoryAt(path);
+}
+
+// Moves the history of --import-sales and --earnings before the run opens it again, already moved.
+// False, with the reason, when it could not be moved: the run would only try again.
+bool moveSalesHistory(const CommandLine &cl)
+{
+    const QString path = historyPathOf(cl);
+    if (!history::needsMigration(path))
+        return true;
+    const std::unique_ptr<history::HistoryStore> store = openHistoryAt(path);
+    if (store->isOpen())
+        return true;
+    print(stderr, u"tallywick: the history is off: %1\n"_s.arg(reportText(store->errorString())));
+    return false;
 }
 
 // Where the window's shops keep their files: their own folders; --history stands for the history of
@@ -221,8 +267,24 @@ int runWindow(CommandLine cl, shops::ShopList *userShops, QString firstSiteRoot)
     } else {
         files = shopFilesOf(cl);
     }
+    // A history of an older layout is moved before the window opens, on a thread of its own, with a
+    // small window saying whose and for how long. A history that could not be moved is off for this run.
+    QHash<QString, QString> heldBack;
+    const QList<HistoryMove> moves
+        = historiesToMove(list->shops(), [&files](const shops::Shop &shop) { return files(shop).history; });
+    if (!moves.isEmpty()) {
+        HistoryMigrationWindow migration(moves);
+        QObject::connect(&migration, &HistoryMigrationWindow::done, qApp, [] { QCoreApplication::exit(0); });
+        migration.show();
+        migration.start();
+        const int rc = migration.isDone() ? 0 : QApplication::exec();
+        if (!migration.isDone())
+            return rc; // the program was asked to end: the history is as it was, or moved
+        heldBack = migration.failures();
+    }
     // The panes go before the session, which deletes the profile after them.
     ShopSession session(files);
+    session.setHeldBack(heldBack);
     history::HistoryStore *store = session.open(*cl.shop);
     WebEngineBrowser WebBrowser1(session.profile());
     WebEngineBrowser WebBrowser2(session.profile());
@@ -247,7 +309,10 @@ int runWindow(CommandLine cl, shops::ShopList *userShops, QString firstSiteRoot)
                                 downloads.watch(session.profile());
                                 return opened;
                             },
-                            firstSiteRoot},
+                            firstSiteRoot,
+                            [&session] {
+                                return MainWindow::HistoryOff {session.historyPath(), session.historyOff()};
+                            }},
             *cl.shop);
         // A window opened in a shop by --shop has used it last: it opens next time too.
         if (list->lastUsed().folder != cl.shop->folder) {
@@ -363,6 +428,8 @@ int main(int argc, char **argv)
         std::signal(SIGPIPE, SIG_IGN);
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName(u"tallywick"_s);
+        if (!moveSalesHistory(cl))
+            return 1;
         return runSales(cl);
     }
     case CommandLine::Mode::Batch:

@@ -191,6 +191,13 @@ void MainWindow::handlePaneDownload(const PaneDownload &download)
         m_downloadBar->showDownload(download, false);
         return;
     }
+    if (!m_history && !m_historyOff.why.isEmpty()) {
+        m_downloadBar->showText(download.message()
+            + u" It is a sales report, but it cannot be imported now: "_s + m_historyOff.why
+            + u" Once the history opens again, import it with \"Import Sales Reports...\" on the Earnings "
+              "tab."_s);
+        return;
+    }
     if (!m_history) {
         m_downloadBar->showText(download.message()
             + u" It is a sales report, but the history is off for this run, so it cannot be imported now: "
@@ -368,7 +375,8 @@ void MainWindow::exportTo(QString path)
     if (QFileInfo(path).suffix().isEmpty())
         path += u".csv"_s;
     m_exportFolder = QFileInfo(path).absolutePath();
-    if (m_history && isHistoryFile(path, m_history->path())) {
+    const QString history = m_history ? m_history->path() : m_historyOff.path;
+    if (!history.isEmpty() && isHistoryFile(path, history)) {
         showMessage(u"Not exported: "_s + path
             + u" is the history of your scans, which an export would replace."_s
             + u"\n\nChoose another name or folder and export again."_s);
@@ -460,7 +468,8 @@ void MainWindow::handleScanFinished(const ScanOutcome &outcome)
 QString MainWindow::saveToHistory(const ScanOutcome &outcome)
 {
     if (!m_history)
-        return {};
+        return m_historyOff.why.isEmpty() ? QString()
+                                          : u"Not saved to history: it is off (see the \"History\" tab)."_s;
     if (!m_history->isOpen())
         return u"Not saved to history: it is off (see the \"History\" tab)."_s;
     const history::SaveResult saved
@@ -531,6 +540,15 @@ void MainWindow::setShops(const Shops &shops, const shops::Shop &current)
     m_shopChooser->setSiteRootForNew(m_siteRoot);
     if (m_shops.list && !m_shops.list->indexProblem().isEmpty())
         showMessage(m_shops.list->indexProblem());
+    if (!m_history && m_shops.historyOff)
+        setHistoryOff(m_shops.historyOff());
+}
+
+void MainWindow::setHistoryOff(const HistoryOff &off)
+{
+    m_historyOff = m_history || off.why.isEmpty() ? HistoryOff {} : off;
+    m_historyTab->setStore(m_history, m_historyOff.why);
+    m_earningsTab->setStore(m_history, m_historyOff.why);
 }
 
 bool MainWindow::switchShop(const shops::Shop &shop)
@@ -559,8 +577,7 @@ bool MainWindow::switchShop(const shops::Shop &shop)
     m_statsTab->showTotals({unread, unread, unread, unread});
     m_lineList->setLines({});
     m_downloads->refill(*m_table, false);
-    m_historyTab->setStore(m_history);
-    m_earningsTab->setStore(m_history);
+    setHistoryOff(m_shops.historyOff ? m_shops.historyOff() : HistoryOff {});
     // A report offered for import was downloaded in the other shop: it is not this one's to take.
     m_downloadBar->dismiss();
     m_shopChooser->setCurrent(shop);

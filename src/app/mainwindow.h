@@ -104,11 +104,20 @@ public:
     // the shop's profile and returns its history (null when this run keeps none), which lives until the
     // next open. The first shop is on `firstSiteRoot`, the site this run was given; every other shop
     // keeps to its own.
+    // A history this run keeps that is off for it without a store (it could not be moved to the
+    // current layout): its file, which an export must not replace either, and why.
+    struct HistoryOff
+    {
+        QString path;
+        QString why;
+    };
     struct Shops
     {
         shops::ShopList *list = nullptr;
         std::function<history::HistoryStore *(const shops::Shop &shop)> open;
         QString firstSiteRoot;
+        // Why the shop opened last has no history though the run keeps one; empty otherwise.
+        std::function<HistoryOff()> historyOff = {};
     };
     // Offers the shops in the status bar's chooser; `current` is the shop the panes and the history
     // are of now.
@@ -117,6 +126,9 @@ public:
     // download list, its history; it becomes the shop used last. Refused with a message while a scan
     // or a download run goes. Whether the window shows `shop` now.
     bool switchShop(const shops::Shop &shop);
+    // The window has no history because of `off` (empty: none, or --no-history): the tabs and the
+    // status line say so.
+    void setHistoryOff(const HistoryOff &off);
     const shops::Shop &shop() const { return m_shop; }
     ShopChooser *shopChooser() const { return m_shopChooser; }
     QString siteRoot() const { return m_siteRoot; }
@@ -161,6 +173,7 @@ private:
     FileDialogs m_dialogs;
     QString m_exportFolder; // the folder of the last export of this run
     history::HistoryStore *m_history = nullptr;
+    HistoryOff m_historyOff; // why m_history is null, unless --no-history
     std::function<QDateTime()> m_scanClock = &QDateTime::currentDateTime;
 
     QTabWidget *SSTab1 = nullptr;

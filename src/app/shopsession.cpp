@@ -3,9 +3,12 @@
 
 #include "browser/webenginebrowser.h"
 #include "history/historystore.h"
+#include "history/historyversion.h"
 
 #include <QTimer>
 #include <QWebEngineProfile>
+
+using namespace Qt::StringLiterals;
 
 ShopFiles ShopFiles::of(const shops::Shop &shop)
 {
@@ -54,8 +57,18 @@ history::HistoryStore *ShopSession::open(const shops::Shop &shop)
         m_retired.push_back(std::move(m_history));
         QTimer::singleShot(0, this, [this] { m_retired.clear(); });
     }
-    if (!files.history.isEmpty())
+    m_historyOff.clear();
+    m_historyPath = files.history;
+    if (m_heldBack.contains(files.history)) {
+        m_historyOff = m_heldBack.value(files.history);
+    } else if (history::needsMigration(files.history)) {
+        // Moved to the current layout only before the window opens, never under it.
+        m_historyOff = u"The history file %1 has not been moved to the new layout of this version yet, "
+                       "which happens before the window opens. Start Tallywick Stats again to move it; "
+                       "until then scans are not saved to it, and it is left as it is."_s.arg(files.history);
+    } else if (!files.history.isEmpty()) {
         m_history = std::make_unique<history::HistoryStore>(files.history);
+    }
     m_shop = shop;
     return m_history.get();
 }

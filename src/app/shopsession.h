@@ -56,6 +56,15 @@ public:
     history::HistoryStore *open(const shops::Shop &shop);
     // A pane that follows the shop; it must go before this session.
     void addPane(WebEngineBrowser *pane);
+    // Histories that could not be moved to the current layout before the window opened, with the
+    // reason, by file: they stay off for this run. A history that still needs moving is never opened
+    // here either: moving it would hold the window for minutes.
+    void setHeldBack(const QHash<QString, QString> &whyByPath) { m_heldBack = whyByPath; }
+    // Why the shop opened last has its history off for this run; empty when it is open, or when the
+    // run keeps no history at all.
+    QString historyOff() const { return m_historyOff; }
+    // The history file of the shop opened last for this run; empty when the run keeps none.
+    QString historyPath() const { return m_historyPath; }
 
     QWebEngineProfile *profile() const { return m_profile; }
     history::HistoryStore *history() const { return m_history.get(); }
@@ -69,4 +78,7 @@ private:
     std::unique_ptr<history::HistoryStore> m_history;
     std::vector<std::unique_ptr<history::HistoryStore>> m_retired; // until the window has let them go
     QList<QPointer<WebEngineBrowser>> m_panes;
+    QHash<QString, QString> m_heldBack;
+    QString m_historyOff;
+    QString m_historyPath;
 };
