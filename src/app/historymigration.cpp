@@ -6,6 +6,7 @@
 
 #include <QCloseEvent>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSet>
@@ -115,6 +116,8 @@ HistoryMigrationWindow::HistoryMigrationWindow(QList<HistoryMove> moves, QWidget
     QFont bold = m_heading->font();
     bold.setBold(true);
     m_heading->setFont(bold);
+    // The window's width: room for a line of about 60 characters.
+    m_heading->setMinimumWidth(fontMetrics().averageCharWidth() * 60);
     m_explanation = label();
     m_explanation->setText(
         u"This happens once after an update; a year of daily scans takes about two minutes. "
@@ -131,8 +134,12 @@ HistoryMigrationWindow::HistoryMigrationWindow(QList<HistoryMove> moves, QWidget
         "the history would be left as it was, and moved again, from the start, the next time "
         "Tallywick Stats starts."_s);
     m_closeNote->hide();
-    m_problems = label();
+    // The reasons hold file names longer than a line: they wrap anywhere, and scroll when many.
+    m_problems = new QPlainTextEdit(this);
     m_problems->setObjectName(u"problems"_s);
+    m_problems->setReadOnly(true);
+    m_problems->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    m_problems->setAccessibleName(u"Why"_s);
     m_problems->hide();
     m_goOn = new QPushButton(u"Open Tallywick Stats"_s, this);
     m_goOn->setAccessibleName(u"Open Tallywick Stats"_s);
@@ -142,6 +149,8 @@ HistoryMigrationWindow::HistoryMigrationWindow(QList<HistoryMove> moves, QWidget
     connect(m_goOn, &QPushButton::clicked, this, &HistoryMigrationWindow::finish);
 
     auto *layout = new QVBoxLayout(this);
+    // Never smaller than its wrapped texts, which change as the moves go.
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
     layout->addWidget(m_heading);
     layout->addWidget(m_explanation);
     layout->addWidget(m_bar);
@@ -149,7 +158,6 @@ HistoryMigrationWindow::HistoryMigrationWindow(QList<HistoryMove> moves, QWidget
     layout->addWidget(m_closeNote);
     layout->addWidget(m_problems);
     layout->addWidget(m_goOn, 0, Qt::AlignRight);
-    setMinimumWidth(fontMetrics().averageCharWidth() * 64);
 
     connect(&m_migration, &HistoryMigration::moving, this, &HistoryMigrationWindow::showMoving);
     connect(&m_migration, &HistoryMigration::moved, this, &HistoryMigrationWindow::handleMoved);
@@ -186,6 +194,7 @@ void HistoryMigrationWindow::showMoving(int index)
     if (moves.size() > 1)
         text += u" (%1 of %2)"_s.arg(index + 1).arg(moves.size());
     m_heading->setText(text);
+    adjustSize();
 }
 
 void HistoryMigrationWindow::handleMoved(int index, bool ok, const QString &errorString)
@@ -214,11 +223,12 @@ void HistoryMigrationWindow::handleFinished()
                            "Tallywick Stats again to move it."_s);
     m_bar->hide();
     m_closeNote->hide();
-    m_problems->setText(m_problemTexts.join(u"\n\n"_s));
+    m_problems->setPlainText(m_problemTexts.join(u"\n\n"_s));
     m_problems->show();
     m_goOn->show();
     m_goOn->setDefault(true);
     m_goOn->setFocus();
+    adjustSize();
 }
 
 void HistoryMigrationWindow::finish()
@@ -235,6 +245,7 @@ void HistoryMigrationWindow::closeEvent(QCloseEvent *event)
     if (!m_migration.isFinished()) {
         event->ignore();
         m_closeNote->show();
+        adjustSize();
         return;
     }
     // Closed once the reasons are shown: the same as going on.

@@ -14,6 +14,7 @@
 #include <functional>
 
 class QLabel;
+class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 
@@ -82,7 +83,7 @@ public:
     QLabel *heading() const { return m_heading; }
     QLabel *elapsedLabel() const { return m_elapsed; }
     QLabel *closeNote() const { return m_closeNote; }
-    QLabel *problems() const { return m_problems; }
+    QPlainTextEdit *problems() const { return m_problems; }
     QPushButton *goOnButton() const { return m_goOn; }
 
     // "Moving the history of “My shop” to its new layout."
@@ -110,7 +111,7 @@ private:
     QProgressBar *m_bar = nullptr;
     QLabel *m_elapsed = nullptr;
     QLabel *m_closeNote = nullptr;
-    QLabel *m_problems = nullptr;
+    QPlainTextEdit *m_problems = nullptr;
     QPushButton *m_goOn = nullptr;
     QStringList m_problemTexts;
     bool m_done = false;

@@ -8,6 +8,8 @@
 #include "expectedchanges.h"
 #include "expectedtexts.h"
 #include "goldenrows.h"
+#include "history/historyversion.h"
+#include "oldhistory.h"
 #include "samplemarket.h"
 
 #include <QApplication>
@@ -112,6 +114,8 @@ private slots:
     void changesSinceThePreviousScan();
     void importEarlierExports();
     void salesReportsAndEarnings();
+    void olderHistoryIsMovedWithALine_data();
+    void olderHistoryIsMovedWithALine();
     void saveTextsWithAFailingPage();
     void saveTextsAgainAfterAFailure();
     void standardOutputRefuses();
@@ -838,6 +842,71 @@ void TestBatch::importEarlierExports()
     QVERIFY2(r.err.contains(u"notes.csv"_s), qPrintable(r.err));
     r = run({u"--import-csv"_s, u"mugs"_s, export1});
     QCOMPARE(r.exitCode, 2);
+}
+
+void TestBatch::olderHistoryIsMovedWithALine_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("movable");
+    QTest::newRow("--scan") << QStringList {u"--scan"_s, u"art"_s, u"--export"_s, u"OUT"_s} << true;
+    QTest::newRow("--import-csv") << QStringList {u"--import-csv"_s, u"art"_s, u"EXPORT"_s} << true;
+    QTest::newRow("--earnings") << QStringList {u"--earnings"_s, u"OUT"_s} << true;
+    QTest::newRow("--earnings, a history that cannot move")
+        << QStringList {u"--earnings"_s, u"OUT"_s} << false;
+}
+
+void TestBatch::olderHistoryIsMovedWithALine()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, movable);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString historyFile = dir.filePath(u"history.sqlite"_s);
+    QString error;
+    QVERIFY2(oldhistory::runOn(historyFile,
+                 oldhistory::schemaTwo()
+                     + oldhistory::schemaTwoScans(2, 3)
+                     // A table in the way of the new layout: the move cannot finish.
+                     + (movable ? QStringList() : QStringList {u"CREATE TABLE work_lists (x)"_s}),
+                 &error),
+        qPrintable(error));
+    const QString exported = dir.filePath(u"art-2026-01-05.csv"_s);
+    QFile e(exported);
+    QVERIFY(e.open(QIODevice::WriteOnly));
+    e.write(goldenCsv(u"art"_s, m_root));
+    e.close();
+    args.replaceInStrings(u"OUT"_s, dir.filePath(u"out.csv"_s));
+    args.replaceInStrings(u"EXPORT"_s, exported);
+    args << u"--history"_s << historyFile << u"--site-root"_s << m_root;
+    if (args.contains(u"--import-csv"_s) || args.contains(u"--earnings"_s))
+        args.resize(args.size() - 2); // they take no site
+
+    const Run r = run(args);
+    const QStringList lines = r.err.split(u'\n', Qt::SkipEmptyParts);
+    QVERIFY2(!lines.isEmpty(), qPrintable(r.err));
+    QCOMPARE(lines.first(),
+        u"tallywick: moving the history %1 to its new layout (once after an update; a year of daily scans "
+        u"takes "
+        "about two minutes)..."_s.arg(historyFile));
+    // Moved once, however the run goes on.
+    QCOMPARE(lines.filter(u"to its new layout"_s).size(), 1);
+    if (movable) {
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QVERIFY2(lines.at(1).startsWith(u"tallywick: the history has its new layout (moved in "_s),
+            qPrintable(r.err));
+        QVERIFY(!history::needsMigration(historyFile));
+        // Once: the next run opens it as it is.
+        const Run again = run(args);
+        QVERIFY2(again.exitCode == 0, qPrintable(again.err));
+        QVERIFY2(!again.err.contains(u"new layout"_s), qPrintable(again.err));
+    } else {
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(lines.at(1).startsWith(u"tallywick: the history could not be moved (after "_s),
+            qPrintable(r.err));
+        QVERIFY2(lines.at(2).startsWith(u"tallywick: the history is off: "_s), qPrintable(r.err));
+        QVERIFY2(lines.at(2).contains(historyFile + u".before-migration"_s), qPrintable(r.err));
+        QVERIFY(history::needsMigration(historyFile));
+    }
 }
 
 void TestBatch::salesReportsAndEarnings()

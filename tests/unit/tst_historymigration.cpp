@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -267,9 +268,9 @@ void TestHistoryMigration::failedMoveSaysWhyAndTheHistoryStaysOff()
     const QString why = window.failures().value(s.firstHistory());
     QVERIFY2(why.contains(s.firstHistory() + u".before-migration"_s), qPrintable(why));
     QVERIFY(window.problems()->isVisible());
-    QVERIFY2(window.problems()->text().contains(
+    QVERIFY2(window.problems()->toPlainText().contains(
                  u"The history of \u201CMy shop\u201D could not be moved: "_s + why),
-        qPrintable(window.problems()->text()));
+        qPrintable(window.problems()->toPlainText()));
     QVERIFY(!window.findChild<QProgressBar *>()->isVisible());
     QVERIFY(done.isEmpty());
     QVERIFY(window.isVisible());
