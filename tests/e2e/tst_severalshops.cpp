@@ -11,6 +11,8 @@
 #include "e2esupport.h"
 #include "goldenrows.h"
 #include "history/historystore.h"
+#include "history/historyversion.h"
+#include "oldhistory.h"
 #include "samplemarket.h"
 #include "scan/scancontroller.h"
 #include "scan/statstable.h"
@@ -90,6 +92,7 @@ private slots:
     void windowKeepsEachShopsSignIn();
     void loadUnderWayWhenTheProfileChanges();
     void batchRunsInEachShop();
+    void aHistoryNotMovedStaysOff();
 
 private:
     Run run(const QStringList &args);
@@ -246,6 +249,48 @@ Run TestSeveralShops::run(const QStringList &args)
         QString::fromLocal8Bit(p->readAllStandardError()), p->readAllStandardOutput()};
     delete p;
     return r;
+}
+
+// A history that could not be moved before the window opened, or that still needs moving, is off for the
+// run with the reason: the window never moves one under it.
+void TestSeveralShops::aHistoryNotMovedStaysOff()
+{
+    QTemporaryDir dir;
+    shops::ShopList list(dir.filePath(u"data"_s), dir.filePath(u"cache"_s));
+    const shops::ShopChange second = list.add(u"Second"_s, m_root);
+    QVERIFY(second.ok);
+    const shops::Shop first = list.firstShop();
+    for (const shops::Shop &shop : {first, second.shop}) {
+        QVERIFY(QDir().mkpath(QFileInfo(shop.historyPath()).absolutePath()));
+        QVERIFY(oldhistory::makeSchemaTwo(shop.historyPath()));
+    }
+    const QString why = u"The history file could not be brought to schema 4: a test's reason."_s;
+    ShopSession session;
+    session.setHeldBack({{first.historyPath(), why}});
+    history::HistoryStore *store = session.open(first);
+    QCOMPARE(store, nullptr);
+    QCOMPARE(session.historyOff(), why);
+    WebEngineBrowser b1(session.profile());
+    WebEngineBrowser b2(session.profile());
+    session.addPane(&b1);
+    session.addPane(&b2);
+    MainWindow window(m_root, MainWindow::Panes {&b1, b1.view(), &b2, b2.view()}, store);
+    window.setShops({&list, [&session](const shops::Shop &shop) { return session.open(shop); }, m_root,
+                        [&session] {
+                            return MainWindow::HistoryOff {session.historyPath(), session.historyOff()};
+                        }},
+        first);
+    window.show();
+    window.historyTab()->fill();
+    QCOMPARE(window.historyTab()->noticeText(), why);
+
+    QVERIFY(window.switchShop(second.shop));
+    QCOMPARE(window.historyTab()->store(), nullptr);
+    const QString notice = window.historyTab()->noticeText();
+    QVERIFY2(notice.contains(second.shop.historyPath()), qPrintable(notice));
+    QVERIFY2(notice.contains(u"Start Tallywick Stats again to move it"_s), qPrintable(notice));
+    for (const shops::Shop &shop : {first, second.shop})
+        QVERIFY(history::needsMigration(shop.historyPath()));
 }
 
 void TestSeveralShops::batchRunsInEachShop()
