@@ -108,7 +108,7 @@ HistoryMigrationWindow::HistoryMigrationWindow(QList<HistoryMove> moves, QWidget
         auto *l = new QLabel(this);
         l->setTextFormat(Qt::PlainText); // shop names and file names are the user's
         l->setWordWrap(true);
-        l->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        l->setTextInteractionFlags(Qt::TextSelectableByMouse);
         return l;
     };
     m_heading = label();
