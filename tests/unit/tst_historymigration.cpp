@@ -3,12 +3,15 @@
 // only), the move on a thread of its own while a small window shows it, and a move that fails.
 
 #include "app/earningstab.h"
+#include "app/filedialogs.h"
 #include "app/historymigration.h"
 #include "app/historytab.h"
 #include "app/mainwindow.h"
 #include "history/historystore.h"
 #include "history/historyversion.h"
 #include "oldhistory.h"
+#include "scan/scancontroller.h"
+#include "scan/statstable.h"
 #include "scriptedbrowser.h"
 #include "shops/shoplist.h"
 
@@ -16,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -306,6 +310,27 @@ void TestHistoryMigration::failedMoveSaysWhyAndTheHistoryStaysOff()
     QCOMPARE(main.earningsTab()->store(), nullptr);
     main.earningsTab()->fill();
     QCOMPARE(main.earningsTab()->noticeText(), why);
+    // A finished scan says it was not saved, and why is on the History tab.
+    emit main.scanController()->finished(ScanOutcome {});
+    QCOMPARE(main.findChild<QLabel *>(u"lblStatus"_s)->text(),
+        u"Done: 0 works in the table. Not saved to history: it is off (see the \"History\" tab)."_s);
+    // The history that is off is still the history: an export never replaces it.
+    StatsTable *table = main.stats();
+    table->setCell(table->appendRow(u"00001"_s), StatsTable::Title, u"Fox"_s);
+    QFile file(s.firstHistory());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    FileDialogs dialogs;
+    dialogs.saveFile = [&](QWidget *, const FileDialogRequest &,
+                           const std::function<void(const QString &)> &chosen) { chosen(s.firstHistory()); };
+    main.setFileDialogs(dialogs);
+    main.findChild<QPushButton *>(u"cmdExport"_s)->click();
+    QTRY_VERIFY(main.lastMessage() && main.lastMessage()->isVisible());
+    QVERIFY2(
+        main.lastMessage()->text().startsWith(u"Not exported: "_s), qPrintable(main.lastMessage()->text()));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), bytes);
 }
 
 QTEST_MAIN(TestHistoryMigration)
