@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "historymigration.h"
 
+#include "app/accessibility.h"
 #include "history/historystore.h"
 #include "history/historyversion.h"
 
@@ -194,6 +195,7 @@ void HistoryMigrationWindow::showMoving(int index)
     if (moves.size() > 1)
         text += u" (%1 of %2)"_s.arg(index + 1).arg(moves.size());
     m_heading->setText(text);
+    accessibility::announceName(m_heading);
     adjustSize();
 }
 
@@ -228,6 +230,7 @@ void HistoryMigrationWindow::handleFinished()
     m_goOn->show();
     m_goOn->setDefault(true);
     m_goOn->setFocus();
+    accessibility::announceName(m_heading);
     adjustSize();
 }
 
