@@ -16,24 +16,6 @@ constexpr double kMsecsPerDay = 24.0 * 60 * 60 * 1000;
 // Below this span a rate per day says more about the clock than about the work.
 constexpr qint64 kMinRateSpanMsecs = qint64(60) * 60 * 1000;
 
-// The readings a comparison sees, each address once, in scan order.
-QList<const WorkReading *> visible(const QList<WorkReading> &readings, bool includePrivate)
-{
-    QList<const WorkReading *> out;
-    out.reserve(readings.size());
-    QSet<QString> seen;
-    seen.reserve(readings.size());
-    for (const WorkReading &r : readings) {
-        if (!includePrivate && r.isPrivate)
-            continue;
-        if (seen.contains(r.address))
-            continue;
-        seen.insert(r.address);
-        out.append(&r);
-    }
-    return out;
-}
-
 // Later minus earlier; none where the difference does not fit in 64 bits (a file written by hand).
 std::optional<qint64> difference(qint64 later, qint64 earlier)
 {
@@ -84,20 +66,34 @@ QList<ChangeRow> compareReadings(
 QList<ChangeRow> compareReadings(const QList<WorkReading> &earlier, const QList<WorkReading> &later,
     qint64 spanMsecs, const CompareScope &scope)
 {
-    const QList<const WorkReading *> before = visible(earlier, scope.includePrivate);
-    const QList<const WorkReading *> after = visible(later, scope.includePrivate);
+    // Each side's works once, as first read; every address is looked up as few times as it can be.
+    QList<const WorkReading *> before;
+    before.reserve(earlier.size());
     QHash<QString, const WorkReading *> beforeByAddress;
-    beforeByAddress.reserve(before.size());
-    for (const WorkReading *r : before)
-        beforeByAddress.insert(r->address, r);
+    beforeByAddress.reserve(earlier.size());
+    for (const WorkReading &r : earlier) {
+        if (!scope.includePrivate && r.isPrivate)
+            continue;
+        const WorkReading *&first = beforeByAddress[r.address];
+        if (!first) {
+            first = &r;
+            before.append(&r);
+        }
+    }
     const double days = double(spanMsecs) / kMsecsPerDay;
 
     QList<ChangeRow> rows;
-    rows.reserve(after.size() + before.size());
+    rows.reserve(later.size() + before.size());
     QSet<QString> present;
-    present.reserve(after.size());
-    for (const WorkReading *now : after) {
-        present.insert(now->address);
+    present.reserve(later.size());
+    for (const WorkReading &r : later) {
+        if (!scope.includePrivate && r.isPrivate)
+            continue;
+        const qsizetype seen = present.size();
+        present.insert(r.address);
+        if (present.size() == seen)
+            continue;
+        const WorkReading *now = &r;
         const WorkReading *then = beforeByAddress.value(now->address);
         ChangeRow row;
         row.address = now->address;

@@ -6,6 +6,7 @@
 #include "saleslines.h"
 #include "savesteps.h"
 #include "scanlayout.h"
+#include "sqlitestatement.h"
 #include "text/numberformat.h"
 
 #include <QAtomicInteger>
@@ -769,6 +770,7 @@ SaveResult HistoryStore::saveRows(
     totals.copyTo(info);
 
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    const save::ReferenceChecksOff ownReferences(db);
     Transaction transaction(db);
     if (!transaction.begin())
         return failed(transaction.error());
@@ -1088,52 +1090,55 @@ Read<QList<LatestReading>> HistoryStore::latestReadingPerWork() const
     q.finish();
 
     QHash<qint64, LatestReading> byWork;
+    QList<layout::ShownWork> shown;
     for (const auto &[scanId, category] : std::as_const(latest)) {
-        layout::StoredScan stored;
-        if (!layout::readStoredScan(db, scanId, &stored, &error))
+        if (!layout::readShownWorks(db, scanId, &shown, &error))
             return failed(error);
-        for (const layout::KeptReading &k : std::as_const(stored.readings)) {
+        for (const layout::ShownWork &w : std::as_const(shown)) {
             // The latest scan first, and in it the first time the work was read.
-            if (byWork.contains(k.workId))
+            if (byWork.contains(w.workId))
                 continue;
-            byWork.insert(k.workId, {k.address, k.title, k.item, k.counts.views, category, true});
+            byWork.insert(w.workId, {w.address, w.title, w.item, w.views, category, true});
         }
     }
-    // A work no latest scan read: its reading written last in time, the first of that scan.
-    QSqlQuery gone(db);
-    gone.setForwardOnly(true);
-    if (!gone.prepare(u"SELECT r.title, r.item, r.views, s.category FROM readings r "
-                      "JOIN scans s ON s.id = r.scan_id WHERE r.work_id = ? "
-                      "ORDER BY s.taken_at DESC, s.id DESC, r.position LIMIT 1"_s))
-        return failed(gone.lastError());
-    if (!q.exec(u"SELECT id, address FROM works ORDER BY id"_s))
-        return failed(q.lastError());
+    // Every work of the history, and for a work no latest scan read its reading written last in
+    // time, the first of that scan: SQLite's own statements, as the works are thousands.
+    sqlite3 *handle = sqlite::handleOf(db);
+    sqlite::Statement works, gone;
+    if (!works.prepare(handle, "SELECT id, address FROM works ORDER BY id"))
+        return failed(works.error());
+    if (!gone.prepare(handle,
+            "SELECT r.title, r.item, r.views, s.category FROM readings r "
+            "JOIN scans s ON s.id = r.scan_id WHERE r.work_id = ? "
+            "ORDER BY s.taken_at DESC, s.id DESC, r.position LIMIT 1"))
+        return failed(gone.error());
     QList<LatestReading> out;
-    while (q.next()) {
-        const qint64 work = q.value(0).toLongLong();
+    out.reserve(byWork.size());
+    while (works.next()) {
+        const qint64 work = works.integer(0);
         if (const auto it = byWork.constFind(work); it != byWork.constEnd()) {
             out.append(it.value());
             continue;
         }
-        gone.bindValue(0, work);
-        if (!gone.exec())
-            return failed(gone.lastError());
-        if (!gone.next()) {
-            if (gone.lastError().isValid())
-                return failed(gone.lastError());
+        gone.bind(1, work);
+        const bool found = gone.next();
+        if (!found) {
+            gone.reset();
+            if (gone.error().isValid())
+                return failed(gone.error());
             continue; // a work of a scan that was not kept
         }
         LatestReading r;
-        r.address = q.value(1).toString();
-        r.title = gone.value(0).toString();
-        r.item = gone.value(1).toString();
-        r.views = gone.value(2).toLongLong();
-        r.category = categoryFromPathWord(gone.value(3).toString()).value_or(Category::Art);
+        r.address = works.text(1);
+        r.title = gone.text(0);
+        r.item = gone.text(1);
+        r.views = gone.integer(2);
+        r.category = categoryFromPathWord(gone.text(3)).value_or(Category::Art);
         out.append(std::move(r));
-        gone.finish();
+        gone.reset();
     }
-    if (q.lastError().isValid())
-        return failed(q.lastError());
+    if (works.error().isValid())
+        return failed(works.error());
     return readOk(std::move(out));
 }
 
@@ -1237,6 +1242,7 @@ SaveResult HistoryStore::saveImport(Category category, const QDateTime &takenAt,
     if (!openExportFile(file, &why))
         return refused(0, why);
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    const save::ReferenceChecksOff ownReferences(db);
     Transaction transaction(db);
     if (!transaction.begin())
         return failed(transaction.error());

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "scanlayout.h"
 
+#include "sqlitestatement.h"
+
 #include <QCryptographicHash>
 #include <QSqlQuery>
 #include <QVariant>
@@ -30,12 +32,61 @@ QString idArray(const QList<qint64> &ids, qsizetype from, qsizetype count)
     return out;
 }
 
-// Runs a query of `columns` (after the place) for the readings `ids` in pieces; `take(place, query)`
-// for each row found. The readings are looked up in the order of their ids, so that the pages of the
-// table are met in the order they lie in the file. A place without its reading is damage.
-template<typename Take>
-bool forEachReading(
-    const QSqlDatabase &db, const QString &columns, const QList<qint64> &ids, Take take, QSqlError *error)
+// The addresses of `workIds`, in their order. The works are looked up in the order of their ids: a
+// scan's works are mostly ids in a row, which SQLite steps to instead of searching for each.
+bool workAddresses(
+    const QSqlDatabase &db, const QList<qint64> &workIds, QList<QString> *out, QSqlError *error)
+{
+    QList<qint64> sorted = workIds;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    QList<QString> addresses(sorted.size());
+    sqlite::Statement q;
+    if (!q.prepare(sqlite::handleOf(db),
+            "SELECT j.key, w.address FROM json_each(?) j CROSS JOIN works w ON w.id = j.value")) {
+        *error = q.error();
+        return false;
+    }
+    for (qsizetype from = 0; from < sorted.size(); from += kIdsPerQuery) {
+        const qsizetype count = std::min(kIdsPerQuery, sorted.size() - from);
+        q.bind(1, idArray(sorted, from, count));
+        qsizetype rows = 0;
+        while (q.next()) {
+            const qsizetype at = from + q.integer(0);
+            if (at < from || at >= from + count) {
+                q.reset();
+                *error = damaged(u"a list of works does not read back"_s);
+                return false;
+            }
+            addresses[at] = q.text(1);
+            ++rows;
+        }
+        q.reset();
+        if (q.error().isValid()) {
+            *error = q.error();
+            return false;
+        }
+        if (rows != count) {
+            *error = damaged(u"readings of %1 works the file does not hold"_s.arg(count - rows));
+            return false;
+        }
+    }
+    out->resize(workIds.size());
+    for (qsizetype i = 0; i < workIds.size(); ++i)
+        (*out)[i]
+            = addresses.at(std::lower_bound(sorted.cbegin(), sorted.cend(), workIds.at(i)) - sorted.cbegin());
+    return true;
+}
+
+// Runs a query of `columns` (after the place and the work) for the readings `ids` in pieces;
+// `take(place, row)` for each row found, then `name(place, address)` with its work's address. The
+// readings are looked up in the order of their ids, so that the pages of the table are met in the
+// order they lie in the file. A place without its reading is damage. SQLite's own statement: a
+// scan's readings are tens of thousands of values, and QtSql's copy of each into a QVariant cost
+// more than SQLite's work on it.
+template<typename Take, typename Name>
+bool forEachReading(const QSqlDatabase &db, const char *columns, const QList<qint64> &ids, Take take,
+    Name name, QSqlError *error)
 {
     QList<std::pair<qint64, qsizetype>> byId;
     byId.reserve(ids.size());
@@ -46,34 +97,34 @@ bool forEachReading(
     sorted.reserve(byId.size());
     for (const auto &[id, place] : std::as_const(byId))
         sorted.append(id);
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
+    QList<qint64> works(ids.size());
+    sqlite::Statement q;
     // The list of ids drives the loop, so each reading is found by its key.
-    if (!q.prepare(u"SELECT j.key, "_s + columns
-            + u" FROM json_each(?) j CROSS JOIN readings r ON r.id = j.value "
-              "CROSS JOIN works w ON w.id = r.work_id"_s)) {
-        *error = q.lastError();
+    const QByteArray sql = QByteArray("SELECT j.key, r.work_id, ") + columns
+        + " FROM json_each(?) j CROSS JOIN readings r ON r.id = j.value";
+    if (!q.prepare(sqlite::handleOf(db), sql.constData())) {
+        *error = q.error();
         return false;
     }
     for (qsizetype from = 0; from < sorted.size(); from += kIdsPerQuery) {
         const qsizetype count = std::min(kIdsPerQuery, sorted.size() - from);
-        q.bindValue(0, idArray(sorted, from, count));
-        if (!q.exec()) {
-            *error = q.lastError();
-            return false;
-        }
+        q.bind(1, idArray(sorted, from, count));
         qsizetype rows = 0;
         while (q.next()) {
-            const qsizetype at = from + q.value(0).toLongLong();
+            const qsizetype at = from + q.integer(0);
             if (at < from || at >= from + count) {
+                q.reset();
                 *error = damaged(u"a list of works does not read back"_s);
                 return false;
             }
-            take(byId.at(at).second, q);
+            const qsizetype place = byId.at(at).second;
+            works[place] = q.integer(1);
+            take(place, q);
             ++rows;
         }
-        if (q.lastError().isValid()) {
-            *error = q.lastError();
+        q.reset();
+        if (q.error().isValid()) {
+            *error = q.error();
             return false;
         }
         if (rows != count) {
@@ -81,31 +132,35 @@ bool forEachReading(
             return false;
         }
     }
+    QList<QString> addresses;
+    if (!workAddresses(db, works, &addresses, error))
+        return false;
+    for (qsizetype place = 0; place < ids.size(); ++place)
+        name(place, addresses.at(place));
     return true;
 }
 
-const QString kKeptColumns = u"r.id, r.work_id, r.scan_id, w.address, r.title, r.item, r.saleable, "
-                             "r.private, r.sales_text, r.comments_text, r.favourites_text, r.views_text, "
-                             "r.sales, r.comments, r.favourites, r.views, r.fingerprint"_s;
+// After the place and the work.
+const char *const kKeptColumns = "r.id, r.scan_id, r.title, r.item, r.saleable, r.private, r.sales_text, "
+                                 "r.comments_text, r.favourites_text, r.views_text, r.sales, r.comments, "
+                                 "r.favourites, r.views, r.fingerprint";
 
-KeptReading keptFrom(const QSqlQuery &q, int at)
+KeptReading keptFrom(const sqlite::Statement &q)
 {
     KeptReading k;
-    k.id = q.value(at + 0).toLongLong();
-    k.workId = q.value(at + 1).toLongLong();
-    k.scanId = q.value(at + 2).toLongLong();
-    k.address = q.value(at + 3).toString();
-    k.title = q.value(at + 4).toString();
-    k.item = q.value(at + 5).toString();
-    k.saleable = q.value(at + 6).toString();
-    k.isPrivate = q.value(at + 7).toBool();
-    k.sales = q.value(at + 8).toString();
-    k.comments = q.value(at + 9).toString();
-    k.favourites = q.value(at + 10).toString();
-    k.views = q.value(at + 11).toString();
-    k.counts = {q.value(at + 12).toLongLong(), q.value(at + 13).toLongLong(), q.value(at + 14).toLongLong(),
-        q.value(at + 15).toLongLong()};
-    k.fingerprint = save::Fingerprint::fromBytes(q.value(at + 16).toByteArray());
+    k.workId = q.integer(1);
+    k.id = q.integer(2);
+    k.scanId = q.integer(3);
+    k.title = q.text(4);
+    k.item = q.text(5);
+    k.saleable = q.text(6);
+    k.isPrivate = q.integer(7) != 0;
+    k.sales = q.text(8);
+    k.comments = q.text(9);
+    k.favourites = q.text(10);
+    k.views = q.text(11);
+    k.counts = {q.integer(12), q.integer(13), q.integer(14), q.integer(15)};
+    k.fingerprint = save::Fingerprint::fromBytes(q.blob(16));
     return k;
 }
 
@@ -175,8 +230,9 @@ bool fetchKeptReadings(
     out->clear();
     out->resize(ids.size());
     return forEachReading(
-        db, kKeptColumns, ids, [&](qsizetype place, const QSqlQuery &q) { (*out)[place] = keptFrom(q, 1); },
-        error);
+        db, kKeptColumns, ids,
+        [&](qsizetype place, const sqlite::Statement &q) { (*out)[place] = keptFrom(q); },
+        [&](qsizetype place, const QString &address) { (*out)[place].address = address; }, error);
 }
 
 bool readStoredScan(const QSqlDatabase &db, qint64 scanId, StoredScan *out, QSqlError *error)
@@ -212,19 +268,39 @@ bool readScanState(const QSqlDatabase &db, qint64 scanId, ScanState *out, QSqlEr
     }
     QList<std::pair<QString, BaseReading>> places(ids->size());
     if (!forEachReading(
-            db, u"r.id, r.work_id, w.address, r.fingerprint"_s, *ids,
-            [&](qsizetype place, const QSqlQuery &q) {
-                places[place] = {q.value(3).toString(),
-                    {q.value(1).toLongLong(), q.value(2).toLongLong(),
-                        save::Fingerprint::fromBytes(q.value(4).toByteArray())}};
+            db, "r.id, r.fingerprint", *ids,
+            [&](qsizetype place, const sqlite::Statement &q) {
+                places[place].second = {q.integer(2), q.integer(1), save::Fingerprint::fromBytes(q.blob(3))};
             },
-            error))
+            [&](qsizetype place, const QString &address) { places[place].first = address; }, error))
         return false;
     // Each address's readings in the order the scan read them.
     out->reserve(places.size());
     for (const auto &[address, reading] : std::as_const(places))
         (*out)[address].append(reading);
     return true;
+}
+
+bool readShownWorks(const QSqlDatabase &db, qint64 scanId, QList<ShownWork> *out, QSqlError *error)
+{
+    out->clear();
+    std::optional<QByteArray> blob;
+    if (!readListBlob(db, scanId, &blob, error))
+        return false;
+    if (!blob)
+        return true;
+    const std::optional<QList<qint64>> ids = readingIdsOf(*blob);
+    if (!ids) {
+        *error = damaged(u"the list of works of scan %1 does not read back"_s.arg(scanId));
+        return false;
+    }
+    out->resize(ids->size());
+    return forEachReading(
+        db, "r.title, r.item, r.views", *ids,
+        [&](qsizetype place, const sqlite::Statement &q) {
+            (*out)[place] = {q.integer(1), QString(), q.text(2), q.text(3), q.integer(4)};
+        },
+        [&](qsizetype place, const QString &address) { (*out)[place].address = address; }, error);
 }
 
 bool readWorkReadings(const QSqlDatabase &db, qint64 scanId, QList<WorkReading> *out, QSqlError *error)
@@ -264,20 +340,18 @@ bool readWorkReadings(
     // A reading the scans share is read once.
     QList<WorkReading> read(unique.size());
     if (!forEachReading(
-            db, u"w.address, r.title, r.saleable, r.private, r.sales, r.comments, r.favourites, r.views"_s,
-            unique,
-            [&](qsizetype place, const QSqlQuery &q) {
+            db, "r.title, r.saleable, r.private, r.sales, r.comments, r.favourites, r.views", unique,
+            [&](qsizetype place, const sqlite::Statement &q) {
                 WorkReading &r = read[place];
-                r.address = q.value(1).toString();
-                r.title = q.value(2).toString();
-                r.saleable = q.value(3).toString();
-                r.isPrivate = q.value(4).toBool();
-                r.sales = q.value(5).toLongLong();
-                r.comments = q.value(6).toLongLong();
-                r.favourites = q.value(7).toLongLong();
-                r.views = q.value(8).toLongLong();
+                r.title = q.text(2);
+                r.saleable = q.text(3);
+                r.isPrivate = q.integer(4) != 0;
+                r.sales = q.integer(5);
+                r.comments = q.integer(6);
+                r.favourites = q.integer(7);
+                r.views = q.integer(8);
             },
-            error))
+            [&](qsizetype place, const QString &address) { read[place].address = address; }, error))
         return false;
     for (const QList<qint64> &ids : std::as_const(places)) {
         QList<WorkReading> scan;
@@ -364,10 +438,6 @@ bool ScanWriter::add(const StatsTable::Row &row, bool isPrivate, const save::Cou
 
 bool ScanWriter::finish()
 {
-    if (!m_writer.flush()) {
-        m_error = m_writer.error();
-        return false;
-    }
     return storeList(m_db, m_scanId, m_list.finish(), &m_error);
 }
 
@@ -470,10 +540,6 @@ bool restateNextScan(const QSqlDatabase &db, qint64 scanId, const ScanState &sav
     }
     if (!changed)
         return true;
-    if (!writer.flush()) {
-        *error = writer.error();
-        return false;
-    }
     WorkListEncoder list;
     for (qsizetype place = 0; place < next.readings.size(); ++place)
         list.add(next.list.readingIds.at(place), next.list.seqs.at(place), next.list.pages.at(place));
@@ -607,10 +673,6 @@ bool migrateReadings(const QSqlDatabase &db, const QString &fromTable, QSqlError
         }
         if (written != changedIds.size()) {
             *error = damaged(u"a scan's readings do not read back"_s);
-            return false;
-        }
-        if (!writer.flush()) {
-            *error = writer.error();
             return false;
         }
         if (!storeList(db, scanId, list.finish(), error))
