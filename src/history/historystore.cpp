@@ -6,6 +6,7 @@
 #include "saleslines.h"
 #include "savesteps.h"
 #include "scanlayout.h"
+#include "site/availability.h"
 #include "sqlitestatement.h"
 #include "text/numberformat.h"
 
@@ -759,13 +760,16 @@ SaveResult HistoryStore::saveRows(
     // The totals first: a scan whose counts the history cannot hold is not begun. The counts are read
     // again as the rows go in rather than kept: on a large scan they would be megabytes at the peak.
     ScanTotals totals;
+    QString scratch[5]; // the cells read as views, without a row made of them
     for (qsizetype i = 0; i < rows.size(); ++i) {
         QString why;
-        const StatsTable::Row &r = rows.at(i);
-        const std::optional<Counts> c = countsOf(r, &why);
-        if (!c || !totals.add(isPrivateAvailability(r[StatsTable::Saleable]), *c, &why))
+        const std::optional<Counts> c = countsOf(rows.cellView(i, StatsTable::Sales, scratch[0]),
+            rows.cellView(i, StatsTable::Comments, scratch[1]),
+            rows.cellView(i, StatsTable::Favourtings, scratch[2]),
+            rows.cellView(i, StatsTable::Views, scratch[3]), &why);
+        if (!c || !totals.add(isNotPublic(rows.cellView(i, StatsTable::Saleable, scratch[4])), *c, &why))
             return saveFailure(
-                u"work %1 (%2): %3"_s.arg(i + 1).arg(r[StatsTable::Item], why), StoreFault::Other);
+                u"work %1 (%2): %3"_s.arg(i + 1).arg(rows.cell(i, StatsTable::Item), why), StoreFault::Other);
     }
     totals.copyTo(info);
 
@@ -1089,20 +1093,27 @@ Read<QList<LatestReading>> HistoryStore::latestReadingPerWork() const
         return failed(q.lastError());
     q.finish();
 
-    QHash<qint64, LatestReading> byWork;
+    // The works the latest scans read, by work and then as met: the latest scan first, and in it the
+    // first time the work was read.
+    struct Met
+    {
+        qint64 workId;
+        Category category;
+        layout::ShownWork work;
+    };
+    QList<Met> met;
     QList<layout::ShownWork> shown;
     for (const auto &[scanId, category] : std::as_const(latest)) {
         if (!layout::readShownWorks(db, scanId, &shown, &error))
             return failed(error);
-        for (const layout::ShownWork &w : std::as_const(shown)) {
-            // The latest scan first, and in it the first time the work was read.
-            if (byWork.contains(w.workId))
-                continue;
-            byWork.insert(w.workId, {w.address, w.title, w.item, w.views, category, true});
-        }
+        met.reserve(met.size() + shown.size());
+        for (layout::ShownWork &w : shown)
+            met.append({w.workId, category, std::move(w)});
     }
-    // Every work of the history, and for a work no latest scan read its reading written last in
-    // time, the first of that scan: SQLite's own statements, as the works are thousands.
+    std::stable_sort(met.begin(), met.end(), [](const Met &a, const Met &b) { return a.workId < b.workId; });
+    // Every work of the history with its address, and for a work no latest scan read its reading
+    // written last in time, the first of that scan: SQLite's own statements, as the works are
+    // thousands.
     sqlite3 *handle = sqlite::handleOf(db);
     sqlite::Statement works, gone;
     if (!works.prepare(handle, "SELECT id, address FROM works ORDER BY id"))
@@ -1113,11 +1124,16 @@ Read<QList<LatestReading>> HistoryStore::latestReadingPerWork() const
             "ORDER BY s.taken_at DESC, s.id DESC, r.position LIMIT 1"))
         return failed(gone.error());
     QList<LatestReading> out;
-    out.reserve(byWork.size());
+    out.reserve(met.size());
+    qsizetype next = 0;
     while (works.next()) {
+        // Both in the order of the works' ids.
         const qint64 work = works.integer(0);
-        if (const auto it = byWork.constFind(work); it != byWork.constEnd()) {
-            out.append(it.value());
+        while (next < met.size() && met.at(next).workId < work)
+            ++next;
+        if (next < met.size() && met.at(next).workId == work) {
+            const Met &m = met.at(next);
+            out.append({works.text(1), m.work.title, m.work.item, m.work.views, m.category, true});
             continue;
         }
         gone.bind(1, work);

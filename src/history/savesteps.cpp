@@ -231,23 +231,33 @@ Fingerprint Fingerprinter::of(const StatsTable::Row &row, bool isPrivate)
         row[StatsTable::Views], isPrivate);
 }
 
-std::optional<Counts> countsOf(const StatsTable::Row &row, QString *why)
+std::optional<Counts> countsOf(
+    QStringView sales, QStringView comments, QStringView favourites, QStringView views, QString *why)
 {
     static constexpr int kColumns[]
         = {StatsTable::Sales, StatsTable::Comments, StatsTable::Favourtings, StatsTable::Views};
+    const QStringView cells[] = {sales, comments, favourites, views};
     qint64 values[4] = {};
     for (int k = 0; k < 4; ++k) {
-        const QString &cell = row[kColumns[k]];
+        const QStringView cell = cells[k];
+        const double value = text::leadingNumber(cell);
         // Beyond this, a count would not read back as written.
-        if (!(std::fabs(text::leadingNumber(cell)) <= double(kMaxCount))) {
+        if (!(std::fabs(value) <= double(kMaxCount))) {
             *why = u"the %1 count \"%2\" is more than the history can hold (at most %3)"_s
                        .arg(StatsTable::headerText(kColumns[k]), cell.left(40))
                        .arg(kMaxCount);
             return std::nullopt;
         }
-        values[k] = text::leadingCount(cell);
+        // What leadingCount() makes of it: within these bounds, the nearest whole number.
+        values[k] = qint64(std::nearbyint(value));
     }
     return Counts {values[0], values[1], values[2], values[3]};
+}
+
+std::optional<Counts> countsOf(const StatsTable::Row &row, QString *why)
+{
+    return countsOf(row[StatsTable::Sales], row[StatsTable::Comments], row[StatsTable::Favourtings],
+        row[StatsTable::Views], why);
 }
 
 bool ScanTotals::add(bool isPrivate, const Counts &c, QString *why)

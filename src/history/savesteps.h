@@ -98,6 +98,8 @@ private:
 
 // The counts of a row, or why the history cannot hold one of them.
 std::optional<Counts> countsOf(const StatsTable::Row &row, QString *why);
+std::optional<Counts> countsOf(
+    QStringView sales, QStringView comments, QStringView favourites, QStringView views, QString *why);
 
 // A scan's totals, added so that they cannot wrap: a sum beyond 64 bits is refused.
 class ScanTotals

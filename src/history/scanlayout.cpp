@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <type_traits>
 
 using namespace Qt::StringLiterals;
 
@@ -17,6 +18,9 @@ namespace {
 
 // Ids handed to one query: bounded, so a scan of millions of works is read in pieces.
 constexpr qsizetype kIdsPerQuery = 20000;
+// Readings whose ids lie at most this far apart, this many or more in a row, are read as a range.
+constexpr qint64 kRangeGap = 4;
+constexpr qsizetype kMinRange = 32;
 
 QString idArray(const QList<qint64> &ids, qsizetype from, qsizetype count)
 {
@@ -79,7 +83,8 @@ bool workAddresses(
 }
 
 // Runs a query of `columns` (after the place and the work) for the readings `ids` in pieces;
-// `take(place, row)` for each row found, then `name(place, address)` with its work's address. The
+// `take(place, row)` for each row found, then `name(place, address)` with its work's address (none
+// asked for with a null `name`). The
 // readings are looked up in the order of their ids, so that the pages of the table are met in the
 // order they lie in the file. A place without its reading is damage. SQLite's own statement: a
 // scan's readings are tens of thousands of values, and QtSql's copy of each into a QVariant cost
@@ -93,50 +98,103 @@ bool forEachReading(const QSqlDatabase &db, const char *columns, const QList<qin
     for (qsizetype place = 0; place < ids.size(); ++place)
         byId.append({ids.at(place), place});
     std::sort(byId.begin(), byId.end());
-    QList<qint64> sorted;
-    sorted.reserve(byId.size());
-    for (const auto &[id, place] : std::as_const(byId))
-        sorted.append(id);
-    QList<qint64> works(ids.size());
-    sqlite::Statement q;
-    // The list of ids drives the loop, so each reading is found by its key.
-    const QByteArray sql = QByteArray("SELECT j.key, r.work_id, ") + columns
-        + " FROM json_each(?) j CROSS JOIN readings r ON r.id = j.value";
-    if (!q.prepare(sqlite::handleOf(db), sql.constData())) {
-        *error = q.error();
-        return false;
-    }
-    for (qsizetype from = 0; from < sorted.size(); from += kIdsPerQuery) {
-        const qsizetype count = std::min(kIdsPerQuery, sorted.size() - from);
-        q.bind(1, idArray(sorted, from, count));
-        qsizetype rows = 0;
-        while (q.next()) {
-            const qsizetype at = from + q.integer(0);
-            if (at < from || at >= from + count) {
-                q.reset();
-                *error = damaged(u"a list of works does not read back"_s);
-                return false;
-            }
-            const qsizetype place = byId.at(at).second;
-            works[place] = q.integer(1);
-            take(place, q);
-            ++rows;
+    // Ids close together (the readings one save wrote) are read as a range of the table, passing
+    // over the few between them; the others are each found by their key.
+    QList<std::pair<qsizetype, qsizetype>> ranges; // [from, to) in byId
+    QList<qsizetype> single; // in byId
+    for (qsizetype from = 0; from < byId.size();) {
+        qsizetype to = from + 1;
+        while (to < byId.size() && byId.at(to).first - byId.at(to - 1).first <= kRangeGap)
+            ++to;
+        if (to - from >= kMinRange) {
+            ranges.append({from, to});
+        } else {
+            for (qsizetype k = from; k < to; ++k)
+                single.append(k);
         }
-        q.reset();
-        if (q.error().isValid()) {
+        from = to;
+    }
+    QList<qint64> works(ids.size());
+    qsizetype missing = 0;
+    sqlite3 *handle = sqlite::handleOf(db);
+    if (!ranges.isEmpty()) {
+        sqlite::Statement q;
+        const QByteArray sql = QByteArray("SELECT r.id, r.work_id, ") + columns
+            + " FROM readings r WHERE r.id BETWEEN ? AND ?";
+        if (!q.prepare(handle, sql.constData())) {
             *error = q.error();
             return false;
         }
-        if (rows != count) {
-            *error = damaged(u"a scan shows %1 readings the file does not hold"_s.arg(count - rows));
-            return false;
+        for (const auto &[from, to] : std::as_const(ranges)) {
+            q.bind(1, byId.at(from).first);
+            q.bind(2, byId.at(to - 1).first);
+            qsizetype k = from;
+            while (q.next()) {
+                const qint64 id = q.integer(0);
+                for (; k < to && byId.at(k).first < id; ++k)
+                    ++missing;
+                for (; k < to && byId.at(k).first == id; ++k) {
+                    const qsizetype place = byId.at(k).second;
+                    works[place] = q.integer(1);
+                    take(place, q);
+                }
+            }
+            q.reset();
+            if (q.error().isValid()) {
+                *error = q.error();
+                return false;
+            }
+            missing += to - k;
         }
     }
-    QList<QString> addresses;
-    if (!workAddresses(db, works, &addresses, error))
+    if (!single.isEmpty()) {
+        QList<qint64> sorted;
+        sorted.reserve(single.size());
+        for (const qsizetype k : std::as_const(single))
+            sorted.append(byId.at(k).first);
+        sqlite::Statement q;
+        // The list of ids drives the loop, so each reading is found by its key.
+        const QByteArray sql = QByteArray("SELECT j.key, r.work_id, ") + columns
+            + " FROM json_each(?) j CROSS JOIN readings r ON r.id = j.value";
+        if (!q.prepare(handle, sql.constData())) {
+            *error = q.error();
+            return false;
+        }
+        for (qsizetype from = 0; from < sorted.size(); from += kIdsPerQuery) {
+            const qsizetype count = std::min(kIdsPerQuery, sorted.size() - from);
+            q.bind(1, idArray(sorted, from, count));
+            qsizetype rows = 0;
+            while (q.next()) {
+                const qsizetype at = from + q.integer(0);
+                if (at < from || at >= from + count) {
+                    q.reset();
+                    *error = damaged(u"a list of works does not read back"_s);
+                    return false;
+                }
+                const qsizetype place = byId.at(single.at(at)).second;
+                works[place] = q.integer(1);
+                take(place, q);
+                ++rows;
+            }
+            q.reset();
+            if (q.error().isValid()) {
+                *error = q.error();
+                return false;
+            }
+            missing += count - rows;
+        }
+    }
+    if (missing > 0) {
+        *error = damaged(u"a scan shows %1 readings the file does not hold"_s.arg(missing));
         return false;
-    for (qsizetype place = 0; place < ids.size(); ++place)
-        name(place, addresses.at(place));
+    }
+    if constexpr (!std::is_same_v<Name, std::nullptr_t>) {
+        QList<QString> addresses;
+        if (!workAddresses(db, works, &addresses, error))
+            return false;
+        for (qsizetype place = 0; place < ids.size(); ++place)
+            name(place, addresses.at(place));
+    }
     return true;
 }
 
@@ -300,7 +358,7 @@ bool readShownWorks(const QSqlDatabase &db, qint64 scanId, QList<ShownWork> *out
         [&](qsizetype place, const sqlite::Statement &q) {
             (*out)[place] = {q.integer(1), QString(), q.text(2), q.text(3), q.integer(4)};
         },
-        [&](qsizetype place, const QString &address) { (*out)[place].address = address; }, error);
+        nullptr, error);
 }
 
 bool readWorkReadings(const QSqlDatabase &db, qint64 scanId, QList<WorkReading> *out, QSqlError *error)
@@ -410,15 +468,19 @@ bool ScanWriter::add(const StatsTable::Row &row, bool isPrivate, const save::Cou
     const save::Fingerprint fingerprint = m_fingerprints.of(row, isPrivate);
     const BaseReading *same = nullptr;
     qint64 workId = 0;
-    const auto it = m_base.constFind(address);
-    if (it != m_base.constEnd()) {
+    const auto it = m_base.find(address);
+    if (it != m_base.end()) {
         // A work read twice is matched with the same time it was read by the scan before.
-        qsizetype &seen = m_seen[address];
-        const QList<BaseReading> &before = it.value();
+        QList<BaseReading> &before = it.value();
         workId = before.constFirst().workId;
-        if (seen < before.size() && before.at(seen).fingerprint == fingerprint)
-            same = &before.at(seen);
-        ++seen;
+        for (BaseReading &b : before) {
+            if (!b.met) {
+                b.met = true;
+                if (b.fingerprint == fingerprint)
+                    same = &b;
+                break;
+            }
+        }
     }
     qint64 id = same ? same->id : 0;
     if (!same) {

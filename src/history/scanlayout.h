@@ -53,6 +53,7 @@ struct BaseReading
     qint64 id = 0;
     qint64 workId = 0; // 0 while the work's id is not known here
     save::Fingerprint fingerprint;
+    bool met = false; // by the scan being written: a work read twice meets each in turn
 };
 
 // The readings of one scan by address, each address's in the order the scan read them: what the
@@ -75,7 +76,8 @@ bool readWorkReadings(
 struct ShownWork
 {
     qint64 workId = 0;
-    QString address, title, item;
+    QString address; // not read here: the works' own list gives it
+    QString title, item;
     qint64 views = 0;
 };
 // The works one scan shows, place by place; none when the history holds no list for it.
@@ -111,7 +113,6 @@ private:
     ScanState m_base;
     bool m_keepState;
     ScanState m_state;
-    QHash<QString, qsizetype> m_seen; // how often each address of the base was read so far
     save::ReadingWriter m_writer;
     save::Fingerprinter m_fingerprints;
     WorkListEncoder m_list;
