@@ -36,75 +36,20 @@ QString idArray(const QList<qint64> &ids, qsizetype from, qsizetype count)
     return out;
 }
 
-// The addresses of `workIds`, in their order. The works are looked up in the order of their ids: a
-// scan's works are mostly ids in a row, which SQLite steps to instead of searching for each.
-bool workAddresses(
-    const QSqlDatabase &db, const QList<qint64> &workIds, QList<QString> *out, QSqlError *error)
+// Runs a query of `columns` (after the key) on the rows of `table` whose `key` is one of `sorted`
+// (ascending; an id may repeat); `take(at, row)` for each row found, `at` its place in `sorted`.
+// Ids close together (the readings one save wrote, the works one scan first met) are read as a
+// range of the table, passing over the few between them; the others are each found by their key.
+// `missing`: how many of them the table does not hold.
+template<typename Take>
+bool rowsByIds(sqlite3 *handle, const char *columns, const char *key, const char *table,
+    const QList<qint64> &sorted, Take take, qsizetype *missing, QSqlError *error)
 {
-    QList<qint64> sorted = workIds;
-    std::sort(sorted.begin(), sorted.end());
-    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-    QList<QString> addresses(sorted.size());
-    sqlite::Statement q;
-    if (!q.prepare(sqlite::handleOf(db),
-            "SELECT j.key, w.address FROM json_each(?) j CROSS JOIN works w ON w.id = j.value")) {
-        *error = q.error();
-        return false;
-    }
-    for (qsizetype from = 0; from < sorted.size(); from += kIdsPerQuery) {
-        const qsizetype count = std::min(kIdsPerQuery, sorted.size() - from);
-        q.bind(1, idArray(sorted, from, count));
-        qsizetype rows = 0;
-        while (q.next()) {
-            const qsizetype at = from + q.integer(0);
-            if (at < from || at >= from + count) {
-                q.reset();
-                *error = damaged(u"a list of works does not read back"_s);
-                return false;
-            }
-            addresses[at] = q.text(1);
-            ++rows;
-        }
-        q.reset();
-        if (q.error().isValid()) {
-            *error = q.error();
-            return false;
-        }
-        if (rows != count) {
-            *error = damaged(u"readings of %1 works the file does not hold"_s.arg(count - rows));
-            return false;
-        }
-    }
-    out->resize(workIds.size());
-    for (qsizetype i = 0; i < workIds.size(); ++i)
-        (*out)[i]
-            = addresses.at(std::lower_bound(sorted.cbegin(), sorted.cend(), workIds.at(i)) - sorted.cbegin());
-    return true;
-}
-
-// Runs a query of `columns` (after the place and the work) for the readings `ids` in pieces;
-// `take(place, row)` for each row found, then `name(place, address)` with its work's address (none
-// asked for with a null `name`). The
-// readings are looked up in the order of their ids, so that the pages of the table are met in the
-// order they lie in the file. A place without its reading is damage. SQLite's own statement: a
-// scan's readings are tens of thousands of values, and QtSql's copy of each into a QVariant cost
-// more than SQLite's work on it.
-template<typename Take, typename Name>
-bool forEachReading(const QSqlDatabase &db, const char *columns, const QList<qint64> &ids, Take take,
-    Name name, QSqlError *error)
-{
-    QList<std::pair<qint64, qsizetype>> byId;
-    byId.reserve(ids.size());
-    for (qsizetype place = 0; place < ids.size(); ++place)
-        byId.append({ids.at(place), place});
-    std::sort(byId.begin(), byId.end());
-    // Ids close together (the readings one save wrote) are read as a range of the table, passing
-    // over the few between them; the others are each found by their key.
-    QList<std::pair<qsizetype, qsizetype>> ranges; // [from, to) in byId
-    QList<qsizetype> single; // in byId
-    for (qsizetype from = 0; from < byId.size();) {
+    QList<std::pair<qsizetype, qsizetype>> ranges; // [from, to) in sorted
+    QList<qsizetype> single; // places in sorted
+    for (qsizetype from = 0; from < sorted.size();) {
         qsizetype to = from + 1;
-        while (to < byId.size() && byId.at(to).first - byId.at(to - 1).first <= kRangeGap)
+        while (to < sorted.size() && sorted.at(to) - sorted.at(to - 1) <= kRangeGap)
             ++to;
         if (to - from >= kMinRange) {
             ranges.append({from, to});
@@ -114,76 +59,126 @@ bool forEachReading(const QSqlDatabase &db, const char *columns, const QList<qin
         }
         from = to;
     }
-    QList<qint64> works(ids.size());
-    qsizetype missing = 0;
-    sqlite3 *handle = sqlite::handleOf(db);
     if (!ranges.isEmpty()) {
         sqlite::Statement q;
-        const QByteArray sql = QByteArray("SELECT r.id, r.work_id, ") + columns
-            + " FROM readings r WHERE r.id BETWEEN ? AND ?";
+        const QByteArray sql = QByteArray("SELECT ") + key + ", " + columns + " FROM " + table + " WHERE "
+            + key + " BETWEEN ? AND ? ORDER BY " + key;
         if (!q.prepare(handle, sql.constData())) {
             *error = q.error();
             return false;
         }
         for (const auto &[from, to] : std::as_const(ranges)) {
-            q.bind(1, byId.at(from).first);
-            q.bind(2, byId.at(to - 1).first);
+            q.bind(1, sorted.at(from));
+            q.bind(2, sorted.at(to - 1));
             qsizetype k = from;
             while (q.next()) {
                 const qint64 id = q.integer(0);
-                for (; k < to && byId.at(k).first < id; ++k)
-                    ++missing;
-                for (; k < to && byId.at(k).first == id; ++k) {
-                    const qsizetype place = byId.at(k).second;
-                    works[place] = q.integer(1);
-                    take(place, q);
-                }
+                for (; k < to && sorted.at(k) < id; ++k)
+                    ++*missing;
+                for (; k < to && sorted.at(k) == id; ++k)
+                    take(k, q);
             }
             q.reset();
             if (q.error().isValid()) {
                 *error = q.error();
                 return false;
             }
-            missing += to - k;
+            *missing += to - k;
         }
     }
-    if (!single.isEmpty()) {
-        QList<qint64> sorted;
-        sorted.reserve(single.size());
-        for (const qsizetype k : std::as_const(single))
-            sorted.append(byId.at(k).first);
-        sqlite::Statement q;
-        // The list of ids drives the loop, so each reading is found by its key.
-        const QByteArray sql = QByteArray("SELECT j.key, r.work_id, ") + columns
-            + " FROM json_each(?) j CROSS JOIN readings r ON r.id = j.value";
-        if (!q.prepare(handle, sql.constData())) {
+    if (single.isEmpty())
+        return true;
+    QList<qint64> ids;
+    ids.reserve(single.size());
+    for (const qsizetype k : std::as_const(single))
+        ids.append(sorted.at(k));
+    sqlite::Statement q;
+    // The list of ids drives the loop, so each row is found by its key.
+    const QByteArray sql = QByteArray("SELECT j.key, ") + columns + " FROM json_each(?) j CROSS JOIN " + table
+        + " ON " + key + " = j.value";
+    if (!q.prepare(handle, sql.constData())) {
+        *error = q.error();
+        return false;
+    }
+    for (qsizetype from = 0; from < ids.size(); from += kIdsPerQuery) {
+        const qsizetype count = std::min(kIdsPerQuery, ids.size() - from);
+        q.bind(1, idArray(ids, from, count));
+        qsizetype rows = 0;
+        while (q.next()) {
+            const qsizetype at = from + q.integer(0);
+            if (at < from || at >= from + count) {
+                q.reset();
+                *error = damaged(u"a list of works does not read back"_s);
+                return false;
+            }
+            take(single.at(at), q);
+            ++rows;
+        }
+        q.reset();
+        if (q.error().isValid()) {
             *error = q.error();
             return false;
         }
-        for (qsizetype from = 0; from < sorted.size(); from += kIdsPerQuery) {
-            const qsizetype count = std::min(kIdsPerQuery, sorted.size() - from);
-            q.bind(1, idArray(sorted, from, count));
-            qsizetype rows = 0;
-            while (q.next()) {
-                const qsizetype at = from + q.integer(0);
-                if (at < from || at >= from + count) {
-                    q.reset();
-                    *error = damaged(u"a list of works does not read back"_s);
-                    return false;
-                }
-                const qsizetype place = byId.at(single.at(at)).second;
+        *missing += count - rows;
+    }
+    return true;
+}
+
+// The addresses of `workIds`, in their order.
+bool workAddresses(
+    const QSqlDatabase &db, const QList<qint64> &workIds, QList<QString> *out, QSqlError *error)
+{
+    QList<qint64> sorted = workIds;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    QList<QString> addresses(sorted.size());
+    qsizetype missing = 0;
+    if (!rowsByIds(
+            sqlite::handleOf(db), "w.address", "w.id", "works w", sorted,
+            [&](qsizetype at, const sqlite::Statement &q) { addresses[at] = q.text(1); }, &missing, error))
+        return false;
+    if (missing > 0) {
+        *error = damaged(u"readings of %1 works the file does not hold"_s.arg(missing));
+        return false;
+    }
+    out->resize(workIds.size());
+    for (qsizetype i = 0; i < workIds.size(); ++i)
+        (*out)[i]
+            = addresses.at(std::lower_bound(sorted.cbegin(), sorted.cend(), workIds.at(i)) - sorted.cbegin());
+    return true;
+}
+
+// Runs a query of `columns` (after the place and the work) for the readings `ids`; `take(place,
+// row)` for each row found, then `name(place, address)` with its work's address (none asked for with
+// a null `name`). The readings are looked up in the order of their ids, so that the pages of the
+// table are met in the order they lie in the file. A place without its reading is damage. SQLite's
+// own statements: a scan's readings are tens of thousands of values, and QtSql's copy of each into
+// a QVariant cost more than SQLite's work on it.
+template<typename Take, typename Name>
+bool forEachReading(const QSqlDatabase &db, const char *columns, const QList<qint64> &ids, Take take,
+    Name name, QSqlError *error)
+{
+    QList<std::pair<qint64, qsizetype>> byId;
+    byId.reserve(ids.size());
+    for (qsizetype place = 0; place < ids.size(); ++place)
+        byId.append({ids.at(place), place});
+    std::sort(byId.begin(), byId.end());
+    QList<qint64> sorted;
+    sorted.reserve(byId.size());
+    for (const auto &[id, place] : std::as_const(byId))
+        sorted.append(id);
+    QList<qint64> works(ids.size());
+    qsizetype missing = 0;
+    const QByteArray withWork = QByteArray("r.work_id, ") + columns;
+    if (!rowsByIds(
+            sqlite::handleOf(db), withWork.constData(), "r.id", "readings r", sorted,
+            [&](qsizetype at, const sqlite::Statement &q) {
+                const qsizetype place = byId.at(at).second;
                 works[place] = q.integer(1);
                 take(place, q);
-                ++rows;
-            }
-            q.reset();
-            if (q.error().isValid()) {
-                *error = q.error();
-                return false;
-            }
-            missing += count - rows;
-        }
-    }
+            },
+            &missing, error))
+        return false;
     if (missing > 0) {
         *error = damaged(u"a scan shows %1 readings the file does not hold"_s.arg(missing));
         return false;
