@@ -1126,14 +1126,26 @@ Read<QList<LatestReading>> HistoryStore::latestReadingPerWork() const
     QList<LatestReading> out;
     out.reserve(met.size());
     qsizetype next = 0;
+    qint64 lastMet = 0;
+    // A reading of a work the file does not hold is damage.
+    const auto passMet = [&](qint64 below) {
+        for (; next < met.size() && met.at(next).workId < below; ++next) {
+            if (met.at(next).workId != lastMet)
+                return false;
+        }
+        return true;
+    };
+    const auto noSuchWork
+        = [&] { return failed(layout::damaged(u"a scan shows a work the file does not hold"_s)); };
     while (works.next()) {
         // Both in the order of the works' ids.
         const qint64 work = works.integer(0);
-        while (next < met.size() && met.at(next).workId < work)
-            ++next;
+        if (!passMet(work))
+            return noSuchWork();
         if (next < met.size() && met.at(next).workId == work) {
             const Met &m = met.at(next);
             out.append({works.text(1), m.work.title, m.work.item, m.work.views, m.category, true});
+            lastMet = work;
             continue;
         }
         gone.bind(1, work);
@@ -1155,6 +1167,8 @@ Read<QList<LatestReading>> HistoryStore::latestReadingPerWork() const
     }
     if (works.error().isValid())
         return failed(works.error());
+    if (!passMet(std::numeric_limits<qint64>::max()))
+        return noSuchWork();
     return readOk(std::move(out));
 }
 

@@ -285,6 +285,8 @@ private slots:
     void nothingChangedAddsNoReading();
     void scanSavedBeforeALaterOne();
     void readingTheFileDoesNotHoldFails();
+    void oneMissingRowAmongManyFails_data();
+    void oneMissingRowAmongManyFails();
     void latestReadingPerWork();
     void textsReadBackAsSaved_data();
     void textsReadBackAsSaved();
@@ -445,6 +447,42 @@ void TestHistoryStorage::readingTheFileDoesNotHoldFails()
     QVERIFY(!store.scanRows(first).ok);
     // Never "every work is gone".
     QVERIFY(!store.compare(first, second, false).ok);
+}
+
+void TestHistoryStorage::oneMissingRowAmongManyFails_data()
+{
+    QTest::addColumn<QString>("statement");
+    // Rows in the middle of a long run of ids, and at either end of it.
+    QTest::newRow("a reading") << u"DELETE FROM readings WHERE id = 150"_s;
+    QTest::newRow("the first reading") << u"DELETE FROM readings WHERE id = 1"_s;
+    QTest::newRow("the last reading") << u"DELETE FROM readings WHERE id = 300"_s;
+    QTest::newRow("a work") << u"DELETE FROM works WHERE id = 150"_s;
+    QTest::newRow("the last work") << u"DELETE FROM works WHERE id = 300"_s;
+}
+
+// Many readings are read together; one missing among them is damage, not a work gone.
+void TestHistoryStorage::oneMissingRowAmongManyFails()
+{
+    QFETCH(QString, statement);
+    qint64 first = 0, second = 0;
+    {
+        HistoryStore store(dbPath());
+        QList<StatsTable::Row> rows;
+        for (int i = 0; i < 300; ++i)
+            rows.append(row(i + 1, u"Work %1"_s.arg(i), QString::number(i), u"Visible"_s, i % 3, i));
+        first = store.saveScan(Category::Art, at(0), rows, false).scan.id;
+        second = store.saveScan(Category::Art, at(1), rows, false).scan.id;
+        QCOMPARE(countOf(store, u"readings"_s), 300);
+    }
+    QVERIFY(runOn(dbPath(), {u"PRAGMA foreign_keys = OFF"_s, statement}));
+    HistoryStore store(dbPath());
+    QVERIFY(store.isOpen());
+    const Read<QList<WorkReading>> read = store.readings(second);
+    QVERIFY(!read.ok);
+    QVERIFY2(read.errorString.contains(u"is damaged"_s), qPrintable(read.errorString));
+    QVERIFY(!store.scanRows(first).ok);
+    QVERIFY(!store.compare(first, second, false).ok);
+    QVERIFY(!store.latestReadingPerWork().ok);
 }
 
 void TestHistoryStorage::latestReadingPerWork()
