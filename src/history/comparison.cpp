@@ -6,6 +6,9 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+#include <type_traits>
+
 using namespace Qt::StringLiterals;
 
 namespace history {
@@ -63,18 +66,22 @@ QList<ChangeRow> compareReadings(
     return compareReadings(earlier, later, spanMsecs, scope);
 }
 
-QList<ChangeRow> compareReadings(const QList<WorkReading> &earlier, const QList<WorkReading> &later,
-    qint64 spanMsecs, const CompareScope &scope)
+namespace {
+
+template<typename Key>
+QList<ChangeRow> compareBy(const QList<WorkReading> &earlier, const QList<WorkReading> &later,
+    qint64 spanMsecs, const CompareScope &scope, Key keyOf)
 {
-    // Each side's works once, as first read; every address is looked up as few times as it can be.
+    using K = std::decay_t<decltype(keyOf(earlier.constFirst()))>;
+    // Each side's works once, as first read; every work is looked up as few times as it can be.
     QList<const WorkReading *> before;
     before.reserve(earlier.size());
-    QHash<QString, const WorkReading *> beforeByAddress;
-    beforeByAddress.reserve(earlier.size());
+    QHash<K, const WorkReading *> beforeByWork;
+    beforeByWork.reserve(earlier.size());
     for (const WorkReading &r : earlier) {
         if (!scope.includePrivate && r.isPrivate)
             continue;
-        const WorkReading *&first = beforeByAddress[r.address];
+        const WorkReading *&first = beforeByWork[keyOf(r)];
         if (!first) {
             first = &r;
             before.append(&r);
@@ -84,17 +91,17 @@ QList<ChangeRow> compareReadings(const QList<WorkReading> &earlier, const QList<
 
     QList<ChangeRow> rows;
     rows.reserve(later.size() + before.size());
-    QSet<QString> present;
+    QSet<K> present;
     present.reserve(later.size());
     for (const WorkReading &r : later) {
         if (!scope.includePrivate && r.isPrivate)
             continue;
         const qsizetype seen = present.size();
-        present.insert(r.address);
+        present.insert(keyOf(r));
         if (present.size() == seen)
             continue;
         const WorkReading *now = &r;
-        const WorkReading *then = beforeByAddress.value(now->address);
+        const WorkReading *then = beforeByWork.value(keyOf(r));
         ChangeRow row;
         row.address = now->address;
         row.title = now->title;
@@ -118,7 +125,7 @@ QList<ChangeRow> compareReadings(const QList<WorkReading> &earlier, const QList<
         rows.append(std::move(row));
     }
     for (const WorkReading *then : before) {
-        if (present.contains(then->address))
+        if (present.contains(keyOf(*then)))
             continue;
         ChangeRow row;
         row.address = then->address;
@@ -132,6 +139,20 @@ QList<ChangeRow> compareReadings(const QList<WorkReading> &earlier, const QList<
         rows.append(std::move(row));
     }
     return rows;
+}
+
+} // namespace
+
+QList<ChangeRow> compareReadings(const QList<WorkReading> &earlier, const QList<WorkReading> &later,
+    qint64 spanMsecs, const CompareScope &scope)
+{
+    const auto numbered = [](const WorkReading &r) { return r.workId != 0; };
+    // A number is cheaper to look up than an address, and names the same work.
+    if (std::all_of(earlier.cbegin(), earlier.cend(), numbered)
+        && std::all_of(later.cbegin(), later.cend(), numbered))
+        return compareBy(earlier, later, spanMsecs, scope, [](const WorkReading &r) { return r.workId; });
+    return compareBy(
+        earlier, later, spanMsecs, scope, [](const WorkReading &r) -> const QString & { return r.address; });
 }
 
 } // namespace history

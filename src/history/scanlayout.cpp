@@ -396,6 +396,7 @@ bool readWorkReadings(
             db, "r.title, r.saleable, r.private, r.sales, r.comments, r.favourites, r.views", unique,
             [&](qsizetype place, const sqlite::Statement &q) {
                 WorkReading &r = read[place];
+                r.workId = q.integer(1);
                 r.title = q.text(2);
                 r.saleable = q.text(3);
                 r.isPrivate = q.integer(4) != 0;
