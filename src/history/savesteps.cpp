@@ -63,7 +63,7 @@ __attribute__((target("sha,ssse3,sse4.1"))) void compressBlocks(
     for (; blocks > 0; --blocks, data += 64) {
         const __m128i abef = state0, cdgh = state1;
         __m128i w[4];
-        for (int g = 0; g < 16; ++g) {
+        for (qsizetype g = 0; g < 16; ++g) {
             __m128i &now = w[g % 4];
             if (g < 4) {
                 now = _mm_shuffle_epi8(
@@ -108,7 +108,7 @@ void shaExtensions(QByteArrayView data, unsigned char out[32])
     const qsizetype tailSize = rest < 56 ? 64 : 128;
     qToBigEndian(quint64(data.size()) * 8, tail + tailSize - 8);
     compressBlocks(state, tail, tailSize / 64);
-    for (int i = 0; i < 8; ++i)
+    for (qsizetype i = 0; i < 8; ++i)
         qToBigEndian(state[i], out + 4 * i);
 }
 
