@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The history at the sizes an artist reaches: a 10,000-work scan saved and compared, and a year of
 // daily scans of 1,000 works read for the chart. Goals: save under 150 ms, compare under 50 ms, chart
-// query under 100 ms, under 1 MB of file per scan of 1,000 works. The import of an export of 1 GB
+// query under 100 ms, under 1 MB of file per scan of 1,000 works; the works' latest readings (what
+// the Earnings tab links sales against) of 10,000 works and 30 scans under 20 ms. The import of an export of
+// 1 GB
 // (--import-mb N for another size) stays under 200 MB of peak memory.
 //
 // --days N --works M --changed P: a history grown by the store's own save, one scan of M works a day
@@ -131,6 +133,24 @@ void chartTotalsAndWork365(benchmark::State &state)
     }
 }
 BENCHMARK(chartTotalsAndWork365)->Unit(benchmark::kMillisecond);
+
+// What the Earnings tab reads of the works: 10,000 works read by 30 daily scans, each work as its
+// latest reading shows it. Goal: under 20 ms.
+void latestReadingPerWork10kBy30(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    HistoryStore store(dir.filePath(u"history.sqlite"_s));
+    const QList<StatsTable::Row> rows = scanRows(10000, 0);
+    for (int day = 0; day < 30; ++day)
+        store.saveScan(Category::Art, dayAt(day), rows, false);
+    for (auto _ : state) {
+        const Read<QList<LatestReading>> read = store.latestReadingPerWork();
+        if (!read.ok || read.value.size() != rows.size())
+            state.SkipWithError("the works' latest readings were not read");
+        benchmark::DoNotOptimize(read.value.size());
+    }
+}
+BENCHMARK(latestReadingPerWork10kBy30)->Unit(benchmark::kMillisecond);
 
 qint64 g_importMegabytes = 1024;
 

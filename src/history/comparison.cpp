@@ -6,6 +6,9 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+#include <type_traits>
+
 using namespace Qt::StringLiterals;
 
 namespace history {
@@ -15,24 +18,6 @@ namespace {
 constexpr double kMsecsPerDay = 24.0 * 60 * 60 * 1000;
 // Below this span a rate per day says more about the clock than about the work.
 constexpr qint64 kMinRateSpanMsecs = qint64(60) * 60 * 1000;
-
-// The readings a comparison sees, each address once, in scan order.
-QList<const WorkReading *> visible(const QList<WorkReading> &readings, bool includePrivate)
-{
-    QList<const WorkReading *> out;
-    out.reserve(readings.size());
-    QSet<QString> seen;
-    seen.reserve(readings.size());
-    for (const WorkReading &r : readings) {
-        if (!includePrivate && r.isPrivate)
-            continue;
-        if (seen.contains(r.address))
-            continue;
-        seen.insert(r.address);
-        out.append(&r);
-    }
-    return out;
-}
 
 // Later minus earlier; none where the difference does not fit in 64 bits (a file written by hand).
 std::optional<qint64> difference(qint64 later, qint64 earlier)
@@ -81,24 +66,42 @@ QList<ChangeRow> compareReadings(
     return compareReadings(earlier, later, spanMsecs, scope);
 }
 
-QList<ChangeRow> compareReadings(const QList<WorkReading> &earlier, const QList<WorkReading> &later,
-    qint64 spanMsecs, const CompareScope &scope)
+namespace {
+
+template<typename Key>
+QList<ChangeRow> compareBy(const QList<WorkReading> &earlier, const QList<WorkReading> &later,
+    qint64 spanMsecs, const CompareScope &scope, Key keyOf)
 {
-    const QList<const WorkReading *> before = visible(earlier, scope.includePrivate);
-    const QList<const WorkReading *> after = visible(later, scope.includePrivate);
-    QHash<QString, const WorkReading *> beforeByAddress;
-    beforeByAddress.reserve(before.size());
-    for (const WorkReading *r : before)
-        beforeByAddress.insert(r->address, r);
+    using K = std::decay_t<decltype(keyOf(earlier.constFirst()))>;
+    // Each side's works once, as first read; every work is looked up as few times as it can be.
+    QList<const WorkReading *> before;
+    before.reserve(earlier.size());
+    QHash<K, const WorkReading *> beforeByWork;
+    beforeByWork.reserve(earlier.size());
+    for (const WorkReading &r : earlier) {
+        if (!scope.includePrivate && r.isPrivate)
+            continue;
+        const WorkReading *&first = beforeByWork[keyOf(r)];
+        if (!first) {
+            first = &r;
+            before.append(&r);
+        }
+    }
     const double days = double(spanMsecs) / kMsecsPerDay;
 
     QList<ChangeRow> rows;
-    rows.reserve(after.size() + before.size());
-    QSet<QString> present;
-    present.reserve(after.size());
-    for (const WorkReading *now : after) {
-        present.insert(now->address);
-        const WorkReading *then = beforeByAddress.value(now->address);
+    rows.reserve(later.size() + before.size());
+    QSet<K> present;
+    present.reserve(later.size());
+    for (const WorkReading &r : later) {
+        if (!scope.includePrivate && r.isPrivate)
+            continue;
+        const qsizetype seen = present.size();
+        present.insert(keyOf(r));
+        if (present.size() == seen)
+            continue;
+        const WorkReading *now = &r;
+        const WorkReading *then = beforeByWork.value(keyOf(r));
         ChangeRow row;
         row.address = now->address;
         row.title = now->title;
@@ -122,7 +125,7 @@ QList<ChangeRow> compareReadings(const QList<WorkReading> &earlier, const QList<
         rows.append(std::move(row));
     }
     for (const WorkReading *then : before) {
-        if (present.contains(then->address))
+        if (present.contains(keyOf(*then)))
             continue;
         ChangeRow row;
         row.address = then->address;
@@ -136,6 +139,20 @@ QList<ChangeRow> compareReadings(const QList<WorkReading> &earlier, const QList<
         rows.append(std::move(row));
     }
     return rows;
+}
+
+} // namespace
+
+QList<ChangeRow> compareReadings(const QList<WorkReading> &earlier, const QList<WorkReading> &later,
+    qint64 spanMsecs, const CompareScope &scope)
+{
+    const auto numbered = [](const WorkReading &r) { return r.workId != 0; };
+    // A number is cheaper to look up than an address, and names the same work.
+    if (std::all_of(earlier.cbegin(), earlier.cend(), numbered)
+        && std::all_of(later.cbegin(), later.cend(), numbered))
+        return compareBy(earlier, later, spanMsecs, scope, [](const WorkReading &r) { return r.workId; });
+    return compareBy(
+        earlier, later, spanMsecs, scope, [](const WorkReading &r) -> const QString & { return r.address; });
 }
 
 } // namespace history

@@ -16,6 +16,9 @@ struct WorkReading
     QString saleable;
     bool isPrivate = false; // its availability begins with "not "
     qint64 sales = 0, comments = 0, favourites = 0, views = 0;
+    // The work's number in the history (one number per address), 0 where not known: a comparison
+    // whose readings all have one matches works by it rather than by their addresses.
+    qint64 workId = 0;
 };
 
 // One row of the changes between an earlier and a later scan.

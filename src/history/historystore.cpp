@@ -6,6 +6,8 @@
 #include "saleslines.h"
 #include "savesteps.h"
 #include "scanlayout.h"
+#include "site/availability.h"
+#include "sqlitestatement.h"
 #include "text/numberformat.h"
 
 #include <QAtomicInteger>
@@ -758,17 +760,21 @@ SaveResult HistoryStore::saveRows(
     // The totals first: a scan whose counts the history cannot hold is not begun. The counts are read
     // again as the rows go in rather than kept: on a large scan they would be megabytes at the peak.
     ScanTotals totals;
+    QString scratch[5]; // the cells read as views, without a row made of them
     for (qsizetype i = 0; i < rows.size(); ++i) {
         QString why;
-        const StatsTable::Row &r = rows.at(i);
-        const std::optional<Counts> c = countsOf(r, &why);
-        if (!c || !totals.add(isPrivateAvailability(r[StatsTable::Saleable]), *c, &why))
+        const std::optional<Counts> c = countsOf(rows.cellView(i, StatsTable::Sales, scratch[0]),
+            rows.cellView(i, StatsTable::Comments, scratch[1]),
+            rows.cellView(i, StatsTable::Favourtings, scratch[2]),
+            rows.cellView(i, StatsTable::Views, scratch[3]), &why);
+        if (!c || !totals.add(isNotPublic(rows.cellView(i, StatsTable::Saleable, scratch[4])), *c, &why))
             return saveFailure(
-                u"work %1 (%2): %3"_s.arg(i + 1).arg(r[StatsTable::Item], why), StoreFault::Other);
+                u"work %1 (%2): %3"_s.arg(i + 1).arg(rows.cell(i, StatsTable::Item), why), StoreFault::Other);
     }
     totals.copyTo(info);
 
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    const save::ReferenceChecksOff ownReferences(db);
     Transaction transaction(db);
     if (!transaction.begin())
         return failed(transaction.error());
@@ -1087,53 +1093,82 @@ Read<QList<LatestReading>> HistoryStore::latestReadingPerWork() const
         return failed(q.lastError());
     q.finish();
 
-    QHash<qint64, LatestReading> byWork;
+    // The works the latest scans read, by work and then as met: the latest scan first, and in it the
+    // first time the work was read.
+    struct Met
+    {
+        qint64 workId;
+        Category category;
+        layout::ShownWork work;
+    };
+    QList<Met> met;
+    QList<layout::ShownWork> shown;
     for (const auto &[scanId, category] : std::as_const(latest)) {
-        layout::StoredScan stored;
-        if (!layout::readStoredScan(db, scanId, &stored, &error))
+        if (!layout::readShownWorks(db, scanId, &shown, &error))
             return failed(error);
-        for (const layout::KeptReading &k : std::as_const(stored.readings)) {
-            // The latest scan first, and in it the first time the work was read.
-            if (byWork.contains(k.workId))
-                continue;
-            byWork.insert(k.workId, {k.address, k.title, k.item, k.counts.views, category, true});
-        }
+        met.reserve(met.size() + shown.size());
+        for (layout::ShownWork &w : shown)
+            met.append({w.workId, category, std::move(w)});
     }
-    // A work no latest scan read: its reading written last in time, the first of that scan.
-    QSqlQuery gone(db);
-    gone.setForwardOnly(true);
-    if (!gone.prepare(u"SELECT r.title, r.item, r.views, s.category FROM readings r "
-                      "JOIN scans s ON s.id = r.scan_id WHERE r.work_id = ? "
-                      "ORDER BY s.taken_at DESC, s.id DESC, r.position LIMIT 1"_s))
-        return failed(gone.lastError());
-    if (!q.exec(u"SELECT id, address FROM works ORDER BY id"_s))
-        return failed(q.lastError());
+    std::stable_sort(met.begin(), met.end(), [](const Met &a, const Met &b) { return a.workId < b.workId; });
+    // Every work of the history with its address, and for a work no latest scan read its reading
+    // written last in time, the first of that scan: SQLite's own statements, as the works are
+    // thousands.
+    sqlite3 *handle = sqlite::handleOf(db);
+    sqlite::Statement works, gone;
+    if (!works.prepare(handle, "SELECT id, address FROM works ORDER BY id"))
+        return failed(works.error());
+    if (!gone.prepare(handle,
+            "SELECT r.title, r.item, r.views, s.category FROM readings r "
+            "JOIN scans s ON s.id = r.scan_id WHERE r.work_id = ? "
+            "ORDER BY s.taken_at DESC, s.id DESC, r.position LIMIT 1"))
+        return failed(gone.error());
     QList<LatestReading> out;
-    while (q.next()) {
-        const qint64 work = q.value(0).toLongLong();
-        if (const auto it = byWork.constFind(work); it != byWork.constEnd()) {
-            out.append(it.value());
+    out.reserve(met.size());
+    qsizetype next = 0;
+    qint64 lastMet = 0;
+    // A reading of a work the file does not hold is damage.
+    const auto passMet = [&](qint64 below) {
+        for (; next < met.size() && met.at(next).workId < below; ++next) {
+            if (met.at(next).workId != lastMet)
+                return false;
+        }
+        return true;
+    };
+    const auto noSuchWork
+        = [&] { return failed(layout::damaged(u"a scan shows a work the file does not hold"_s)); };
+    while (works.next()) {
+        // Both in the order of the works' ids.
+        const qint64 work = works.integer(0);
+        if (!passMet(work))
+            return noSuchWork();
+        if (next < met.size() && met.at(next).workId == work) {
+            const Met &m = met.at(next);
+            out.append({works.text(1), m.work.title, m.work.item, m.work.views, m.category, true});
+            lastMet = work;
             continue;
         }
-        gone.bindValue(0, work);
-        if (!gone.exec())
-            return failed(gone.lastError());
-        if (!gone.next()) {
-            if (gone.lastError().isValid())
-                return failed(gone.lastError());
+        gone.bind(1, work);
+        const bool found = gone.next();
+        if (!found) {
+            gone.reset();
+            if (gone.error().isValid())
+                return failed(gone.error());
             continue; // a work of a scan that was not kept
         }
         LatestReading r;
-        r.address = q.value(1).toString();
-        r.title = gone.value(0).toString();
-        r.item = gone.value(1).toString();
-        r.views = gone.value(2).toLongLong();
-        r.category = categoryFromPathWord(gone.value(3).toString()).value_or(Category::Art);
+        r.address = works.text(1);
+        r.title = gone.text(0);
+        r.item = gone.text(1);
+        r.views = gone.integer(2);
+        r.category = categoryFromPathWord(gone.text(3)).value_or(Category::Art);
         out.append(std::move(r));
-        gone.finish();
+        gone.reset();
     }
-    if (q.lastError().isValid())
-        return failed(q.lastError());
+    if (works.error().isValid())
+        return failed(works.error());
+    if (!passMet(std::numeric_limits<qint64>::max()))
+        return noSuchWork();
     return readOk(std::move(out));
 }
 
@@ -1237,6 +1272,7 @@ SaveResult HistoryStore::saveImport(Category category, const QDateTime &takenAt,
     if (!openExportFile(file, &why))
         return refused(0, why);
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    const save::ReferenceChecksOff ownReferences(db);
     Transaction transaction(db);
     if (!transaction.begin())
         return failed(transaction.error());

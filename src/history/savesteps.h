@@ -2,10 +2,11 @@
 #pragma once
 // The steps a save of the history is made of, for the store alone: the transaction that rolls back
 // unless committed, the counts of a row as the history holds them, the scan's totals, and the
-// readings written in batches.
+// readings written as they come.
 
 #include "historystore.h"
 #include "scan/statstable.h"
+#include "sqlitestatement.h"
 
 #include <QCryptographicHash>
 #include <QHash>
@@ -19,6 +20,11 @@
 #include <optional>
 
 namespace history::save {
+
+// SHA-256 of `data`, with the processor's SHA instructions where it has them: a save fingerprints
+// every row it reads.
+void sha256(QByteArrayView data, unsigned char out[32]);
+QByteArray sha256(QByteArrayView data);
 
 // A cell nobody wrote is a null text; the file keeps it as the empty text it reads as.
 QString cellValue(const QString &cell);
@@ -45,6 +51,22 @@ private:
     bool m_active = false;
 };
 
+// The connection's checks of references, off while a scan goes in and on again after: every id a
+// reading, a list or a scan's row is written with is one the same transaction has just found or
+// written, and the checks cost a lookup each, two a reading. Made before the transaction begins:
+// SQLite takes the setting between transactions only.
+class ReferenceChecksOff
+{
+public:
+    explicit ReferenceChecksOff(const QSqlDatabase &db);
+    ~ReferenceChecksOff();
+    ReferenceChecksOff(const ReferenceChecksOff &) = delete;
+    ReferenceChecksOff &operator=(const ReferenceChecksOff &) = delete;
+
+private:
+    QSqlDatabase m_db;
+};
+
 // The four counts of a row as the history keeps them.
 struct Counts
 {
@@ -59,25 +81,25 @@ struct Fingerprint
     bool operator==(const Fingerprint &o) const { return low == o.low && high == o.high; }
     bool operator!=(const Fingerprint &o) const { return !(*this == o); }
     QByteArray bytes() const;
-    static Fingerprint fromBytes(const QByteArray &bytes);
+    static Fingerprint fromBytes(QByteArrayView bytes);
 };
 
 class Fingerprinter
 {
 public:
-    Fingerprinter();
     Fingerprint of(const StatsTable::Row &row, bool isPrivate);
     Fingerprint of(const QString &title, const QString &item, const QString &saleable, const QString &sales,
         const QString &comments, const QString &favourites, const QString &views, bool isPrivate);
 
 private:
     void addText(const QString &text);
-    QCryptographicHash m_hash;
     QByteArray m_buffer;
 };
 
 // The counts of a row, or why the history cannot hold one of them.
 std::optional<Counts> countsOf(const StatsTable::Row &row, QString *why);
+std::optional<Counts> countsOf(
+    QStringView sales, QStringView comments, QStringView favourites, QStringView views, QString *why);
 
 // A scan's totals, added so that they cannot wrap: a sum beyond 64 bits is refused.
 class ScanTotals
@@ -91,50 +113,29 @@ private:
     qint64 m_allViews = 0, m_allSales = 0;
 };
 
-// Writes a scan's new readings in batches: one statement for many rows costs far less than one a
-// row. The works of a batch not known yet are looked up together; only a batch is held, whatever the
-// scan's size.
+// Writes a scan's new readings, each as it comes, through SQLite's own statements on the store's
+// connection: binding nineteen values a row through QtSql costs more than SQLite's work on it.
 class ReadingWriter
 {
 public:
     ReadingWriter(const QSqlDatabase &db, qint64 scanId);
 
-    // Queues the row as reading `readingId` at `position` of the scan; a full batch is written at
-    // once. `workId`: the work's id when the caller knows it, else 0.
+    // Writes the row as reading `readingId` at `position` of the scan, adding its work when the
+    // history has not seen it. `workId`: the work's id when the caller knows it, else 0.
     bool add(const StatsTable::Row &row, qint64 readingId, qsizetype position, bool isPrivate,
         const Counts &counts, qint64 workId = 0, std::optional<Fingerprint> fingerprint = std::nullopt);
-    // Writes what is queued.
-    bool flush();
     QSqlError error() const { return m_error; }
 
 private:
-    static constexpr qsizetype kBatch = 64;
-    static constexpr int kFields = 19;
+    bool prepare();
+    bool workOf(const QString &address, qint64 *workId);
+    bool failed(const sqlite::Statement &statement);
+    bool failed(const QString &why);
 
-    struct Pending
-    {
-        StatsTable::Row row;
-        QString address;
-        qint64 readingId;
-        qsizetype position;
-        bool isPrivate;
-        Counts counts;
-        qint64 workId;
-        Fingerprint fingerprint;
-    };
-
-    static QString insertSql(qsizetype rowsInBatch);
-    bool resolveWorks();
-    bool lookUp(const QStringList &addresses);
-
-    QSqlDatabase m_db;
+    sqlite3 *m_handle;
     qint64 m_scanId;
-    QList<Pending> m_batch;
-    QHash<QString, qint64> m_workIds; // of the batch's works
-    QSqlQuery m_fullBatch;
-    bool m_fullPrepared = false;
-    QSqlQuery m_lookup;
-    bool m_lookupPrepared = false;
+    bool m_prepared = false;
+    sqlite::Statement m_insert, m_findWork, m_addWork;
     QSqlError m_error;
     Fingerprinter m_fingerprints;
 };

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "scanlayout.h"
 
+#include "sqlitestatement.h"
+
 #include <QCryptographicHash>
 #include <QSqlQuery>
 #include <QVariant>
 
 #include <algorithm>
+#include <type_traits>
 
 using namespace Qt::StringLiterals;
 
@@ -15,6 +18,9 @@ namespace {
 
 // Ids handed to one query: bounded, so a scan of millions of works is read in pieces.
 constexpr qsizetype kIdsPerQuery = 20000;
+// Readings whose ids lie at most this far apart, this many or more in a row, are read as a range.
+constexpr qint64 kRangeGap = 4;
+constexpr qsizetype kMinRange = 32;
 
 QString idArray(const QList<qint64> &ids, qsizetype from, qsizetype count)
 {
@@ -30,12 +36,127 @@ QString idArray(const QList<qint64> &ids, qsizetype from, qsizetype count)
     return out;
 }
 
-// Runs a query of `columns` (after the place) for the readings `ids` in pieces; `take(place, query)`
-// for each row found. The readings are looked up in the order of their ids, so that the pages of the
-// table are met in the order they lie in the file. A place without its reading is damage.
+// Runs a query of `columns` (after the key) on the rows of `table` whose `key` is one of `sorted`
+// (ascending; an id may repeat); `take(at, row)` for each row found, `at` its place in `sorted`.
+// Ids close together (the readings one save wrote, the works one scan first met) are read as a
+// range of the table, passing over the few between them; the others are each found by their key.
+// `missing`: how many of them the table does not hold.
 template<typename Take>
-bool forEachReading(
-    const QSqlDatabase &db, const QString &columns, const QList<qint64> &ids, Take take, QSqlError *error)
+bool rowsByIds(sqlite3 *handle, const char *columns, const char *key, const char *table,
+    const QList<qint64> &sorted, Take take, qsizetype *missing, QSqlError *error)
+{
+    QList<std::pair<qsizetype, qsizetype>> ranges; // [from, to) in sorted
+    QList<qsizetype> single; // places in sorted
+    for (qsizetype from = 0; from < sorted.size();) {
+        qsizetype to = from + 1;
+        while (to < sorted.size() && sorted.at(to) - sorted.at(to - 1) <= kRangeGap)
+            ++to;
+        if (to - from >= kMinRange) {
+            ranges.append({from, to});
+        } else {
+            for (qsizetype k = from; k < to; ++k)
+                single.append(k);
+        }
+        from = to;
+    }
+    if (!ranges.isEmpty()) {
+        sqlite::Statement q;
+        const QByteArray sql = QByteArray("SELECT ") + key + ", " + columns + " FROM " + table + " WHERE "
+            + key + " BETWEEN ? AND ? ORDER BY " + key;
+        if (!q.prepare(handle, sql.constData())) {
+            *error = q.error();
+            return false;
+        }
+        for (const auto &[from, to] : std::as_const(ranges)) {
+            q.bind(1, sorted.at(from));
+            q.bind(2, sorted.at(to - 1));
+            qsizetype k = from;
+            while (q.next()) {
+                const qint64 id = q.integer(0);
+                for (; k < to && sorted.at(k) < id; ++k)
+                    ++*missing;
+                for (; k < to && sorted.at(k) == id; ++k)
+                    take(k, q);
+            }
+            q.reset();
+            if (q.error().isValid()) {
+                *error = q.error();
+                return false;
+            }
+            *missing += to - k;
+        }
+    }
+    if (single.isEmpty())
+        return true;
+    QList<qint64> ids;
+    ids.reserve(single.size());
+    for (const qsizetype k : std::as_const(single))
+        ids.append(sorted.at(k));
+    sqlite::Statement q;
+    // The list of ids drives the loop, so each row is found by its key.
+    const QByteArray sql = QByteArray("SELECT j.key, ") + columns + " FROM json_each(?) j CROSS JOIN " + table
+        + " ON " + key + " = j.value";
+    if (!q.prepare(handle, sql.constData())) {
+        *error = q.error();
+        return false;
+    }
+    for (qsizetype from = 0; from < ids.size(); from += kIdsPerQuery) {
+        const qsizetype count = std::min(kIdsPerQuery, ids.size() - from);
+        q.bind(1, idArray(ids, from, count));
+        qsizetype rows = 0;
+        while (q.next()) {
+            const qsizetype at = from + q.integer(0);
+            if (at < from || at >= from + count) {
+                q.reset();
+                *error = damaged(u"a list of works does not read back"_s);
+                return false;
+            }
+            take(single.at(at), q);
+            ++rows;
+        }
+        q.reset();
+        if (q.error().isValid()) {
+            *error = q.error();
+            return false;
+        }
+        *missing += count - rows;
+    }
+    return true;
+}
+
+// The addresses of `workIds`, in their order.
+bool workAddresses(
+    const QSqlDatabase &db, const QList<qint64> &workIds, QList<QString> *out, QSqlError *error)
+{
+    QList<qint64> sorted = workIds;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    QList<QString> addresses(sorted.size());
+    qsizetype missing = 0;
+    if (!rowsByIds(
+            sqlite::handleOf(db), "w.address", "w.id", "works w", sorted,
+            [&](qsizetype at, const sqlite::Statement &q) { addresses[at] = q.text(1); }, &missing, error))
+        return false;
+    if (missing > 0) {
+        *error = damaged(u"readings of %1 works the file does not hold"_s.arg(missing));
+        return false;
+    }
+    out->resize(workIds.size());
+    for (qsizetype i = 0; i < workIds.size(); ++i)
+        (*out)[i]
+            = addresses.at(std::lower_bound(sorted.cbegin(), sorted.cend(), workIds.at(i)) - sorted.cbegin());
+    return true;
+}
+
+// Runs a query of `columns` (after the place and the work) for the readings `ids`; `take(place,
+// row)` for each row found, then `name(place, address)` with its work's address (none asked for with
+// a null `name`). The readings are looked up in the order of their ids, so that the pages of the
+// table are met in the order they lie in the file. A place without its reading is damage. SQLite's
+// own statements: a scan's readings are tens of thousands of values, and QtSql's copy of each into
+// a QVariant cost more than SQLite's work on it.
+template<typename Take, typename Name>
+bool forEachReading(const QSqlDatabase &db, const char *columns, const QList<qint64> &ids, Take take,
+    Name name, QSqlError *error)
 {
     QList<std::pair<qint64, qsizetype>> byId;
     byId.reserve(ids.size());
@@ -46,66 +167,53 @@ bool forEachReading(
     sorted.reserve(byId.size());
     for (const auto &[id, place] : std::as_const(byId))
         sorted.append(id);
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    // The list of ids drives the loop, so each reading is found by its key.
-    if (!q.prepare(u"SELECT j.key, "_s + columns
-            + u" FROM json_each(?) j CROSS JOIN readings r ON r.id = j.value "
-              "CROSS JOIN works w ON w.id = r.work_id"_s)) {
-        *error = q.lastError();
+    QList<qint64> works(ids.size());
+    qsizetype missing = 0;
+    const QByteArray withWork = QByteArray("r.work_id, ") + columns;
+    if (!rowsByIds(
+            sqlite::handleOf(db), withWork.constData(), "r.id", "readings r", sorted,
+            [&](qsizetype at, const sqlite::Statement &q) {
+                const qsizetype place = byId.at(at).second;
+                works[place] = q.integer(1);
+                take(place, q);
+            },
+            &missing, error))
+        return false;
+    if (missing > 0) {
+        *error = damaged(u"a scan shows %1 readings the file does not hold"_s.arg(missing));
         return false;
     }
-    for (qsizetype from = 0; from < sorted.size(); from += kIdsPerQuery) {
-        const qsizetype count = std::min(kIdsPerQuery, sorted.size() - from);
-        q.bindValue(0, idArray(sorted, from, count));
-        if (!q.exec()) {
-            *error = q.lastError();
+    if constexpr (!std::is_same_v<Name, std::nullptr_t>) {
+        QList<QString> addresses;
+        if (!workAddresses(db, works, &addresses, error))
             return false;
-        }
-        qsizetype rows = 0;
-        while (q.next()) {
-            const qsizetype at = from + q.value(0).toLongLong();
-            if (at < from || at >= from + count) {
-                *error = damaged(u"a list of works does not read back"_s);
-                return false;
-            }
-            take(byId.at(at).second, q);
-            ++rows;
-        }
-        if (q.lastError().isValid()) {
-            *error = q.lastError();
-            return false;
-        }
-        if (rows != count) {
-            *error = damaged(u"a scan shows %1 readings the file does not hold"_s.arg(count - rows));
-            return false;
-        }
+        for (qsizetype place = 0; place < ids.size(); ++place)
+            name(place, addresses.at(place));
     }
     return true;
 }
 
-const QString kKeptColumns = u"r.id, r.work_id, r.scan_id, w.address, r.title, r.item, r.saleable, "
-                             "r.private, r.sales_text, r.comments_text, r.favourites_text, r.views_text, "
-                             "r.sales, r.comments, r.favourites, r.views, r.fingerprint"_s;
+// After the place and the work.
+const char *const kKeptColumns = "r.id, r.scan_id, r.title, r.item, r.saleable, r.private, r.sales_text, "
+                                 "r.comments_text, r.favourites_text, r.views_text, r.sales, r.comments, "
+                                 "r.favourites, r.views, r.fingerprint";
 
-KeptReading keptFrom(const QSqlQuery &q, int at)
+KeptReading keptFrom(const sqlite::Statement &q)
 {
     KeptReading k;
-    k.id = q.value(at + 0).toLongLong();
-    k.workId = q.value(at + 1).toLongLong();
-    k.scanId = q.value(at + 2).toLongLong();
-    k.address = q.value(at + 3).toString();
-    k.title = q.value(at + 4).toString();
-    k.item = q.value(at + 5).toString();
-    k.saleable = q.value(at + 6).toString();
-    k.isPrivate = q.value(at + 7).toBool();
-    k.sales = q.value(at + 8).toString();
-    k.comments = q.value(at + 9).toString();
-    k.favourites = q.value(at + 10).toString();
-    k.views = q.value(at + 11).toString();
-    k.counts = {q.value(at + 12).toLongLong(), q.value(at + 13).toLongLong(), q.value(at + 14).toLongLong(),
-        q.value(at + 15).toLongLong()};
-    k.fingerprint = save::Fingerprint::fromBytes(q.value(at + 16).toByteArray());
+    k.workId = q.integer(1);
+    k.id = q.integer(2);
+    k.scanId = q.integer(3);
+    k.title = q.text(4);
+    k.item = q.text(5);
+    k.saleable = q.text(6);
+    k.isPrivate = q.integer(7) != 0;
+    k.sales = q.text(8);
+    k.comments = q.text(9);
+    k.favourites = q.text(10);
+    k.views = q.text(11);
+    k.counts = {q.integer(12), q.integer(13), q.integer(14), q.integer(15)};
+    k.fingerprint = save::Fingerprint::fromBytes(q.blob(16));
     return k;
 }
 
@@ -175,8 +283,9 @@ bool fetchKeptReadings(
     out->clear();
     out->resize(ids.size());
     return forEachReading(
-        db, kKeptColumns, ids, [&](qsizetype place, const QSqlQuery &q) { (*out)[place] = keptFrom(q, 1); },
-        error);
+        db, kKeptColumns, ids,
+        [&](qsizetype place, const sqlite::Statement &q) { (*out)[place] = keptFrom(q); },
+        [&](qsizetype place, const QString &address) { (*out)[place].address = address; }, error);
 }
 
 bool readStoredScan(const QSqlDatabase &db, qint64 scanId, StoredScan *out, QSqlError *error)
@@ -212,19 +321,39 @@ bool readScanState(const QSqlDatabase &db, qint64 scanId, ScanState *out, QSqlEr
     }
     QList<std::pair<QString, BaseReading>> places(ids->size());
     if (!forEachReading(
-            db, u"r.id, r.work_id, w.address, r.fingerprint"_s, *ids,
-            [&](qsizetype place, const QSqlQuery &q) {
-                places[place] = {q.value(3).toString(),
-                    {q.value(1).toLongLong(), q.value(2).toLongLong(),
-                        save::Fingerprint::fromBytes(q.value(4).toByteArray())}};
+            db, "r.id, r.fingerprint", *ids,
+            [&](qsizetype place, const sqlite::Statement &q) {
+                places[place].second = {q.integer(2), q.integer(1), save::Fingerprint::fromBytes(q.blob(3))};
             },
-            error))
+            [&](qsizetype place, const QString &address) { places[place].first = address; }, error))
         return false;
     // Each address's readings in the order the scan read them.
     out->reserve(places.size());
     for (const auto &[address, reading] : std::as_const(places))
         (*out)[address].append(reading);
     return true;
+}
+
+bool readShownWorks(const QSqlDatabase &db, qint64 scanId, QList<ShownWork> *out, QSqlError *error)
+{
+    out->clear();
+    std::optional<QByteArray> blob;
+    if (!readListBlob(db, scanId, &blob, error))
+        return false;
+    if (!blob)
+        return true;
+    const std::optional<QList<qint64>> ids = readingIdsOf(*blob);
+    if (!ids) {
+        *error = damaged(u"the list of works of scan %1 does not read back"_s.arg(scanId));
+        return false;
+    }
+    out->resize(ids->size());
+    return forEachReading(
+        db, "r.title, r.item, r.views", *ids,
+        [&](qsizetype place, const sqlite::Statement &q) {
+            (*out)[place] = {q.integer(1), QString(), q.text(2), q.text(3), q.integer(4)};
+        },
+        nullptr, error);
 }
 
 bool readWorkReadings(const QSqlDatabase &db, qint64 scanId, QList<WorkReading> *out, QSqlError *error)
@@ -264,20 +393,19 @@ bool readWorkReadings(
     // A reading the scans share is read once.
     QList<WorkReading> read(unique.size());
     if (!forEachReading(
-            db, u"w.address, r.title, r.saleable, r.private, r.sales, r.comments, r.favourites, r.views"_s,
-            unique,
-            [&](qsizetype place, const QSqlQuery &q) {
+            db, "r.title, r.saleable, r.private, r.sales, r.comments, r.favourites, r.views", unique,
+            [&](qsizetype place, const sqlite::Statement &q) {
                 WorkReading &r = read[place];
-                r.address = q.value(1).toString();
-                r.title = q.value(2).toString();
-                r.saleable = q.value(3).toString();
-                r.isPrivate = q.value(4).toBool();
-                r.sales = q.value(5).toLongLong();
-                r.comments = q.value(6).toLongLong();
-                r.favourites = q.value(7).toLongLong();
-                r.views = q.value(8).toLongLong();
+                r.workId = q.integer(1);
+                r.title = q.text(2);
+                r.saleable = q.text(3);
+                r.isPrivate = q.integer(4) != 0;
+                r.sales = q.integer(5);
+                r.comments = q.integer(6);
+                r.favourites = q.integer(7);
+                r.views = q.integer(8);
             },
-            error))
+            [&](qsizetype place, const QString &address) { read[place].address = address; }, error))
         return false;
     for (const QList<qint64> &ids : std::as_const(places)) {
         QList<WorkReading> scan;
@@ -336,15 +464,19 @@ bool ScanWriter::add(const StatsTable::Row &row, bool isPrivate, const save::Cou
     const save::Fingerprint fingerprint = m_fingerprints.of(row, isPrivate);
     const BaseReading *same = nullptr;
     qint64 workId = 0;
-    const auto it = m_base.constFind(address);
-    if (it != m_base.constEnd()) {
+    const auto it = m_base.find(address);
+    if (it != m_base.end()) {
         // A work read twice is matched with the same time it was read by the scan before.
-        qsizetype &seen = m_seen[address];
-        const QList<BaseReading> &before = it.value();
+        QList<BaseReading> &before = it.value();
         workId = before.constFirst().workId;
-        if (seen < before.size() && before.at(seen).fingerprint == fingerprint)
-            same = &before.at(seen);
-        ++seen;
+        for (BaseReading &b : before) {
+            if (!b.met) {
+                b.met = true;
+                if (b.fingerprint == fingerprint)
+                    same = &b;
+                break;
+            }
+        }
     }
     qint64 id = same ? same->id : 0;
     if (!same) {
@@ -364,10 +496,6 @@ bool ScanWriter::add(const StatsTable::Row &row, bool isPrivate, const save::Cou
 
 bool ScanWriter::finish()
 {
-    if (!m_writer.flush()) {
-        m_error = m_writer.error();
-        return false;
-    }
     return storeList(m_db, m_scanId, m_list.finish(), &m_error);
 }
 
@@ -470,10 +598,6 @@ bool restateNextScan(const QSqlDatabase &db, qint64 scanId, const ScanState &sav
     }
     if (!changed)
         return true;
-    if (!writer.flush()) {
-        *error = writer.error();
-        return false;
-    }
     WorkListEncoder list;
     for (qsizetype place = 0; place < next.readings.size(); ++place)
         list.add(next.list.readingIds.at(place), next.list.seqs.at(place), next.list.pages.at(place));
@@ -607,10 +731,6 @@ bool migrateReadings(const QSqlDatabase &db, const QString &fromTable, QSqlError
         }
         if (written != changedIds.size()) {
             *error = damaged(u"a scan's readings do not read back"_s);
-            return false;
-        }
-        if (!writer.flush()) {
-            *error = writer.error();
             return false;
         }
         if (!storeList(db, scanId, list.finish(), error))

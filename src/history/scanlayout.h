@@ -53,6 +53,7 @@ struct BaseReading
     qint64 id = 0;
     qint64 workId = 0; // 0 while the work's id is not known here
     save::Fingerprint fingerprint;
+    bool met = false; // by the scan being written: a work read twice meets each in turn
 };
 
 // The readings of one scan by address, each address's in the order the scan read them: what the
@@ -71,6 +72,17 @@ bool readWorkReadings(const QSqlDatabase &db, qint64 scanId, QList<WorkReading> 
 // The same of several scans at once, each reading they share read once.
 bool readWorkReadings(
     const QSqlDatabase &db, const QList<qint64> &scanIds, QList<QList<WorkReading>> *out, QSqlError *error);
+// A work as a scan shows it, with the cells the earnings link sales lines by.
+struct ShownWork
+{
+    qint64 workId = 0;
+    QString address; // not read here: the works' own list gives it
+    QString title, item;
+    qint64 views = 0;
+};
+// The works one scan shows, place by place; none when the history holds no list for it.
+bool readShownWorks(const QSqlDatabase &db, qint64 scanId, QList<ShownWork> *out, QSqlError *error);
+
 // The full readings of `ids`, by place; every id must be there.
 bool fetchKeptReadings(
     const QSqlDatabase &db, const QList<qint64> &ids, QList<KeptReading> *out, QSqlError *error);
@@ -79,8 +91,8 @@ bool fetchKeptReadings(
 // then as saved); 0 for none.
 bool neighbourScan(const QSqlDatabase &db, qint64 scanId, bool after, qint64 *out, QSqlError *error);
 
-// Writes one scan's list and the readings that differ from `base`, row by row: only a batch of rows
-// and the list are held.
+// Writes one scan's list and the readings that differ from `base`, row by row: only the list is
+// held.
 class ScanWriter
 {
 public:
@@ -89,7 +101,7 @@ public:
 
     bool begin();
     bool add(const StatsTable::Row &row, bool isPrivate, const save::Counts &counts);
-    // Writes what is queued and the list.
+    // Writes the list.
     bool finish();
     QSqlError error() const { return m_error; }
     qsizetype newReadings() const { return m_new; }
@@ -101,7 +113,6 @@ private:
     ScanState m_base;
     bool m_keepState;
     ScanState m_state;
-    QHash<QString, qsizetype> m_seen; // how often each address of the base was read so far
     save::ReadingWriter m_writer;
     save::Fingerprinter m_fingerprints;
     WorkListEncoder m_list;

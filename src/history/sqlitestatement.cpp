@@ -72,9 +72,33 @@ void Statement::bind(int place, const QString &text)
 {
     // A null pointer would bind NULL, not the empty text.
     static const char16_t empty[] = u"";
-    const void *data
-        = text.isEmpty() ? static_cast<const void *>(empty) : static_cast<const void *>(text.utf16());
-    sqlite3_bind_text16(m_statement, place, data, int(text.size() * 2), SQLITE_TRANSIENT);
+    if (text.isEmpty()) {
+        sqlite3_bind_text16(m_statement, place, empty, 0, SQLITE_TRANSIENT);
+        return;
+    }
+    // ASCII goes in as the bytes SQLite keeps, without its conversion; any other text as UTF-16,
+    // which SQLite converts as it always has (a lone surrogate too).
+    const auto *from = reinterpret_cast<const char16_t *>(text.utf16());
+    const qsizetype size = text.size();
+    m_ascii.resize(size);
+    char *to = m_ascii.data();
+    char16_t all = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        all |= from[i];
+        to[i] = char(from[i]);
+    }
+    if (all < 0x80)
+        sqlite3_bind_text(m_statement, place, to, int(size), SQLITE_TRANSIENT);
+    else
+        sqlite3_bind_text16(m_statement, place, from, int(size * 2), SQLITE_TRANSIENT);
+}
+
+void Statement::bindBlob(int place, QByteArrayView bytes)
+{
+    // A null pointer would bind NULL, not the empty blob.
+    static const char empty = 0;
+    sqlite3_bind_blob(
+        m_statement, place, bytes.isEmpty() ? &empty : bytes.data(), int(bytes.size()), SQLITE_TRANSIENT);
 }
 
 bool Statement::next()
@@ -119,12 +143,30 @@ qint64 Statement::integer(int column) const
 
 QString Statement::text(int column) const
 {
-    const auto *data = static_cast<const char16_t *>(sqlite3_column_text16(m_statement, column));
-    const int bytes = sqlite3_column_bytes16(m_statement, column);
-    if (!data)
+    const auto *bytes = reinterpret_cast<const unsigned char *>(sqlite3_column_text(m_statement, column));
+    if (!bytes)
         return {};
+    const int size = sqlite3_column_bytes(m_statement, column);
     // An empty text is a text, not a null one.
-    return bytes == 0 ? QStringLiteral("") : QString::fromUtf16(data, bytes / 2);
+    if (size == 0)
+        return QStringLiteral("");
+    unsigned char all = 0;
+    for (int i = 0; i < size; ++i)
+        all |= bytes[i];
+    // ASCII reads as it is; any other text as SQLite converts it, which gives back whatever went in
+    // as UTF-16 (a lone surrogate too).
+    if (all < 0x80)
+        return QString::fromLatin1(reinterpret_cast<const char *>(bytes), size);
+    const auto *data = static_cast<const char16_t *>(sqlite3_column_text16(m_statement, column));
+    const int bytes16 = sqlite3_column_bytes16(m_statement, column);
+    return data ? QString::fromUtf16(data, bytes16 / 2) : QString();
+}
+
+QByteArrayView Statement::blob(int column) const
+{
+    const void *data = sqlite3_column_blob(m_statement, column);
+    const int bytes = sqlite3_column_bytes(m_statement, column);
+    return data ? QByteArrayView(static_cast<const char *>(data), bytes) : QByteArrayView();
 }
 
 qint64 Statement::lastInsertId() const

@@ -4,6 +4,8 @@
 // of a sales report: binding and reading a value through QtSql costs more than SQLite's work on it.
 // Same connection, so the same transactions, locks and busy wait.
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
@@ -36,6 +38,8 @@ public:
     void bindNull(int place);
     // The text as it is; a null text is bound as the empty one.
     void bind(int place, const QString &text);
+    // The bytes as a blob, copied.
+    void bindBlob(int place, QByteArrayView bytes);
 
     // One step: true with a row to read; false when done (error() invalid) or failed.
     bool next();
@@ -50,6 +54,8 @@ public:
     qint64 integer(int column) const;
     // The column's text; a null text only for NULL.
     QString text(int column) const;
+    // The column's bytes, valid until the next step or reset.
+    QByteArrayView blob(int column) const;
 
     // The row id of the row the connection inserted last.
     qint64 lastInsertId() const;
@@ -61,6 +67,7 @@ private:
     sqlite3 *m_handle = nullptr;
     sqlite3_stmt *m_statement = nullptr;
     QSqlError m_error;
+    QByteArray m_ascii; // a text being bound, when it is ASCII
 };
 
 } // namespace history::sqlite

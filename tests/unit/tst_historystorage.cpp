@@ -2,10 +2,12 @@
 // How the history keeps scans: a reading only where a work changed, a list of places per scan, the
 // move of files of the older form into it, and every scan read back as it was saved.
 #include "history/historystore.h"
+#include "history/savesteps.h"
 #include "history/worklist.h"
 #include "text/numberformat.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSet>
@@ -283,7 +285,13 @@ private slots:
     void nothingChangedAddsNoReading();
     void scanSavedBeforeALaterOne();
     void readingTheFileDoesNotHoldFails();
+    void oneMissingRowAmongManyFails_data();
+    void oneMissingRowAmongManyFails();
     void latestReadingPerWork();
+    void textsReadBackAsSaved_data();
+    void textsReadBackAsSaved();
+    void fingerprintDigestIsSha256_data();
+    void fingerprintDigestIsSha256();
 
     void migrationFromSchemaTwo();
     void failedMigrationKeepsTheFileAndItsCopy();
@@ -441,6 +449,42 @@ void TestHistoryStorage::readingTheFileDoesNotHoldFails()
     QVERIFY(!store.compare(first, second, false).ok);
 }
 
+void TestHistoryStorage::oneMissingRowAmongManyFails_data()
+{
+    QTest::addColumn<QString>("statement");
+    // Rows in the middle of a long run of ids, and at either end of it.
+    QTest::newRow("a reading") << u"DELETE FROM readings WHERE id = 150"_s;
+    QTest::newRow("the first reading") << u"DELETE FROM readings WHERE id = 1"_s;
+    QTest::newRow("the last reading") << u"DELETE FROM readings WHERE id = 300"_s;
+    QTest::newRow("a work") << u"DELETE FROM works WHERE id = 150"_s;
+    QTest::newRow("the last work") << u"DELETE FROM works WHERE id = 300"_s;
+}
+
+// Many readings are read together; one missing among them is damage, not a work gone.
+void TestHistoryStorage::oneMissingRowAmongManyFails()
+{
+    QFETCH(QString, statement);
+    qint64 first = 0, second = 0;
+    {
+        HistoryStore store(dbPath());
+        QList<StatsTable::Row> rows;
+        for (int i = 0; i < 300; ++i)
+            rows.append(row(i + 1, u"Work %1"_s.arg(i), QString::number(i), u"Visible"_s, i % 3, i));
+        first = store.saveScan(Category::Art, at(0), rows, false).scan.id;
+        second = store.saveScan(Category::Art, at(1), rows, false).scan.id;
+        QCOMPARE(countOf(store, u"readings"_s), 300);
+    }
+    QVERIFY(runOn(dbPath(), {u"PRAGMA foreign_keys = OFF"_s, statement}));
+    HistoryStore store(dbPath());
+    QVERIFY(store.isOpen());
+    const Read<QList<WorkReading>> read = store.readings(second);
+    QVERIFY(!read.ok);
+    QVERIFY2(read.errorString.contains(u"is damaged"_s), qPrintable(read.errorString));
+    QVERIFY(!store.scanRows(first).ok);
+    QVERIFY(!store.compare(first, second, false).ok);
+    QVERIFY(!store.latestReadingPerWork().ok);
+}
+
 void TestHistoryStorage::latestReadingPerWork()
 {
     HistoryStore store(dbPath());
@@ -464,6 +508,60 @@ void TestHistoryStorage::latestReadingPerWork()
         (QStringList {u"/works/1/edit|Fox|12|Art|1"_s, u"/works/2/edit|Gone|7|Art|0"_s,
             u"/works/3/edit|Kite|3|Art|1"_s}));
     QCOMPARE(read.value.constFirst().item, kSite + u"/works/1/edit"_s);
+}
+
+void TestHistoryStorage::textsReadBackAsSaved_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::newRow("ascii") << u"The Golden Harbour"_s;
+    QTest::newRow("latin") << u"Caf\u00e9 au lait"_s;
+    QTest::newRow("pair") << u"Fox \U0001F98A"_s;
+    QTest::newRow("cjk") << u"\u6D77\u306E\u591C"_s;
+    QTest::newRow("nul inside") << u"a"_s + QChar(u'\0') + u"b"_s;
+    QTest::newRow("hangul") << u"\uD55C\uAE00"_s;
+}
+
+// Whatever a page gave, each read of the history gives back, and the same texts again are the same
+// reading.
+void TestHistoryStorage::textsReadBackAsSaved()
+{
+    QFETCH(QString, title);
+    HistoryStore store(dbPath());
+    QList<StatsTable::Row> rows
+        = {row(1, title, u"1"_s, title, 0, 5), row(2, u"Plain"_s, u"2"_s, u"Visible"_s, 1, 6)};
+    const SaveResult first = store.saveScan(Category::Art, at(0), rows, false);
+    QVERIFY2(first.ok, qPrintable(first.errorString));
+    const SaveResult second = store.saveScan(Category::Art, at(1), rows, false);
+    QVERIFY2(second.ok, qPrintable(second.errorString));
+    QCOMPARE(countOf(store, u"readings"_s), 2);
+    QCOMPARE(cells(store.scanRows(second.scan.id).value), cells(rows));
+    const Read<QList<WorkReading>> read = store.readings(second.scan.id);
+    QVERIFY(read.ok);
+    QCOMPARE(read.value.constFirst().title, title);
+    QCOMPARE(read.value.constFirst().saleable, title);
+    const Read<QList<LatestReading>> latest = store.latestReadingPerWork();
+    QVERIFY(latest.ok);
+    QCOMPARE(latest.value.constFirst().title, title);
+    const Comparison c = store.compare(first.scan.id, second.scan.id, true);
+    QVERIFY(c.ok);
+    QCOMPARE(c.rows.constFirst().title, title);
+}
+
+void TestHistoryStorage::fingerprintDigestIsSha256_data()
+{
+    QTest::addColumn<int>("size");
+    // Around the ends of a block and of the room for the length in the last one.
+    for (const int size : {0, 1, 55, 56, 57, 63, 64, 65, 119, 120, 128, 1000})
+        QTest::addRow("%d bytes", size) << size;
+}
+
+void TestHistoryStorage::fingerprintDigestIsSha256()
+{
+    QFETCH(int, size);
+    QByteArray data(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        data[i] = char((i * 131 + 7) ^ (i >> 3));
+    QCOMPARE(save::sha256(data).toHex(), QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
 }
 
 void TestHistoryStorage::migrationFromSchemaTwo()
