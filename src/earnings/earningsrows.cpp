@@ -4,6 +4,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace earnings {
@@ -88,6 +89,29 @@ private:
     QList<QPair<const QChar *, T>> m_small;
     QHash<const QChar *, T> m_more;
 };
+
+// UTF-16 order, four units at a time while they are equal: titles that share their first words
+// are told apart without a call per comparison.
+int compareUnits(QStringView a, QStringView b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    const char16_t *pa = a.utf16();
+    const char16_t *pb = b.utf16();
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+        quint64 x = 0;
+        quint64 y = 0;
+        std::memcpy(&x, pa + i, sizeof x);
+        std::memcpy(&y, pb + i, sizeof y);
+        if (x != y)
+            break;
+    }
+    for (; i < n; ++i) {
+        if (pa[i] != pb[i])
+            return pa[i] < pb[i] ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
 
 } // namespace
 
@@ -267,9 +291,10 @@ QList<EarningsRow> earningsRows(
             isPlain(r.title) && isPlain(r.item) && isPlain(r.currency)});
     }
     const auto compare = [](QStringView a, QStringView b, bool plain) {
-        return plain ? a.compare(b) : compareCodePoints(a, b);
+        return plain ? compareUnits(a, b) : compareCodePoints(a, b);
     };
-    std::stable_sort(order.begin(), order.end(), [&compare](const SortKey &a, const SortKey &b) {
+    // Rows that compare equal keep the order they were made in: the position is the last key.
+    std::sort(order.begin(), order.end(), [&compare](const SortKey &a, const SortKey &b) {
         if (a.earnings != b.earnings)
             return a.earnings > b.earnings;
         const bool plain = a.plain && b.plain;
@@ -277,7 +302,9 @@ QList<EarningsRow> earningsRows(
             return c < 0;
         if (const int c = compare(a.item, b.item, plain))
             return c < 0;
-        return compare(a.currency, b.currency, plain) < 0;
+        if (const int c = compare(a.currency, b.currency, plain))
+            return c < 0;
+        return a.row < b.row;
     });
     QList<EarningsRow> sorted;
     sorted.reserve(rows.size());

@@ -5,10 +5,13 @@
 #include "earnings/unescape.h"
 
 #include <QByteArray>
+#include <QtEndian>
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <numeric>
 
@@ -265,10 +268,9 @@ bool appendLine(const PackedLine &packed, const SalesTexts &texts, QList<earning
             return false;
     }
     // Built in one go: the texts are copied, not assigned over empty ones.
-    lines.append(earnings::SalesLine {packed.lineNumber, orderDate, shipDate, *named[0],
-        texts.workOf(packed.texts[0]), packed.orderNumber, *named[1], *named[2], *named[3], *named[4],
-        *named[5], packed.quantity, packed.retailPrice, packed.manufacturingPrice, packed.artistMargin,
-        *named[6]});
+    lines.append(earnings::SalesLine {orderDate, packed.quantity, packed.retailPrice, packed.artistMargin,
+        *named[5], *named[6], texts.workOf(packed.texts[0]), packed.lineNumber, shipDate, *named[0],
+        packed.orderNumber, *named[1], *named[2], *named[3], *named[4], packed.manufacturingPrice});
     return true;
 }
 
@@ -384,6 +386,10 @@ const QStringList &migrationStep()
         u"CREATE TABLE sales_packed_state ("
         "  id INTEGER PRIMARY KEY CHECK (id = 1), format INTEGER NOT NULL, lines INTEGER NOT NULL)"_s,
         u"INSERT INTO sales_packed_state (id, format, lines) VALUES (1, 1, 0)"_s,
+        // The texts packed as well, for the read that needs them all: ids and UTF-16 units.
+        u"CREATE TABLE sales_texts_packed ("
+        "  id INTEGER PRIMARY KEY CHECK (id = 1), texts INTEGER NOT NULL, data BLOB NOT NULL)"_s,
+        u"INSERT INTO sales_texts_packed (id, texts, data) VALUES (1, 0, x'')"_s,
         // A change the writer does not make itself leaves the packed form behind: it is no longer read.
         u"CREATE TRIGGER sales_lines_inserted AFTER INSERT ON sales_lines "
         "BEGIN DELETE FROM sales_packed_state; END"_s,
@@ -391,6 +397,13 @@ const QStringList &migrationStep()
         "BEGIN DELETE FROM sales_packed_state; END"_s,
         u"CREATE TRIGGER sales_lines_deleted AFTER DELETE ON sales_lines "
         "BEGIN DELETE FROM sales_packed_state; END"_s,
+        u"CREATE TRIGGER sales_texts_inserted AFTER INSERT ON sales_texts "
+        "BEGIN DELETE FROM sales_texts_packed; END"_s,
+        // The packed lines make their identities again from their texts.
+        u"CREATE TRIGGER sales_texts_updated AFTER UPDATE ON sales_texts "
+        "BEGIN DELETE FROM sales_texts_packed; DELETE FROM sales_packed_state; END"_s,
+        u"CREATE TRIGGER sales_texts_deleted AFTER DELETE ON sales_texts "
+        "BEGIN DELETE FROM sales_texts_packed; DELETE FROM sales_packed_state; END"_s,
     };
     return step;
 }
@@ -400,18 +413,139 @@ SalesTexts::SalesTexts(sqlite3 *handle)
 {
 }
 
+bool SalesTexts::loadPacked(QList<QPair<qint64, QString>> &all, qint64 &largest, bool &read)
+{
+    read = false;
+    Prepared q;
+    int rc = prepare(m_handle, "SELECT texts, data FROM sales_texts_packed WHERE id = 1", q);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(q.get());
+    if (rc == SQLITE_DONE)
+        return true; // forgotten: the table is read
+    if (rc != SQLITE_ROW) {
+        m_error = sqlite::errorOf(m_handle, rc, u"Unable to fetch row"_s);
+        return false;
+    }
+    if (sqlite3_column_type(q.get(), 0) != SQLITE_INTEGER)
+        return true;
+    const qint64 count = sqlite3_column_int64(q.get(), 0);
+    const auto *data = static_cast<const uchar *>(sqlite3_column_blob(q.get(), 1));
+    const qsizetype size = sqlite3_column_bytes(q.get(), 1);
+    // Each text: its id and its length in units as the packed lines write numbers, then its UTF-16
+    // units, little-endian.
+    qsizetype at = 0;
+    const auto take = [&](quint64 &value) {
+        value = 0;
+        for (int shift = 0; shift < 64 && at < size; shift += 7) {
+            const uchar byte = data[at++];
+            value |= quint64(byte & 0x7F) << shift;
+            if (!(byte & 0x80))
+                return true;
+        }
+        return false;
+    };
+    all.reserve(qsizetype(std::clamp<qint64>(count, 0, qint64(1) << 20)));
+    largest = 0;
+    for (qint64 i = 0; i < count; ++i) {
+        quint64 id = 0;
+        quint64 length = 0;
+        if (!take(id) || !take(length) || id > quint64(std::numeric_limits<qint64>::max())
+            || length > quint64(size - at) / 2) {
+            all.clear();
+            return true;
+        }
+        QString text(qsizetype(length), Qt::Uninitialized);
+        qFromLittleEndian<quint16>(data + at, qsizetype(length), text.data());
+        at += qsizetype(length) * 2;
+        // A null text only for NULL, which the table does not hold.
+        if (text.isNull())
+            text = m_empty;
+        largest = std::max(largest, qint64(id));
+        all.append({qint64(id), std::move(text)});
+    }
+    if (at != size) {
+        all.clear();
+        return true;
+    }
+    read = true;
+    return true;
+}
+
+bool SalesTexts::savePacked()
+{
+    if (!m_loaded || (m_packedRead && !m_added))
+        return true;
+    QByteArray data;
+    char number[10];
+    const auto put = [&](quint64 value) {
+        int n = 0;
+        while (value >= 0x80) {
+            number[n++] = char(value | 0x80);
+            value >>= 7;
+        }
+        number[n++] = char(value);
+        data.append(number, n);
+    };
+    qint64 count = 0;
+    for (auto it = m_texts.constBegin(); it != m_texts.constEnd(); ++it) {
+        if (it.key() < 0)
+            continue; // none the writer makes; the table is read then
+        put(quint64(it.key()));
+        put(quint64(it.value().size()));
+        // UTF-16 in little-endian order on every machine.
+        const qsizetype at = data.size();
+        data.resize(at + it.value().size() * 2);
+        qToLittleEndian<quint16>(it.value().constData(), it.value().size(), data.data() + at);
+        ++count;
+    }
+    if (count != m_texts.size()) {
+        sqlite::Statement forget;
+        if (!forget.prepare(m_handle, "DELETE FROM sales_texts_packed") || !forget.run()) {
+            m_error = forget.error();
+            return false;
+        }
+        return true;
+    }
+    Prepared q;
+    int rc = prepare(m_handle, "INSERT OR REPLACE INTO sales_texts_packed (id, texts, data) VALUES (1, ?1, ?2)", q);
+    if (rc == SQLITE_OK) {
+        sqlite3_bind_int64(q.get(), 1, count);
+        sqlite3_bind_blob64(q.get(), 2, data.constData(), quint64(data.size()), SQLITE_STATIC);
+        rc = sqlite3_step(q.get());
+    }
+    if (rc != SQLITE_DONE) {
+        m_error = sqlite::errorOf(m_handle, rc, u"Unable to execute statement"_s);
+        return false;
+    }
+    m_packedRead = true;
+    m_added = false;
+    return true;
+}
+
 bool SalesTexts::loadAll(Use use)
 {
     if (m_loaded)
         return true;
+    QList<QPair<qint64, QString>> all;
+    qint64 largest = 0;
+    if (!loadPacked(all, largest, m_packedRead))
+        return false;
+    if (!m_packedRead)
+        all.clear();
+    if (!m_packedRead && !loadTable(all, largest))
+        return false;
+    return index(all, largest, use);
+}
+
+bool SalesTexts::loadTable(QList<QPair<qint64, QString>> &all, qint64 &largest)
+{
     Prepared q;
     int rc = prepare(m_handle, "SELECT id, text FROM sales_texts", q);
     if (rc != SQLITE_OK) {
         m_error = sqlite::errorOf(m_handle, rc, u"Unable to execute statement"_s);
         return false;
     }
-    QList<QPair<qint64, QString>> all;
-    qint64 largest = 0;
+    largest = 0;
     while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) {
         const qint64 id = sqlite3_column_int64(q.get(), 0);
         const auto *utf8 = reinterpret_cast<const char *>(sqlite3_column_text(q.get(), 1));
@@ -426,6 +560,11 @@ bool SalesTexts::loadAll(Use use)
         m_error = sqlite::errorOf(m_handle, rc, u"Unable to fetch row"_s);
         return false;
     }
+    return true;
+}
+
+bool SalesTexts::index(const QList<QPair<qint64, QString>> &all, qint64 largest, Use use)
+{
     const bool dense = largest <= 2 * all.size() + 1024;
     if (dense) {
         m_byId.resize(largest + 1);
@@ -489,6 +628,7 @@ bool SalesTexts::idOf(const QString &text, qint64 &id)
         return false;
     }
     id = m_add.lastInsertId();
+    m_added = true;
     m_ids.insert(value, id);
     m_texts.insert(id, value);
     return true;
@@ -544,13 +684,26 @@ bool SalesLineWriter::failed(const sqlite::Statement &statement)
 
 bool SalesLineWriter::begin()
 {
-    // The insert and the update bind the same places: the identity, then the line's columns.
-    int rc = prepare(m_handle,
-        "INSERT INTO sales_lines (identity, report_id, line_number, order_day, ship_day, work_text_id, "
-        "order_number, product_id, fulfilment_country_id, destination_country_id, destination_state_id, "
-        "status_id, quantity, retail_price, manufacturing_price, artist_margin, currency_id) "
-        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17)",
-        m_insert);
+    // The insert and the update bind the same places: the identity, then the line's columns. New
+    // lines go in by kInsertedAtOnce in one statement, the ones left at the end one by one.
+    QByteArray insert = "INSERT INTO sales_lines (identity, report_id, line_number, order_day, ship_day, "
+                        "work_text_id, order_number, product_id, fulfilment_country_id, "
+                        "destination_country_id, destination_state_id, status_id, quantity, retail_price, "
+                        "manufacturing_price, artist_margin, currency_id) VALUES ";
+    QByteArray many = insert;
+    for (int row = 0; row < kInsertedAtOnce; ++row) {
+        many += row == 0 ? "(" : ", (";
+        for (int place = 1; place <= kPlacesPerLine; ++place) {
+            if (place > 1)
+                many += ", ";
+            many += '?' + QByteArray::number(row * kPlacesPerLine + place);
+        }
+        many += ')';
+    }
+    insert += "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17)";
+    int rc = prepare(m_handle, insert.constData(), m_insert);
+    if (rc == SQLITE_OK)
+        rc = prepare(m_handle, many.constData(), m_insertMany);
     if (rc != SQLITE_OK)
         return sqliteFailed(rc);
     sqlite::Statement any;
@@ -605,12 +758,15 @@ bool SalesLineWriter::keep(const PackedLine &packed, const QByteArray &key)
     m_lastPending->lines.append(packed);
     m_lastPending->keys.append(key);
     if (++m_pendingCount >= kPendingLines)
-        return packPending();
+        return packPending(false);
     return true;
 }
 
-bool SalesLineWriter::packPending()
+bool SalesLineWriter::packPending(bool all)
 {
+    // A report in the order of its dates fills one range after the other: the one it is filling
+    // waits for the rest of its lines, unless it holds all the lines waiting.
+    const bool keepLast = !all && m_lastPending && m_lastPending->lines.size() < m_pendingCount;
     Prepared find;
     Prepared put;
     int rc = prepare(m_handle, "SELECT lines, data FROM sales_packed WHERE range_start = ?1", find);
@@ -621,6 +777,8 @@ bool SalesLineWriter::packPending()
         return sqliteFailed(rc);
     QByteArray data;
     for (auto range = m_pending.begin(); range != m_pending.end(); ++range) {
+        if (keepLast && range.key() == m_lastRange)
+            continue;
         // The range as packed before, each line with its identity's key again, so that a line of the
         // report takes the place of the one it updates.
         QList<PackedLine> before;
@@ -665,7 +823,7 @@ bool SalesLineWriter::packPending()
         }
         if (!m_packedWhole)
             break;
-        Pending &written = range.value();
+        PendingRange &written = range.value();
         for (qsizetype i = 0; i < written.lines.size(); ++i) {
             const auto it = at.constFind(written.keys.at(i));
             if (it != at.constEnd()) {
@@ -697,6 +855,14 @@ bool SalesLineWriter::packPending()
         sqlite3_reset(put.get());
         if (rc != SQLITE_DONE)
             return sqliteFailed(rc);
+    }
+    if (keepLast && m_packedWhole) {
+        PendingRange last = std::move(*m_lastPending);
+        m_pending.clear();
+        m_pendingCount = last.lines.size();
+        m_lastPending = &m_pending[m_lastRange];
+        *m_lastPending = std::move(last);
+        return true;
     }
     m_pending.clear();
     m_lastPending = nullptr;
@@ -790,7 +956,13 @@ bool SalesLineWriter::finish()
 {
     if (!m_begun)
         return true; // no line: nothing changed
-    if (m_packedWhole && !packPending())
+    if (!insertWaiting())
+        return false;
+    if (!m_texts.savePacked()) {
+        m_error = m_texts.error();
+        return false;
+    }
+    if (m_packedWhole && !packPending(true))
         return false;
     if (!m_packedWhole)
         return packAll();
@@ -845,54 +1017,87 @@ bool SalesLineWriter::idOf(int field, const QString &text, qint64 &id)
     return true;
 }
 
-bool SalesLineWriter::write(
-    sqlite3_stmt *statement, const QByteArray &key, qint64 repeat, const earnings::SalesLine &line)
+void SalesLineWriter::bindLine(sqlite3_stmt *statement, int first, const Pending &line) const
 {
-    qint64 ids[7] = {};
+    const PackedLine &p = line.line;
+    const int at = first - 1;
+    // The key's bytes stay where they are until the statement is reset.
+    sqlite3_bind_text(statement, at + 1, line.key.constData(), int(line.key.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(statement, at + 2, m_reportId);
+    sqlite3_bind_int64(statement, at + 3, p.lineNumber);
+    sqlite3_bind_int64(statement, at + 4, p.orderDay);
+    if (p.shipped)
+        sqlite3_bind_int64(statement, at + 5, p.shipDay);
+    else
+        sqlite3_bind_null(statement, at + 5);
+    sqlite3_bind_int64(statement, at + 6, p.texts[0]);
+    sqlite3_bind_int64(statement, at + 7, p.orderNumber);
+    for (int t = 1; t < 6; ++t)
+        sqlite3_bind_int64(statement, at + 7 + t, p.texts[t]);
+    sqlite3_bind_int64(statement, at + 13, p.quantity);
+    sqlite3_bind_int64(statement, at + 14, p.retailPrice);
+    sqlite3_bind_int64(statement, at + 15, p.manufacturingPrice);
+    sqlite3_bind_int64(statement, at + 16, p.artistMargin);
+    sqlite3_bind_int64(statement, at + 17, p.texts[6]);
+}
+
+bool SalesLineWriter::step(sqlite3_stmt *statement)
+{
+    const int rc = sqlite3_step(statement);
+    if (rc != SQLITE_DONE)
+        sqliteFailed(rc);
+    sqlite3_reset(statement);
+    return rc == SQLITE_DONE;
+}
+
+bool SalesLineWriter::insertWaiting()
+{
+    if (m_waiting.size() == kInsertedAtOnce) {
+        for (int row = 0; row < kInsertedAtOnce; ++row)
+            bindLine(m_insertMany.get(), row * kPlacesPerLine + 1, m_waiting.at(row));
+        if (!step(m_insertMany.get()))
+            return false;
+    } else {
+        for (const Pending &line : std::as_const(m_waiting)) {
+            bindLine(m_insert.get(), 1, line);
+            if (!step(m_insert.get()))
+                return false;
+        }
+    }
+    m_waiting.clear();
+    return true;
+}
+
+bool SalesLineWriter::write(bool isNew, const QByteArray &key, qint64 repeat, const earnings::SalesLine &line)
+{
+    Pending written;
+    PackedLine &packed = written.line;
     const QString *texts[7] = {&line.workText, &line.product, &line.fulfilmentCountry,
         &line.destinationCountry, &line.destinationState, &line.status, &line.currency};
     for (int t = 0; t < 7; ++t) {
-        if (!idOf(t, *texts[t], ids[t]))
+        if (!idOf(t, *texts[t], packed.texts[t]))
             return false;
     }
-    PackedLine packed;
     packed.orderDay = line.orderDate.toJulianDay();
     packed.repeat = repeat;
     packed.lineNumber = line.lineNumber;
     packed.shipped = line.shipDate.isValid();
     packed.shipDay = packed.shipped ? line.shipDate.toJulianDay() : 0;
-    std::copy(std::begin(ids), std::end(ids), std::begin(packed.texts));
     packed.orderNumber = line.orderNumber;
     packed.quantity = line.quantity;
     packed.retailPrice = line.retailPrice;
     packed.manufacturingPrice = line.manufacturingPrice;
     packed.artistMargin = line.artistMargin;
-    // The key's bytes stay where they are until the statement is reset.
-    sqlite3_bind_text(statement, 1, key.constData(), int(key.size()), SQLITE_STATIC);
-    sqlite3_bind_int64(statement, 2, m_reportId);
-    sqlite3_bind_int64(statement, 3, packed.lineNumber);
-    sqlite3_bind_int64(statement, 4, packed.orderDay);
-    if (packed.shipped)
-        sqlite3_bind_int64(statement, 5, packed.shipDay);
-    else
-        sqlite3_bind_null(statement, 5);
-    sqlite3_bind_int64(statement, 6, ids[0]);
-    sqlite3_bind_int64(statement, 7, packed.orderNumber);
-    for (int t = 1; t < 6; ++t)
-        sqlite3_bind_int64(statement, 7 + t, ids[t]);
-    sqlite3_bind_int64(statement, 13, packed.quantity);
-    sqlite3_bind_int64(statement, 14, packed.retailPrice);
-    sqlite3_bind_int64(statement, 15, packed.manufacturingPrice);
-    sqlite3_bind_int64(statement, 16, packed.artistMargin);
-    sqlite3_bind_int64(statement, 17, ids[6]);
-    const int rc = sqlite3_step(statement);
-    if (rc != SQLITE_DONE) {
-        sqliteFailed(rc);
-        sqlite3_reset(statement);
+    written.key = key;
+    if (m_packedWhole && !keep(packed, key))
         return false;
+    if (!isNew) {
+        bindLine(m_update.get(), 1, written);
+        return step(m_update.get());
     }
-    sqlite3_reset(statement);
-    return !m_packedWhole || keep(packed, key);
+    // A report holds each identity once: no line of it is looked for among the ones waiting.
+    m_waiting.append(std::move(written));
+    return m_waiting.size() < kInsertedAtOnce || insertWaiting();
 }
 
 bool SalesLineWriter::add(const earnings::SalesLine &line, const earnings::LineIdentity &identity)
@@ -908,7 +1113,7 @@ bool SalesLineWriter::add(const earnings::SalesLine &line, const earnings::LineI
         return false;
     if (!found) {
         ++m_counts.newLines;
-        return write(m_insert.get(), m_key, identity.repeat, line);
+        return write(true, m_key, identity.repeat, line);
     }
     // The same line may be written in the other form of its title ("&quot;" or doubled quotes): the
     // report taken last gives that too, though nothing the sums read has changed.
@@ -920,7 +1125,7 @@ bool SalesLineWriter::add(const earnings::SalesLine &line, const earnings::LineI
         ++m_counts.known;
     // A line the report leaves as it was keeps the report that gave it.
     if (outcome == earnings::LineOutcome::Updated || !sameText)
-        return write(m_update.get(), m_key, identity.repeat, stored);
+        return write(false, m_key, identity.repeat, stored);
     return true;
 }
 

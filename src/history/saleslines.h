@@ -57,8 +57,14 @@ public:
     // when the history holds no such text. Valid until the next call.
     const QString &workOf(qint64 id) const;
     QSqlError error() const { return m_error; }
+    // Writes the texts' packed form again when a text was added, or when it had been forgotten.
+    bool savePacked();
 
 private:
+    bool loadPacked(QList<QPair<qint64, QString>> &all, qint64 &largest, bool &read);
+    bool loadTable(QList<QPair<qint64, QString>> &all, qint64 &largest);
+    bool index(const QList<QPair<qint64, QString>> &all, qint64 largest, Use use);
+
     sqlite3 *m_handle;
     QHash<QString, qint64> m_ids;
     QHash<qint64, QString> m_texts;
@@ -71,6 +77,8 @@ private:
     const QString m_empty = QStringLiteral("");
     const QString m_none;
     bool m_loaded = false;
+    bool m_packedRead = false; // whether the texts came from their packed form
+    bool m_added = false; // a text was added since they were loaded
     sqlite::Statement m_find;
     sqlite::Statement m_add;
     QSqlError m_error;
@@ -114,21 +122,34 @@ public:
 private:
     bool begin();
     bool lookUp(const earnings::SalesLine &line, const QString &key, earnings::SalesLine &kept, bool &found);
-    bool write(sqlite3_stmt *statement, const QByteArray &key, qint64 repeat, const earnings::SalesLine &line);
+    // Writes a new line (isNew) or updates the one kept.
+    bool write(bool isNew, const QByteArray &key, qint64 repeat, const earnings::SalesLine &line);
+    struct Pending;
+    void bindLine(sqlite3_stmt *statement, int first, const Pending &line) const;
+    bool step(sqlite3_stmt *statement);
+    bool insertWaiting();
     bool failed(const sqlite::Statement &statement);
     bool idOf(int field, const QString &text, qint64 &id);
     bool keep(const PackedLine &packed, const QByteArray &key);
-    bool packPending();
+    // Packs the ranges of the lines written; `all`: the one being filled as well.
+    bool packPending(bool all);
     bool packAll();
     bool sqliteFailed(int code);
 
-    // The lines written since their ranges were last packed, with their identities' keys (UTF-8, as
-    // the table holds them).
+    // A line written, with its identity's key (UTF-8, as the table holds it).
     struct Pending
+    {
+        PackedLine line;
+        QByteArray key;
+    };
+    // The lines written since their ranges were last packed.
+    struct PendingRange
     {
         QList<PackedLine> lines;
         QList<QByteArray> keys;
     };
+    static constexpr int kPlacesPerLine = 17;
+    static constexpr int kInsertedAtOnce = 32;
 
     // A text met before and its id: the reader hands equal texts out as one copy, and most lines
     // repeat their product, countries, status and currency, and a work's title over its lines. The
@@ -148,6 +169,7 @@ private:
     earnings::MergeCounts m_counts;
     sqlite::Statement m_lookup;
     OwnStatement m_insert;
+    OwnStatement m_insertMany;
     OwnStatement m_update;
     QByteArray m_key; // the key of the line being written, UTF-8
     QSqlError m_error;
@@ -156,9 +178,10 @@ private:
     // Whether the packed form held every line when the report began; if not, finish() packs all.
     bool m_packedWhole = false;
     qint64 m_packedLines = 0; // how many lines the packed form held then
-    QMap<qint64, Pending> m_pending; // by range of order days
+    QMap<qint64, PendingRange> m_pending; // by range of order days
     qint64 m_lastRange = 0;
-    Pending *m_lastPending = nullptr; // m_pending's entry of m_lastRange
+    PendingRange *m_lastPending = nullptr; // m_pending's entry of m_lastRange
+    QList<Pending> m_waiting; // new lines not inserted yet, fewer than kInsertedAtOnce
     qsizetype m_pendingCount = 0;
 };
 

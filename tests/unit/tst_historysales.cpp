@@ -412,6 +412,8 @@ void TestHistorySales::changedByAnotherHand_data()
            "destination_country_id, destination_state_id, status_id, quantity, retail_price, "
            "manufacturing_price, artist_margin, currency_id FROM sales_lines WHERE order_number = 1002"_s
         << qint64(1099) << -2 << QString();
+    QTest::newRow("a text") << u"UPDATE sales_texts SET text = 'Art Print!' WHERE text = 'Art Print'"_s
+                            << qint64(1002) << 5 << u"Art Print!"_s;
     // The lines are as they were: only their packed form is at fault.
     QTest::newRow("packed lines damaged")
         << u"UPDATE sales_packed SET data = x'ff'"_s << qint64(0) << 0 << QString();
@@ -420,6 +422,8 @@ void TestHistorySales::changedByAnotherHand_data()
         << qint64(0) << 0 << QString();
     QTest::newRow("the packed count") << u"UPDATE sales_packed_state SET lines = lines + 1"_s << qint64(0) << 0
                                       << QString();
+    QTest::newRow("packed texts damaged")
+        << u"UPDATE sales_texts_packed SET data = x'0102'"_s << qint64(0) << 0 << QString();
 }
 
 void TestHistorySales::changedByAnotherHand()
