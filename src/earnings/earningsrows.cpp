@@ -4,6 +4,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace earnings {
@@ -59,6 +60,57 @@ struct GroupKey
 size_t qHash(const GroupKey &k, size_t seed = 0)
 {
     return qHashMulti(seed, k.work, int(k.match), k.title, k.currency);
+}
+
+// The places of a few text copies and what was found for them: a report's statuses and currencies
+// are a handful, looked up once per line.
+template<typename T>
+class SmallCopyMap
+{
+public:
+    const T *find(const QChar *copy) const
+    {
+        for (const auto &[place, value] : m_small) {
+            if (place == copy)
+                return &value;
+        }
+        const auto it = m_more.constFind(copy);
+        return it == m_more.constEnd() ? nullptr : &it.value();
+    }
+    void insert(const QChar *copy, T value)
+    {
+        if (m_small.size() < 8)
+            m_small.append({copy, value});
+        else
+            m_more.insert(copy, value);
+    }
+
+private:
+    QList<QPair<const QChar *, T>> m_small;
+    QHash<const QChar *, T> m_more;
+};
+
+// UTF-16 order, four units at a time while they are equal: titles that share their first words
+// are told apart without a call per comparison.
+int compareUnits(QStringView a, QStringView b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    const char16_t *pa = a.utf16();
+    const char16_t *pb = b.utf16();
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+        quint64 x = 0;
+        quint64 y = 0;
+        std::memcpy(&x, pa + i, sizeof x);
+        std::memcpy(&y, pb + i, sizeof y);
+        if (x != y)
+            break;
+    }
+    for (; i < n; ++i) {
+        if (pa[i] != pb[i])
+            return pa[i] < pb[i] ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
 } // namespace
@@ -121,41 +173,75 @@ QList<EarningsRow> earningsRows(
     QStringList currencies;
     QList<QList<qsizetype>> rowOfWork; // [currency][work]
     QHash<GroupKey, qsizetype> unmatched;
+    // Lines share the copies of their texts (the reader and the history hand equal texts out as
+    // one): the place of a copy met before stands for its text while `lines` holds it, so a status,
+    // a currency or an unmatched title is read once per copy, not once per line.
+    SmallCopyMap<bool> cancelledByCopy;
+    SmallCopyMap<qsizetype> currencyByCopy;
+    QList<QHash<const QChar *, qsizetype>> unmatchedByCopy; // [currency]: the Work text's copy -> row
+    const auto copyOf = [](const QString &text) { return text.isEmpty() ? nullptr : text.constData(); };
     const qsizetype n = std::min(lines.size(), links.size());
     for (qsizetype i = 0; i < n; ++i) {
         const SalesLine &line = lines.at(i);
-        if (line.isCancelled() || !period.contains(line.orderDate))
+        if (!period.contains(line.orderDate))
+            continue;
+        const QChar *status = copyOf(line.status);
+        const bool *knownCancelled = status ? cancelledByCopy.find(status) : nullptr;
+        const bool cancelled = knownCancelled ? *knownCancelled : line.isCancelled();
+        if (status && !knownCancelled)
+            cancelledByCopy.insert(status, cancelled);
+        if (cancelled)
             continue;
         const Link &link = links.at(i);
         const bool toWork = link.match == Match::Work && link.work >= 0 && link.work < works.size();
-        qsizetype *slot = nullptr;
-        qsizetype found = -1;
-        if (toWork) {
-            qsizetype c = currencies.indexOf(line.currency);
+        const QChar *currencyCopy = copyOf(line.currency);
+        const qsizetype *knownCurrency = currencyCopy ? currencyByCopy.find(currencyCopy) : nullptr;
+        qsizetype c = knownCurrency ? *knownCurrency : -1;
+        if (c < 0) {
+            c = currencies.indexOf(line.currency);
             if (c < 0) {
                 c = currencies.size();
                 currencies.append(line.currency);
-                rowOfWork.append(QList<qsizetype>(works.size(), -1));
+                rowOfWork.append(QList<qsizetype>());
+                unmatchedByCopy.append(QHash<const QChar *, qsizetype>());
             }
+            if (currencyCopy)
+                currencyByCopy.insert(currencyCopy, c);
+        }
+        qsizetype *slot = nullptr;
+        qsizetype found = -1;
+        if (toWork) {
+            if (rowOfWork.at(c).isEmpty())
+                rowOfWork[c] = QList<qsizetype>(works.size(), -1);
             slot = &rowOfWork[c][link.work];
             found = *slot;
         } else {
-            // A link to a work that is not in the list is no link.
-            const Match match = link.match == Match::Work ? Match::NoWork : link.match;
-            const QString &work = line.work;
-            const bool trimmed = work.isEmpty() || (!work.front().isSpace() && !work.back().isSpace());
-            GroupKey key {-1, match, trimmed ? work : work.trimmed(), line.currency};
-            const auto it = unmatched.constFind(key);
-            if (it != unmatched.constEnd()) {
-                found = it.value();
-            } else {
-                EarningsRow row;
-                row.match = match;
-                row.title = key.title;
-                row.currency = line.currency;
-                found = rows.size();
-                unmatched.insert(key, found);
-                rows.append(std::move(row));
+            const QChar *workCopy = copyOf(line.work);
+            if (workCopy) {
+                const auto it = unmatchedByCopy.at(c).constFind(workCopy);
+                if (it != unmatchedByCopy.at(c).constEnd())
+                    found = it.value();
+            }
+            if (found < 0) {
+                // A link to a work that is not in the list is no link.
+                const Match match = link.match == Match::Work ? Match::NoWork : link.match;
+                const QString &work = line.work;
+                const bool trimmed = work.isEmpty() || (!work.front().isSpace() && !work.back().isSpace());
+                GroupKey key {-1, match, trimmed ? work : work.trimmed(), line.currency};
+                const auto it = unmatched.constFind(key);
+                if (it != unmatched.constEnd()) {
+                    found = it.value();
+                } else {
+                    EarningsRow row;
+                    row.match = match;
+                    row.title = key.title;
+                    row.currency = line.currency;
+                    found = rows.size();
+                    unmatched.insert(key, found);
+                    rows.append(std::move(row));
+                }
+                if (workCopy)
+                    unmatchedByCopy[c].insert(workCopy, found);
             }
         }
         if (found < 0) {
@@ -177,34 +263,48 @@ QList<EarningsRow> earningsRows(
         if (row.lastSold.isNull() || line.orderDate > row.lastSold)
             row.lastSold = line.orderDate;
     }
-    // The rows are sorted by their positions: moving a position is cheaper than moving a row. UTF-16
-    // order is code-point order unless a text holds a unit from U+D800 on: only such texts take the
-    // slower comparison.
+    // The rows are sorted by keys that hold what the order reads: moving a key is cheaper than
+    // moving a row, and no row is looked up again for a comparison. UTF-16 order is code-point order
+    // unless a text holds a unit from U+D800 on: only such texts take the slower comparison.
     struct SortKey
     {
+        Cents earnings;
+        QStringView title;
+        QStringView item;
+        QStringView currency;
         qsizetype row;
         bool plain;
     };
     const auto isPlain = [](QStringView s) {
-        return std::all_of(s.begin(), s.end(), [](QChar c) { return c.unicode() < 0xD800; });
+        // Without an early way out: the loop runs on many units at once.
+        char16_t highest = 0;
+        const char16_t *units = s.utf16();
+        for (qsizetype i = 0; i < s.size(); ++i)
+            highest = std::max(highest, units[i]);
+        return highest < 0xD800;
     };
-    QList<SortKey> order(rows.size());
-    for (qsizetype i = 0; i < order.size(); ++i)
-        order[i] = {i, isPlain(rows.at(i).title) && isPlain(rows.at(i).item) && isPlain(rows.at(i).currency)};
+    QList<SortKey> order;
+    order.reserve(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const EarningsRow &r = rows.at(i);
+        order.append({r.earnings, r.title, r.item, r.currency, i,
+            isPlain(r.title) && isPlain(r.item) && isPlain(r.currency)});
+    }
     const auto compare = [](QStringView a, QStringView b, bool plain) {
-        return plain ? a.compare(b) : compareCodePoints(a, b);
+        return plain ? compareUnits(a, b) : compareCodePoints(a, b);
     };
-    std::stable_sort(order.begin(), order.end(), [&rows, &compare](const SortKey &i, const SortKey &j) {
-        const EarningsRow &a = rows.at(i.row);
-        const EarningsRow &b = rows.at(j.row);
+    // Rows that compare equal keep the order they were made in: the position is the last key.
+    std::sort(order.begin(), order.end(), [&compare](const SortKey &a, const SortKey &b) {
         if (a.earnings != b.earnings)
             return a.earnings > b.earnings;
-        const bool plain = i.plain && j.plain;
+        const bool plain = a.plain && b.plain;
         if (const int c = compare(a.title, b.title, plain))
             return c < 0;
         if (const int c = compare(a.item, b.item, plain))
             return c < 0;
-        return compare(a.currency, b.currency, plain) < 0;
+        if (const int c = compare(a.currency, b.currency, plain))
+            return c < 0;
+        return a.row < b.row;
     });
     QList<EarningsRow> sorted;
     sorted.reserve(rows.size());

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "lineidentity.h"
 
+#include <algorithm>
+
 namespace earnings {
 
 namespace {
@@ -63,7 +65,93 @@ QString sixFieldKey(qint64 orderNumber, const QDate &orderDate, qint64 quantity,
     return key;
 }
 
+// Digits into `at`, which has room for 21; returns the end.
+char *putNumber(char *at, qint64 value)
+{
+    char digits[24];
+    int n = 0;
+    quint64 magnitude = value < 0 ? 0 - quint64(value) : quint64(value);
+    do {
+        digits[n++] = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude > 0);
+    if (value < 0)
+        *at++ = '-';
+    while (n > 0)
+        *at++ = digits[--n];
+    return at;
+}
+
+char *putPadded(char *at, int value, int width)
+{
+    char digits[12];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + value % 10);
+        value /= 10;
+    } while (value > 0 || n < width);
+    while (n > 0)
+        *at++ = digits[--n];
+    return at;
+}
+
+// A text in UTF-8; most titles and products are ASCII, which need no conversion.
+void appendText(QByteArray &out, const QString &text)
+{
+    const auto *units = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype n = text.size();
+    char16_t highest = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        highest = std::max(highest, units[i]);
+    if (highest >= 0x80) {
+        out += text.toUtf8();
+        return;
+    }
+    const qsizetype at = out.size();
+    out.resize(at + n);
+    char *o = out.data() + at;
+    for (qsizetype i = 0; i < n; ++i)
+        o[i] = char(units[i]);
+}
+
 } // namespace
+
+void LineIdentity::appendKey(QByteArray &out) const
+{
+    // As key() writes it, with the lengths of the texts in UTF-16 units as there.
+    out.reserve(out.size() + 112 + 3 * (work.size() + product.size()));
+    char head[128];
+    char *at = putNumber(head, orderNumber);
+    *at++ = '|';
+    if (orderDate.isValid() && orderDate.year() > 0) {
+        int year = 0, month = 0, day = 0;
+        orderDate.getDate(&year, &month, &day);
+        at = putPadded(at, year, 4);
+        *at++ = '-';
+        at = putPadded(at, month, 2);
+        *at++ = '-';
+        at = putPadded(at, day, 2);
+    }
+    *at++ = '|';
+    at = putNumber(at, quantity);
+    *at++ = '|';
+    at = putNumber(at, retailPrice);
+    *at++ = '|';
+    at = putNumber(at, work.size());
+    *at++ = ':';
+    out.append(head, at - head);
+    appendText(out, work);
+    at = head;
+    *at++ = '|';
+    at = putNumber(at, product.size());
+    *at++ = ':';
+    out.append(head, at - head);
+    appendText(out, product);
+    at = head;
+    *at++ = '#';
+    at = putNumber(at, repeat);
+    out.append(head, at - head);
+}
 
 QString LineIdentity::key() const
 {
@@ -77,6 +165,11 @@ size_t qHash(const LineIdentity &id, size_t seed)
 {
     return qHashMulti(seed, id.orderNumber, id.orderDate.toJulianDay(), id.quantity, id.retailPrice,
         id.repeat, id.work, id.product);
+}
+
+void LineIdentifier::reserve(qsizetype lines)
+{
+    m_seen.reserve(lines);
 }
 
 LineIdentity LineIdentifier::identify(const SalesLine &line)

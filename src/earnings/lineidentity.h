@@ -3,6 +3,7 @@
 
 #include "salesline.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QHash>
 #include <QList>
@@ -28,6 +29,9 @@ struct LineIdentity
     // other: "123|2023-10-27|1|2432|5:Title|7:Product#1" (texts length-prefixed, so no text can
     // stand for another). Fit for a database key.
     QString key() const;
+    // The same key in UTF-8, appended to `out`: what a database holds of it, made without a text
+    // of its own.
+    void appendKey(QByteArray &out) const;
 
     friend bool operator==(const LineIdentity &a, const LineIdentity &b)
     {
@@ -44,6 +48,8 @@ size_t qHash(const LineIdentity &id, size_t seed = 0);
 class LineIdentifier
 {
 public:
+    // Room for about `lines` identities, so the table is not grown again and again.
+    void reserve(qsizetype lines);
     LineIdentity identify(const SalesLine &line);
 
 private:

@@ -282,12 +282,26 @@ bool SalesReportReader::readRecord()
 {
     m_fields.clear();
     m_recordLine = 0;
-    QString field;
+    m_quotedUsed = 0;
+    // The lines of the record before this one are no longer looked at.
+    m_lineTexts.resize(1);
+    QString *field = nullptr; // the quoted field being read
     bool inQuotes = false;
     qsizetype recordBytes = 0;
-    QString text;
+    const auto quotedField = [this]() -> QString * {
+        if (m_quotedUsed == m_quoted.size())
+            m_quoted.append(QString());
+        QString *f = &m_quoted[m_quotedUsed++];
+        f->truncate(0);
+        return f;
+    };
     for (;;) {
         bool end = false;
+        // A line the record goes on into gets a text of its own: the fields before stay views of
+        // the line they are in.
+        if (m_recordLine != 0)
+            m_lineTexts.append(QString());
+        QString &text = m_lineTexts.last();
         if (!readPhysicalLine(text, end))
             return false;
         if (end) {
@@ -314,20 +328,19 @@ bool SalesReportReader::readRecord()
                 const qsizetype q = t.indexOf(u'"', i);
                 if (q < 0) {
                     // The quoted field goes on on the next line.
-                    field += t.sliced(i);
-                    field += u'\n';
+                    *field += t.sliced(i);
+                    *field += u'\n';
                     break;
                 }
-                field += t.sliced(i, q - i);
+                *field += t.sliced(i, q - i);
                 if (q + 1 < n && t[q + 1] == u'"') {
-                    field += u'"';
+                    *field += u'"';
                     i = q + 2;
                     continue;
                 }
                 inQuotes = false;
                 i = q + 1;
-                m_fields.append(field);
-                field.clear();
+                m_fields.append(*field);
                 if (i == n)
                     return true;
                 if (t[i] != u',') {
@@ -341,15 +354,16 @@ bool SalesReportReader::readRecord()
             // At the start of a field.
             if (i < n && t[i] == u'"') {
                 inQuotes = true;
+                field = quotedField();
                 ++i;
                 continue;
             }
             const qsizetype comma = t.indexOf(u',', i);
             if (comma < 0) {
-                m_fields.append(t.sliced(i).toString());
+                m_fields.append(t.sliced(i));
                 return true;
             }
-            m_fields.append(t.sliced(i, comma - i).toString());
+            m_fields.append(t.sliced(i, comma - i));
             i = comma + 1;
         }
     }
@@ -371,7 +385,7 @@ bool SalesReportReader::checkHeader()
     }
     QString codes[3];
     for (int c = 0; c < ColumnCount; ++c) {
-        const QString &got = m_fields.at(c);
+        const QStringView got = m_fields.at(c);
         const bool isPrice = c >= RetailPrice;
         if (isPrice)
             codes[c - RetailPrice] = currencyOf(got, kHeaders[c]);
@@ -457,7 +471,7 @@ bool SalesReportReader::fillLine(SalesLine &line)
             return fail(at, u"the %1 %2 is too large to be counted"_s.arg(header(c), shown(m_fields.at(c))));
         }
     }
-    const QString &workText = m_fields.at(WorkColumn);
+    const QString workText = m_fields.at(WorkColumn).toString();
     const auto title = m_titles.constFind(workText);
     if (title != m_titles.constEnd()) {
         line.workText = title.key();
@@ -474,12 +488,29 @@ bool SalesReportReader::fillLine(SalesLine &line)
             m_titles.insert(line.workText, line.work);
         }
     }
-    line.product = shared(m_texts[0], m_fields.at(Product), m_sharedBudget);
-    line.fulfilmentCountry = shared(m_texts[1], m_fields.at(FulfilmentCountry), m_sharedBudget);
-    line.destinationCountry = shared(m_texts[2], m_fields.at(DestinationCountry), m_sharedBudget);
-    line.destinationState = shared(m_texts[3], m_fields.at(DestinationState), m_sharedBudget);
-    line.status = shared(m_texts[4], m_fields.at(Status), m_sharedBudget);
+    line.product = sharedText(0, m_fields.at(Product));
+    line.fulfilmentCountry = sharedText(1, m_fields.at(FulfilmentCountry));
+    line.destinationCountry = sharedText(2, m_fields.at(DestinationCountry));
+    line.destinationState = sharedText(3, m_fields.at(DestinationState));
+    line.status = sharedText(4, m_fields.at(Status));
     return true;
+}
+
+QString SalesReportReader::sharedText(int column, QStringView field)
+{
+    // A column's few texts come again line after line: they are compared where they stand, without
+    // a text made for the look-up.
+    QList<QString> &recent = m_recent[column];
+    for (const QString &text : std::as_const(recent)) {
+        if (text.size() == field.size() && QStringView(text) == field)
+            return text;
+    }
+    QString text = shared(m_texts[column], field.toString(), m_sharedBudget);
+    constexpr qsizetype kRecent = 8;
+    if (recent.size() == kRecent)
+        recent.removeLast();
+    recent.prepend(text);
+    return text;
 }
 
 bool SalesReportReader::readNext(SalesLine &line)

@@ -57,6 +57,7 @@ private:
 
     bool readRecord();
     bool readPhysicalLine(QString &text, bool &atEndOfDevice);
+    QString sharedText(int column, QStringView field);
     bool checkHeader();
     bool fillLine(SalesLine &line);
     bool fail(qsizetype line, const QString &what);
@@ -66,7 +67,14 @@ private:
     QString m_currency;
     qsizetype m_lineNumber = 0; // physical lines read so far
     qsizetype m_recordLine = 0; // where the current record begins
-    QStringList m_fields;
+    // The fields of the record read last: views of the lines it spans (held in m_lineTexts) or of
+    // the texts of its quoted fields (m_quoted), valid until the next record is read.
+    QList<QStringView> m_fields;
+    QList<QString> m_lineTexts;
+    QList<QString> m_quoted;
+    qsizetype m_quotedUsed = 0;
+    // The last few texts of each shared column, looked up before the sets.
+    QList<QString> m_recent[5];
     // The texts met before, so that lines with the same title, product or country share one copy:
     // a large report takes a fraction of the memory, and its lines are compared in it faster.
     QHash<QString, QString> m_titles; // Work field as written -> unescaped

@@ -15,6 +15,10 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <sqlite3.h>
+
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace history {
@@ -40,6 +44,61 @@ public:
 
 private:
     QSqlDatabase m_db;
+};
+
+// A page cache that holds what one large report writes, while it goes in: with the connection's
+// usual two megabytes the pages of the lines are written out part-way and again at the commit.
+// Bounded all the same, and the usual size again after.
+class LargerPageCache
+{
+public:
+    explicit LargerPageCache(const QSqlDatabase &db)
+        : m_db(db)
+    {
+        QSqlQuery q(m_db);
+        if (q.exec(u"PRAGMA cache_size"_s) && q.next())
+            m_was = q.value(0).toLongLong();
+        q.finish();
+        if (m_was != 0)
+            q.exec(u"PRAGMA cache_size = -32768"_s); // KiB
+    }
+    ~LargerPageCache()
+    {
+        // A number of SQLite's own, not outside text; PRAGMA takes no bound values.
+        if (m_was != 0)
+            QSqlQuery(m_db).exec(u"PRAGMA cache_size = "_s + QString::number(m_was));
+    }
+    LargerPageCache(const LargerPageCache &) = delete;
+    LargerPageCache &operator=(const LargerPageCache &) = delete;
+
+private:
+    QSqlDatabase m_db;
+    qint64 m_was = 0;
+};
+
+// The connection's triggers, off while one report goes in and on again after: the triggers on the
+// lines forget their packed form, which the writer keeps itself as it writes them.
+class TriggersOff
+{
+public:
+    explicit TriggersOff(const QSqlDatabase &db)
+        : m_handle(sqlite::handleOf(db))
+    {
+        // SQLite tells the setting as it stands after a call: first asked, then changed.
+        if (m_handle && sqlite3_db_config(m_handle, SQLITE_DBCONFIG_ENABLE_TRIGGER, -1, &m_was) == SQLITE_OK)
+            sqlite3_db_config(m_handle, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    }
+    ~TriggersOff()
+    {
+        if (m_handle)
+            sqlite3_db_config(m_handle, SQLITE_DBCONFIG_ENABLE_TRIGGER, m_was, nullptr);
+    }
+    TriggersOff(const TriggersOff &) = delete;
+    TriggersOff &operator=(const TriggersOff &) = delete;
+
+private:
+    sqlite3 *m_handle;
+    int m_was = 1;
 };
 
 } // namespace
@@ -78,6 +137,8 @@ SalesImportResult HistoryStore::importSalesReport(const QString &path)
     }
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     const ForeignKeysOff ownReferences(db);
+    const TriggersOff ownPackedForm(db);
+    const LargerPageCache roomForTheLines(db);
     // Nothing of a file is kept unless all of it is: every way out before the commit rolls back.
     save::Transaction transaction(db);
     if (!transaction.begin())
@@ -95,6 +156,9 @@ SalesImportResult HistoryStore::importSalesReport(const QString &path)
 
     earnings::SalesReportReader reader(file);
     earnings::LineIdentifier identifier;
+    // A line of a report takes a hundred bytes or more: room for the identities of a large file at
+    // once, within a bound whatever the file's size.
+    identifier.reserve(qsizetype(std::min<qint64>(file.size() / 100, qint64(1) << 20)));
     sales::SalesLineWriter writer(db, reportId);
     earnings::SalesLine line;
     while (reader.readNext(line)) {
@@ -108,6 +172,8 @@ SalesImportResult HistoryStore::importSalesReport(const QString &path)
             : reader.errorString();
         return result;
     }
+    if (!writer.finish())
+        return dbFault(writer.error());
     const earnings::MergeCounts counts = writer.counts();
     if (!q.prepare(
             u"UPDATE sales_reports SET currency = ?, new_lines = ?, known_lines = ?, updated_lines = ? "

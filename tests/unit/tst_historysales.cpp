@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -148,6 +149,8 @@ private slots:
     void refusedFileKeepsNothing();
     void textsReadBackAsWritten();
     void damagedLineIsNotRead();
+    void changedByAnotherHand_data();
+    void changedByAnotherHand();
     void migrationFromSecondSchema();
     void worksOfTheLatestReadings();
     void workGoneLongAgo();
@@ -389,6 +392,86 @@ void TestHistorySales::damagedLineIsNotRead()
     QVERIFY(data.value.lines.isEmpty());
     QVERIFY2(data.errorString.contains(u"is damaged (a sales line does not read back as written)"_s),
         qPrintable(data.errorString));
+}
+
+void TestHistorySales::changedByAnotherHand_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<qint64>("orderNumber"); // the line the change shows in; 0 for none
+    QTest::addColumn<int>("field"); // the field of shown() it changes; -1: the line is gone
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("a quantity") << u"UPDATE sales_lines SET quantity = 9 WHERE order_number = 1002"_s
+                                << qint64(1002) << 10 << u"9"_s;
+    QTest::newRow("a line deleted") << u"DELETE FROM sales_lines WHERE order_number = 1002"_s << qint64(1002)
+                                    << -1 << QString();
+    // Another order on the same day, its identity written as the history writes one.
+    QTest::newRow("a line added")
+        << u"INSERT INTO sales_lines SELECT order_day, '1099' || substr(identity, 5), report_id, "
+           "line_number, ship_day, work_text_id, 1099, product_id, fulfilment_country_id, "
+           "destination_country_id, destination_state_id, status_id, quantity, retail_price, "
+           "manufacturing_price, artist_margin, currency_id FROM sales_lines WHERE order_number = 1002"_s
+        << qint64(1099) << -2 << QString();
+    QTest::newRow("a text") << u"UPDATE sales_texts SET text = 'Art Print!' WHERE text = 'Art Print'"_s
+                            << qint64(1002) << 5 << u"Art Print!"_s;
+    // The lines are as they were: only their packed form is at fault.
+    QTest::newRow("packed lines damaged")
+        << u"UPDATE sales_packed SET data = x'ff'"_s << qint64(0) << 0 << QString();
+    QTest::newRow("a packed range gone")
+        << u"DELETE FROM sales_packed WHERE range_start = (SELECT min(range_start) FROM sales_packed)"_s
+        << qint64(0) << 0 << QString();
+    QTest::newRow("the packed count") << u"UPDATE sales_packed_state SET lines = lines + 1"_s << qint64(0) << 0
+                                      << QString();
+    QTest::newRow("packed texts damaged")
+        << u"UPDATE sales_texts_packed SET data = x'0102'"_s << qint64(0) << 0 << QString();
+}
+
+void TestHistorySales::changedByAnotherHand()
+{
+    QFETCH(QString, change);
+    QFETCH(qint64, orderNumber);
+    QFETCH(int, field);
+    QFETCH(QString, value);
+    // The lines as the reports give them, changed as the hand changed the table.
+    const auto expected = [&](const QStringList &files) {
+        QStringList lines = ledgerOf(files);
+        const QString number = QString::number(orderNumber);
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            QStringList fields = lines.at(i).split(u'|');
+            if (orderNumber == 0 || fields.at(4) != (field == -2 ? u"1002"_s : number))
+                continue;
+            if (field == -1) {
+                lines.removeAt(i);
+            } else if (field == -2) {
+                fields[4] = number;
+                lines.insert(i + 1, fields.join(u'|'));
+            } else {
+                fields[field] = value;
+                lines[i] = fields.join(u'|');
+            }
+            break;
+        }
+        return lines;
+    };
+    const QString half = u"sales-2023-07-to-12.csv"_s;
+    HistoryStore store(dbPath());
+    QVERIFY(store.importSalesReport(fixture(half)).ok);
+    QCOMPARE(countOf(store, u"sales_packed_state"_s), 1);
+    QSqlQuery q(QSqlDatabase::database(store.connectionName()));
+    QVERIFY2(q.exec(change), qPrintable(q.lastError().text()));
+    q.finish();
+    Read<EarningsData> data = store.earningsData();
+    QVERIFY2(data.ok, qPrintable(data.errorString));
+    QCOMPARE(shown(data.value.lines), expected({half}));
+    // The next report packs the lines again, as they now stand.
+    const QString quarter = u"sales-2023-10-to-12.csv"_s;
+    QVERIFY(store.importSalesReport(fixture(quarter)).ok);
+    QCOMPARE(countOf(store, u"sales_packed_state"_s), 1);
+    data = store.earningsData();
+    QVERIFY2(data.ok, qPrintable(data.errorString));
+    QCOMPARE(shown(data.value.lines), expected({half, quarter}));
+    HistoryStore again(dbPath());
+    QCOMPARE(shown(again.earningsData().value.lines), expected({half, quarter}));
 }
 
 void TestHistorySales::migrationFromSecondSchema()
