@@ -64,8 +64,7 @@ size_t qHash(const GroupKey &k, size_t seed = 0)
 
 // The places of a few text copies and what was found for them: a report's statuses and currencies
 // are a handful, looked up once per line.
-template<typename T>
-class SmallCopyMap
+template<typename T> class SmallCopyMap
 {
 public:
     const T *find(const QChar *copy) const

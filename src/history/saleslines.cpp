@@ -507,7 +507,8 @@ bool SalesTexts::savePacked()
         return true;
     }
     Prepared q;
-    int rc = prepare(m_handle, "INSERT OR REPLACE INTO sales_texts_packed (id, texts, data) VALUES (1, ?1, ?2)", q);
+    int rc = prepare(
+        m_handle, "INSERT OR REPLACE INTO sales_texts_packed (id, texts, data) VALUES (1, ?1, ?2)", q);
     if (rc == SQLITE_OK) {
         sqlite3_bind_int64(q.get(), 1, count);
         sqlite3_bind_blob64(q.get(), 2, data.constData(), quint64(data.size()), SQLITE_STATIC);
@@ -771,8 +772,8 @@ bool SalesLineWriter::packPending(bool all)
     Prepared put;
     int rc = prepare(m_handle, "SELECT lines, data FROM sales_packed WHERE range_start = ?1", find);
     if (rc == SQLITE_OK)
-        rc = prepare(m_handle, "INSERT OR REPLACE INTO sales_packed (range_start, lines, data) VALUES (?1, ?2, ?3)",
-            put);
+        rc = prepare(m_handle,
+            "INSERT OR REPLACE INTO sales_packed (range_start, lines, data) VALUES (?1, ?2, ?3)", put);
     if (rc != SQLITE_OK)
         return sqliteFailed(rc);
     QByteArray data;
@@ -888,8 +889,8 @@ bool SalesLineWriter::packAll()
             "FROM sales_lines ORDER BY order_day, identity"))
         return failed(q);
     Prepared put;
-    const int rc = prepare(
-        m_handle, "INSERT INTO sales_packed (range_start, lines, data) VALUES (?1, ?2, ?3)", put);
+    const int rc
+        = prepare(m_handle, "INSERT INTO sales_packed (range_start, lines, data) VALUES (?1, ?2, ?3)", put);
     if (rc != SQLITE_OK)
         return sqliteFailed(rc);
     QByteArray data;
@@ -991,7 +992,8 @@ bool SalesLineWriter::lookUp(
 bool SalesLineWriter::idOf(int field, const QString &text, qint64 &id)
 {
     const auto sameCopy = [&text](const Recent &recent) {
-        return recent.id >= 0 && text.size() == recent.text.size() && text.constData() == recent.text.constData();
+        return recent.id >= 0 && text.size() == recent.text.size()
+            && text.constData() == recent.text.constData();
     };
     Recent &recent = m_recent[field];
     if (sameCopy(recent)) {

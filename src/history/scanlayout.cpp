@@ -277,6 +277,28 @@ bool readListBlob(const QSqlDatabase &db, qint64 scanId, std::optional<QByteArra
     return true;
 }
 
+namespace {
+
+// The readings scan `scanId` shows, in its order; none (and true) when the scan has no list.
+bool readReadingIdsOf(
+    const QSqlDatabase &db, qint64 scanId, std::optional<QList<qint64>> *ids, QSqlError *error)
+{
+    std::optional<QByteArray> blob;
+    if (!readListBlob(db, scanId, &blob, error))
+        return false;
+    ids->reset();
+    if (!blob)
+        return true;
+    *ids = readingIdsOf(*blob);
+    if (!*ids) {
+        *error = damaged(u"the list of works of scan %1 does not read back"_s.arg(scanId));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool fetchKeptReadings(
     const QSqlDatabase &db, const QList<qint64> &ids, QList<KeptReading> *out, QSqlError *error)
 {
@@ -309,16 +331,11 @@ bool readStoredScan(const QSqlDatabase &db, qint64 scanId, StoredScan *out, QSql
 bool readScanState(const QSqlDatabase &db, qint64 scanId, ScanState *out, QSqlError *error)
 {
     out->clear();
-    std::optional<QByteArray> blob;
-    if (!readListBlob(db, scanId, &blob, error))
+    std::optional<QList<qint64>> ids;
+    if (!readReadingIdsOf(db, scanId, &ids, error))
         return false;
-    if (!blob)
+    if (!ids)
         return true;
-    const std::optional<QList<qint64>> ids = readingIdsOf(*blob);
-    if (!ids) {
-        *error = damaged(u"the list of works of scan %1 does not read back"_s.arg(scanId));
-        return false;
-    }
     QList<std::pair<QString, BaseReading>> places(ids->size());
     if (!forEachReading(
             db, "r.id, r.fingerprint", *ids,
@@ -337,16 +354,11 @@ bool readScanState(const QSqlDatabase &db, qint64 scanId, ScanState *out, QSqlEr
 bool readShownWorks(const QSqlDatabase &db, qint64 scanId, QList<ShownWork> *out, QSqlError *error)
 {
     out->clear();
-    std::optional<QByteArray> blob;
-    if (!readListBlob(db, scanId, &blob, error))
+    std::optional<QList<qint64>> ids;
+    if (!readReadingIdsOf(db, scanId, &ids, error))
         return false;
-    if (!blob)
+    if (!ids)
         return true;
-    const std::optional<QList<qint64>> ids = readingIdsOf(*blob);
-    if (!ids) {
-        *error = damaged(u"the list of works of scan %1 does not read back"_s.arg(scanId));
-        return false;
-    }
     out->resize(ids->size());
     return forEachReading(
         db, "r.title, r.item, r.views", *ids,
@@ -373,14 +385,11 @@ bool readWorkReadings(
     QHash<qint64, qsizetype> index; // reading -> where in `unique`
     QList<qint64> unique;
     for (const qint64 scanId : scanIds) {
-        std::optional<QByteArray> blob;
-        if (!readListBlob(db, scanId, &blob, error))
+        std::optional<QList<qint64>> ids;
+        if (!readReadingIdsOf(db, scanId, &ids, error))
             return false;
-        std::optional<QList<qint64>> ids = blob ? readingIdsOf(*blob) : QList<qint64>();
-        if (!ids) {
-            *error = damaged(u"the list of works of scan %1 does not read back"_s.arg(scanId));
-            return false;
-        }
+        if (!ids)
+            ids.emplace(); // a scan without a list shows no work
         index.reserve(index.size() + ids->size());
         for (const qint64 id : std::as_const(*ids)) {
             if (!index.contains(id)) {

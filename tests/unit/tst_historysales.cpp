@@ -420,8 +420,8 @@ void TestHistorySales::changedByAnotherHand_data()
     QTest::newRow("a packed range gone")
         << u"DELETE FROM sales_packed WHERE range_start = (SELECT min(range_start) FROM sales_packed)"_s
         << qint64(0) << 0 << QString();
-    QTest::newRow("the packed count") << u"UPDATE sales_packed_state SET lines = lines + 1"_s << qint64(0) << 0
-                                      << QString();
+    QTest::newRow("the packed count")
+        << u"UPDATE sales_packed_state SET lines = lines + 1"_s << qint64(0) << 0 << QString();
     QTest::newRow("packed texts damaged")
         << u"UPDATE sales_texts_packed SET data = x'0102'"_s << qint64(0) << 0 << QString();
 }

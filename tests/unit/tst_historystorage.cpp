@@ -4,6 +4,7 @@
 #include "history/historystore.h"
 #include "history/savesteps.h"
 #include "history/worklist.h"
+#include "oldhistory.h"
 #include "text/numberformat.h"
 
 #include <QCoreApplication>
@@ -127,50 +128,6 @@ qint64 countOf(const HistoryStore &store, const QString &table)
         return -1;
     return q.value(0).toLongLong();
 }
-
-// Runs statements on the file through a connection of its own, as another program (or an older
-// version of this one) would.
-bool runOn(const QString &path, const QStringList &statements, QString *error = nullptr)
-{
-    bool ok = true;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"maker"_s);
-        db.setDatabaseName(path);
-        ok = db.open();
-        QSqlQuery q(db);
-        for (const QString &s : statements) {
-            if (!ok)
-                break;
-            ok = q.exec(s);
-            if (!ok && error)
-                *error = q.lastError().text() + u": "_s + s;
-        }
-        q.finish();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(u"maker"_s);
-    return ok;
-}
-
-// The schema a history had before a reading was kept only when it changed (schema 2).
-const QStringList kSchemaTwo = {
-    u"CREATE TABLE scans (id INTEGER PRIMARY KEY, category TEXT NOT NULL, number INTEGER NOT NULL, "
-    "taken_at INTEGER NOT NULL, include_private INTEGER NOT NULL, public_works INTEGER NOT NULL, "
-    "public_views INTEGER NOT NULL, public_sales INTEGER NOT NULL, private_works INTEGER NOT NULL, "
-    "private_views INTEGER NOT NULL, private_sales INTEGER NOT NULL, UNIQUE (category, number))"_s,
-    u"CREATE TABLE works (id INTEGER PRIMARY KEY, address TEXT NOT NULL UNIQUE)"_s,
-    u"CREATE TABLE readings (scan_id INTEGER NOT NULL REFERENCES scans (id), position INTEGER NOT NULL, "
-    "work_id INTEGER NOT NULL REFERENCES works (id), seq TEXT NOT NULL, title TEXT NOT NULL, "
-    "page TEXT NOT NULL, item TEXT NOT NULL, saleable TEXT NOT NULL, private INTEGER NOT NULL, "
-    "sales INTEGER NOT NULL, sales_text TEXT NOT NULL, comments INTEGER NOT NULL, "
-    "comments_text TEXT NOT NULL, favourites INTEGER NOT NULL, favourites_text TEXT NOT NULL, "
-    "views INTEGER NOT NULL, views_text TEXT NOT NULL, PRIMARY KEY (scan_id, position)) WITHOUT ROWID"_s,
-    u"CREATE INDEX readings_by_work ON readings (work_id, scan_id)"_s,
-    u"CREATE TABLE imports (scan_id INTEGER PRIMARY KEY REFERENCES scans (id), sha256 TEXT NOT NULL UNIQUE, "
-    "file_name TEXT NOT NULL, older_form INTEGER NOT NULL)"_s,
-    u"CREATE INDEX scans_by_time ON scans (category, taken_at, id)"_s,
-    u"PRAGMA user_version = 2"_s,
-};
 
 QString quoted(const QString &s)
 {
@@ -438,7 +395,7 @@ void TestHistoryStorage::readingTheFileDoesNotHoldFails()
         first = store.saveScan(Category::Art, at(0), rows, false).scan.id;
         second = store.saveScan(Category::Art, at(1), rows, false).scan.id;
     }
-    QVERIFY(runOn(dbPath(), {u"DELETE FROM readings"_s}));
+    QVERIFY(oldhistory::runOn(dbPath(), {u"DELETE FROM readings"_s}));
     HistoryStore store(dbPath());
     QVERIFY(store.isOpen());
     const Read<QList<WorkReading>> read = store.readings(second);
@@ -474,7 +431,7 @@ void TestHistoryStorage::oneMissingRowAmongManyFails()
         second = store.saveScan(Category::Art, at(1), rows, false).scan.id;
         QCOMPARE(countOf(store, u"readings"_s), 300);
     }
-    QVERIFY(runOn(dbPath(), {u"PRAGMA foreign_keys = OFF"_s, statement}));
+    QVERIFY(oldhistory::runOn(dbPath(), {u"PRAGMA foreign_keys = OFF"_s, statement}));
     HistoryStore store(dbPath());
     QVERIFY(store.isOpen());
     const Read<QList<WorkReading>> read = store.readings(second);
@@ -568,9 +525,11 @@ void TestHistoryStorage::migrationFromSchemaTwo()
 {
     const QList<OldScan> scans = oldScans();
     QString error;
-    QVERIFY2(runOn(dbPath(), kSchemaTwo + schemaTwoInserts(scans), &error), qPrintable(error));
+    QVERIFY2(oldhistory::runOn(dbPath(), oldhistory::schemaTwo() + schemaTwoInserts(scans), &error),
+        qPrintable(error));
     // An import, so the check of files already imported still finds it.
-    QVERIFY(runOn(dbPath(), {u"INSERT INTO imports VALUES (7, 'abc', 'writing-2024-05-05.csv', 0)"_s}));
+    QVERIFY(oldhistory::runOn(
+        dbPath(), {u"INSERT INTO imports VALUES (7, 'abc', 'writing-2024-05-05.csv', 0)"_s}));
 
     HistoryStore store(dbPath());
     QVERIFY2(store.isOpen(), qPrintable(store.errorString()));
@@ -622,8 +581,8 @@ void TestHistoryStorage::failedMigrationKeepsTheFileAndItsCopy()
 {
     const QList<OldScan> scans = oldScans();
     // A table in the way of the new form: the migration cannot finish.
-    QVERIFY(runOn(
-        dbPath(), kSchemaTwo + schemaTwoInserts(scans) + QStringList {u"CREATE TABLE work_lists (x)"_s}));
+    QVERIFY(oldhistory::runOn(dbPath(),
+        oldhistory::schemaTwo() + schemaTwoInserts(scans) + QStringList {u"CREATE TABLE work_lists (x)"_s}));
     const QString copy = dbPath() + u".before-migration"_s;
     QString message;
     {
@@ -655,7 +614,7 @@ void TestHistoryStorage::failedMigrationKeepsTheFileAndItsCopy()
         QSqlDatabase::removeDatabase(u"reader"_s);
     }
     // Once the way is clear it migrates, and the copy goes.
-    QVERIFY(runOn(dbPath(), {u"DROP TABLE work_lists"_s}));
+    QVERIFY(oldhistory::runOn(dbPath(), {u"DROP TABLE work_lists"_s}));
     HistoryStore store(dbPath());
     QVERIFY2(store.isOpen(), qPrintable(store.errorString()));
     QCOMPARE(cells(store.scanRows(4).value), cells(scans.at(3).rows));
