@@ -1126,7 +1126,7 @@ Read<QList<LatestReading>> HistoryStore::latestReadingPerWork() const
     QList<LatestReading> out;
     out.reserve(met.size());
     qsizetype next = 0;
-    qint64 lastMet = 0;
+    qint64 lastMet = std::numeric_limits<qint64>::min(); // no work yet: a reading of work 0 is damage too
     // A reading of a work the file does not hold is damage.
     const auto passMet = [&](qint64 below) {
         for (; next < met.size() && met.at(next).workId < below; ++next) {

@@ -49,7 +49,9 @@ bool rowsByIds(sqlite3 *handle, const char *columns, const char *key, const char
     QList<qsizetype> single; // places in sorted
     for (qsizetype from = 0; from < sorted.size();) {
         qsizetype to = from + 1;
-        while (to < sorted.size() && sorted.at(to) - sorted.at(to - 1) <= kRangeGap)
+        // In unsigned arithmetic: the ids of a damaged list may lie further apart than a qint64 holds.
+        while (
+            to < sorted.size() && quint64(sorted.at(to)) - quint64(sorted.at(to - 1)) <= quint64(kRangeGap))
             ++to;
         if (to - from >= kMinRange) {
             ranges.append({from, to});

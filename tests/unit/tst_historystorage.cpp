@@ -415,6 +415,7 @@ void TestHistoryStorage::oneMissingRowAmongManyFails_data()
     QTest::newRow("the last reading") << u"DELETE FROM readings WHERE id = 300"_s;
     QTest::newRow("a work") << u"DELETE FROM works WHERE id = 150"_s;
     QTest::newRow("the last work") << u"DELETE FROM works WHERE id = 300"_s;
+    QTest::newRow("a reading of no work") << u"UPDATE readings SET work_id = 0 WHERE id = 150"_s;
 }
 
 // Many readings are read together; one missing among them is damage, not a work gone.
