@@ -739,6 +739,17 @@ bool SalesLineWriter::begin()
     if (state.error().isValid())
         return failed(state);
     m_packedLines = m_packedWhole ? state.integer(1) : 0;
+    if (m_packedWhole) {
+        // Ranges lost by another hand while the count stayed: this report packs every line again.
+        sqlite::Statement ranges;
+        if (!ranges.prepare(m_handle, "SELECT coalesce(sum(lines), 0) FROM sales_packed"))
+            return failed(ranges);
+        m_packedWhole = ranges.next() && ranges.isInteger(0) && ranges.integer(0) == m_packedLines;
+        if (ranges.error().isValid())
+            return failed(ranges);
+        if (!m_packedWhole)
+            m_packedLines = 0;
+    }
     m_begun = true;
     return true;
 }

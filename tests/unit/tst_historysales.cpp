@@ -467,6 +467,13 @@ void TestHistorySales::changedByAnotherHand()
     const QString quarter = u"sales-2023-10-to-12.csv"_s;
     QVERIFY(store.importSalesReport(fixture(quarter)).ok);
     QCOMPARE(countOf(store, u"sales_packed_state"_s), 1);
+    // Whole again: the ranges hold every line the table holds, so the next read is the packed one.
+    QVERIFY(q.exec(u"SELECT (SELECT sum(lines) FROM sales_packed), (SELECT lines FROM sales_packed_state), "
+                   "(SELECT count(*) FROM sales_lines)"_s)
+        && q.next());
+    QCOMPARE(q.value(0).toLongLong(), q.value(2).toLongLong());
+    QCOMPARE(q.value(1).toLongLong(), q.value(2).toLongLong());
+    q.finish();
     data = store.earningsData();
     QVERIFY2(data.ok, qPrintable(data.errorString));
     QCOMPARE(shown(data.value.lines), expected({half, quarter}));
