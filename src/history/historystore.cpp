@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLockFile>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlDatabase>
@@ -543,6 +544,32 @@ bool HistoryStore::migrate(int fromVersion)
         m_errorString = faultMessage(what, error) + (copyKept ? copyNote : QString());
         return false;
     };
+    // One program moves a file at a time, and only it makes a copy: another one waits here until the
+    // move is done, and then finds the file moved. The lock is stale only when its program is gone.
+    QLockFile moving(m_path + u".moving"_s);
+    moving.setStaleLockTime(0);
+    if (withCopy) {
+        if (!moving.lock()) {
+            // Told as SQLite tells a read-only file or a fault of the disk, so the person hears the same.
+            const bool readOnly = moving.error() == QLockFile::PermissionError;
+            return fail(
+                QSqlError(QString(), u"the lock %1 beside it could not be made"_s.arg(m_path + u".moving"_s),
+                    QSqlError::StatementError, readOnly ? u"8"_s : u"10"_s),
+                false);
+        }
+        // What a move cut off (the program killed while it copied) left: nobody else copies now.
+        const QFileInfo file(m_path);
+        const QString partsOf = file.fileName() + u".before-migration.*.part"_s;
+        for (const QString &part : QDir(file.absolutePath()).entryList({partsOf}, QDir::Files | QDir::Hidden))
+            QFile::remove(file.absoluteDir().filePath(part));
+        QSqlQuery q(db);
+        if (!q.exec(u"PRAGMA user_version"_s) || !q.next())
+            return fail(q.lastError(), false);
+        const int now = q.value(0).toInt();
+        q.finish();
+        if (now == kSchemaVersion)
+            return true; // moved by the program this one waited for
+    }
     // The copy and the migration see the same file: if another program wrote in between, the copy is
     // made again.
     for (int attempt = 0;; ++attempt) {

@@ -25,10 +25,14 @@ bool needsMigration(const QString &path)
     if (path.isEmpty() || !info.exists() || !info.isFile())
         return false;
     sqlite3 *db = nullptr;
-    // Without a write-ahead log beside it the file holds all there is, and is read as it stands: a
-    // reader of a WAL file would leave a log and an index of its own beside it. With one, another
-    // program may have the file open, and the read goes through the log it keeps.
-    const bool logged = QFileInfo::exists(path + QStringLiteral("-wal"));
+    // Without a write-ahead log and its index beside it the file holds all there is, and is read as it
+    // stands: a reader of a WAL file would leave a log and an index of its own beside it. With both,
+    // another program may have the file open, and the read goes through the log it keeps. A log without
+    // its index is one no program has open (a program that has keeps both): the file is read as it
+    // stands too, which at worst finds an older version than the log holds, and the store that opens it
+    // then finds nothing to move.
+    const bool logged = QFileInfo::exists(path + QStringLiteral("-wal"))
+        && QFileInfo::exists(path + QStringLiteral("-shm"));
     QUrl address = QUrl::fromLocalFile(info.absoluteFilePath());
     address.setQuery(QStringLiteral("immutable=1"));
     const QByteArray name = logged ? QFile::encodeName(path) : address.toString(QUrl::FullyEncoded).toUtf8();

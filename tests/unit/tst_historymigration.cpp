@@ -40,6 +40,7 @@ private slots:
     void initTestCase();
     void needsMigration_data();
     void needsMigration();
+    void checkWritesNothing_data();
     void checkWritesNothing();
     void movesOnTheWorkerWhileTheWindowShows();
     void everyShopOnceInItsOrder();
@@ -137,14 +138,27 @@ void TestHistoryMigration::needsMigration()
     }
 }
 
+void TestHistoryMigration::checkWritesNothing_data()
+{
+    QTest::addColumn<bool>("logLeft");
+    QTest::newRow("nothing beside it") << false;
+    // As a crash or a backup of two of the three files leaves it.
+    QTest::newRow("a log without its index") << true;
+}
+
 void TestHistoryMigration::checkWritesNothing()
 {
+    QFETCH(bool, logLeft);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(u"history.sqlite"_s);
     QVERIFY(oldhistory::makeSchemaTwo(path));
     QFile::remove(path + u"-wal"_s);
     QFile::remove(path + u"-shm"_s);
+    if (logLeft) {
+        QFile log(path + u"-wal"_s);
+        QVERIFY(log.open(QIODevice::WriteOnly));
+    }
     const auto contents = [&] {
         QStringList names = QDir(dir.path()).entryList(QDir::Files);
         QFile f(path);

@@ -7,9 +7,11 @@
 #include "oldhistory.h"
 #include "text/numberformat.h"
 
+#include <QAtomicInteger>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QLockFile>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QSqlDatabase>
@@ -17,6 +19,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <memory>
 
@@ -252,6 +255,7 @@ private slots:
 
     void migrationFromSchemaTwo();
     void failedMigrationKeepsTheFileAndItsCopy();
+    void oneMoveAtATime();
 
     void randomDays_data();
     void randomDays();
@@ -620,6 +624,48 @@ void TestHistoryStorage::failedMigrationKeepsTheFileAndItsCopy()
     QVERIFY2(store.isOpen(), qPrintable(store.errorString()));
     QCOMPARE(cells(store.scanRows(4).value), cells(scans.at(3).rows));
     QVERIFY(!QFile::exists(copy));
+}
+
+// Two programs opening one older file: the second waits while the first moves it, makes no copy of
+// its own, and then finds the file moved. What a move cut off while copying left beside it goes.
+void TestHistoryStorage::oneMoveAtATime()
+{
+    const QList<OldScan> scans = oldScans();
+    QVERIFY(oldhistory::runOn(dbPath(), oldhistory::schemaTwo() + schemaTwoInserts(scans)));
+    const QString copy = dbPath() + u".before-migration"_s;
+    const QString leftover = copy + u".4242-tallywick-history-7.part"_s;
+    {
+        QFile part(leftover);
+        QVERIFY(part.open(QIODevice::WriteOnly));
+        part.write("half a copy");
+    }
+    QLockFile other(dbPath() + u".moving"_s);
+    QVERIFY(other.lock());
+    QAtomicInteger<int> done = 0;
+    QString error;
+    // A store belongs to the thread it was opened on, and is closed there.
+    std::unique_ptr<QThread> second(QThread::create([&] {
+        {
+            HistoryStore store(dbPath());
+            if (!store.isOpen())
+                error = store.errorString();
+        }
+        done = 1;
+    }));
+    second->start();
+    QTest::qWait(300);
+    QCOMPARE(done.loadRelaxed(), 0);
+    QVERIFY(!QFile::exists(copy));
+    QVERIFY(QFile::exists(leftover));
+    other.unlock();
+    QVERIFY(second->wait(30000));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(!QFile::exists(leftover));
+    QVERIFY(!QFile::exists(copy));
+    QVERIFY(!QFile::exists(dbPath() + u".moving"_s));
+    HistoryStore store(dbPath());
+    QVERIFY2(store.isOpen(), qPrintable(store.errorString()));
+    QCOMPARE(cells(store.scanRows(4).value), cells(scans.at(3).rows));
 }
 
 void TestHistoryStorage::randomDays_data()
