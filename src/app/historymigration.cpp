@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSet>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -127,6 +128,9 @@ HistoryMigrationWindow::HistoryMigrationWindow(QList<HistoryMove> moves, QWidget
     m_bar->setRange(0, 0); // how far a move has come, SQLite does not say
     m_bar->setTextVisible(false);
     m_bar->setAccessibleName(u"Moving the history"_s);
+    // While a history moves the bar holds the keyboard's focus, and its name says whose history moves:
+    // a screen reader has something to read and to hear change.
+    m_bar->setFocusPolicy(Qt::TabFocus);
     m_elapsed = label();
     m_elapsed->setObjectName(u"elapsed"_s);
     m_closeNote = label();
@@ -135,6 +139,8 @@ HistoryMigrationWindow::HistoryMigrationWindow(QList<HistoryMove> moves, QWidget
         "the history would be left as it was, and moved again, from the start, the next time "
         "Tallywick Stats starts."_s);
     m_closeNote->hide();
+    // Focused when a close is refused, so the refusal is read out.
+    m_closeNote->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     // The reasons hold file names longer than a line: they wrap anywhere, and scroll when many.
     m_problems = new QPlainTextEdit(this);
     m_problems->setObjectName(u"problems"_s);
@@ -148,6 +154,15 @@ HistoryMigrationWindow::HistoryMigrationWindow(QList<HistoryMove> moves, QWidget
         u"Opens the window; a history that could not be moved is off for this run"_s);
     m_goOn->hide();
     connect(m_goOn, &QPushButton::clicked, this, &HistoryMigrationWindow::finish);
+    // Enter goes on from anywhere in the window once the button shows (this is no dialog, whose
+    // default button would take it).
+    for (const QKeySequence &key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+        auto *enter = new QShortcut(key, this);
+        connect(enter, &QShortcut::activated, m_goOn, [this] {
+            if (m_goOn->isVisible())
+                m_goOn->animateClick();
+        });
+    }
 
     auto *layout = new QVBoxLayout(this);
     // Never smaller than its wrapped texts, which change as the moves go.
@@ -185,6 +200,7 @@ void HistoryMigrationWindow::start()
     connect(tick, &QTimer::timeout, this, &HistoryMigrationWindow::showElapsed);
     connect(&m_migration, &HistoryMigration::finished, tick, &QTimer::stop);
     tick->start(1000);
+    m_bar->setFocus();
     m_migration.start();
 }
 
@@ -195,7 +211,9 @@ void HistoryMigrationWindow::showMoving(int index)
     if (moves.size() > 1)
         text += u" (%1 of %2)"_s.arg(index + 1).arg(moves.size());
     m_heading->setText(text);
+    m_bar->setAccessibleName(text);
     accessibility::announceName(m_heading);
+    accessibility::announceName(m_bar);
     adjustSize();
 }
 
@@ -248,6 +266,7 @@ void HistoryMigrationWindow::closeEvent(QCloseEvent *event)
     if (!m_migration.isFinished()) {
         event->ignore();
         m_closeNote->show();
+        m_closeNote->setFocus();
         adjustSize();
         return;
     }

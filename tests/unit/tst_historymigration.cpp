@@ -203,11 +203,15 @@ void TestHistoryMigration::movesOnTheWorkerWhileTheWindowShows()
     QVERIFY(bar && bar->isVisible());
     QCOMPARE(bar->maximum(), 0); // busy: no fraction is known
     QVERIFY(window.elapsedLabel()->text().startsWith(u"Time gone by: 0:0"_s));
-    // A close while it moves is refused, with the reason.
+    // The keyboard's focus is on the bar, whose name says whose history moves.
+    QCOMPARE(window.focusWidget(), bar);
+    QCOMPARE(QAccessible::queryAccessibleInterface(bar)->text(QAccessible::Name), window.heading()->text());
+    // A close while it moves is refused, with the reason, which takes the focus to be read out.
     QVERIFY(!window.close());
     QVERIFY(window.isVisible());
     QVERIFY(window.closeNote()->isVisible());
     QVERIFY(window.closeNote()->text().contains(u"moved again"_s));
+    QCOMPARE(window.focusWidget(), window.closeNote());
     QVERIFY(done.isEmpty());
 
     QVERIFY(done.wait(60000));
@@ -301,9 +305,12 @@ void TestHistoryMigration::failedMoveSaysWhyAndTheHistoryStaysOff()
         QVERIFY2(!a->text(QAccessible::Name).isEmpty(), w->metaObject()->className());
     }
     QVERIFY(window.goOnButton()->focusPolicy() & Qt::TabFocus);
-    QVERIFY(window.goOnButton()->isDefault());
-    QTest::mouseClick(window.goOnButton(), Qt::LeftButton);
-    QCOMPARE(done.size(), 1);
+    QCOMPARE(window.focusWidget(), window.goOnButton());
+    // Enter goes on also from the reasons, where the keyboard may have gone to read them.
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    window.problems()->setFocus();
+    QTest::keyClick(window.problems(), Qt::Key_Return);
+    QTRY_COMPARE(done.size(), 1);
     QVERIFY(!window.isVisible());
     QVERIFY(history::needsMigration(s.firstHistory())); // as it was, to be moved next time
     QCOMPARE(QFileInfo(s.firstHistory()).size(), before.size());
