@@ -88,8 +88,8 @@ bool isDigit(QChar c)
     return c >= u'0' && c <= u'9';
 }
 
-// "YYYY" of " (YYY)": the currency code of a price header, or empty when the header is not
-// `name` followed by a code of three capital letters in brackets.
+// The currency code of a price header: the three capital letters in " (USD)" after `name`, or empty
+// when the header is not `name` followed by such a code in brackets.
 QString currencyOf(QStringView header, QStringView name)
 {
     if (header.size() != name.size() + 6 || !header.startsWith(name))
