@@ -465,5 +465,10 @@ int main(int argc, char **argv)
     QApplication::setDesktopFileName(u"tallywick"_s);
     QApplication::setWindowIcon(QIcon::fromTheme(u"tallywick"_s));
 
-    return cl.mode == CommandLine::Mode::Batch ? runBatch(cl) : runWindow(cl, &shopList, firstSiteRoot);
+    if (cl.mode == CommandLine::Mode::Batch)
+        return runBatch(cl);
+    const int rc = runWindow(cl, &shopList, firstSiteRoot);
+    // The window's profiles are deleted; what they leave, a sign-in just made, reaches the disk yet.
+    letDeletedProfilesWrite();
+    return rc;
 }

@@ -24,3 +24,8 @@ void prepareWebEngineEnvironment(int &argc, char **argv);
 // Delete it after every WebEngineBrowser that uses it and before the QApplication: a page must not
 // outlive its profile, and only a clean deletion writes the last cookies to disk.
 QWebEngineProfile *createPersistentProfile(const QString &storagePath = QString(), QObject *parent = nullptr);
+
+// The engine writes what a deleted profile leaves (a sign-in just made) on threads of its own, after the
+// deletion has returned: a process that ended at once lost it now and then. Runs the event loop for a
+// moment, so those writes end first. Call after the last profile is deleted, outside any event loop.
+void letDeletedProfilesWrite();

@@ -64,6 +64,7 @@ inline int paneChildMain(const QString &profileFolder, const QString &address, c
     }
     // The program's own order at its end: the panes, then the profile, which writes the cookies.
     delete profile;
+    letDeletedProfilesWrite();
     std::fputs(out.toUtf8().constData(), stdout);
     return rc;
 }
