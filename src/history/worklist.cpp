@@ -205,22 +205,45 @@ QByteArray WorkListEncoder::finish()
     return out;
 }
 
-std::optional<QList<qint64>> readingIdsOf(QByteArrayView blob)
+namespace {
+
+// The places' reading ids after the header, each a step from the one before: `visit(id)` for each
+// until it answers false. False when the blob ends before `count` of them. The steps add up in
+// unsigned arithmetic: a damaged blob's may overflow a qint64, and then make ids that no table holds.
+template<typename Visit> bool walkIds(Reader &r, quint64 count, Visit visit)
 {
-    Reader r(blob);
-    quint64 count = 0;
-    if (!readHeader(r, &count))
-        return std::nullopt;
-    QList<qint64> ids;
-    ids.reserve(qsizetype(count));
-    qint64 id = 0;
+    quint64 id = 0;
     for (quint64 i = 0; i < count; ++i) {
         quint64 delta = 0;
         if (!r.varint(&delta))
-            return std::nullopt;
-        id += unzigzag(delta);
-        ids.append(id);
+            return false;
+        id += quint64(unzigzag(delta));
+        if (!visit(qint64(id)))
+            return true;
     }
+    return true;
+}
+
+bool readIds(Reader &r, QList<qint64> *ids, quint64 *count)
+{
+    if (!readHeader(r, count))
+        return false;
+    ids->reserve(qsizetype(*count));
+    return walkIds(r, *count, [ids](qint64 id) {
+        ids->append(id);
+        return true;
+    });
+}
+
+} // namespace
+
+std::optional<QList<qint64>> readingIdsOf(QByteArrayView blob)
+{
+    Reader r(blob);
+    QList<qint64> ids;
+    quint64 count = 0;
+    if (!readIds(r, &ids, &count))
+        return std::nullopt;
     return ids;
 }
 
@@ -233,35 +256,25 @@ std::optional<qint64> firstShownOf(QByteArrayView blob, const QList<qint64> &sor
     if (sortedIds.isEmpty())
         return 0;
     const qint64 low = sortedIds.constFirst(), high = sortedIds.constLast();
-    qint64 id = 0;
-    for (quint64 i = 0; i < count; ++i) {
-        quint64 delta = 0;
-        if (!r.varint(&delta))
-            return std::nullopt;
-        id += unzigzag(delta);
+    qint64 found = 0;
+    const bool read = walkIds(r, count, [&](qint64 id) {
         if (id >= low && id <= high && std::binary_search(sortedIds.cbegin(), sortedIds.cend(), id))
-            return id;
-    }
-    return 0;
+            found = id;
+        return found == 0;
+    });
+    if (!read)
+        return std::nullopt;
+    return found;
 }
 
 std::optional<WorkList> decodeWorkList(QByteArrayView blob)
 {
-    std::optional<QList<qint64>> ids = readingIdsOf(blob);
-    if (!ids)
-        return std::nullopt;
     // The runs follow the places.
     Reader r(blob);
-    quint64 count = 0;
-    readHeader(r, &count);
-    for (quint64 i = 0; i < count; ++i) {
-        quint64 skipped = 0;
-        r.varint(&skipped);
-    }
     WorkList list;
-    list.readingIds = std::move(*ids);
-    if (!readRuns(r, qsizetype(count), &list.seqs) || !readRuns(r, qsizetype(count), &list.pages)
-        || !r.atEnd())
+    quint64 count = 0;
+    if (!readIds(r, &list.readingIds, &count) || !readRuns(r, qsizetype(count), &list.seqs)
+        || !readRuns(r, qsizetype(count), &list.pages) || !r.atEnd())
         return std::nullopt;
     return list;
 }
