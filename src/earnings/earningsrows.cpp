@@ -4,7 +4,6 @@
 #include <QHash>
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 
 namespace earnings {
@@ -88,29 +87,6 @@ private:
     QList<QPair<const QChar *, T>> m_small;
     QHash<const QChar *, T> m_more;
 };
-
-// UTF-16 order, four units at a time while they are equal: titles that share their first words
-// are told apart without a call per comparison.
-int compareUnits(QStringView a, QStringView b)
-{
-    const qsizetype n = std::min(a.size(), b.size());
-    const char16_t *pa = a.utf16();
-    const char16_t *pb = b.utf16();
-    qsizetype i = 0;
-    for (; i + 4 <= n; i += 4) {
-        quint64 x = 0;
-        quint64 y = 0;
-        std::memcpy(&x, pa + i, sizeof x);
-        std::memcpy(&y, pb + i, sizeof y);
-        if (x != y)
-            break;
-    }
-    for (; i < n; ++i) {
-        if (pa[i] != pb[i])
-            return pa[i] < pb[i] ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
 
 } // namespace
 
@@ -290,7 +266,7 @@ QList<EarningsRow> earningsRows(
             isPlain(r.title) && isPlain(r.item) && isPlain(r.currency)});
     }
     const auto compare = [](QStringView a, QStringView b, bool plain) {
-        return plain ? compareUnits(a, b) : compareCodePoints(a, b);
+        return plain ? a.compare(b) : compareCodePoints(a, b);
     };
     // Rows that compare equal keep the order they were made in: the position is the last key.
     std::sort(order.begin(), order.end(), [&compare](const SortKey &a, const SortKey &b) {

@@ -2,7 +2,6 @@
 #include "worklinker.h"
 
 #include <algorithm>
-#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -113,49 +112,26 @@ QList<Link> linkLines(const QList<SalesLine> &lines, const QList<Work> &works)
 {
     const WorkLinker linker(works);
     // Lines share their titles' text (the reader and the history give equal titles one copy): the
-    // place of that copy finds a title met before without reading it again. The places are kept in
-    // a table of their own (linear probing, at most half full), one look a line; the title's text is
+    // place of that copy finds a title met before without reading it again; the title's text is
     // looked up once per copy.
-    struct Seen
-    {
-        const QChar *copy = nullptr;
-        Link link;
-    };
-    QList<Seen> seenCopy(1024);
-    qsizetype used = 0;
-    const auto slotOf = [&seenCopy](const QChar *copy) {
-        const qsizetype mask = seenCopy.size() - 1;
-        qsizetype slot = qsizetype((quintptr(copy) * quintptr(0x9E3779B97F4A7C15ULL)) >> 24) & mask;
-        while (seenCopy.at(slot).copy && seenCopy.at(slot).copy != copy)
-            slot = (slot + 1) & mask;
-        return slot;
-    };
+    QHash<const QChar *, Link> seenCopy;
     QHash<QString, Link> seen;
     QList<Link> out;
     out.reserve(lines.size());
     for (const SalesLine &line : lines) {
         const QChar *copy = line.work.isEmpty() ? nullptr : line.work.constData();
         if (copy) {
-            const Seen &known = seenCopy.at(slotOf(copy));
-            if (known.copy == copy) {
-                out.append(known.link);
+            const auto known = seenCopy.constFind(copy);
+            if (known != seenCopy.constEnd()) {
+                out.append(known.value());
                 continue;
             }
         }
         auto it = seen.constFind(line.work);
         if (it == seen.constEnd())
             it = seen.insert(line.work, linker.link(line.work));
-        if (copy) {
-            if (2 * (used + 1) > seenCopy.size()) {
-                const QList<Seen> before = std::exchange(seenCopy, QList<Seen>(2 * seenCopy.size()));
-                for (const Seen &s : before) {
-                    if (s.copy)
-                        seenCopy[slotOf(s.copy)] = s;
-                }
-            }
-            seenCopy[slotOf(copy)] = {copy, it.value()};
-            ++used;
-        }
+        if (copy)
+            seenCopy.insert(copy, it.value());
         out.append(it.value());
     }
     return out;
