@@ -77,11 +77,10 @@ QString durationText(qint64 ms)
     return u"%1 min %2 s"_s.arg(s / 60).arg(s % 60);
 }
 
-// Opens the history at `path`. A history of an older layout is moved as it opens, which takes minutes
-// for years of scans: standard error says so before, and how long it took after.
-std::unique_ptr<history::HistoryStore> openHistoryAt(const QString &path)
+// Opens the history at `path`. A history of an older layout (`moving`) is moved as it opens, which
+// takes minutes for years of scans: standard error says so before, and how long it took after.
+std::unique_ptr<history::HistoryStore> openHistoryAt(const QString &path, bool moving)
 {
-    const bool moving = history::needsMigration(path);
     if (moving)
         print(stderr,
             u"tallywick: moving the history %1 to its new layout (once after an update; a year of daily "
@@ -103,7 +102,7 @@ std::unique_ptr<history::HistoryStore> openHistory(const CommandLine &cl)
     const QString path = historyPathOf(cl);
     if (path.isEmpty())
         return nullptr;
-    return openHistoryAt(path);
+    return openHistoryAt(path, history::needsMigration(path));
 }
 
 // Moves the history of --import-sales and --earnings before the run opens it again, already moved.
@@ -113,7 +112,7 @@ bool moveSalesHistory(const CommandLine &cl)
     const QString path = historyPathOf(cl);
     if (!history::needsMigration(path))
         return true;
-    const std::unique_ptr<history::HistoryStore> store = openHistoryAt(path);
+    const std::unique_ptr<history::HistoryStore> store = openHistoryAt(path, true);
     if (store->isOpen())
         return true;
     print(stderr, u"tallywick: the history is off: %1\n"_s.arg(reportText(store->errorString())));
