@@ -1,0 +1,7 @@
+// SPDX-License-Identifier: MIT
+#include "scansession.h"
+
+ScanSession::ScanSession(QObject *parent)
+    : QObject(parent)
+{
+}
