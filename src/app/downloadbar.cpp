@@ -1,37 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "downloadbar.h"
 
+#include "settings/settings.h"
+
 #include <QCheckBox>
-#include <QDir>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QSettings>
-#include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-const QString kWithoutAskingKey = u"downloads/importSalesReportsWithoutAsking"_s;
-
-QString &settingsFileSet()
-{
-    static QString file;
-    return file;
-}
-
-// The tool's few settings, in the program's own config folder (as the History tab keeps its split).
-QSettings settings()
-{
-    if (!settingsFileSet().isEmpty())
-        return QSettings(settingsFileSet(), QSettings::IniFormat);
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    return QSettings(QDir(folder).filePath(u"settings.ini"_s), QSettings::IniFormat);
-}
-
-} // namespace
 
 DownloadBar::DownloadBar(QWidget *parent)
     : QFrame(parent)
@@ -92,17 +69,12 @@ void DownloadBar::dismiss()
 
 bool DownloadBar::importsWithoutAsking()
 {
-    return settings().value(kWithoutAskingKey, false).toBool();
+    return Settings::instance().value(Settings::Key::ImportSalesReportsWithoutAsking).toBool();
 }
 
 void DownloadBar::setImportsWithoutAsking(bool without)
 {
-    settings().setValue(kWithoutAskingKey, without);
-}
-
-void DownloadBar::setSettingsFile(const QString &path)
-{
-    settingsFileSet() = path;
+    Settings::instance().setValue(Settings::Key::ImportSalesReportsWithoutAsking, without);
 }
 
 void DownloadBar::offerAskingAgain()

@@ -23,8 +23,6 @@ public:
     // the tool's settings once chosen with "Import".
     static bool importsWithoutAsking();
     static void setImportsWithoutAsking(bool without);
-    // Where those settings are kept instead of the tool's own settings file (the demo's own).
-    static void setSettingsFile(const QString &path);
 
     // Tells what became of `download`; `offerImport`: it is a sales report the history can take.
     // Reports offered and not yet imported or dismissed are imported together.

@@ -4,6 +4,7 @@
 #include "app/accessibility.h"
 #include "app/earningschart.h"
 #include "app/earningsworksmodel.h"
+#include "session/scansession.h"
 
 #include <QChart>
 #include <QChartView>
@@ -117,12 +118,19 @@ void fillGroups(QStandardItemModel *model, const QList<GroupTotal> &groups, cons
 
 } // namespace
 
-EarningsTab::EarningsTab(history::HistoryStore *store, Fill when, QWidget *parent)
+EarningsTab::EarningsTab(ScanSession *session, Fill when, QWidget *parent)
     : QWidget(parent)
-    , m_store(store)
+    , m_session(session)
+    , m_store(session->store())
+    , m_offReason(session->offReason())
 {
     accessibility::setRole(this, QAccessible::Pane);
     setAccessibleName(u"Earnings"_s);
+    connect(m_session, &ScanSession::storeChanged, this, &EarningsTab::handleStoreChanged);
+    // A scan saved or an export imported changes the works the lines are linked to.
+    connect(m_session, &ScanSession::scanSaved, this, &EarningsTab::handleHistoryChanged);
+    connect(m_session, &ScanSession::scansImported, this, &EarningsTab::handleHistoryChanged);
+    connect(m_session, &ScanSession::salesImported, this, &EarningsTab::handleHistoryChanged);
     if (when == Fill::Now)
         fill();
 }
@@ -297,10 +305,16 @@ void EarningsTab::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
 }
 
-void EarningsTab::setStore(history::HistoryStore *store, const QString &offReason)
+void EarningsTab::handleHistoryChanged()
 {
-    m_store = store;
-    m_offReason = offReason;
+    if (m_filled)
+        refresh();
+}
+
+void EarningsTab::handleStoreChanged()
+{
+    m_store = m_session->store();
+    m_offReason = m_session->offReason();
     m_importMessages.clear();
     if (!m_filled)
         return;
@@ -556,7 +570,8 @@ void EarningsTab::importFiles(const QStringList &paths)
         emit statusMessage(why);
         return;
     }
-    const QList<history::SalesImportResult> results = m_store->importSalesReports(paths);
+    // The session tells every tab of the lines that came in, this one too.
+    const QList<history::SalesImportResult> results = m_session->importSalesReports(paths);
     m_importMessages.clear();
     qsizetype taken = 0;
     for (const history::SalesImportResult &r : results) {
@@ -566,11 +581,8 @@ void EarningsTab::importFiles(const QStringList &paths)
     m_importList->clear();
     m_importList->addItems(m_importMessages);
     fitImportList();
-    refresh();
     const QString summary = results.size() == 1
         ? m_importMessages.constFirst()
         : u"%1 of %2 sales reports imported."_s.arg(taken).arg(results.size());
     emit statusMessage(summary);
-    if (taken > 0)
-        emit imported();
 }

@@ -23,11 +23,13 @@ class QListWidget;
 class QPushButton;
 class QStandardItemModel;
 class QTreeView;
+class ScanSession;
 
 // The "Earnings" tab: what the sales reports in the history say each work earned over a period, in
 // one currency, beside the earnings per month, product type and destination country, the works that
-// never sold, and the lines of the selected row. "Import Sales Reports..." takes reports in. It only
-// shows what the store holds; the store is not its own.
+// never sold, and the lines of the selected row. "Import Sales Reports..." takes reports in. It shows the
+// history of the session it follows and reads it again when the session says a scan, an export or a
+// report came in or the shop changed; the store is not its own.
 class EarningsTab : public QWidget
 {
     Q_OBJECT
@@ -36,12 +38,9 @@ public:
     // is called (the window shows its first page before the history is read).
     enum class Fill { Now, Later };
 
-    // `store` may be null: the history is off for this run.
-    explicit EarningsTab(history::HistoryStore *store, Fill when = Fill::Now, QWidget *parent = nullptr);
+    // The session's store may be null: the history is off for this run. The session outlives the tab.
+    explicit EarningsTab(ScanSession *session, Fill when = Fill::Now, QWidget *parent = nullptr);
 
-    // Another shop's history: what the tab showed is forgotten and read again when it is next shown.
-    // Null: the history is off, for `offReason` when given (else --no-history).
-    void setStore(history::HistoryStore *store, const QString &offReason = {});
     history::HistoryStore *store() const { return m_store; }
     // The dialog of "Import Sales Reports..."; tests answer it here.
     void setFileDialogs(const FileDialogs &dialogs) { m_dialogs = dialogs; }
@@ -83,20 +82,24 @@ public slots:
 signals:
     // For the window's status bar: what an action did.
     void statusMessage(const QString &text);
-    // Sales reports went into the history.
-    void imported();
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // Another shop's history (or none): what the tab showed is forgotten and read again when it is next
+    // shown.
+    void handleStoreChanged();
+    // The history gained scans or lines: a tab that shows them reads it again.
+    void handleHistoryChanged();
     void clearShown();
     void showPeriod();
     void showSelectedRow();
     void fitImportList();
     QString offText() const;
 
-    history::HistoryStore *m_store = nullptr;
+    ScanSession *m_session = nullptr;
+    history::HistoryStore *m_store = nullptr; // the session's
     QString m_offReason; // why there is no store, when not --no-history
     bool m_filled = false;
     bool m_stale = false; // the store changed while the tab was hidden

@@ -2,9 +2,12 @@
 #include "historytab.h"
 
 #include "app/accessibility.h"
+#include "app/messagebox.h"
 #include "history/changescsvwriter.h"
 #include "history/changesmodel.h"
 #include "outputs/fileidentity.h"
+#include "session/scansession.h"
+#include "settings/settings.h"
 
 #include <QButtonGroup>
 #include <QChart>
@@ -12,7 +15,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeAxis>
-#include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
@@ -23,10 +25,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QSettings>
 #include <QSplitter>
 #include <QStandardItemModel>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -39,16 +39,6 @@ namespace {
 
 const QList<Category> kCategories
     = {Category::Art, Category::Clothing, Category::Calendars, Category::Writing};
-
-const QString kTitle = u"Tallywick Stats"_s;
-const QString kSplitKey = u"history/split"_s;
-
-// The tool's few settings (the History tab's split), in the program's own config folder.
-QSettings settings()
-{
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    return QSettings(QDir(folder).filePath(u"settings.ini"_s), QSettings::IniFormat);
-}
 
 // The changes as the view shows them: a count column's first click sorts the largest first, which is
 // what a person looking for rising works wants; the title and the state start from A.
@@ -76,15 +66,24 @@ QStandardItem *numberItem(qint64 n)
 
 } // namespace
 
-HistoryTab::HistoryTab(HistoryStore *store, Fill when, QWidget *parent)
+HistoryTab::HistoryTab(ScanSession *session, Fill when, QWidget *parent)
     : QWidget(parent)
-    , m_store(store)
+    , m_session(session)
+    , m_store(session->store())
+    , m_offReason(session->offReason())
 {
     accessibility::setRole(this, QAccessible::Pane);
     setAccessibleName(u"History"_s);
     m_scans = new QStandardItemModel(0, 4, this);
     m_scans->setHorizontalHeaderLabels({u"Date and time"_s, u"Works"_s, u"Total views"_s, u"Total sales"_s});
     m_changes = new ChangesModel(this);
+    connect(m_session, &ScanSession::storeChanged, this, &HistoryTab::handleStoreChanged);
+    connect(
+        m_session, &ScanSession::scanSaved, this, [this](const ScanInfo &scan) { showScans(scan.category); });
+    connect(m_session, &ScanSession::scansImported, this, [this] {
+        if (m_filled)
+            refresh();
+    });
     if (when == Fill::Now)
         fill();
 }
@@ -174,11 +173,11 @@ void HistoryTab::fill()
     m_split->setStretchFactor(0, 1);
     m_split->setStretchFactor(1, 1);
     m_split->setSizes({1, 1});
-    const QByteArray splitState = settings().value(kSplitKey).toByteArray();
+    const QByteArray splitState = Settings::instance().value(Settings::Key::HistorySplit).toByteArray();
     if (!splitState.isEmpty())
         m_split->restoreState(splitState);
     connect(m_split, &QSplitter::splitterMoved, this,
-        [this] { settings().setValue(kSplitKey, m_split->saveState()); });
+        [this] { Settings::instance().setValue(Settings::Key::HistorySplit, m_split->saveState()); });
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
@@ -215,10 +214,10 @@ void HistoryTab::fill()
     refresh();
 }
 
-void HistoryTab::setStore(HistoryStore *store, const QString &offReason)
+void HistoryTab::handleStoreChanged()
 {
-    m_store = store;
-    m_offReason = offReason;
+    m_store = m_session->store();
+    m_offReason = m_session->offReason();
     // A tab not filled yet reads the store when it is.
     if (m_filled)
         refresh();
@@ -479,14 +478,8 @@ void HistoryTab::writeChanges(const QString &path)
 
 QMessageBox *HistoryTab::showMessage(const QString &text, QMessageBox::Icon icon)
 {
-    // open(), not exec(): the window goes on handling its events while the message stands.
-    auto *box = new QMessageBox(icon, kTitle, text, QMessageBox::Ok, this);
-    box->setTextFormat(Qt::PlainText); // paths and reasons are shown as they are
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    m_lastMessage = box;
-    QTimer::singleShot(0, box, [box] { box->open(); });
-    return box;
+    m_lastMessage = openMessage(this, text, icon);
+    return m_lastMessage;
 }
 
 void HistoryTab::importExports()
@@ -504,19 +497,17 @@ void HistoryTab::importExports()
 
 void HistoryTab::importFiles(const QStringList &paths)
 {
-    const QList<ImportResult> results = m_store->importExports(m_category, paths);
+    // The session tells every tab of the scans that came in, this one too.
+    const QList<ImportResult> results = m_session->importExports(m_category, paths);
     QStringList lines;
     int imported = 0;
     for (const ImportResult &r : results) {
         lines.append(r.message());
         imported += r.outcome == ImportResult::Outcome::Imported;
     }
-    refresh();
     const QString summary = u"%1 of %2 files imported into the history of %3."_s.arg(imported)
                                 .arg(results.size())
                                 .arg(categoryCaption(m_category));
     m_notice->setText(summary + u'\n' + lines.join(u'\n'));
     emit statusMessage(summary);
-    if (imported > 0)
-        emit scansImported();
 }

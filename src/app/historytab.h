@@ -24,6 +24,7 @@ class QRadioButton;
 class QSplitter;
 class QStandardItemModel;
 class QTreeView;
+class ScanSession;
 
 namespace history {
 class ChangesModel;
@@ -31,7 +32,8 @@ class ChangesModel;
 
 // The "History" tab: the saved scans of a category newest first, the changes from an earlier scan to
 // the latest, a chart of the category's totals and of the selected work, export of the changes and
-// import of earlier exports. It only shows what the store holds; the store is not its own.
+// import of earlier exports. It shows the history of the session it follows, and hears from the session
+// when a scan is saved, exports are imported or the shop changes; the store is not its own.
 class HistoryTab : public QWidget
 {
     Q_OBJECT
@@ -40,12 +42,9 @@ public:
     // fill() is called (the window shows its first page before the history is read).
     enum class Fill { Now, Later };
 
-    // `store` may be null: the history is off for this run.
-    explicit HistoryTab(history::HistoryStore *store, Fill when = Fill::Now, QWidget *parent = nullptr);
+    // The session's store may be null: the history is off for this run. The session outlives the tab.
+    explicit HistoryTab(ScanSession *session, Fill when = Fill::Now, QWidget *parent = nullptr);
 
-    // Shows another store's records (another shop's); null: the history is off, for `offReason` when
-    // given (else --no-history). The store is not the tab's, and the one before may go once this returns.
-    void setStore(history::HistoryStore *store, const QString &offReason = {});
     history::HistoryStore *store() const { return m_store; }
 
     // The dialogs of "Export changes" and "Import Exports..."; tests answer them here.
@@ -90,13 +89,13 @@ public slots:
 signals:
     // For the window's status bar: what an action did.
     void statusMessage(const QString &text);
-    // Imported exports added scans: the works' latest readings may have changed.
-    void scansImported();
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The session shows another store (another shop's, or none); the one before may go once this returns.
+    void handleStoreChanged();
     void writeChanges(const QString &path);
     void importFiles(const QStringList &paths);
     void showComparison();
@@ -105,7 +104,8 @@ private:
     void sizeScanColumns();
     QMessageBox *showMessage(const QString &text, QMessageBox::Icon icon);
 
-    history::HistoryStore *m_store = nullptr;
+    ScanSession *m_session = nullptr;
+    history::HistoryStore *m_store = nullptr; // the session's
     QString m_offReason; // why there is no store, when not --no-history
     bool m_filled = false;
     Category m_category = Category::Art;

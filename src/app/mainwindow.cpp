@@ -5,12 +5,15 @@
 #include "app/debuggingtab.h"
 #include "app/design.h"
 #include "app/downloadbar.h"
+#include "app/downloadedreports.h"
 #include "app/downloadtab.h"
 #include "app/earningstab.h"
 #include "app/editstab.h"
 #include "app/historytab.h"
+#include "app/messagebox.h"
 #include "app/redbubbletab.h"
-#include "app/shopchooser.h"
+#include "app/shopswitch.h"
+#include "app/statsexport.h"
 #include "app/statstab.h"
 #include "app/statusline.h"
 #include "browser/browser.h"
@@ -19,26 +22,20 @@
 #include "download/downloadrun.h"
 #include "download/worktextfile.h"
 #include "history/historystore.h"
-#include "outputs/csvwriter.h"
-#include "outputs/fileidentity.h"
 #include "scan/linelist.h"
 #include "scan/scancontroller.h"
 #include "scan/statstable.h"
+#include "session/scansession.h"
 #include "site/siteaddress.h"
 #include "version.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
-#include <QStandardPaths>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -53,15 +50,29 @@ MainWindow::MainWindow(
     : QMainWindow(parent)
     , m_siteRoot(SiteRoot)
     , m_panes(panes)
-    , m_history(history)
 {
     setObjectName(u"Form1"_s);
     setWindowTitle(kTitle);
+    m_session = new ScanSession(history, this);
     makeModels();
     makeTabs();
     m_status = new StatusLine(this);
     setStatusBar(m_status);
     m_status->followSignIn(m_panes.WebBrowser1, m_siteRoot);
+    m_status->followScan(m_scan);
+    m_status->followDownloadRun(m_download);
+    m_export = new StatsExport(
+        this, m_table,
+        [this](const QString &text, QMessageBox::Icon icon) { return showMessage(text, icon); }, this);
+    m_export->setHistories([this] { return store() ? store()->path() : m_historyOff.path; },
+        [this] { return otherShopsHistories(); });
+    m_reports = new DownloadedReports(m_downloadBar, m_session, m_earningsTab, m_status, this);
+    m_shopSwitch = new ShopSwitch(
+        m_status, [this](const QString &text, QMessageBox::Icon icon) { return showMessage(text, icon); },
+        this);
+    connect(m_shopSwitch, &ShopSwitch::chosen, this, &MainWindow::switchShop);
+    connect(m_shopSwitch, &ShopSwitch::renamed, this, &MainWindow::shopChanged);
+    connect(m_reports, &DownloadedReports::earningsWanted, this, [this] { showTab(m_earningsTab); });
     makeShortcuts();
     wireScan();
     wireTabs();
@@ -89,7 +100,7 @@ void MainWindow::makeTabs()
     m_editsTab = new EditsTab(m_panes.WebBrowser2, m_panes.view2, m_siteRoot);
     m_debuggingTab = new DebuggingTab(m_lineList);
     m_downloadTab = new DownloadTab(m_downloads, m_download);
-    m_historyTab = new HistoryTab(m_history, HistoryTab::Fill::Later);
+    m_historyTab = new HistoryTab(m_session, HistoryTab::Fill::Later);
     m_historyTab->setObjectName(u"historyTab"_s);
     SSTab1->addTab(m_redBubbleTab, u"RedBubble"_s);
     SSTab1->addTab(m_statsTab, u"Stats"_s);
@@ -97,7 +108,7 @@ void MainWindow::makeTabs()
     SSTab1->addTab(m_debuggingTab, u"Debugging"_s);
     SSTab1->addTab(m_downloadTab, u"Download"_s);
     SSTab1->addTab(m_historyTab, u"History"_s);
-    m_earningsTab = new EarningsTab(m_history, EarningsTab::Fill::Later);
+    m_earningsTab = new EarningsTab(m_session, EarningsTab::Fill::Later);
     m_earningsTab->setObjectName(u"earningsTab"_s);
     SSTab1->addTab(m_earningsTab, u"Earnings"_s);
     // The bar of the panes' downloads under the tabs, shown while it has something to say.
@@ -131,13 +142,12 @@ void MainWindow::wireScan()
     connect(m_scan, &ScanController::captionChanged, this, &QWidget::setWindowTitle);
     connect(m_scan, &ScanController::busyChanged, this, &MainWindow::handleBusy);
     connect(m_scan, &ScanController::totalsRead, m_statsTab, &StatsTab::showTotals);
-    connect(m_scan, &ScanController::progress, this, &MainWindow::handleProgress);
     connect(m_scan, &ScanController::finished, this, &MainWindow::handleScanFinished);
 }
 
 void MainWindow::wireTabs()
 {
-    connect(m_statsTab, &StatsTab::exportClicked, this, &MainWindow::cmdExport_Click);
+    connect(m_statsTab, &StatsTab::exportClicked, m_export, &StatsExport::start);
     connect(m_statsTab, &StatsTab::nothingSelected, this,
         [this] { showMessage(u"Please select an item from the list"_s, QMessageBox::Information); });
     connect(m_statsTab, &StatsTab::editItemClicked, m_editsTab,
@@ -151,22 +161,14 @@ void MainWindow::wireTabs()
     connect(m_editsTab, &EditsTab::problem, this, [this](const QString &text) { showMessage(text); });
     connect(m_downloadTab, &DownloadTab::problem, this, [this](const QString &text) { showMessage(text); });
     connect(m_download, &DownloadRun::runningChanged, this, &MainWindow::handleDownloadRunning);
-    connect(m_download, &DownloadRun::saving, this, &MainWindow::handleSaving);
     connect(m_download, &DownloadRun::finished, this, &MainWindow::handleDownloadFinished);
     connect(m_historyTab, &HistoryTab::statusMessage, m_status, &StatusLine::setText);
-    // An imported export can bring works and titles the sales lines link to.
-    connect(m_historyTab, &HistoryTab::scansImported, m_earningsTab, [this] {
-        if (m_earningsTab->isFilled())
-            m_earningsTab->refresh();
-    });
     // The history is read once the first page is in (or when its tab is first opened), never before it.
     connect(
         m_panes.WebBrowser1, &Browser::documentComplete, m_historyTab,
         [this] { QTimer::singleShot(0, m_historyTab, &HistoryTab::fill); }, Qt::SingleShotConnection);
-    // The Earnings tab likewise; a scan saved changes the works its lines are linked to.
+    // The Earnings tab likewise.
     connect(m_earningsTab, &EarningsTab::statusMessage, m_status, &StatusLine::setText);
-    connect(m_downloadBar, &DownloadBar::importRequested, this,
-        [this](const QStringList &paths) { importDownloaded(paths, {}, true); });
     connect(
         m_panes.WebBrowser1, &Browser::documentComplete, m_earningsTab,
         [this] { QTimer::singleShot(0, m_earningsTab, &EarningsTab::fill); }, Qt::SingleShotConnection);
@@ -180,54 +182,8 @@ void MainWindow::setPaneDownloads(PaneDownloads *downloads)
             && ((pane == self->m_panes.WebBrowser1 && self->m_scan->Scanning())
                 || (pane == self->m_panes.WebBrowser2 && self->m_download->isRunning()));
     });
-    connect(downloads, &PaneDownloads::finished, this, &MainWindow::handlePaneDownload);
+    connect(downloads, &PaneDownloads::finished, m_reports, &DownloadedReports::handleDownload);
     m_paneDownloads = downloads;
-}
-
-void MainWindow::handlePaneDownload(const PaneDownload &download)
-{
-    m_status->setText(download.message());
-    if (!download.ok || !download.isSalesReport) {
-        m_downloadBar->showDownload(download, false);
-        return;
-    }
-    if (!m_history && !m_historyOff.why.isEmpty()) {
-        m_downloadBar->showText(download.message()
-            + u" It is a sales report, but it cannot be imported now: "_s + m_historyOff.why
-            + u" Once the history opens again, import it with \"Import Sales Reports...\" on the Earnings "
-              "tab."_s);
-        return;
-    }
-    if (!m_history) {
-        m_downloadBar->showText(download.message()
-            + u" It is a sales report, but the history is off for this run, so it cannot be imported now: "
-              "start the tool with its history and import it with \"Import Sales Reports...\" on the "
-              "Earnings tab."_s);
-        return;
-    }
-    if (!m_history->isOpen()) {
-        m_downloadBar->showText(download.message()
-            + u" It is a sales report, but it cannot be imported now: "_s + m_history->errorString()
-            + u" Once the history opens again, import it with \"Import Sales Reports...\" on the Earnings "
-              "tab."_s);
-        return;
-    }
-    if (DownloadBar::importsWithoutAsking()) {
-        importDownloaded({download.path}, download.message(), false);
-        m_downloadBar->offerAskingAgain();
-        return;
-    }
-    m_downloadBar->showDownload(download, true);
-}
-
-void MainWindow::importDownloaded(const QStringList &paths, const QString &before, bool showEarnings)
-{
-    m_earningsTab->importFiles(paths);
-    // Each file's own line says whether it went in.
-    const QString said = m_earningsTab->importMessages().join(u' ');
-    m_downloadBar->showText(before.isEmpty() ? said : before + u' ' + said);
-    if (showEarnings)
-        showTab(m_earningsTab);
 }
 
 void MainWindow::showTab(QWidget *page)
@@ -298,16 +254,21 @@ QString MainWindow::downloadsFolder() const
 
 void MainWindow::setFileDialogs(const FileDialogs &dialogs)
 {
-    m_dialogs = dialogs;
+    m_export->setFileDialogs(dialogs);
     m_historyTab->setFileDialogs(dialogs);
     m_earningsTab->setFileDialogs(dialogs);
 }
 
+history::HistoryStore *MainWindow::store() const
+{
+    return m_session->store();
+}
+
 void MainWindow::setScanClock(std::function<QDateTime()> clock)
 {
-    m_scanClock = std::move(clock);
+    m_session->setClock(std::move(clock));
     // The earnings' "last 30 days" and years count from the same day.
-    m_earningsTab->setClock([this] { return m_scanClock().date(); });
+    m_earningsTab->setClock([this] { return m_session->now().date(); });
 }
 
 void MainWindow::cmdGO_Click()
@@ -331,158 +292,60 @@ void MainWindow::SSTab1_Click(int index)
     }
 }
 
-QString MainWindow::exportFolder() const
-{
-    // Always a folder that is there: a dialog given a missing one offers its last part as the file name.
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    for (const QString &folder : {m_exportFolder, documents}) {
-        if (!folder.isEmpty() && QFileInfo(folder).isDir())
-            return folder;
-    }
-    return QDir::homePath();
-}
-
-void MainWindow::cmdExport_Click()
-{
-    if (m_table->rows() > 0) {
-        chooseExportFile();
-        return;
-    }
-    // A file of column headings alone is rarely what was meant: asked before the file is chosen.
-    QMessageBox *box = showMessage(u"The table is empty: no works have been read yet. To fill it, choose a "
-                                   "category on the \"RedBubble\" tab and press START.\n\nExport a file with "
-                                   "the column headings only?"_s,
-        QMessageBox::Question);
-    box->setStandardButtons(QMessageBox::Yes | QMessageBox::Cancel);
-    box->setDefaultButton(QMessageBox::Cancel);
-    connect(box, &QMessageBox::finished, this, [this, box] {
-        if (box->standardButton(box->clickedButton()) == QMessageBox::Yes)
-            chooseExportFile();
-    });
-}
-
-void MainWindow::chooseExportFile()
-{
-    m_dialogs.saveFile(this,
-        {u"Export data to"_s, exportFolder(), u"Comma Separated Values (*.csv)"_s, u"CommonDialog1"_s},
-        [this](const QString &path) { exportTo(path); });
-}
-
-void MainWindow::exportTo(QString path)
-{
-    if (path.isEmpty())
-        return;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += u".csv"_s;
-    m_exportFolder = QFileInfo(path).absolutePath();
-    const QString history = m_history ? m_history->path() : m_historyOff.path;
-    if (!history.isEmpty() && isHistoryFile(path, history)) {
-        showMessage(u"Not exported: "_s + path
-            + u" is the history of your scans, which an export would replace."_s
-            + u"\n\nChoose another name or folder and export again."_s);
-        return;
-    }
-    for (const QString &other : otherShopsHistories()) {
-        if (isHistoryFile(path, other)) {
-            showMessage(u"Not exported: "_s + path
-                + u" is the history of another shop, which an export would replace."_s
-                + u"\n\nChoose another name or folder and export again."_s);
-            return;
-        }
-    }
-
-    // The pointer stays busy until the message is closed (or goes with the window).
-    auto busy = std::make_shared<BusyPointer>();
-    CsvWriter writer;
-    QMessageBox *box = writer.write(*m_table, path)
-        ? showMessage(u"Exported to "_s + path, QMessageBox::Information)
-        : showMessage(u"Could not export to "_s + path + u"\n\n"_s + writer.errorString()
-            + u"\n\nChoose another folder or name and export again."_s);
-    connect(box, &QMessageBox::finished, this, [busy]() mutable { busy.reset(); });
-}
-
 void MainWindow::handleDownloadRunning(bool running)
 {
     // The run uses the second pane and reads the list: nothing else may load there or change the table.
     m_redBubbleTab->setStartEnabled(!running);
     m_stopDownload->setEnabled(running);
     m_statsTab->setEditingEnabled(!running);
-    m_status->hideProgress();
-    if (running) {
+    if (running)
         m_downloadBusy.emplace();
-        m_status->setText(u"Saving the ticked works ..."_s);
-    } else {
+    else
         m_downloadBusy.reset();
-    }
-}
-
-void MainWindow::handleSaving(qsizetype number, qsizetype of, const QString &address)
-{
-    m_status->setText(u"Saving %1 of %2: %3"_s.arg(number).arg(of).arg(address));
-    m_status->showProgress(number - 1, of);
 }
 
 void MainWindow::handleDownloadFinished(const DownloadOutcome &outcome)
 {
-    m_status->setText(outcome.summary());
     const bool allWell = outcome.kind == DownloadOutcome::Done && outcome.notSaved() == 0;
     showMessage(outcome.message(), allWell ? QMessageBox::Information : QMessageBox::Warning);
 }
 
 void MainWindow::handleBusy(bool busy)
 {
-    if (busy == m_scanBusy.has_value())
-        return;
-    m_status->hideProgress(); // until a first page tells how many pages to expect
-    if (busy) {
+    if (busy)
         m_scanBusy.emplace();
-        m_status->setText(u"Reading the first page ..."_s);
-    } else {
+    else
         m_scanBusy.reset();
-    }
-}
-
-void MainWindow::handleProgress(qsizetype pages, qsizetype works, qsizetype expectedPages)
-{
-    m_status->setText(u"Page %1 \u00b7 %2 works read"_s.arg(pages).arg(works));
-    if (expectedPages > 0 && m_scanBusy)
-        m_status->showProgress(pages, expectedPages);
 }
 
 void MainWindow::handleScanFinished(const ScanOutcome &outcome)
 {
+    // The scan is still busy here: the save goes on under the busy pointer, then the Stats tab shows
+    // the table, and only then do the caption say "Done" and the pointer come back.
     if (outcome.stop) {
         showTab(m_statsTab);
         handleStopped(*outcome.stop);
         return;
     }
-    const QString historyNote = saveToHistory(outcome);
+    const ScanSaved saved = m_session->saveScan(outcome);
     showTab(m_statsTab);
     QString text = u"Done: %1 works in the table."_s.arg(m_table->rows());
-    if (!historyNote.isEmpty())
-        text += u' ' + historyNote;
-    m_status->setText(text);
-}
-
-// What became of the finished scan in the history, for the status line.
-QString MainWindow::saveToHistory(const ScanOutcome &outcome)
-{
-    if (!m_history)
-        return m_historyOff.why.isEmpty() ? QString()
-                                          : u"Not saved to history: it is off (see the \"History\" tab)."_s;
-    if (!m_history->isOpen())
-        return u"Not saved to history: it is off (see the \"History\" tab)."_s;
-    const history::SaveResult saved
-        = m_history->saveScan(outcome.category, m_scanClock(), outcome.everyWorkRead, outcome.includePrivate);
-    if (!saved.ok) {
-        showMessage(u"The scan could not be saved to the history: "_s + saved.errorString
+    switch (saved.kind) {
+    case ScanSaved::Kind::NotKept:
+        break;
+    case ScanSaved::Kind::Off:
+        text += u" Not saved to history: it is off (see the \"History\" tab)."_s;
+        break;
+    case ScanSaved::Kind::Saved:
+        text += u' ' + saved.result.message();
+        break;
+    case ScanSaved::Kind::Failed:
+        text += u" Not saved to history."_s;
+        showMessage(u"The scan could not be saved to the history: "_s + saved.result.errorString
             + u"\n\nThe table is complete; you can still export it."_s);
-        return u"Not saved to history."_s;
+        break;
     }
-    m_historyTab->showScans(outcome.category);
-    if (m_earningsTab->isFilled())
-        m_earningsTab->refresh();
-    return saved.message();
+    m_status->setText(text);
 }
 
 void MainWindow::handleStopped(const ScanStop &stop)
@@ -493,83 +356,48 @@ void MainWindow::handleStopped(const ScanStop &stop)
 
 QMessageBox *MainWindow::showMessage(const QString &text, QMessageBox::Icon icon)
 {
-    // open(), not exec(): the window goes on handling its events while the message stands.
-    auto *box = new QMessageBox(icon, kTitle, text, QMessageBox::Ok, this);
-    box->setTextFormat(Qt::PlainText); // messages carry addresses and reasons from pages
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    m_lastMessage = box;
-    QTimer::singleShot(0, box, [box] { box->open(); });
-    return box;
+    m_lastMessage = openMessage(this, text, icon);
+    return m_lastMessage;
 }
 
 // The shops: the chooser in the status bar, and the switch from one shop to another.
 
 QStringList MainWindow::otherShopsHistories() const
 {
-    QStringList paths;
-    if (m_shops.list) {
-        for (const shops::Shop &shop : m_shops.list->shops()) {
-            if (shop.folder != m_shop.folder)
-                paths.append(shop.historyPath());
-        }
-    }
-    return paths;
+    return m_shopSwitch->otherShopsHistories();
 }
 
 void MainWindow::setShops(const Shops &shops, const shops::Shop &current)
 {
-    m_shops = shops;
-    m_shop = current;
     m_historyTab->setOtherHistories([this] { return otherShopsHistories(); });
-    if (!m_shopChooser) {
-        m_shopChooser = new ShopChooser(m_status);
-        m_status->setShopChooser(m_shopChooser);
-        connect(m_shopChooser, &ShopChooser::chosen, this, &MainWindow::switchShop);
-        connect(m_shopChooser, &ShopChooser::renamed, this, [this](const shops::Shop &shop) {
-            if (shop.folder == m_shop.folder) {
-                m_shop.name = shop.name;
-                emit shopChanged(m_shop);
-            }
-        });
-        connect(
-            m_shopChooser, &ShopChooser::problem, this, [this](const QString &text) { showMessage(text); });
-    }
-    m_shopChooser->setList(m_shops.list);
-    m_shopChooser->setCurrent(current);
-    m_shopChooser->setSiteRootForNew(m_siteRoot);
-    if (m_shops.list && !m_shops.list->indexProblem().isEmpty())
-        showMessage(m_shops.list->indexProblem());
-    if (!m_history && m_shops.historyOff)
-        setHistoryOff(m_shops.historyOff());
+    m_shopSwitch->setShops(shops, current, m_siteRoot);
+    if (!store() && shops.historyOff)
+        setHistoryOff(shops.historyOff());
 }
 
 void MainWindow::setHistoryOff(const HistoryOff &off)
 {
-    m_historyOff = m_history || off.why.isEmpty() ? HistoryOff {} : off;
-    m_historyTab->setStore(m_history, m_historyOff.why);
-    m_earningsTab->setStore(m_history, m_historyOff.why);
+    showHistory(store(), off);
+}
+
+void MainWindow::showHistory(history::HistoryStore *store, const HistoryOff &off)
+{
+    m_historyOff = store || off.why.isEmpty() ? HistoryOff {} : off;
+    m_session->setStore(store, m_historyOff.why);
 }
 
 bool MainWindow::switchShop(const shops::Shop &shop)
 {
-    if (!m_shops.open || shop.folder == m_shop.folder)
-        return false;
     // Both panes change their sign-in, and the table is emptied: nothing that reads them may be going.
     // A file a pane is downloading is the shop's own: a sales report among them goes to its history.
-    const bool paneDownloading = m_paneDownloads && m_paneDownloads->running() > 0;
-    if (m_scanBusy || m_download->isRunning() || paneDownloading) {
-        const QString what = m_scanBusy ? u"a scan of its works is running"_s
-            : m_download->isRunning()   ? u"its ticked works are being saved"_s
-                                        : u"a file is being downloaded in a pane"_s;
-        showMessage(u"The window stays in the shop \"%1\": %2. Choose \"%3\" again when that has "
-                    "finished."_s.arg(m_shop.name, what, shop.name),
-            QMessageBox::Information);
+    const QString busyWith = m_scanBusy                     ? u"a scan of its works is running"_s
+        : m_download->isRunning()                           ? u"its ticked works are being saved"_s
+        : m_paneDownloads && m_paneDownloads->running() > 0 ? u"a file is being downloaded in a pane"_s
+                                                            : QString();
+    const std::optional<ShopSwitch::Opened> opened = m_shopSwitch->open(shop, busyWith);
+    if (!opened)
         return false;
-    }
-    m_history = m_shops.open(shop);
-    m_shop = shop;
-    setSiteRoot(shop.isFirst() ? m_shops.firstSiteRoot : shop.siteRoot);
+    setSiteRoot(opened->siteRoot);
     // What the window showed was the other shop's.
     m_statsTab->clearSortIndicator();
     m_table->clear();
@@ -577,18 +405,11 @@ bool MainWindow::switchShop(const shops::Shop &shop)
     m_statsTab->showTotals({unread, unread, unread, unread});
     m_lineList->setLines({});
     m_downloads->refill(*m_table, false);
-    setHistoryOff(m_shops.historyOff ? m_shops.historyOff() : HistoryOff {});
+    showHistory(opened->store, opened->off);
     // A report offered for import was downloaded in the other shop: it is not this one's to take.
     m_downloadBar->dismiss();
-    m_shopChooser->setCurrent(shop);
     m_status->hideProgress();
     m_status->setText(StatusLine::signInPrompt());
-    if (m_shops.list) {
-        const shops::ShopChange used = m_shops.list->setLastUsed(shop.folder);
-        if (!used.ok)
-            showMessage(u"The window shows the shop \"%1\", but it could not be kept as the one to open next "
-                        "time: %2"_s.arg(shop.name, used.errorString));
-    }
     emit shopChanged(shop);
     m_panes.WebBrowser1->navigate(homeAddress(m_siteRoot));
     return true;
@@ -601,6 +422,5 @@ void MainWindow::setSiteRoot(const QString &siteRoot)
     m_download->setSiteRoot(siteRoot);
     m_editsTab->setSiteRoot(siteRoot);
     m_status->setSiteRoot(siteRoot);
-    if (m_shopChooser)
-        m_shopChooser->setSiteRootForNew(siteRoot);
+    m_shopSwitch->setSiteRoot(siteRoot);
 }

@@ -3,6 +3,7 @@
 
 #include "app/busypointer.h"
 #include "app/filedialogs.h"
+#include "app/shopswitch.h"
 #include "scan/statstable.h"
 #include "shops/shoplist.h"
 #include "site/category.h"
@@ -21,18 +22,20 @@ class DownloadBar;
 class DownloadList;
 class DownloadRun;
 class DownloadTab;
+class DownloadedReports;
 class EarningsTab;
 class EditsTab;
 class HistoryTab;
 class LineList;
 class PaneDownloads;
-struct PaneDownload;
 class QPushButton;
 class QShortcut;
 class QTabWidget;
 class RedBubbleTab;
 class ScanController;
+class ScanSession;
 class ShopChooser;
+class StatsExport;
 class StatsTab;
 class StatusLine;
 struct DownloadOutcome;
@@ -71,12 +74,8 @@ public:
     // Where the download run writes the work texts.
     void setDownloadsFolder(const QString &folder);
     QString downloadsFolder() const;
-    // The file dialogs of the window and of its History tab; tests answer them here.
+    // The file dialogs of the window and of its History and Earnings tabs; tests answer them here.
     void setFileDialogs(const FileDialogs &dialogs);
-    const FileDialogs &fileDialogs() const { return m_dialogs; }
-    // The folder the Export dialog opens in: that of the last export of this run while it is there, else
-    // the documents folder when it exists, else the home folder.
-    QString exportFolder() const;
     // Files downloaded in the panes: told on a bar under the tabs, sales reports offered for import. A
     // pane that a scan or a download run is reading downloads nothing meanwhile.
     void setPaneDownloads(PaneDownloads *downloads);
@@ -97,28 +96,15 @@ public:
     DownloadList *downloadList() const { return m_downloads; }
     DownloadRun *downloadRun() const { return m_download; }
     HistoryTab *historyTab() const { return m_historyTab; }
+    // What follows a scan: the save to the shop's history, which the tabs hear of.
+    ScanSession *session() const { return m_session; }
+    history::HistoryStore *store() const;
     EarningsTab *earningsTab() const { return m_earningsTab; }
     QMessageBox *lastMessage() const { return m_lastMessage; }
 
-    // The shops: what the window needs from outside to show another shop. `open` puts both panes on
-    // the shop's profile and returns its history (null when this run keeps none), which lives until the
-    // next open. The first shop is on `firstSiteRoot`, the site this run was given; every other shop
-    // keeps to its own.
-    // A history this run keeps that is off for it without a store (it could not be moved to the
-    // current layout): its file, which an export must not replace either, and why.
-    struct HistoryOff
-    {
-        QString path;
-        QString why;
-    };
-    struct Shops
-    {
-        shops::ShopList *list = nullptr;
-        std::function<history::HistoryStore *(const shops::Shop &shop)> open;
-        QString firstSiteRoot;
-        // Why the shop opened last has no history though the run keeps one; empty otherwise.
-        std::function<HistoryOff()> historyOff = {};
-    };
+    // The shops: what the window needs from outside to show another shop (see ShopSwitch).
+    using HistoryOff = ShopSwitch::HistoryOff;
+    using Shops = ShopSwitch::Shops;
     // Offers the shops in the status bar's chooser; `current` is the shop the panes and the history
     // are of now.
     void setShops(const Shops &shops, const shops::Shop &current);
@@ -129,8 +115,8 @@ public:
     // The window has no history because of `off` (empty: none, or --no-history): the tabs and the
     // status line say so.
     void setHistoryOff(const HistoryOff &off);
-    const shops::Shop &shop() const { return m_shop; }
-    ShopChooser *shopChooser() const { return m_shopChooser; }
+    const shops::Shop &shop() const { return m_shopSwitch->current(); }
+    ShopChooser *shopChooser() const { return m_shopSwitch->chooser(); }
     QString siteRoot() const { return m_siteRoot; }
 
 signals:
@@ -148,19 +134,13 @@ private:
     void showTab(QWidget *page);
     void cmdGO_Click();
     void SSTab1_Click(int index);
-    void cmdExport_Click();
-    void chooseExportFile();
-    void exportTo(QString path);
     void handleDownloadRunning(bool running);
-    void handleSaving(qsizetype number, qsizetype of, const QString &address);
     void handleDownloadFinished(const DownloadOutcome &outcome);
     void handleBusy(bool busy);
-    void handleProgress(qsizetype pages, qsizetype works, qsizetype expectedPages);
     void handleScanFinished(const ScanOutcome &outcome);
     void handleStopped(const ScanStop &stop);
-    QString saveToHistory(const ScanOutcome &outcome);
-    void handlePaneDownload(const PaneDownload &download);
-    void importDownloaded(const QStringList &paths, const QString &before, bool showEarnings);
+    // The session shows `store`, or none for the reason in `off`.
+    void showHistory(history::HistoryStore *store, const HistoryOff &off);
     QMessageBox *showMessage(const QString &text, QMessageBox::Icon icon = QMessageBox::Warning);
 
     QString m_siteRoot;
@@ -170,11 +150,10 @@ private:
     ScanController *m_scan = nullptr;
     DownloadList *m_downloads = nullptr;
     DownloadRun *m_download = nullptr;
-    FileDialogs m_dialogs;
-    QString m_exportFolder; // the folder of the last export of this run
-    history::HistoryStore *m_history = nullptr;
-    HistoryOff m_historyOff; // why m_history is null, unless --no-history
-    std::function<QDateTime()> m_scanClock = &QDateTime::currentDateTime;
+    ScanSession *m_session = nullptr;
+    HistoryOff m_historyOff; // why the session has no store, unless --no-history
+    StatsExport *m_export = nullptr;
+    DownloadedReports *m_reports = nullptr;
 
     QTabWidget *SSTab1 = nullptr;
     RedBubbleTab *m_redBubbleTab = nullptr;
@@ -192,8 +171,5 @@ private:
     // The busy pointer while a scan or a download run goes.
     std::optional<BusyPointer> m_scanBusy;
     std::optional<BusyPointer> m_downloadBusy;
-    // The shops.
-    Shops m_shops;
-    shops::Shop m_shop;
-    ShopChooser *m_shopChooser = nullptr;
+    ShopSwitch *m_shopSwitch = nullptr;
 };

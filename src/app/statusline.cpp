@@ -3,6 +3,8 @@
 
 #include "app/design.h"
 #include "browser/browser.h"
+#include "download/downloadrun.h"
+#include "scan/scancontroller.h"
 #include "site/siteaddress.h"
 
 #include <QLabel>
@@ -119,4 +121,34 @@ QPushButton *StatusLine::addButton(const QString &caption)
     auto *b = new QPushButton(caption, this);
     addPermanentWidget(b);
     return b;
+}
+
+void StatusLine::followScan(ScanController *scan)
+{
+    connect(scan, &ScanController::busyChanged, this, [this](bool busy) {
+        hideProgress(); // until a first page tells how many pages to expect
+        if (busy)
+            setText(u"Reading the first page ..."_s);
+    });
+    connect(
+        scan, &ScanController::progress, this, [this](qsizetype pages, qsizetype works, qsizetype expected) {
+            setText(u"Page %1 \u00b7 %2 works read"_s.arg(pages).arg(works));
+            if (expected > 0)
+                showProgress(pages, expected);
+        });
+}
+
+void StatusLine::followDownloadRun(DownloadRun *run)
+{
+    connect(run, &DownloadRun::runningChanged, this, [this](bool running) {
+        hideProgress();
+        if (running)
+            setText(u"Saving the ticked works ..."_s);
+    });
+    connect(run, &DownloadRun::saving, this, [this](qsizetype number, qsizetype of, const QString &address) {
+        setText(u"Saving %1 of %2: %3"_s.arg(number).arg(of).arg(address));
+        showProgress(number - 1, of);
+    });
+    connect(run, &DownloadRun::finished, this,
+        [this](const DownloadOutcome &outcome) { setText(outcome.summary()); });
 }

@@ -4,6 +4,8 @@
 #include <QStatusBar>
 
 class Browser;
+class DownloadRun;
+class ScanController;
 class QLabel;
 struct LoadResult;
 class QProgressBar;
@@ -30,6 +32,11 @@ public:
     // While the status shows signInPrompt(), a signed-in page completed in `pane` replaces it with
     // signedInPrompt(); any other text (a scan's, a message's) is left as it is.
     void followSignIn(Browser *pane, const QString &siteRoot);
+    // What a scan is doing: its first page, then the pages and works read, with a progress bar once the
+    // pages to expect are known.
+    void followScan(ScanController *scan);
+    // What a download run is doing: the work it saves, with a progress bar, and how it ended.
+    void followDownloadRun(DownloadRun *run);
     // The site the pane is on now (another shop's).
     void setSiteRoot(const QString &siteRoot) { m_siteRoot = siteRoot; }
     // The shop chooser, first of the permanent widgets: the status bar shows the shop in use.

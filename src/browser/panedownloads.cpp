@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "panedownloads.h"
 
-#include "earnings/reportheader.h"
 #include "outputs/downloadname.h"
 
 #include <QDir>
@@ -48,7 +47,8 @@ void PaneDownloads::handleRequest(QWebEngineDownloadRequest *request)
 {
     PaneDownload d;
     d.address = request->url().toString();
-    const QString name = downloadname::plainName(request->suggestedFileName());
+    d.suggestedName = request->suggestedFileName();
+    const QString name = downloadname::plainName(d.suggestedName);
     const QString dir = folder();
     d.path = QDir(dir).filePath(name);
     // Not accepted here, the engine drops the request as soon as this returns.
@@ -86,11 +86,11 @@ void PaneDownloads::handleFinished(QWebEngineDownloadRequest *request, const QSt
         return; // told already
     PaneDownload d;
     d.address = request->url().toString();
+    d.suggestedName = request->suggestedFileName();
     d.path = QDir(request->downloadDirectory()).filePath(request->downloadFileName());
     switch (request->state()) {
     case QWebEngineDownloadRequest::DownloadCompleted:
         d.ok = true;
-        d.isSalesReport = earnings::isSalesReportFile(d.path);
         break;
     case QWebEngineDownloadRequest::DownloadCancelled:
         d.errorString = u"it was cancelled"_s;

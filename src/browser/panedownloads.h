@@ -18,7 +18,7 @@ struct PaneDownload
     bool ok = false;
     QString path; // where it is (or was to be) saved
     QString address; // where it came from
-    bool isSalesReport = false; // it begins as a sales report does
+    QString suggestedName; // the name the page gave it, as the page gave it
     QString errorString; // why it is not there; empty when ok
 
     // "Saved sales-2026-06-01-to-2026-11-30.csv in /home/ann/Downloads." or why it was not.
@@ -29,7 +29,8 @@ Q_DECLARE_METATYPE(PaneDownload)
 // The files the user downloads in the browser panes (the site's "Download CSV" on its sales page):
 // each is saved in the download folder under the plain name the page suggests, never over a file that
 // is there ("report (2).csv"), and its end is told with finished(). A profile that is not watched
-// downloads nothing, and a pane that refuses() downloads nothing while it does.
+// downloads nothing, and a pane that refuses() downloads nothing while it does. What a file is for
+// (a sales report to import) is for whoever hears finished() to say.
 class PaneDownloads : public QObject
 {
     Q_OBJECT

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "salesrun.h"
 
+#include "cli/historyopen.h"
 #include "cli/reportline.h"
 #include "earnings/earningscsvwriter.h"
 #include "earnings/earningsrows.h"
@@ -71,6 +72,9 @@ bool writeEarnings(const CommandLine &cl, const history::HistoryStore &store)
 
 int runSales(const CommandLine &cl)
 {
+    // An older history is moved first, once, with its own lines: opened below, it is of this layout.
+    if (!historyopen::moveFirst(cl))
+        return 1;
     history::HistoryStore store(historyPathOf(cl));
     if (!store.isOpen()) {
         printError(u"tallywick: the history is off: %1"_s.arg(reportText(store.errorString())));

@@ -318,9 +318,15 @@ void ScanController::endScan(std::optional<ScanStop> stop)
     if (stop)
         stop->worksRead = outcome.worksInTable;
     outcome.stop = std::move(stop);
+    // Whoever takes the outcome (the window saves it and shows the Stats tab) does so while the scan is
+    // still busy, so the pointer covers the save; the caption and the pointer come back after.
+    setState(State::TidyingUp);
+    const quint64 step = ++m_step;
+    emit finished(outcome);
+    if (step != m_step)
+        return; // a new scan began meanwhile: the caption and the state are its own
     emit captionChanged(outcome.completed() ? u"Tallywick Stats - Done"_s : u"Tallywick Stats - Stopped"_s);
     setState(State::Idle);
-    emit finished(outcome);
 }
 
 void ScanController::setState(State state)

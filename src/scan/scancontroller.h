@@ -103,7 +103,8 @@ signals:
     // After each page: pages read, works read, and the pages to expect (0 while unknown).
     void progress(qsizetype pages, qsizetype works, qsizetype expectedPages);
     // The scan is over and its table finished, after the last page or at a stop: once per scan (a START
-    // during a scan ends the old one without an outcome).
+    // during a scan ends the old one without an outcome). It comes while the scan is still busy (not
+    // Scanning(), but before busyChanged(false)) and before the caption says "Done" or "Stopped".
     void finished(const ScanOutcome &outcome);
 
 private:

@@ -16,6 +16,7 @@
 #include "download/downloadlist.h"
 #include "download/downloadrun.h"
 #include "e2esupport.h"
+#include "earnings/reportheader.h"
 #include "history/changesmodel.h"
 #include "history/historystore.h"
 #include "samplemarket.h"
@@ -202,7 +203,7 @@ void TestDemo::windowShowsTheTabsAndTheTable()
         QSignalSpy fetched(&downloads, &PaneDownloads::finished);
         b2.page()->runJavaScript(u"document.getElementById('download').click()"_s);
         QTRY_COMPARE_WITH_TIMEOUT(fetched.count(), 1, 20000);
-        QVERIFY(fetched.first().first().value<PaneDownload>().isSalesReport);
+        QVERIFY(earnings::isSalesReportFile(fetched.first().first().value<PaneDownload>().path));
         QTRY_VERIFY(window.downloadBar()->importButton()->isVisible());
         window.downloadBar()->importButton()->click();
         QCOMPARE(tabs->currentWidget(), window.earningsTab());

@@ -11,6 +11,7 @@
 #include "browser/panedownloads.h"
 #include "browser/webenginebrowser.h"
 #include "e2esupport.h"
+#include "earnings/reportheader.h"
 #include "history/historystore.h"
 #include "samplemarket.h"
 #include "scan/scancontroller.h"
@@ -191,14 +192,14 @@ PaneDownload TestEarnings::download(const QString &query)
     QSignalSpy loads(m_b2.get(), &Browser::documentComplete);
     m_b2->navigate(m_root + u"/sales"_s + query);
     if (!QTest::qWaitFor([&] { return loads.count() > 0; }, kTimeout))
-        return {false, {}, {}, false, u"(the sales page did not load)"_s};
+        return {false, {}, {}, {}, u"(the sales page did not load)"_s};
     if (!loads.last().first().value<LoadResult>().ok)
-        return {false, {}, {}, false, u"(the sales page failed)"_s};
+        return {false, {}, {}, {}, u"(the sales page failed)"_s};
     QSignalSpy done(m_paneDownloads.get(), &PaneDownloads::finished);
     // A click on the page's own link, as the user makes it.
     m_b2->page()->runJavaScript(u"document.getElementById('download').click()"_s);
     if (!QTest::qWaitFor([&] { return done.count() > 0; }, kTimeout))
-        return {false, {}, {}, false, u"(no download came)"_s};
+        return {false, {}, {}, {}, u"(no download came)"_s};
     return done.first().first().value<PaneDownload>();
 }
 
@@ -211,7 +212,7 @@ void TestEarnings::downloadImportAndShow()
     QVERIFY2(d.ok, qPrintable(d.message()));
     // In the test's download folder, under the name the site gave, byte for byte what the site sent.
     QCOMPARE(d.path, QDir(m_downloads).filePath(samplemarket::salesReportFileName(from, today)));
-    QVERIFY(d.isSalesReport);
+    QVERIFY(earnings::isSalesReportFile(d.path));
     QFile saved(d.path);
     QVERIFY(saved.open(QIODevice::ReadOnly));
     const QList<samplemarket::SaleLine> lines = m_market->salesLines();
@@ -260,7 +261,7 @@ void TestEarnings::overlappingReportUpdates()
     const QDate from = today.addMonths(-2);
     const PaneDownload d = download(u"?from=%1"_s.arg(from.toString(Qt::ISODate)));
     QVERIFY2(d.ok, qPrintable(d.message()));
-    QVERIFY(d.isSalesReport);
+    QVERIFY(earnings::isSalesReportFile(d.path));
     // Remembered from the first: imported at once, nothing asked.
     EarningsTab *tab = m_window->earningsTab();
     QTRY_COMPARE(tab->importMessages().size(), 1);

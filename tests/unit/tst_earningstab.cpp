@@ -7,6 +7,7 @@
 #include "app/filedialogs.h"
 #include "history/historystore.h"
 #include "scan/statstable.h"
+#include "session/scansession.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -158,7 +159,8 @@ void TestEarningsTab::rowsOfNoSingleWork()
 
 void TestEarningsTab::historyOff()
 {
-    EarningsTab tab(nullptr);
+    ScanSession session(nullptr);
+    EarningsTab tab(&session);
     QVERIFY(tab.isFilled());
     QVERIFY(tab.noticeText().contains(u"--no-history"_s));
     QVERIFY(!tab.importButton()->isEnabled());
@@ -175,7 +177,8 @@ void TestEarningsTab::importListsEachFile()
     QTemporaryDir dir;
     history::HistoryStore store(dir.filePath(u"history.sqlite"_s));
     QVERIFY(store.isOpen());
-    EarningsTab tab(&store, EarningsTab::Fill::Later);
+    ScanSession session(&store);
+    EarningsTab tab(&session, EarningsTab::Fill::Later);
     QVERIFY(!tab.isFilled());
     tab.show();
     QVERIFY(tab.isFilled());
@@ -215,15 +218,16 @@ void TestEarningsTab::anotherShopIsReadWhenShown()
 {
     QTemporaryDir dir;
     history::HistoryStore store(dir.filePath(u"history.sqlite"_s));
-    EarningsTab tab(&store);
+    ScanSession session(&store);
+    EarningsTab tab(&session);
     QVERIFY(tab.noticeText().startsWith(u"Import sales reports: "_s));
     // Hidden, the tab forgets what it showed and reads the new store when shown.
-    tab.setStore(nullptr);
+    session.setStore(nullptr);
     QCOMPARE(tab.noticeText(), QString());
     tab.show();
     QVERIFY(tab.noticeText().contains(u"--no-history"_s));
     // Shown, it reads the new one at once.
-    tab.setStore(&store);
+    session.setStore(&store);
     QVERIFY(tab.noticeText().startsWith(u"Import sales reports: "_s));
     QVERIFY(tab.importButton()->isEnabled());
 }
@@ -248,7 +252,8 @@ void TestEarningsTab::showsTheReports()
     const QString aud = writeFile(dir, u"aud.csv"_s,
         QByteArray(kHeader).replace("USD", "AUD")
             + " 7 Mar 24,N/A,Owl,5,Sticker,Australia,Australia,none,paid,1,4.50,2.00,1.25\r\n");
-    EarningsTab tab(&store);
+    ScanSession session(&store);
+    EarningsTab tab(&session);
     tab.setClock([] { return QDate(2024, 3, 1); });
     tab.show();
     tab.importFiles({usd, aud});

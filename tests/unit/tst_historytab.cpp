@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/historytab.h"
 #include "history/changesmodel.h"
+#include "session/scansession.h"
+#include "settings/settings.h"
 #include "text/numberformat.h"
 
 #include "app/design.h"
@@ -20,7 +22,6 @@
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStandardItemModel>
@@ -129,7 +130,8 @@ void TestHistoryTab::initTestCase()
 
 void TestHistoryTab::historyOff()
 {
-    HistoryTab none(nullptr);
+    ScanSession noneSession(nullptr);
+    HistoryTab none(&noneSession);
     QVERIFY(none.noticeText().contains(u"off"_s));
     QTemporaryDir dir;
     const QString path = dir.filePath(u"history.sqlite"_s);
@@ -138,7 +140,8 @@ void TestHistoryTab::historyOff()
     f.write(QByteArray(4096, 'x'));
     f.close();
     HistoryStore store(path);
-    HistoryTab tab(&store);
+    ScanSession session(&store);
+    HistoryTab tab(&session);
     QVERIFY2(tab.noticeText().contains(path), qPrintable(tab.noticeText()));
     QCOMPARE(tab.scansModel()->rowCount(), 0);
 }
@@ -147,7 +150,8 @@ void TestHistoryTab::emptyHistorySaysHowToFillIt()
 {
     QTemporaryDir dir;
     HistoryStore store(dir.filePath(u"history.sqlite"_s));
-    HistoryTab tab(&store);
+    ScanSession session(&store);
+    HistoryTab tab(&session);
     QVERIFY2(tab.noticeText().contains(u"Import Exports..."_s), qPrintable(tab.noticeText()));
     QVERIFY(tab.noticeText().contains(u"No scans of Art"_s));
 }
@@ -160,7 +164,8 @@ void TestHistoryTab::comparesTheLatestWithAnEarlierScan()
     QVERIFY(store.saveScan(Category::Writing, t0, rows({10, 20}), false).ok);
     QVERIFY(store.saveScan(Category::Writing, t0.addDays(1), rows({15, 20, 5}), false).ok);
     QVERIFY(store.saveScan(Category::Writing, t0.addDays(2), rows({40, 21, 6}), false).ok);
-    HistoryTab tab(&store);
+    ScanSession session(&store);
+    HistoryTab tab(&session);
     tab.setCategory(Category::Writing);
     QCOMPARE(tab.scansModel()->rowCount(), 3);
     // Newest first; the one before the latest is compared at first.
@@ -184,7 +189,8 @@ void TestHistoryTab::exportAndImportThroughTheDialogs()
     const QDateTime t0(QDate(2024, 5, 1), QTime(9, 0), Qt::UTC);
     QVERIFY(store.saveScan(Category::Art, t0, rows({10}), false).ok);
     QVERIFY(store.saveScan(Category::Art, t0.addDays(2), rows({30}), false).ok);
-    HistoryTab tab(&store);
+    ScanSession session(&store);
+    HistoryTab tab(&session);
     const QString out = dir.filePath(u"changes.csv"_s);
     FileDialogs dialogs;
     dialogs.saveFile = [&](QWidget *, const FileDialogRequest &request,
@@ -243,7 +249,7 @@ void TestHistoryTab::exportAndImportThroughTheDialogs()
         chosen({csv});
     };
     tab.setFileDialogs(dialogs);
-    QSignalSpy imported(&tab, &HistoryTab::scansImported);
+    QSignalSpy imported(&session, &ScanSession::scansImported);
     tab.importExports();
     QCOMPARE(messages.constLast(), u"1 of 1 files imported into the history of Art."_s);
     QCOMPARE(tab.scansModel()->rowCount(), 3);
@@ -270,7 +276,8 @@ void TestHistoryTab::changesNeverReplaceTheHistory()
     const QDateTime t0(QDate(2024, 5, 1), QTime(9, 0), Qt::UTC);
     QVERIFY(store.saveScan(Category::Art, t0, rows({10}), false).ok);
     QVERIFY(store.saveScan(Category::Art, t0.addDays(2), rows({30}), false).ok);
-    HistoryTab tab(&store);
+    ScanSession session(&store);
+    HistoryTab tab(&session);
     FileDialogs dialogs;
     dialogs.saveFile
         = [&](QWidget *, const FileDialogRequest &, const std::function<void(const QString &)> &chosen) {
@@ -327,7 +334,8 @@ void TestHistoryTab::chartViews()
     QTemporaryDir dir;
     HistoryStore store(dir.filePath(u"history.sqlite"_s));
     fillHistory(store);
-    HistoryTab tab(&store);
+    ScanSession session(&store);
+    HistoryTab tab(&session);
     tab.setCategory(Category::Writing);
     tab.setChartView(gains ? HistoryChart::View::Gains : HistoryChart::View::Totals);
     QCOMPARE(seriesNames(tab.chart()), names);
@@ -363,7 +371,8 @@ void TestHistoryTab::selectedWorksHaveTheirOwnAxes()
     QTemporaryDir dir;
     HistoryStore store(dir.filePath(u"history.sqlite"_s));
     fillHistory(store);
-    HistoryTab tab(&store);
+    ScanSession session(&store);
+    HistoryTab tab(&session);
     tab.setCategory(Category::Writing);
     tab.compareWithRow(2);
     QTreeView *view = tab.changesView();
@@ -460,7 +469,8 @@ void TestHistoryTab::longTitlesAreElidedInTheMiddle()
     QVERIFY(store.saveScan(Category::Art, kT0, scan, false).ok);
     scan[0][StatsTable::Views] = u"0020"_s;
     QVERIFY(store.saveScan(Category::Art, kT0.addDays(1), scan, false).ok);
-    HistoryTab tab(&store);
+    ScanSession session(&store);
+    HistoryTab tab(&session);
     tab.changesView()->selectionModel()->select(
         tab.changesView()->model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     QLineSeries *work = seriesNamed(tab.chart(), u"Views of "_s + title); // the whole title, for the tooltip
@@ -488,7 +498,8 @@ void TestHistoryTab::countColumnsSortLargestFirst()
     QTemporaryDir dir;
     HistoryStore store(dir.filePath(u"history.sqlite"_s));
     fillHistory(store);
-    HistoryTab tab(&store);
+    ScanSession session(&store);
+    HistoryTab tab(&session);
     tab.setCategory(Category::Writing);
     tab.compareWithRow(2);
     tab.resize(design::twipsToPixels(&tab, design::kWindowWidthTwips),
@@ -528,15 +539,14 @@ void TestHistoryTab::countColumnsSortLargestFirst()
 
 void TestHistoryTab::chartIsTheMainViewAndKeepsItsSplit()
 {
-    QSettings(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + u"/settings.ini"_s,
-        QSettings::IniFormat)
-        .clear();
+    const Settings::Temporary settings;
     QTemporaryDir dir;
     HistoryStore store(dir.filePath(u"history.sqlite"_s));
     fillHistory(store);
     QList<int> moved;
     {
-        HistoryTab tab(&store);
+        ScanSession session(&store);
+        HistoryTab tab(&session);
         tab.resize(design::twipsToPixels(&tab, design::kWindowWidthTwips),
             design::twipsToPixels(&tab, design::kWindowHeightTwips));
         tab.show();
@@ -561,7 +571,8 @@ void TestHistoryTab::chartIsTheMainViewAndKeepsItsSplit()
         QVERIFY(moved.first() > tab.chartView()->minimumHeight());
     }
     // The next run opens with the split as it was left.
-    HistoryTab again(&store);
+    ScanSession againSession(&store);
+    HistoryTab again(&againSession);
     again.resize(design::twipsToPixels(&again, design::kWindowWidthTwips),
         design::twipsToPixels(&again, design::kWindowHeightTwips));
     again.show();
@@ -574,7 +585,8 @@ void TestHistoryTab::scanListShowsWholeDates()
     QTemporaryDir dir;
     HistoryStore store(dir.filePath(u"history.sqlite"_s));
     fillHistory(store);
-    HistoryTab tab(&store);
+    ScanSession session(&store);
+    HistoryTab tab(&session);
     tab.setCategory(Category::Writing);
     tab.resize(design::twipsToPixels(&tab, design::kWindowWidthTwips),
         design::twipsToPixels(&tab, design::kWindowHeightTwips));
@@ -599,7 +611,8 @@ void TestHistoryTab::chartSwitchIsNamedAndReachable()
     QTemporaryDir dir;
     HistoryStore store(dir.filePath(u"history.sqlite"_s));
     fillHistory(store);
-    HistoryTab tab(&store);
+    ScanSession session(&store);
+    HistoryTab tab(&session);
     tab.setCategory(Category::Writing);
     QRadioButton *totals = nullptr;
     QRadioButton *gains = nullptr;
@@ -639,13 +652,14 @@ void TestHistoryTab::anotherStore()
     fillHistory(first);
     HistoryStore other(dir.filePath(u"other.sqlite"_s));
     QVERIFY(other.saveScan(Category::Writing, kT0, rows({7}), false).ok);
-    HistoryTab tab(&first, filled ? HistoryTab::Fill::Now : HistoryTab::Fill::Later);
+    ScanSession session(&first);
+    HistoryTab tab(&session, filled ? HistoryTab::Fill::Now : HistoryTab::Fill::Later);
     tab.setCategory(Category::Writing);
     if (filled) {
         QCOMPARE(tab.scansModel()->rowCount(), 3);
         QVERIFY(tab.changesModel()->rowCount() > 0);
     }
-    tab.setStore(&other);
+    session.setStore(&other);
     tab.fill();
     QCOMPARE(tab.store(), &other);
     QCOMPARE(tab.scansModel()->rowCount(), 1);
@@ -653,7 +667,7 @@ void TestHistoryTab::anotherStore()
     QCOMPARE(tab.scansModel()->index(0, 2).data().toString(), u"7"_s);
     QVERIFY2(tab.noticeText().startsWith(u"One scan of Writing"_s), qPrintable(tab.noticeText()));
     // A shop whose history is off for this run.
-    tab.setStore(nullptr);
+    session.setStore(nullptr);
     QCOMPARE(tab.scansModel()->rowCount(), 0);
     QVERIFY(tab.noticeText().contains(u"off"_s));
 }

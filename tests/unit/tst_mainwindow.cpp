@@ -327,6 +327,15 @@ void TestMainWindow::exportNeverReplacesAnotherShopsHistory()
 
 namespace {
 
+// A file downloaded in a pane: a sales report (one of the fixtures), or a CSV that is none.
+bool copyReport(bool isReport, const QString &path)
+{
+    if (isReport)
+        return QFile::copy(QFINDTESTDATA(TALLYWICK_FIXTURES "/sales/sales-2023-07-to-12.csv"), path);
+    QFile notes(path);
+    return notes.open(QIODevice::WriteOnly) && notes.write("\"Date\",\"Note\"\r\n") > 0;
+}
+
 QAccessibleInterface *accessibleOf(QObject *o)
 {
     return QAccessible::queryAccessibleInterface(o);
@@ -928,7 +937,9 @@ void TestMainWindow::paneDownloadIsTold()
     PaneDownload d;
     d.ok = ok;
     d.path = dir.filePath(u"notes.csv"_s);
-    d.isSalesReport = isReport;
+    // The window asks the file itself whether it is a sales report.
+    if (ok)
+        QVERIFY(copyReport(isReport, d.path));
     d.errorString = ok ? QString() : u"the disk is full"_s;
     emit downloads.finished(d);
     QVERIFY(bar->isVisible());
@@ -951,7 +962,9 @@ void TestMainWindow::importFromTheBar()
     openWithHistory(&store, &downloads);
     DownloadBar::setImportsWithoutAsking(false);
     DownloadBar *bar = m_window->downloadBar();
-    PaneDownload d {true, dir.filePath(u"sales-1.csv"_s), u"http://127.0.0.1:1/sales/report.csv"_s, true, {}};
+    PaneDownload d {true, dir.filePath(u"sales-1.csv"_s), u"http://127.0.0.1:1/sales/report.csv"_s, {}, {}};
+    for (int i = 1; i <= 4; ++i)
+        QVERIFY(copyReport(true, dir.filePath(u"sales-%1.csv"_s.arg(i))));
     emit downloads.finished(d);
     d.path = dir.filePath(u"sales-2.csv"_s);
     emit downloads.finished(d);
@@ -994,8 +1007,9 @@ void TestMainWindow::reportWithTheHistoryClosed()
     QVERIFY(!store.isOpen());
     PaneDownloads downloads;
     openWithHistory(&store, &downloads);
+    QVERIFY(copyReport(true, dir.filePath(u"sales-1.csv"_s)));
     emit downloads.finished(
-        {true, dir.filePath(u"sales-1.csv"_s), u"http://127.0.0.1:1/sales/report.csv"_s, true, {}});
+        {true, dir.filePath(u"sales-1.csv"_s), u"http://127.0.0.1:1/sales/report.csv"_s, {}, {}});
     const QString text = m_window->downloadBar()->text();
     QVERIFY2(text.contains(store.errorString()), qPrintable(text));
     QVERIFY2(!text.contains(u"off for this run"_s), qPrintable(text));

@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class DownloadBar;
+class EarningsTab;
+class ScanSession;
+class StatusLine;
+struct PaneDownload;
+
+// What the panes download, told on the download bar: a sales report among the files is offered for
+// import into the shop's history, or imported at once when the user chose so. The panes only say where
+// a file landed; whether it is a sales report is asked here.
+class DownloadedReports : public QObject
+{
+    Q_OBJECT
+public:
+    DownloadedReports(DownloadBar *bar, ScanSession *session, EarningsTab *earnings, StatusLine *status,
+        QObject *parent = nullptr);
+
+public slots:
+    void handleDownload(const PaneDownload &download);
+
+signals:
+    // The user pressed Import: the Earnings tab shows what came in.
+    void earningsWanted();
+
+private:
+    void importReports(const QStringList &paths, const QString &before, bool showEarnings);
+
+    DownloadBar *m_bar;
+    ScanSession *m_session;
+    EarningsTab *m_earnings;
+    StatusLine *m_status;
+};

@@ -1,0 +1,147 @@
+// SPDX-License-Identifier: MIT
+#include "windowrun.h"
+
+#include "app/demo.h"
+#include "app/historymigration.h"
+#include "app/mainwindow.h"
+#include "app/shopsession.h"
+#include "browser/panedownloads.h"
+#include "browser/webenginebrowser.h"
+#include "cli/batchrun.h"
+#include "cli/console.h"
+#include "cli/historyopen.h"
+#include "shops/shoplist.h"
+
+#include <QApplication>
+#include <QHash>
+#include <QTimer>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+#include <memory>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Where the window's shops keep their files: their own folders; --history stands for the history of
+// the shop the run starts in, and --no-history keeps every shop's history out of the run.
+ShopSession::Files shopFilesOf(const CommandLine &cl)
+{
+    return [noHistory = cl.noHistory, history = cl.historyPath, start = cl.shop->folder](
+               const shops::Shop &shop) {
+        ShopFiles files = ShopFiles::of(shop);
+        if (noHistory)
+            files.history.clear();
+        else if (!history.isEmpty() && shop.folder == start)
+            files.history = history;
+        return files;
+    };
+}
+
+// A history of an older layout is moved before the window opens, on a thread of its own, with a small
+// window saying whose and for how long. The histories that could not be moved, with why: they are off
+// for this run. Nothing when the program was asked to end meanwhile (`rc` says how).
+std::optional<QHash<QString, QString>> moveOlderHistories(
+    const shops::ShopList &list, const ShopSession::Files &files, int &rc)
+{
+    const QList<HistoryMove> moves
+        = historiesToMove(list.shops(), [&files](const shops::Shop &shop) { return files(shop).history; });
+    if (moves.isEmpty())
+        return QHash<QString, QString> {};
+    HistoryMigrationWindow migration(moves);
+    QObject::connect(&migration, &HistoryMigrationWindow::done, qApp, [] { QCoreApplication::exit(0); });
+    migration.show();
+    migration.start();
+    rc = migration.isDone() ? 0 : QApplication::exec();
+    if (!migration.isDone())
+        return std::nullopt; // the history is as it was, or moved
+    return migration.failures();
+}
+
+} // namespace
+
+int runWindow(CommandLine cl, shops::ShopList *userShops, QString firstSiteRoot)
+{
+    std::unique_ptr<Demo> demo;
+    shops::ShopList *list = userShops;
+    QString siteRoot = cl.SiteRoot;
+    ShopSession::Files files;
+    if (cl.mode == CommandLine::Mode::Demo) {
+        demo = std::make_unique<Demo>();
+        if (!demo->start())
+            return 1;
+        siteRoot = demo->siteRoot();
+        firstSiteRoot = siteRoot;
+        list = demo->shops();
+        cl.shop = list->lastUsed();
+        files = demo->files(cl);
+    } else {
+        files = shopFilesOf(cl);
+    }
+    int rc = 0;
+    const std::optional<QHash<QString, QString>> heldBack = moveOlderHistories(*list, files, rc);
+    if (!heldBack)
+        return rc;
+    // The panes go before the session, which deletes the profile after them.
+    ShopSession session(files);
+    session.setHeldBack(*heldBack);
+    history::HistoryStore *store = session.open(*cl.shop);
+    WebEngineBrowser WebBrowser1(session.profile());
+    WebEngineBrowser WebBrowser2(session.profile());
+    session.addPane(&WebBrowser1);
+    session.addPane(&WebBrowser2);
+    // What the user downloads in either pane lands in the download folder (the demo's, gone with it).
+    PaneDownloads downloads;
+    downloads.watch(session.profile());
+    if (demo)
+        downloads.setFolder(demo->downloadsFolder());
+    MainWindow window(siteRoot, {&WebBrowser1, WebBrowser1.view(), &WebBrowser2, WebBrowser2.view()}, store);
+    window.setShops({list,
+                        [&session, &downloads](const shops::Shop &shop) {
+                            history::HistoryStore *opened = session.open(shop);
+                            // Every shop's profile saves what its panes download.
+                            downloads.watch(session.profile());
+                            return opened;
+                        },
+                        firstSiteRoot,
+                        [&session] {
+                            return MainWindow::HistoryOff {session.historyPath(), session.historyOff()};
+                        }},
+        *cl.shop);
+    // A window opened in a shop by --shop has used it last: it opens next time too.
+    if (list->lastUsed().folder != cl.shop->folder) {
+        const shops::ShopChange used = list->setLastUsed(cl.shop->folder);
+        if (!used.ok)
+            console::print(stderr, u"tallywick: %1\n"_s.arg(used.errorString));
+    }
+    window.setPaneDownloads(&downloads);
+    if (demo)
+        demo->setUp(window);
+    window.openMaximized();
+    window.startUp();
+    return QApplication::exec();
+}
+
+int runBatchScan(const CommandLine &cl)
+{
+    // The shop's own profile: its sign-in. It goes after the pane, so its cookies reach the disk.
+    const std::unique_ptr<QWebEngineProfile> profile(
+        createShopProfile(cl.shop->profileName(), cl.shop->profileStoragePath(), cl.shop->cachePath()));
+    const std::unique_ptr<history::HistoryStore> store = historyopen::open(cl);
+    // Each page is read once and never again: a cache in memory spares the disk a file per answer.
+    profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    WebEngineBrowser browser(profile.get());
+    // Nobody is there to answer a page's dialogs or to read its console.
+    browser.setUnattended(true);
+    browser.setLoadTimeLimit(std::chrono::seconds(cl.pageTimeLimitSeconds));
+    // Batch mode reads pages and never shows them: no thumbnails (most of a page's load). The window's
+    // panes keep showing pages as the site made them.
+    browser.view()->settings()->setAttribute(QWebEngineSettings::AutoLoadImages, false);
+    BatchRun run(cl, &browser, store.get());
+    QObject::connect(&run, &BatchRun::exitRequested, qApp, &QCoreApplication::exit, Qt::QueuedConnection);
+    QTimer::singleShot(0, &run, &BatchRun::start);
+    return QApplication::exec();
+}
