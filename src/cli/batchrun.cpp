@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "batchrun.h"
 
+#include "cli/console.h"
 #include "cli/reportline.h"
 #include "download/downloadlist.h"
 #include "download/downloadrun.h"
@@ -8,6 +9,7 @@
 #include "outputs/csvwriter.h"
 #include "scan/scancontroller.h"
 #include "scan/statstable.h"
+#include "session/scansession.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -20,21 +22,11 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-void printError(const QString &line)
-{
-    std::fputs(qPrintable(line + u'\n'), stderr);
-    std::fflush(stderr);
-}
-
-} // namespace
-
 BatchRun::BatchRun(
     const CommandLine &commandLine, Browser *browser, history::HistoryStore *history, QObject *parent)
     : QObject(parent)
     , m_commandLine(commandLine)
-    , m_history(history)
+    , m_session(new ScanSession(history, this))
 {
     m_table = new StatsTable(this);
     m_scan = new ScanController(browser, m_table, nullptr, this);
@@ -42,7 +34,7 @@ BatchRun::BatchRun(
     m_scan->setCategory(m_commandLine.scan);
     m_scan->setIncludePrivate(m_commandLine.includePrivate);
     connect(m_scan, &ScanController::progress, this, [](qsizetype pages, qsizetype works, qsizetype) {
-        printError(u"page %1: %2 works"_s.arg(pages).arg(works));
+        console::printLine(u"page %1: %2 works"_s.arg(pages).arg(works));
     });
     connect(m_scan, &ScanController::finished, this, &BatchRun::handleFinished);
 
@@ -55,7 +47,7 @@ BatchRun::BatchRun(
     m_download->setEmptyItemEndsRun(false);
     connect(m_download, &DownloadRun::itemDone, this,
         [](qsizetype number, qsizetype of, bool saved, const QString &fileOrError) {
-            printError(u"text %1 of %2: %3"_s.arg(number).arg(of).arg(
+            console::printLine(u"text %1 of %2: %3"_s.arg(number).arg(of).arg(
                 reportText(saved ? QFileInfo(fileOrError).fileName() : u"not saved: "_s + fileOrError)));
         });
     connect(m_download, &DownloadRun::finished, this, &BatchRun::handleTextsSaved);
@@ -106,25 +98,13 @@ QString BatchRun::stopLine(const ScanStop &stop)
         .arg(address, reportText(stop.errorString.isEmpty() ? u"no reason given"_s : stop.errorString));
 }
 
-history::SaveResult BatchRun::saveToHistory(const ScanOutcome &outcome)
+bool BatchRun::writeChanges(const ScanSaved &saved)
 {
-    history::SaveResult saved;
-    if (!m_history->isOpen()) {
-        saved.errorString = m_history->errorString();
-        return saved;
-    }
-    return m_history->saveScan(
-        outcome.category, QDateTime::currentDateTime(), outcome.everyWorkRead, outcome.includePrivate);
-}
-
-bool BatchRun::writeChanges(const history::SaveResult &saved)
-{
-    if (!saved.ok) {
-        fail(u"tallywick: no changes written, the scan is not in the history: "_s + saved.errorString);
+    if (!saved.ok()) {
+        fail(u"tallywick: no changes written, the scan is not in the history: "_s + saved.result.errorString);
         return false;
     }
-    const history::Comparison changes
-        = m_history->compareWithPrevious(saved.scan.id, m_commandLine.includePrivate);
+    const history::Comparison changes = m_session->changesSincePrevious(saved, m_commandLine.includePrivate);
     if (!changes.ok) {
         fail(u"tallywick: no changes written: "_s + changes.errorString);
         return false;
@@ -135,9 +115,9 @@ bool BatchRun::writeChanges(const history::SaveResult &saved)
             reportText(m_commandLine.changesPath), reportText(writer.errorString())));
         return false;
     }
-    printError(u"wrote the changes of %1 works since scan %2 to %3"_s.arg(changes.rows.size())
-                   .arg(changes.earlier.number)
-                   .arg(reportText(m_commandLine.changesPath)));
+    console::printLine(u"wrote the changes of %1 works since scan %2 to %3"_s.arg(changes.rows.size())
+                           .arg(changes.earlier.number)
+                           .arg(reportText(m_commandLine.changesPath)));
     return true;
 }
 
@@ -148,13 +128,12 @@ void BatchRun::handleFinished(const ScanOutcome &outcome)
         fail(stopLine(*outcome.stop));
         return;
     }
-    history::SaveResult saved;
-    if (m_history) {
-        saved = saveToHistory(outcome);
-        // The scan itself went well: a history that is off is said, not counted as a failure.
-        printError(saved.ok ? saved.message()
-                            : u"tallywick: not saved to history: "_s + reportText(saved.errorString));
-    }
+    const ScanSaved saved = m_session->saveScan(outcome);
+    // The scan itself went well: a history that is off is said, not counted as a failure.
+    if (saved.kind != ScanSaved::Kind::NotKept)
+        console::printLine(saved.ok()
+                ? saved.result.message()
+                : u"tallywick: not saved to history: "_s + reportText(saved.result.errorString));
     if (m_commandLine.exportPath == u"-") {
         // The CSV is the program's only output on standard output.
         QFile out;
@@ -168,7 +147,7 @@ void BatchRun::handleFinished(const ScanOutcome &outcome)
         }
         out.close();
         std::fflush(stdout);
-        printError(u"wrote %1 works to standard output"_s.arg(m_table->rows()));
+        console::printLine(u"wrote %1 works to standard output"_s.arg(m_table->rows()));
     } else if (!m_commandLine.exportPath.isEmpty()) {
         CsvWriter writer;
         if (!writer.write(*m_table, m_commandLine.exportPath)) {
@@ -176,7 +155,8 @@ void BatchRun::handleFinished(const ScanOutcome &outcome)
                 reportText(m_commandLine.exportPath), reportText(writer.errorString())));
             return;
         }
-        printError(u"wrote %1 works to %2"_s.arg(m_table->rows()).arg(reportText(m_commandLine.exportPath)));
+        console::printLine(
+            u"wrote %1 works to %2"_s.arg(m_table->rows()).arg(reportText(m_commandLine.exportPath)));
     }
     if (!m_commandLine.changesPath.isEmpty() && !writeChanges(saved))
         return;
@@ -213,12 +193,12 @@ void BatchRun::handleTextsSaved(const DownloadOutcome &outcome)
                  .arg(reportText(outcome.firstErrorString)));
         return;
     }
-    printError(u"saved %1 texts in %2"_s.arg(outcome.saved).arg(reportText(outcome.folder)));
+    console::printLine(u"saved %1 texts in %2"_s.arg(outcome.saved).arg(reportText(outcome.folder)));
     emit exitRequested(0);
 }
 
 void BatchRun::fail(const QString &line)
 {
-    printError(line);
+    console::printLine(line);
     emit exitRequested(1);
 }

@@ -11,13 +11,16 @@ class Browser;
 class DownloadList;
 class DownloadRun;
 class ScanController;
+class ScanSession;
+struct ScanSaved;
 struct DownloadOutcome;
 struct ScanOutcome;
 struct ScanStop;
 
 // One unattended scan: the same controller and finishing pass as the window, progress on standard
 // error, the table written as CSV at the end and, when asked, the text of every work saved as the
-// window's download run saves it. Ends with exitRequested(code): 0 done, 1 failed.
+// window's download run saves it; the scan is saved to the history as the window saves it. Ends with
+// exitRequested(code): 0 done, 1 failed.
 class BatchRun : public QObject
 {
     Q_OBJECT
@@ -35,15 +38,14 @@ signals:
     void exitRequested(int code);
 
 private:
-    history::SaveResult saveToHistory(const ScanOutcome &outcome);
-    bool writeChanges(const history::SaveResult &saved);
+    bool writeChanges(const ScanSaved &saved);
     void handleFinished(const ScanOutcome &outcome);
     void saveTexts();
     void handleTextsSaved(const DownloadOutcome &outcome);
     void fail(const QString &line);
 
     CommandLine m_commandLine;
-    history::HistoryStore *m_history = nullptr;
+    ScanSession *m_session = nullptr; // saves the finished scan to the history, if this run keeps one
     StatsTable *m_table = nullptr;
     ScanController *m_scan = nullptr;
     DownloadList *m_texts = nullptr;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "salesrun.h"
 
+#include "cli/console.h"
 #include "cli/historyopen.h"
 #include "cli/reportline.h"
 #include "earnings/earningscsvwriter.h"
@@ -17,12 +18,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void printError(const QString &line)
-{
-    std::fputs(qPrintable(line + u'\n'), stderr);
-    std::fflush(stderr);
-}
-
 QString rowsText(qsizetype rows)
 {
     return rows == 1 ? u"1 row"_s : u"%1 rows"_s.arg(rows);
@@ -33,12 +28,12 @@ bool writeEarnings(const CommandLine &cl, const history::HistoryStore &store)
 {
     const history::Read<history::EarningsData> data = store.earningsData();
     if (!data.ok) {
-        printError(u"tallywick: the earnings were not written, the history could not be read: "_s
+        console::printLine(u"tallywick: the earnings were not written, the history could not be read: "_s
             + reportText(data.errorString));
         return false;
     }
     if (data.value.lines.isEmpty())
-        printError(
+        console::printLine(
             u"the history holds no sales lines yet: take the sales reports in with --import-sales FILE..."_s);
     const QList<earnings::Link> links = earnings::linkLines(data.value.lines, data.value.works);
     const QList<earnings::EarningsRow> rows = earnings::earningsRows(
@@ -50,21 +45,22 @@ bool writeEarnings(const CommandLine &cl, const history::HistoryStore &store)
         if (!out.open(
                 STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle)
             || !writer.write(rows, &out)) {
-            printError(u"tallywick: could not write the earnings to standard output: %1"_s.arg(
+            console::printLine(u"tallywick: could not write the earnings to standard output: %1"_s.arg(
                 reportText(writer.errorString().isEmpty() ? out.errorString() : writer.errorString())));
             return false;
         }
         out.close();
         std::fflush(stdout);
-        printError(u"wrote the earnings (%1) to standard output"_s.arg(rowsText(rows.size())));
+        console::printLine(u"wrote the earnings (%1) to standard output"_s.arg(rowsText(rows.size())));
         return true;
     }
     if (!writer.write(rows, cl.earningsPath)) {
-        printError(u"tallywick: could not write %1: %2; choose another file or folder"_s.arg(
+        console::printLine(u"tallywick: could not write %1: %2; choose another file or folder"_s.arg(
             reportText(cl.earningsPath), reportText(writer.errorString())));
         return false;
     }
-    printError(u"wrote the earnings (%1) to %2"_s.arg(rowsText(rows.size()), reportText(cl.earningsPath)));
+    console::printLine(
+        u"wrote the earnings (%1) to %2"_s.arg(rowsText(rows.size()), reportText(cl.earningsPath)));
     return true;
 }
 
@@ -77,12 +73,12 @@ int runSales(const CommandLine &cl)
         return 1;
     history::HistoryStore store(historyPathOf(cl));
     if (!store.isOpen()) {
-        printError(u"tallywick: the history is off: %1"_s.arg(reportText(store.errorString())));
+        console::printLine(u"tallywick: the history is off: %1"_s.arg(reportText(store.errorString())));
         return 1;
     }
     int rc = 0;
     for (const history::SalesImportResult &r : store.importSalesReports(cl.salesFiles)) {
-        printError(reportText(r.message()));
+        console::printLine(reportText(r.message()));
         if (!r.ok)
             rc = 1;
     }

@@ -11,8 +11,10 @@
 #include "app/historytab.h"
 #include "app/mainwindow.h"
 #include "app/statusline.h"
+#include "app/windowrun.h"
 #include "browser/panedownloads.h"
 #include "browser/webenginebrowser.h"
+#include "cli/commandline.h"
 #include "download/downloadlist.h"
 #include "download/downloadrun.h"
 #include "e2esupport.h"
@@ -22,20 +24,29 @@
 #include "samplemarket.h"
 #include "scan/scancontroller.h"
 #include "scan/statstable.h"
+#include "settings/settings.h"
+#include "shops/shoplist.h"
 
 #include <QApplication>
 #include <QChart>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -64,6 +75,7 @@ class TestDemo : public QObject
 private slots:
     void windowShowsTheTabsAndTheTable();
     void restartKeepsTheSignIn();
+    void demoKeepsItsOwnSettings();
 };
 
 void TestDemo::windowShowsTheTabsAndTheTable()
@@ -248,6 +260,80 @@ void TestDemo::restartKeepsTheSignIn()
     // Without "Remember me" the sign-in ended with the first run.
     QCOMPARE(runPaneChild(other, again.siteRootText() + u"/mybubble"_s).address,
         again.siteRootText() + u"/signin"_s);
+}
+
+void TestDemo::demoKeepsItsOwnSettings()
+{
+    // The user's own folders are the test's: the demo must leave their settings file as it was.
+    QTemporaryDir home;
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        qputenv(name, QFile::encodeName(home.filePath(QString::fromLatin1(name))));
+    const QString userSettings = Settings::defaultPath();
+    QVERIFY(userSettings.startsWith(home.path()));
+    QVERIFY(QDir().mkpath(QFileInfo(userSettings).absolutePath()));
+    {
+        QSettings user(userSettings, QSettings::IniFormat);
+        user.setValue(u"history/split"_s, QByteArray("the user's own"));
+    }
+    const QByteArray before = [&] {
+        QFile f(userSettings);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    QVERIFY(!before.isEmpty());
+
+    QString demoSettings;
+    QByteArray keptInTheDemo;
+    bool dragged = false;
+    // Once the demo's window is up: the History tab's divider moved and a download choice made, as a
+    // person does, then the window closed.
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        MainWindow *window = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *m = qobject_cast<MainWindow *>(w); m && m->isVisible())
+                window = m;
+        }
+        if (!window)
+            return;
+        auto *tabs = window->findChild<QTabWidget *>(u"SSTab1"_s);
+        tabs->setCurrentWidget(window->historyTab());
+        QSplitter *split = window->historyTab()->splitter();
+        if (!split || !split->isVisible() || split->height() < 200)
+            return;
+        poll.stop();
+        QSplitterHandle *handle = split->handle(1);
+        const QPoint from(handle->width() / 2, handle->height() / 2);
+        const QPoint to = from + QPoint(0, 40);
+        QMouseEvent press(QEvent::MouseButtonPress, from, handle->mapToGlobal(from), Qt::LeftButton,
+            Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(handle, &press);
+        QMouseEvent move(
+            QEvent::MouseMove, to, handle->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(handle, &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, to, handle->mapToGlobal(to), Qt::LeftButton,
+            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(handle, &release);
+        dragged = true;
+        DownloadBar::setImportsWithoutAsking(true);
+        demoSettings = Settings::instance().path();
+        keptInTheDemo = QSettings(demoSettings, QSettings::IniFormat).value(u"history/split"_s).toByteArray();
+        window->close();
+    });
+    poll.start(100);
+    CommandLine cl = parseCommandLine({u"tallywick"_s, u"--demo"_s});
+    QCOMPARE(cl.mode, CommandLine::Mode::Demo);
+    shops::ShopList userShops;
+    QCOMPARE(runWindow(cl, &userShops, cl.SiteRoot), 0);
+    QVERIFY(dragged);
+    // The demo kept what was chosen in a file of its own, and the user's file is as it was.
+    QVERIFY2(!demoSettings.startsWith(QFileInfo(userSettings).absolutePath()), qPrintable(demoSettings));
+    QVERIFY(!keptInTheDemo.isEmpty());
+    QVERIFY(keptInTheDemo != "the user's own");
+    QFile after(userSettings);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), before);
+    QCOMPARE(Settings::instance().path(), userSettings);
+    QVERIFY(!DownloadBar::importsWithoutAsking());
 }
 
 TALLYWICK_WEBENGINE_TEST_MAIN(TestDemo)

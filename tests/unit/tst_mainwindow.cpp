@@ -14,10 +14,12 @@
 #include "download/downloadlist.h"
 #include "download/downloadrun.h"
 #include "history/historystore.h"
+#include "listingpages.h"
 #include "scan/listingreader.h"
 #include "scan/scancontroller.h"
 #include "scan/statstable.h"
 #include "scriptedbrowser.h"
+#include "session/scansession.h"
 #include "shops/shoplist.h"
 #include "text/numberformat.h"
 
@@ -76,6 +78,8 @@ private slots:
     void tabOrder();
     void historyIsReadAfterTheFirstPage_data();
     void historyIsReadAfterTheFirstPage();
+    void scanEndsInItsOrder_data();
+    void scanEndsInItsOrder();
     void switchingShowsTheOtherShop();
     void switchingIsRefusedWhileBusy_data();
     void switchingIsRefusedWhileBusy();
@@ -715,6 +719,56 @@ void TestMainWindow::historyIsReadAfterTheFirstPage()
     QVERIFY2(
         earnings->noticeText().startsWith(u"Import sales reports: "_s), qPrintable(earnings->noticeText()));
     QVERIFY(earnings->importButton()->isEnabled());
+    m_window.reset();
+}
+
+void TestMainWindow::scanEndsInItsOrder_data()
+{
+    QTest::addColumn<bool>("completes");
+    QTest::addColumn<QStringList>("order");
+    QTest::newRow("every page read") << true
+                                     << QStringList {u"saved (busy)"_s, u"Stats tab (busy)"_s,
+                                            u"Tallywick Stats - Done (busy)"_s};
+    QTest::newRow("stopped") << false
+                             << QStringList {u"Stats tab (busy)"_s, u"Tallywick Stats - Stopped (busy)"_s};
+}
+
+void TestMainWindow::scanEndsInItsOrder()
+{
+    // The end of a scan as the window has always shown it: the table finished and saved under the busy
+    // pointer, the Stats tab, the caption, and only then the default pointer.
+    QFETCH(bool, completes);
+    QFETCH(QStringList, order);
+    QTemporaryDir dir;
+    history::HistoryStore store(dir.filePath(u"history.sqlite"_s));
+    m_window.reset();
+    m_window = std::make_unique<MainWindow>(
+        u"http://127.0.0.1:1"_s, MainWindow::Panes {&m_b1, new QWidget, &m_b2, new QWidget}, &store);
+    m_window->show();
+    m_b1.setPage(u"http://127.0.0.1:1/mybubble/art"_s,
+        completes ? listingPage(2, u"A"_s) : QStringLiteral("<p>Not a listing</p>"));
+    QStringList seen;
+    const auto note = [&seen](const QString &what) {
+        seen.append(what + (QApplication::overrideCursor() ? u" (busy)"_s : u" (idle)"_s));
+    };
+    auto *tabs = m_window->findChild<QTabWidget *>(u"SSTab1"_s);
+    connect(tabs, &QTabWidget::currentChanged, this, [&](int index) {
+        if (tabs->tabText(index) == u"Stats"_s)
+            note(u"Stats tab"_s);
+    });
+    connect(m_window.get(), &QWidget::windowTitleChanged, this, [&](const QString &title) {
+        if (title.endsWith(u" - Done"_s) || title.endsWith(u" - Stopped"_s))
+            note(title);
+    });
+    connect(m_window->session(), &ScanSession::scanSaved, this, [&] { note(u"saved"_s); });
+    m_window->findChild<QPushButton *>(u"cmdGO"_s)->click();
+    QVERIFY(QApplication::overrideCursor());
+    m_b1.complete();
+    QTRY_COMPARE(seen, order);
+    QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(m_window->windowTitle(), order.constLast().chopped(7));
+    if (!completes)
+        closeMessage();
     m_window.reset();
 }
 
