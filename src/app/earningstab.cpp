@@ -4,6 +4,7 @@
 #include "app/accessibility.h"
 #include "app/earningschart.h"
 #include "app/earningsworksmodel.h"
+#include "session/salesimport.h"
 
 #include <QChart>
 #include <QChartView>
@@ -556,7 +557,7 @@ void EarningsTab::importFiles(const QStringList &paths)
         emit statusMessage(why);
         return;
     }
-    const QList<history::SalesImportResult> results = m_store->importSalesReports(paths);
+    const QList<history::SalesImportResult> results = session::importSalesReports(*m_store, paths);
     m_importMessages.clear();
     qsizetype taken = 0;
     for (const history::SalesImportResult &r : results) {

@@ -5,6 +5,7 @@
 #include "earnings/salesreportreader.h"
 #include "earnings/worklinker.h"
 #include "history/historystore.h"
+#include "session/salesimport.h"
 #include "text/numberformat.h"
 
 #include <QBuffer>
@@ -217,7 +218,7 @@ void TestHistorySales::importCounts()
     QStringList paths;
     for (const QString &f : files)
         paths.append(fixture(f));
-    const QList<SalesImportResult> results = store.importSalesReports(paths);
+    const QList<SalesImportResult> results = session::importSalesReports(store, paths);
     QCOMPARE(results.size(), files.size());
     for (qsizetype i = 0; i < results.size(); ++i) {
         QCOMPARE(results.at(i).path, paths.at(i));
@@ -254,7 +255,7 @@ void TestHistorySales::overlappingReportsDoNotDoubleUnits()
         const QList<earnings::Link> links = earnings::linkLines(data.value.lines, data.value.works);
         return csvOf(earnings::earningsRows(data.value.lines, links, data.value.works, earnings::Period()));
     };
-    QVERIFY(store.importSalesReport(fixture(u"sales-2023-07-to-12.csv"_s)).ok);
+    QVERIFY(session::importSalesReport(store, fixture(u"sales-2023-07-to-12.csv"_s)).ok);
     // "on hold" and "to be paid" count as sold; only the cancelled line counts nowhere.
     const QByteArray header = "\"Title\",\"Item\",\"Match\",\"Currency\",\"Units\",\"Earnings\",\"Retail\","
                               "\"Last sold\",\"Views\",\"Earnings per 1000 views\"\r\n";
@@ -268,7 +269,7 @@ void TestHistorySales::overlappingReportsDoNotDoubleUnits()
                                "work\",\"USD\",\"1\",\"3.00\",\"15.00\",\"2023-12-01\",\"\",\"\"\r\n";
     QCOMPARE(sums(), header + maid + tom + unknown);
     // The overlapping quarter: statuses change, one line is new, no unit is counted twice.
-    QVERIFY(store.importSalesReport(fixture(u"sales-2023-10-to-12.csv"_s)).ok);
+    QVERIFY(session::importSalesReport(store, fixture(u"sales-2023-10-to-12.csv"_s)).ok);
     const QByteArray owl = "\"The Owl\",\"http://127.0.0.1:8080/works/5-owl/edit\",\"work\",\"USD\",\"1\","
                            "\"4.50\",\"22.50\",\"2023-12-30\",\"3\",\"1500.00\"\r\n";
     QCOMPARE(sums(), header + maid + tom + owl + unknown);
@@ -279,7 +280,7 @@ void TestHistorySales::overlappingReportsDoNotDoubleUnits()
     QVERIFY(line1004 != data.value.lines.end());
     QCOMPARE(line1004->status, u"paid"_s);
     // Both half-year reports again, the earlier last: it gives the statuses back, the units stay.
-    QCOMPARE(store.importSalesReport(fixture(u"sales-2023-07-to-12.csv"_s)).counts,
+    QCOMPARE(session::importSalesReport(store, fixture(u"sales-2023-07-to-12.csv"_s)).counts,
         (earnings::MergeCounts {0, 5, 2}));
     QCOMPARE(sums(), header + maid + tom + owl + unknown);
     QCOMPARE(countOf(store, u"sales_lines"_s), 8);
@@ -338,9 +339,9 @@ void TestHistorySales::refusedFileKeepsNothing()
         f.write(content);
     }
     HistoryStore store(dbPath());
-    QVERIFY(store.importSalesReport(fixture(u"sales-2023-07-to-12.csv"_s)).ok);
+    QVERIFY(session::importSalesReport(store, fixture(u"sales-2023-07-to-12.csv"_s)).ok);
     const QStringList before = shown(store.earningsData().value.lines);
-    const SalesImportResult r = store.importSalesReport(path);
+    const SalesImportResult r = session::importSalesReport(store, path);
     QVERIFY(!r.ok);
     QCOMPARE(r.errorLine, errorLine);
     QCOMPARE(r.errorString, errorString);
@@ -350,7 +351,7 @@ void TestHistorySales::refusedFileKeepsNothing()
     QCOMPARE(shown(store.earningsData().value.lines), before);
     QCOMPARE(countOf(store, u"sales_reports"_s), 1);
     // The history takes the next report as if nothing had happened.
-    QCOMPARE(store.importSalesReport(fixture(u"sales-2023-10-to-12.csv"_s)).counts,
+    QCOMPARE(session::importSalesReport(store, fixture(u"sales-2023-10-to-12.csv"_s)).counts,
         (earnings::MergeCounts {1, 1, 2}));
 }
 
@@ -373,7 +374,7 @@ void TestHistorySales::textsReadBackAsWritten()
     const earnings::SalesReport read = earnings::readSalesReportFile(path);
     QVERIFY2(read.ok, qPrintable(read.message()));
     HistoryStore store(dbPath());
-    QVERIFY(store.importSalesReport(path).ok);
+    QVERIFY(session::importSalesReport(store, path).ok);
     const Read<EarningsData> data = store.earningsData();
     QVERIFY2(data.ok, qPrintable(data.errorString));
     QCOMPARE(shown(data.value.lines), shown(read.lines));
@@ -384,7 +385,7 @@ void TestHistorySales::textsReadBackAsWritten()
 void TestHistorySales::damagedLineIsNotRead()
 {
     HistoryStore store(dbPath());
-    QVERIFY(store.importSalesReport(fixture(u"sales-2023-07-to-12.csv"_s)).ok);
+    QVERIFY(session::importSalesReport(store, fixture(u"sales-2023-07-to-12.csv"_s)).ok);
     QSqlQuery q(QSqlDatabase::database(store.connectionName()));
     QVERIFY(q.exec(u"UPDATE sales_lines SET quantity = 'many' WHERE order_number = 1002"_s));
     const Read<EarningsData> data = store.earningsData();
@@ -455,7 +456,7 @@ void TestHistorySales::changedByAnotherHand()
     };
     const QString half = u"sales-2023-07-to-12.csv"_s;
     HistoryStore store(dbPath());
-    QVERIFY(store.importSalesReport(fixture(half)).ok);
+    QVERIFY(session::importSalesReport(store, fixture(half)).ok);
     QCOMPARE(countOf(store, u"sales_packed_state"_s), 1);
     QSqlQuery q(QSqlDatabase::database(store.connectionName()));
     QVERIFY2(q.exec(change), qPrintable(q.lastError().text()));
@@ -465,7 +466,7 @@ void TestHistorySales::changedByAnotherHand()
     QCOMPARE(shown(data.value.lines), expected({half}));
     // The next report packs the lines again, as they now stand.
     const QString quarter = u"sales-2023-10-to-12.csv"_s;
-    QVERIFY(store.importSalesReport(fixture(quarter)).ok);
+    QVERIFY(session::importSalesReport(store, fixture(quarter)).ok);
     QCOMPARE(countOf(store, u"sales_packed_state"_s), 1);
     // Whole again: the ranges hold every line the table holds, so the next read is the packed one.
     QVERIFY(q.exec(u"SELECT (SELECT sum(lines) FROM sales_packed), (SELECT lines FROM sales_packed_state), "
@@ -503,7 +504,7 @@ void TestHistorySales::migrationFromSecondSchema()
         QCOMPARE(store.readings(art.at(1).id).value.size(), 2);
         QCOMPARE(countOf(store, u"sales_lines"_s), 0);
         // The new tables take reports.
-        QCOMPARE(store.importSalesReport(fixture(u"sales-2023-07-to-12.csv"_s)).counts,
+        QCOMPARE(session::importSalesReport(store, fixture(u"sales-2023-07-to-12.csv"_s)).counts,
             (earnings::MergeCounts {7, 0, 0}));
     }
     // Opening it again does not migrate twice, and keeps the lines.
@@ -616,13 +617,13 @@ void TestHistorySales::fullDiskKeepsEarlierReports()
     }
     {
         HistoryStore store(dbPath());
-        QVERIFY(store.importSalesReport(fixture(u"sales-2023-07-to-12.csv"_s)).ok);
+        QVERIFY(session::importSalesReport(store, fixture(u"sales-2023-07-to-12.csv"_s)).ok);
         const qint64 room
             = std::max(QFileInfo(dbPath() + u"-wal"_s).size(), QFileInfo(dbPath()).size()) + 8192;
         FileSizeLimit limit {rlim_t(room)};
         if (!limit.active())
             QSKIP("The file size limit cannot be set here");
-        const SalesImportResult r = store.importSalesReport(big);
+        const SalesImportResult r = session::importSalesReport(store, big);
         QVERIFY(!r.ok);
         QCOMPARE(r.errorLine, 0);
         QVERIFY2(r.errorString.contains(dbPath()), qPrintable(r.errorString));
@@ -639,7 +640,7 @@ void TestHistorySales::fullDiskKeepsEarlierReports()
     QCOMPARE(countOf(store, u"sales_lines"_s), 7);
     QCOMPARE(countOf(store, u"sales_reports"_s), 1);
     // With room again, the report goes in.
-    QCOMPARE(store.importSalesReport(big).counts, (earnings::MergeCounts {20000, 0, 0}));
+    QCOMPARE(session::importSalesReport(store, big).counts, (earnings::MergeCounts {20000, 0, 0}));
 }
 
 void TestHistorySales::historyOff()
@@ -648,7 +649,8 @@ void TestHistorySales::historyOff()
     QVERIFY(QDir().mkpath(dbPath()));
     HistoryStore store(dbPath());
     QVERIFY(!store.isOpen());
-    const QList<SalesImportResult> results = store.importSalesReports({fixture(u"sales-aud.csv"_s)});
+    const QList<SalesImportResult> results
+        = session::importSalesReports(store, {fixture(u"sales-aud.csv"_s)});
     QCOMPARE(results.size(), 1);
     QVERIFY(!results.at(0).ok);
     QCOMPARE(results.at(0).errorString, store.errorString());
