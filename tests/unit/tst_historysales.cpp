@@ -148,6 +148,8 @@ private slots:
     void overlappingReportsDoNotDoubleUnits();
     void refusedFileKeepsNothing_data();
     void refusedFileKeepsNothing();
+    void ledgerTakesLinesInOneTransaction_data();
+    void ledgerTakesLinesInOneTransaction();
     void textsReadBackAsWritten();
     void damagedLineIsNotRead();
     void changedByAnotherHand_data();
@@ -353,6 +355,53 @@ void TestHistorySales::refusedFileKeepsNothing()
     // The history takes the next report as if nothing had happened.
     QCOMPARE(session::importSalesReport(store, fixture(u"sales-2023-10-to-12.csv"_s)).counts,
         (earnings::MergeCounts {1, 1, 2}));
+}
+
+void TestHistorySales::ledgerTakesLinesInOneTransaction_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::newRow("committed") << u"commit"_s;
+    QTest::newRow("refused after its lines") << u"refuse"_s;
+    QTest::newRow("let go unfinished") << u"drop"_s;
+}
+
+void TestHistorySales::ledgerTakesLinesInOneTransaction()
+{
+    QFETCH(QString, end);
+    // The lines as a reader gives them, handed over in batches that do not divide them evenly.
+    QFile file(fixture(u"sales-2023-07-to-12.csv"_s));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    earnings::SalesReportReader reader(file);
+    QList<earnings::SalesLine> lines;
+    earnings::SalesLine line;
+    while (reader.readNext(line))
+        lines.append(line);
+    QVERIFY(!reader.failed());
+    QVERIFY(lines.size() > 3);
+
+    HistoryStore store(dbPath());
+    std::unique_ptr<SalesImport> import = store.beginSalesImport(file.fileName(), lines.size());
+    QVERIFY(import->isOn());
+    for (qsizetype at = 0; at < lines.size(); at += 3)
+        QVERIFY(import->add(lines.mid(at, 3)));
+    if (end == u"commit"_s) {
+        const SalesImportResult r = import->commit(reader.currency());
+        QVERIFY2(r.ok, qPrintable(r.errorString));
+        QCOMPARE(r.counts, (earnings::MergeCounts {lines.size(), 0, 0}));
+    } else if (end == u"refuse"_s) {
+        const SalesImportResult r = import->refuse(7, u"the reader's reason"_s);
+        QVERIFY(!r.ok);
+        QCOMPARE(r.errorLine, qsizetype(7));
+        QCOMPARE(r.errorString, u"line 7: the reader's reason"_s);
+    }
+    // Committed or refused, it takes nothing more; let go, it rolls back.
+    QCOMPARE(import->isOn(), end == u"drop"_s);
+    import.reset();
+    const bool kept = end == u"commit"_s;
+    QCOMPARE(countOf(store, u"sales_reports"_s), kept ? 1 : 0);
+    QCOMPARE(store.earningsData().value.lines.size(), kept ? lines.size() : 0);
+    // Whatever became of it, the next report goes in whole.
+    QVERIFY(session::importSalesReport(store, fixture(u"sales-2023-10-to-12.csv"_s)).ok);
 }
 
 void TestHistorySales::textsReadBackAsWritten()
