@@ -8,6 +8,7 @@
 #include "earnings/salesreportreader.h"
 #include "earnings/worklinker.h"
 #include "history/historystore.h"
+#include "session/salesimport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -181,7 +182,7 @@ void importReport100k(benchmark::State &state)
         state.PauseTiming();
         auto store = std::make_unique<history::HistoryStore>(dir.filePath(u"h%1.sqlite"_s.arg(++round)));
         state.ResumeTiming();
-        const history::SalesImportResult r = store->importSalesReport(path);
+        const history::SalesImportResult r = session::importSalesReport(*store, path);
         if (!r.ok || r.counts.newLines != kLines)
             state.SkipWithError(qPrintable(r.message()));
         state.PauseTiming();
@@ -197,9 +198,9 @@ void importKnownReport100k(benchmark::State &state)
     QTemporaryDir dir;
     const QString path = reportFile(dir);
     history::HistoryStore store(dir.filePath(u"h.sqlite"_s));
-    store.importSalesReport(path);
+    session::importSalesReport(store, path);
     for (auto _ : state) {
-        const history::SalesImportResult r = store.importSalesReport(path);
+        const history::SalesImportResult r = session::importSalesReport(store, path);
         if (!r.ok || r.counts.known != kLines)
             state.SkipWithError(qPrintable(r.message()));
     }
@@ -226,7 +227,7 @@ void earningsOfTheHistory100kTo10k(benchmark::State &state)
     }
     for (int day = 0; day < 30; ++day)
         store.saveScan(Category::Art, QDateTime(QDate(2024, 1, 1).addDays(day), QTime(12, 0)), rows, false);
-    store.importSalesReport(reportFile(dir));
+    session::importSalesReport(store, reportFile(dir));
     qsizetype lines = 0, rowCount = 0;
     for (auto _ : state) {
         const history::Read<history::EarningsData> data = store.earningsData();
@@ -248,7 +249,7 @@ void earningsData100kTo10k(benchmark::State &state)
 {
     QTemporaryDir dir;
     history::HistoryStore store(dir.filePath(u"h.sqlite"_s));
-    store.importSalesReport(reportFile(dir));
+    session::importSalesReport(store, reportFile(dir));
     for (auto _ : state)
         benchmark::DoNotOptimize(store.earningsData().value.lines.size());
 }

@@ -5,7 +5,7 @@
 // reads back as the same rows (in the doubled form, whatever form it came in).
 #include "fuzzsupport.h"
 
-#include "history/exportreader.h"
+#include "history/scans/exportreader.h"
 #include "outputs/csvwriter.h"
 #include "scan/statstable.h"
 

@@ -8,6 +8,7 @@
 #include "earnings/earningsrows.h"
 #include "earnings/worklinker.h"
 #include "history/historystore.h"
+#include "session/salesimport.h"
 
 #include <QFile>
 
@@ -77,7 +78,7 @@ int runSales(const CommandLine &cl)
         return 1;
     }
     int rc = 0;
-    for (const history::SalesImportResult &r : store.importSalesReports(cl.salesFiles)) {
+    for (const history::SalesImportResult &r : session::importSalesReports(store, cl.salesFiles)) {
         console::printLine(reportText(r.message()));
         if (!r.ok)
             rc = 1;

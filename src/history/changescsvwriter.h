@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "comparison.h"
+#include "history/scans/comparison.h"
 
 #include <QList>
 #include <QString>

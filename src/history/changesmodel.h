@@ -3,7 +3,7 @@
 
 #include "scan/sortabletablemodel.h"
 
-#include "comparison.h"
+#include "history/scans/comparison.h"
 
 #include <QAbstractTableModel>
 #include <QList>

@@ -2,6 +2,7 @@
 #include "scansession.h"
 
 #include "scan/scancontroller.h"
+#include "session/salesimport.h"
 
 #include <algorithm>
 
@@ -63,7 +64,7 @@ QList<history::SalesImportResult> ScanSession::importSalesReports(const QStringL
 {
     if (!m_store)
         return {};
-    QList<history::SalesImportResult> results = m_store->importSalesReports(paths);
+    QList<history::SalesImportResult> results = session::importSalesReports(*m_store, paths);
     const bool taken = std::any_of(
         results.cbegin(), results.cend(), [](const history::SalesImportResult &r) { return r.ok; });
     if (taken)

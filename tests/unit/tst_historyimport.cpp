@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "history/exportreader.h"
 #include "history/historystore.h"
+#include "history/scans/exportreader.h"
 #include "outputs/csvwriter.h"
 
 #include <QDir>

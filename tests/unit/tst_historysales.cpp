@@ -5,6 +5,7 @@
 #include "earnings/salesreportreader.h"
 #include "earnings/worklinker.h"
 #include "history/historystore.h"
+#include "session/salesimport.h"
 #include "text/numberformat.h"
 
 #include <QBuffer>
@@ -147,6 +148,8 @@ private slots:
     void overlappingReportsDoNotDoubleUnits();
     void refusedFileKeepsNothing_data();
     void refusedFileKeepsNothing();
+    void ledgerTakesLinesInOneTransaction_data();
+    void ledgerTakesLinesInOneTransaction();
     void textsReadBackAsWritten();
     void damagedLineIsNotRead();
     void changedByAnotherHand_data();
@@ -217,7 +220,7 @@ void TestHistorySales::importCounts()
     QStringList paths;
     for (const QString &f : files)
         paths.append(fixture(f));
-    const QList<SalesImportResult> results = store.importSalesReports(paths);
+    const QList<SalesImportResult> results = session::importSalesReports(store, paths);
     QCOMPARE(results.size(), files.size());
     for (qsizetype i = 0; i < results.size(); ++i) {
         QCOMPARE(results.at(i).path, paths.at(i));
@@ -254,7 +257,7 @@ void TestHistorySales::overlappingReportsDoNotDoubleUnits()
         const QList<earnings::Link> links = earnings::linkLines(data.value.lines, data.value.works);
         return csvOf(earnings::earningsRows(data.value.lines, links, data.value.works, earnings::Period()));
     };
-    QVERIFY(store.importSalesReport(fixture(u"sales-2023-07-to-12.csv"_s)).ok);
+    QVERIFY(session::importSalesReport(store, fixture(u"sales-2023-07-to-12.csv"_s)).ok);
     // "on hold" and "to be paid" count as sold; only the cancelled line counts nowhere.
     const QByteArray header = "\"Title\",\"Item\",\"Match\",\"Currency\",\"Units\",\"Earnings\",\"Retail\","
                               "\"Last sold\",\"Views\",\"Earnings per 1000 views\"\r\n";
@@ -268,7 +271,7 @@ void TestHistorySales::overlappingReportsDoNotDoubleUnits()
                                "work\",\"USD\",\"1\",\"3.00\",\"15.00\",\"2023-12-01\",\"\",\"\"\r\n";
     QCOMPARE(sums(), header + maid + tom + unknown);
     // The overlapping quarter: statuses change, one line is new, no unit is counted twice.
-    QVERIFY(store.importSalesReport(fixture(u"sales-2023-10-to-12.csv"_s)).ok);
+    QVERIFY(session::importSalesReport(store, fixture(u"sales-2023-10-to-12.csv"_s)).ok);
     const QByteArray owl = "\"The Owl\",\"http://127.0.0.1:8080/works/5-owl/edit\",\"work\",\"USD\",\"1\","
                            "\"4.50\",\"22.50\",\"2023-12-30\",\"3\",\"1500.00\"\r\n";
     QCOMPARE(sums(), header + maid + tom + owl + unknown);
@@ -279,7 +282,7 @@ void TestHistorySales::overlappingReportsDoNotDoubleUnits()
     QVERIFY(line1004 != data.value.lines.end());
     QCOMPARE(line1004->status, u"paid"_s);
     // Both half-year reports again, the earlier last: it gives the statuses back, the units stay.
-    QCOMPARE(store.importSalesReport(fixture(u"sales-2023-07-to-12.csv"_s)).counts,
+    QCOMPARE(session::importSalesReport(store, fixture(u"sales-2023-07-to-12.csv"_s)).counts,
         (earnings::MergeCounts {0, 5, 2}));
     QCOMPARE(sums(), header + maid + tom + owl + unknown);
     QCOMPARE(countOf(store, u"sales_lines"_s), 8);
@@ -338,9 +341,9 @@ void TestHistorySales::refusedFileKeepsNothing()
         f.write(content);
     }
     HistoryStore store(dbPath());
-    QVERIFY(store.importSalesReport(fixture(u"sales-2023-07-to-12.csv"_s)).ok);
+    QVERIFY(session::importSalesReport(store, fixture(u"sales-2023-07-to-12.csv"_s)).ok);
     const QStringList before = shown(store.earningsData().value.lines);
-    const SalesImportResult r = store.importSalesReport(path);
+    const SalesImportResult r = session::importSalesReport(store, path);
     QVERIFY(!r.ok);
     QCOMPARE(r.errorLine, errorLine);
     QCOMPARE(r.errorString, errorString);
@@ -350,8 +353,55 @@ void TestHistorySales::refusedFileKeepsNothing()
     QCOMPARE(shown(store.earningsData().value.lines), before);
     QCOMPARE(countOf(store, u"sales_reports"_s), 1);
     // The history takes the next report as if nothing had happened.
-    QCOMPARE(store.importSalesReport(fixture(u"sales-2023-10-to-12.csv"_s)).counts,
+    QCOMPARE(session::importSalesReport(store, fixture(u"sales-2023-10-to-12.csv"_s)).counts,
         (earnings::MergeCounts {1, 1, 2}));
+}
+
+void TestHistorySales::ledgerTakesLinesInOneTransaction_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::newRow("committed") << u"commit"_s;
+    QTest::newRow("refused after its lines") << u"refuse"_s;
+    QTest::newRow("let go unfinished") << u"drop"_s;
+}
+
+void TestHistorySales::ledgerTakesLinesInOneTransaction()
+{
+    QFETCH(QString, end);
+    // The lines as a reader gives them, handed over in batches that do not divide them evenly.
+    QFile file(fixture(u"sales-2023-07-to-12.csv"_s));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    earnings::SalesReportReader reader(file);
+    QList<earnings::SalesLine> lines;
+    earnings::SalesLine line;
+    while (reader.readNext(line))
+        lines.append(line);
+    QVERIFY(!reader.failed());
+    QVERIFY(lines.size() > 3);
+
+    HistoryStore store(dbPath());
+    std::unique_ptr<SalesImport> import = store.beginSalesImport(file.fileName(), lines.size());
+    QVERIFY(import->isOn());
+    for (qsizetype at = 0; at < lines.size(); at += 3)
+        QVERIFY(import->add(lines.mid(at, 3)));
+    if (end == u"commit"_s) {
+        const SalesImportResult r = import->commit(reader.currency());
+        QVERIFY2(r.ok, qPrintable(r.errorString));
+        QCOMPARE(r.counts, (earnings::MergeCounts {lines.size(), 0, 0}));
+    } else if (end == u"refuse"_s) {
+        const SalesImportResult r = import->refuse(7, u"the reader's reason"_s);
+        QVERIFY(!r.ok);
+        QCOMPARE(r.errorLine, qsizetype(7));
+        QCOMPARE(r.errorString, u"line 7: the reader's reason"_s);
+    }
+    // Committed or refused, it takes nothing more; let go, it rolls back.
+    QCOMPARE(import->isOn(), end == u"drop"_s);
+    import.reset();
+    const bool kept = end == u"commit"_s;
+    QCOMPARE(countOf(store, u"sales_reports"_s), kept ? 1 : 0);
+    QCOMPARE(store.earningsData().value.lines.size(), kept ? lines.size() : 0);
+    // Whatever became of it, the next report goes in whole.
+    QVERIFY(session::importSalesReport(store, fixture(u"sales-2023-10-to-12.csv"_s)).ok);
 }
 
 void TestHistorySales::textsReadBackAsWritten()
@@ -373,7 +423,7 @@ void TestHistorySales::textsReadBackAsWritten()
     const earnings::SalesReport read = earnings::readSalesReportFile(path);
     QVERIFY2(read.ok, qPrintable(read.message()));
     HistoryStore store(dbPath());
-    QVERIFY(store.importSalesReport(path).ok);
+    QVERIFY(session::importSalesReport(store, path).ok);
     const Read<EarningsData> data = store.earningsData();
     QVERIFY2(data.ok, qPrintable(data.errorString));
     QCOMPARE(shown(data.value.lines), shown(read.lines));
@@ -384,7 +434,7 @@ void TestHistorySales::textsReadBackAsWritten()
 void TestHistorySales::damagedLineIsNotRead()
 {
     HistoryStore store(dbPath());
-    QVERIFY(store.importSalesReport(fixture(u"sales-2023-07-to-12.csv"_s)).ok);
+    QVERIFY(session::importSalesReport(store, fixture(u"sales-2023-07-to-12.csv"_s)).ok);
     QSqlQuery q(QSqlDatabase::database(store.connectionName()));
     QVERIFY(q.exec(u"UPDATE sales_lines SET quantity = 'many' WHERE order_number = 1002"_s));
     const Read<EarningsData> data = store.earningsData();
@@ -455,7 +505,7 @@ void TestHistorySales::changedByAnotherHand()
     };
     const QString half = u"sales-2023-07-to-12.csv"_s;
     HistoryStore store(dbPath());
-    QVERIFY(store.importSalesReport(fixture(half)).ok);
+    QVERIFY(session::importSalesReport(store, fixture(half)).ok);
     QCOMPARE(countOf(store, u"sales_packed_state"_s), 1);
     QSqlQuery q(QSqlDatabase::database(store.connectionName()));
     QVERIFY2(q.exec(change), qPrintable(q.lastError().text()));
@@ -465,7 +515,7 @@ void TestHistorySales::changedByAnotherHand()
     QCOMPARE(shown(data.value.lines), expected({half}));
     // The next report packs the lines again, as they now stand.
     const QString quarter = u"sales-2023-10-to-12.csv"_s;
-    QVERIFY(store.importSalesReport(fixture(quarter)).ok);
+    QVERIFY(session::importSalesReport(store, fixture(quarter)).ok);
     QCOMPARE(countOf(store, u"sales_packed_state"_s), 1);
     // Whole again: the ranges hold every line the table holds, so the next read is the packed one.
     QVERIFY(q.exec(u"SELECT (SELECT sum(lines) FROM sales_packed), (SELECT lines FROM sales_packed_state), "
@@ -503,7 +553,7 @@ void TestHistorySales::migrationFromSecondSchema()
         QCOMPARE(store.readings(art.at(1).id).value.size(), 2);
         QCOMPARE(countOf(store, u"sales_lines"_s), 0);
         // The new tables take reports.
-        QCOMPARE(store.importSalesReport(fixture(u"sales-2023-07-to-12.csv"_s)).counts,
+        QCOMPARE(session::importSalesReport(store, fixture(u"sales-2023-07-to-12.csv"_s)).counts,
             (earnings::MergeCounts {7, 0, 0}));
     }
     // Opening it again does not migrate twice, and keeps the lines.
@@ -616,13 +666,13 @@ void TestHistorySales::fullDiskKeepsEarlierReports()
     }
     {
         HistoryStore store(dbPath());
-        QVERIFY(store.importSalesReport(fixture(u"sales-2023-07-to-12.csv"_s)).ok);
+        QVERIFY(session::importSalesReport(store, fixture(u"sales-2023-07-to-12.csv"_s)).ok);
         const qint64 room
             = std::max(QFileInfo(dbPath() + u"-wal"_s).size(), QFileInfo(dbPath()).size()) + 8192;
         FileSizeLimit limit {rlim_t(room)};
         if (!limit.active())
             QSKIP("The file size limit cannot be set here");
-        const SalesImportResult r = store.importSalesReport(big);
+        const SalesImportResult r = session::importSalesReport(store, big);
         QVERIFY(!r.ok);
         QCOMPARE(r.errorLine, 0);
         QVERIFY2(r.errorString.contains(dbPath()), qPrintable(r.errorString));
@@ -639,7 +689,7 @@ void TestHistorySales::fullDiskKeepsEarlierReports()
     QCOMPARE(countOf(store, u"sales_lines"_s), 7);
     QCOMPARE(countOf(store, u"sales_reports"_s), 1);
     // With room again, the report goes in.
-    QCOMPARE(store.importSalesReport(big).counts, (earnings::MergeCounts {20000, 0, 0}));
+    QCOMPARE(session::importSalesReport(store, big).counts, (earnings::MergeCounts {20000, 0, 0}));
 }
 
 void TestHistorySales::historyOff()
@@ -648,7 +698,8 @@ void TestHistorySales::historyOff()
     QVERIFY(QDir().mkpath(dbPath()));
     HistoryStore store(dbPath());
     QVERIFY(!store.isOpen());
-    const QList<SalesImportResult> results = store.importSalesReports({fixture(u"sales-aud.csv"_s)});
+    const QList<SalesImportResult> results
+        = session::importSalesReports(store, {fixture(u"sales-aud.csv"_s)});
     QCOMPARE(results.size(), 1);
     QVERIFY(!results.at(0).ok);
     QCOMPARE(results.at(0).errorString, store.errorString());

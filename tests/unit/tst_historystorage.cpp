@@ -2,8 +2,8 @@
 // How the history keeps scans: a reading only where a work changed, a list of places per scan, the
 // move of files of the older form into it, and every scan read back as it was saved.
 #include "history/historystore.h"
-#include "history/savesteps.h"
-#include "history/worklist.h"
+#include "history/scans/savesteps.h"
+#include "history/scans/worklist.h"
 #include "oldhistory.h"
 #include "text/numberformat.h"
 

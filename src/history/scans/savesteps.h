@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The steps a save of the history is made of, for the store alone: the transaction that rolls back
-// unless committed, the counts of a row as the history holds them, the scan's totals, and the
-// readings written as they come.
+// The steps a save of the history is made of, for the store alone: the counts of a row as the
+// history holds them, the scan's totals, and the readings written as they come.
 
-#include "historystore.h"
+#include "history/scans/scaninfo.h"
+#include "history/store/sqlitestatement.h"
 #include "scan/statstable.h"
-#include "sqlitestatement.h"
 
 #include <QCryptographicHash>
 #include <QHash>
@@ -28,44 +27,6 @@ QByteArray sha256(QByteArrayView data);
 
 // A cell nobody wrote is a null text; the file keeps it as the empty text it reads as.
 QString cellValue(const QString &cell);
-
-// A transaction that is rolled back unless it was committed: every way out of a failed step leaves
-// the file as it was before it began.
-class Transaction
-{
-public:
-    explicit Transaction(const QSqlDatabase &db);
-    ~Transaction();
-    Transaction(const Transaction &) = delete;
-    Transaction &operator=(const Transaction &) = delete;
-
-    // IMMEDIATE takes the write lock at once, so two writers queue on the busy timeout instead of
-    // one of them failing when it upgrades a read lock. A plain BEGIN reads in one snapshot.
-    bool begin(bool forWriting = true);
-    bool commit();
-    QSqlError error() const { return m_error; }
-
-private:
-    QSqlDatabase m_db;
-    QSqlError m_error;
-    bool m_active = false;
-};
-
-// The connection's checks of references, off while a scan goes in and on again after: every id a
-// reading, a list or a scan's row is written with is one the same transaction has just found or
-// written, and the checks cost a lookup each, two a reading. Made before the transaction begins:
-// SQLite takes the setting between transactions only.
-class ReferenceChecksOff
-{
-public:
-    explicit ReferenceChecksOff(const QSqlDatabase &db);
-    ~ReferenceChecksOff();
-    ReferenceChecksOff(const ReferenceChecksOff &) = delete;
-    ReferenceChecksOff &operator=(const ReferenceChecksOff &) = delete;
-
-private:
-    QSqlDatabase m_db;
-};
 
 // The four counts of a row as the history keeps them.
 struct Counts

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "historyversion.h"
 
-#include "historystore.h"
+#include "history/store/connection.h"
+#include "history/store/migrations.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -10,13 +11,6 @@
 #include <sqlite3.h>
 
 namespace history {
-
-namespace {
-
-// As long as the store waits for a file another program is writing.
-constexpr int kBusyTimeoutMs = 30000;
-
-} // namespace
 
 bool needsMigration(const QString &path)
 {
@@ -48,7 +42,7 @@ bool needsMigration(const QString &path)
         sqlite3_finalize(statement);
     }
     sqlite3_close(db);
-    return version >= 1 && version < HistoryStore::kSchemaVersion;
+    return version >= 1 && version < kSchemaVersion;
 }
 
 } // namespace history

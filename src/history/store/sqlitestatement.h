@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// SQLite's own statements on the connection QtSql opened, for the loops that handle a value per line
-// of a sales report: binding and reading a value through QtSql costs more than SQLite's work on it.
-// Same connection, so the same transactions, locks and busy wait.
+// SQLite's own statements on the connection QtSql opened, for the loops that handle a value per work
+// of a scan or per line of a sales report: binding and reading a value through QtSql costs more than
+// SQLite's work on it. Same connection, so the same transactions, locks and busy wait. Everything
+// else (the schema, a scan's row, the reads of a few rows) goes through QtSql (HACKING.md).
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
+
+#include <memory>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -69,5 +72,16 @@ private:
     QSqlError m_error;
     QByteArray m_ascii; // a text being bound, when it is ASCII
 };
+
+// A statement of SQLite's own, finalized when it goes: for the values Statement does not bind or read
+// (UTF-8 texts, blobs), by SQLite's calls themselves.
+struct StatementEnd
+{
+    void operator()(sqlite3_stmt *statement) const;
+};
+using OwnStatement = std::unique_ptr<sqlite3_stmt, StatementEnd>;
+
+// Prepares `sql` into `statement`; SQLite's result code.
+int prepare(sqlite3 *handle, const char *sql, OwnStatement &statement);
 
 } // namespace history::sqlite

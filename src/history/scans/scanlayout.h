@@ -7,10 +7,10 @@
 // So a scan in which nothing changed adds its row in `scans` and little else, and the new readings of
 // a save go at the end of the table. For the store alone.
 
-#include "comparison.h"
-#include "savesteps.h"
+#include "history/scans/comparison.h"
+#include "history/scans/savesteps.h"
+#include "history/scans/worklist.h"
 #include "scan/statstable.h"
-#include "worklist.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -60,9 +60,6 @@ struct BaseReading
 // next scan is compared with.
 using ScanState = QHash<QString, QList<BaseReading>>;
 bool readScanState(const QSqlDatabase &db, qint64 scanId, ScanState *out, QSqlError *error);
-
-// The error of a file that shows a reading it does not hold.
-QSqlError damaged(const QString &why);
 
 // The scan's list; none when the history holds none for it.
 bool readListBlob(const QSqlDatabase &db, qint64 scanId, std::optional<QByteArray> *blob, QSqlError *error);

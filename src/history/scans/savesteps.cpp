@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "savesteps.h"
 
-#include "comparison.h"
-#include "scanlayout.h"
+#include "history/scans/comparison.h"
+#include "history/store/storefault.h"
 #include "text/numberformat.h"
 
 #include <QVariant>
@@ -141,47 +141,6 @@ QString cellValue(const QString &cell)
     return cell.isNull() ? QString(u""_s) : cell;
 }
 
-Transaction::Transaction(const QSqlDatabase &db)
-    : m_db(db)
-{
-}
-
-Transaction::~Transaction()
-{
-    if (m_active)
-        QSqlQuery(m_db).exec(u"ROLLBACK"_s);
-}
-
-bool Transaction::begin(bool forWriting)
-{
-    QSqlQuery q(m_db);
-    m_active = q.exec(forWriting ? u"BEGIN IMMEDIATE"_s : u"BEGIN"_s);
-    m_error = q.lastError();
-    return m_active;
-}
-
-bool Transaction::commit()
-{
-    QSqlQuery q(m_db);
-    if (!q.exec(u"COMMIT"_s)) {
-        m_error = q.lastError();
-        return false;
-    }
-    m_active = false;
-    return true;
-}
-
-ReferenceChecksOff::ReferenceChecksOff(const QSqlDatabase &db)
-    : m_db(db)
-{
-    QSqlQuery(m_db).exec(u"PRAGMA foreign_keys = OFF"_s);
-}
-
-ReferenceChecksOff::~ReferenceChecksOff()
-{
-    QSqlQuery(m_db).exec(u"PRAGMA foreign_keys = ON"_s);
-}
-
 QByteArray Fingerprint::bytes() const
 {
     QByteArray out(16, Qt::Uninitialized);
@@ -304,7 +263,7 @@ bool ReadingWriter::failed(const sqlite::Statement &statement)
 
 bool ReadingWriter::failed(const QString &why)
 {
-    m_error = layout::damaged(why);
+    m_error = damaged(why);
     return false;
 }
 

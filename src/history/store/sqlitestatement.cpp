@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "sqlitestatement.h"
+#include "history/store/sqlitestatement.h"
 
 #include <QSqlDriver>
 #include <QVariant>
@@ -25,6 +25,19 @@ QSqlError errorOf(sqlite3 *handle, int code, const QString &what)
     const QString said
         = handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QString::fromUtf8(sqlite3_errstr(code));
     return QSqlError(what, said, QSqlError::StatementError, QString::number(code));
+}
+
+void StatementEnd::operator()(sqlite3_stmt *statement) const
+{
+    sqlite3_finalize(statement);
+}
+
+int prepare(sqlite3 *handle, const char *sql, OwnStatement &statement)
+{
+    sqlite3_stmt *made = nullptr;
+    const int rc = handle ? sqlite3_prepare_v2(handle, sql, -1, &made, nullptr) : SQLITE_MISUSE;
+    statement.reset(made);
+    return rc;
 }
 
 Statement::~Statement()

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "scanlayout.h"
 
-#include "sqlitestatement.h"
+#include "history/store/sqlitestatement.h"
+#include "history/store/storefault.h"
 
 #include <QCryptographicHash>
 #include <QSqlQuery>
@@ -245,12 +246,6 @@ StatsTable::Row KeptReading::row(const QString &seq, const QString &page) const
     r[StatsTable::Favourtings] = favourites;
     r[StatsTable::Views] = views;
     return r;
-}
-
-QSqlError damaged(const QString &why)
-{
-    // As SQLite says of a damaged file, so the person is told the same.
-    return QSqlError(QString(), why, QSqlError::StatementError, u"11"_s);
 }
 
 bool readListBlob(const QSqlDatabase &db, qint64 scanId, std::optional<QByteArray> *blob, QSqlError *error)

@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The move of an older history to the current schema, in place: one program at a time (a lock beside
+// the file), a copy of the file as it was made by SQLite and on the disk first
+// ("history.sqlite.before-migration"), every schema step in one transaction, the copy removed once
+// the move is on the disk.
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace history {
+
+// The name of the copy kept while the file at `path` moves.
+QString copyBeforeMigration(const QString &path);
+
+// Brings the open file of `db` from schema `fromVersion` to the current one; true at once for a
+// current file. False with the reason, the file as it was (its copy named when one is kept), in
+// `errorString`. `connectionName`: the store's own, which names its part-written copy.
+bool moveToCurrentSchema(
+    const QSqlDatabase &db, const QString &connectionName, int fromVersion, QString *errorString);
+
+} // namespace history
