@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The file title and file name of a work's text: never a "/" or NUL, at most 255 bytes of UTF-8, and
-// joined to the downloads folder it names a file directly inside it.
+// The file title and file name of a work's text: never a "/" or NUL, at most 248 bytes of UTF-8 (so
+// that the file can be replaced, through a temporary name beside it), and joined to the downloads
+// folder it names a file directly inside it.
 #include "fuzzsupport.h"
 
 #include "download/worktextfile.h"
@@ -17,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QSet<QString> taken {::workTextFileName(title, {})};
     for (const QString &name : {::workTextFileName(title, {}), ::workTextFileName(title, taken)}) {
         FUZZ_CHECK(!name.isEmpty() && !name.contains(u'/') && !name.contains(QChar(0)));
-        FUZZ_CHECK(name.toUtf8().size() <= kMaxFileNameBytes);
+        FUZZ_CHECK(name.toUtf8().size() <= kMaxWorkTextNameBytes);
         FUZZ_CHECK(name != u"." && name != u"..");
         const QString folder = QStringLiteral("/downloads/");
         const QString path = workTextPath(folder, name);

@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(l.lineNumber > previousLine && l.lineNumber <= lineCount);
         previousLine = l.lineNumber;
         FUZZ_CHECK(l.currency == r.currency);
-        FUZZ_CHECK(l.orderDate.isValid() && l.orderDate.year() >= 2000 && l.orderDate.year() <= 2099);
+        FUZZ_CHECK(l.orderDate.isValid() && l.orderDate.year() >= 1970 && l.orderDate.year() <= 2069);
         FUZZ_CHECK(l.orderNumber >= 0);
         FUZZ_CHECK(l.work.size() <= l.workText.size());
     }

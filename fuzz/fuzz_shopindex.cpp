@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The list of shops, which anyone can edit: whatever it holds, the shops are the first one and the
 // folders on disk that the tool could have made, each once, under valid names that are all different,
-// on valid site roots; and what is read, written back and read again is the same.
+// on valid site roots (a site root that cannot be read is kept beside the default one, never lost);
+// and what is read, written back and read again is the same.
 #include "fuzzsupport.h"
 
 #include "shops/shopindex.h"
@@ -37,6 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(!s.folder.contains(QLatin1Char('/')) && !s.folder.contains(QLatin1Char('.')));
         FUZZ_CHECK(shops::nameProblem(s.name).isEmpty());
         FUZZ_CHECK(normalizedSiteRoot(s.siteRoot) == s.siteRoot);
+        FUZZ_CHECK(!s.hasUnreadSiteRoot() || s.siteRoot == defaultSiteRoot());
         folders.insert(s.folder);
         names.insert(shops::nameKey(s.name));
     }

@@ -91,7 +91,7 @@ QString workTextFileName(QStringView title, const QSet<QString> &taken)
     const QString base = fileTitle(title);
     for (qsizetype n = 1;; ++n) {
         const QString suffix = n == 1 ? QString() : u" ("_s + QString::number(n) + u')';
-        const qsizetype room = kMaxFileNameBytes - utf8Bytes(suffix) - utf8Bytes(kExtension);
+        const qsizetype room = kMaxWorkTextNameBytes - utf8Bytes(suffix) - utf8Bytes(kExtension);
         QString name = shortened(base, room) + suffix + kExtension;
         if (!taken.contains(name))
             return name;

@@ -9,6 +9,10 @@
 
 // The longest file name the usual Linux file systems take, in bytes.
 inline constexpr qsizetype kMaxFileNameBytes = 255;
+// The longest name a work text file gets. A file is replaced through a new one written beside it under
+// its name and ".XXXXXX" (QSaveFile), which must fit too: a name of 249 to 255 bytes is written once and
+// never replaced ("Unknown error").
+inline constexpr qsizetype kMaxWorkTextNameBytes = kMaxFileNameBytes - qsizetype(sizeof(".XXXXXX") - 1);
 
 // The title made fit for a file name: '"' "DQ", "'" "QT", "&" "AMP", "?" "QM", "*" "AST", ":" "COL",
 // in that order; then "/" "SL" and "\" "BSL" so the file stays in its folder, and NUL removed. A lone
@@ -17,7 +21,7 @@ QString fileTitle(QStringView title);
 
 // The file name for a work titled `title`: its file title, shortened at a character boundary where
 // needed, then " (2)", " (3)", ... while the name is in `taken`, then ".txt"; never longer than
-// kMaxFileNameBytes bytes of UTF-8.
+// kMaxWorkTextNameBytes bytes of UTF-8, its number and ".txt" included.
 QString workTextFileName(QStringView title, const QSet<QString> &taken);
 
 // The Downloads folder inside `programFolder`, ending in "/".

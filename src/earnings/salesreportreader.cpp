@@ -156,8 +156,52 @@ Parsed parseCents(QStringView s, Cents &value)
     return Parsed::Ok;
 }
 
+// The year a report's two digits name: the reports write "23" for 2023. The century is fixed, not
+// guessed from today, so a report reads the same in every year: 00-69 are 2000-2069, 70-99 1970-1999.
+constexpr int kFirstYearOfTwoDigits = 1970;
+
+int yearOfTwoDigits(int twoDigits)
+{
+    const int year = 1900 + twoDigits;
+    return year < kFirstYearOfTwoDigits ? year + 100 : year;
+}
+
+// "1 field", "13 fields".
+QString fieldCount(qsizetype n)
+{
+    return n == 1 ? u"1 field"_s : u"%1 fields"_s.arg(n);
+}
+
+// A first line that begins with a UTF-16 byte-order mark: text saved as UTF-16 (as some spreadsheets
+// offer for CSV).
+bool hasUtf16Mark(QByteArrayView line)
+{
+    return line.startsWith("\xFF\xFE") || line.startsWith("\xFE\xFF");
+}
+
+// A line with a NUL at every other byte, and text between: UTF-16 without its mark, not binary data.
+bool looksLikeUtf16(QByteArrayView line)
+{
+    if (line.size() < 4)
+        return false;
+    for (qsizetype parity = 0; parity < 2; ++parity) {
+        bool allNul = true;
+        bool otherText = false;
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            if (i % 2 == parity)
+                allNul = allNul && line[i] == '\0';
+            else
+                otherText = otherText || line[i] != '\0';
+        }
+        if (allNul && otherText)
+            return true;
+    }
+    return false;
+}
+
 // " 3 Aug 19", "27 Oct 23": the day (padded with a space), the month's English abbreviation, the
-// year within 2000..2099. Malformed for any other shape; a null date for a shape that names no day.
+// year in two digits (yearOfTwoDigits()). Malformed for any other shape; a null date for a shape that
+// names no day.
 bool parseDate(QStringView s, QDate &date)
 {
     s = trimSpaces(s);
@@ -187,7 +231,7 @@ bool parseDate(QStringView s, QDate &date)
         ++i;
     if (s.size() - i != 2 || !isDigit(s[i]) || !isDigit(s[i + 1]))
         return false;
-    const int year = 2000 + (s[i].unicode() - u'0') * 10 + (s[i + 1].unicode() - u'0');
+    const int year = yearOfTwoDigits((s[i].unicode() - u'0') * 10 + (s[i + 1].unicode() - u'0'));
     date = QDate(year, month, day);
     return true;
 }
@@ -264,11 +308,21 @@ bool SalesReportReader::readPhysicalLine(QString &text, bool &atEndOfDevice)
         m_line.chop(1);
     if (m_lineNumber == 1 && m_line.startsWith("\xEF\xBB\xBF"))
         m_line = m_line.sliced(3);
+    const auto savedAsUtf16 = [this] {
+        return fail(m_lineNumber,
+            u"the file is saved as UTF-16: save it as UTF-8 (in a spreadsheet, as \"CSV UTF-8\") and "
+            "import it again"_s);
+    };
+    if (m_lineNumber == 1 && hasUtf16Mark(m_line))
+        return savedAsUtf16();
     text = QString::fromUtf8(m_line);
     bool replaced = false;
     for (QChar c : std::as_const(text)) {
-        if (c.unicode() == 0)
+        if (c.unicode() == 0) {
+            if (looksLikeUtf16(m_line))
+                return savedAsUtf16();
             return fail(m_lineNumber, u"the line holds binary data: this is not a sales report"_s);
+        }
         replaced = replaced || c.unicode() == 0xFFFD;
     }
     // Valid UTF-8 comes back unchanged; anything else was replaced on the way.
@@ -379,8 +433,8 @@ bool SalesReportReader::checkHeader()
     }
     if (m_fields.size() != ColumnCount) {
         return fail(m_recordLine,
-            u"this is not the header line of a sales report: it has %1 fields where a sales report has "
-            "%2, beginning \"Order Date,Ship Date,Work\""_s.arg(m_fields.size())
+            u"this is not the header line of a sales report: it has %1 where a sales report has "
+            "%2, beginning \"Order Date,Ship Date,Work\""_s.arg(fieldCount(m_fields.size()))
                 .arg(int(ColumnCount)));
     }
     QString codes[3];
@@ -411,7 +465,7 @@ bool SalesReportReader::fillLine(SalesLine &line)
     const qsizetype at = m_recordLine;
     if (m_fields.size() != ColumnCount) {
         return fail(
-            at, u"%1 fields where a sales report has %2"_s.arg(m_fields.size()).arg(int(ColumnCount)));
+            at, u"%1 where a sales report has %2"_s.arg(fieldCount(m_fields.size())).arg(int(ColumnCount)));
     }
     const auto header = [this](int c) {
         return c >= RetailPrice ? kHeaders[c].toString() + u" ("_s + m_currency + u')'

@@ -10,7 +10,24 @@ namespace downloadname {
 
 namespace {
 
-constexpr qsizetype kMaxNameBytes = 255;
+// The engine writes a download under its name and ".crdownload" until it is complete, and that name
+// must fit the file system's 255 bytes too: a longer name gives no file at all.
+constexpr qsizetype kMaxNameBytes = 255 - qsizetype(sizeof(".crdownload") - 1);
+
+// What a name never holds: control characters (C0, DEL and C1, U+0085 NEL among them), the line and
+// paragraph separators, and the invisible format characters (direction marks among them).
+bool isDropped(QChar c)
+{
+    switch (c.category()) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
+    }
+}
 
 // `base` cut, at a whole character, so that base + suffix fits in the bytes a name may have.
 QString fitted(QString base, const QString &suffix)
@@ -43,7 +60,7 @@ QString plainName(QStringView suggested)
     const qsizetype cut = std::max(suggested.lastIndexOf(u'/'), suggested.lastIndexOf(u'\\'));
     QString name;
     for (const QChar c : suggested.mid(cut + 1)) {
-        if (c.unicode() >= 0x20 && c.unicode() != 0x7f && c.category() != QChar::Other_Format)
+        if (!isDropped(c))
             name += c;
     }
     qsizetype start = 0;

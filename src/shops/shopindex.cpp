@@ -35,13 +35,21 @@ public:
         }
     }
 
-    // False when the shop is not taken: its folder is not on disk, or is taken already.
-    bool add(const QString &folder, const QString &name, const QString &siteRoot)
+    // False when the shop is not taken: its folder is not on disk, or is taken already. `siteRoot` as
+    // the file has it; undefined for none.
+    bool add(const QString &folder, const QString &name, const QJsonValue &siteRoot)
     {
         if (m_folders.contains(folder) || (!folder.isEmpty() && !m_onDisk.contains(folder)))
             return false;
-        const std::optional<QString> root = normalizedSiteRoot(siteRoot);
-        ShopEntry entry {folder, cleanName(name), root ? *root : defaultSiteRoot()};
+        ShopEntry entry {folder, cleanName(name), defaultSiteRoot()};
+        if (!siteRoot.isUndefined()) {
+            const std::optional<QString> root
+                = siteRoot.isString() ? normalizedSiteRoot(siteRoot.toString()) : std::nullopt;
+            if (root)
+                entry.siteRoot = *root;
+            else
+                entry.unreadSiteRoot = siteRoot;
+        }
         if (!nameProblem(entry.name).isEmpty() || m_names.contains(nameKey(entry.name)))
             entry.name = freeName(folder.isEmpty() ? firstShopName() : folder);
         m_folders.insert(folder);
@@ -56,7 +64,7 @@ public:
         QStringList rest(m_onDisk.begin(), m_onDisk.end());
         rest.sort();
         for (const QString &folder : rest)
-            add(folder, folder, defaultSiteRoot());
+            add(folder, folder, QJsonValue(QJsonValue::Undefined));
     }
 
     ShopIndex &index() { return m_index; }
@@ -82,7 +90,7 @@ private:
 ShopIndex ShopIndex::fromFolders(const QStringList &foldersOnDisk)
 {
     Builder builder(foldersOnDisk);
-    builder.add({}, firstShopName(), defaultSiteRoot());
+    builder.add({}, firstShopName(), QJsonValue(QJsonValue::Undefined));
     builder.addTheRest();
     return builder.index();
 }
@@ -108,12 +116,12 @@ ShopIndex ShopIndex::fromBytes(QByteArrayView bytes, const QStringList &foldersO
     // The first shop always comes first, under the name the file gives it if any.
     const QJsonArray entries = top.value(kShopsKey).toArray();
     QString firstName = firstShopName();
-    QString firstRoot = defaultSiteRoot();
+    QJsonValue firstRoot(QJsonValue::Undefined);
     for (const auto &v : entries) {
         const QJsonObject o = v.toObject();
         if (o.value(kFolderKey).isString() && o.value(kFolderKey).toString().isEmpty()) {
             firstName = o.value(kNameKey).toString();
-            firstRoot = o.value(kSiteRootKey).toString();
+            firstRoot = o.value(kSiteRootKey);
             break;
         }
     }
@@ -122,7 +130,7 @@ ShopIndex ShopIndex::fromBytes(QByteArrayView bytes, const QStringList &foldersO
         const QJsonObject o = v.toObject();
         const QString folder = o.value(kFolderKey).toString();
         if (isFolderName(folder))
-            builder.add(folder, o.value(kNameKey).toString(), o.value(kSiteRootKey).toString());
+            builder.add(folder, o.value(kNameKey).toString(), o.value(kSiteRootKey));
     }
     builder.addTheRest();
     ShopIndex index = builder.index();
@@ -135,8 +143,10 @@ ShopIndex ShopIndex::fromBytes(QByteArrayView bytes, const QStringList &foldersO
 QByteArray ShopIndex::toBytes() const
 {
     QJsonArray entries;
-    for (const ShopEntry &s : shops)
-        entries.append(QJsonObject {{kFolderKey, s.folder}, {kNameKey, s.name}, {kSiteRootKey, s.siteRoot}});
+    for (const ShopEntry &s : shops) {
+        entries.append(QJsonObject {{kFolderKey, s.folder}, {kNameKey, s.name},
+            {kSiteRootKey, s.hasUnreadSiteRoot() ? s.unreadSiteRoot : QJsonValue(s.siteRoot)}});
+    }
     return QJsonDocument(QJsonObject {{kFormatKey, kFormat}, {kShopsKey, entries}, {kLastUsedKey, lastUsed}})
         .toJson(QJsonDocument::Indented);
 }

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QJsonValue>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -16,10 +17,17 @@ struct ShopEntry
     QString folder; // empty for the first shop
     QString name;
     QString siteRoot;
+    // The site root as the file has it when it is no http(s) address the tool can visit (then siteRoot
+    // is the default one, and the shop is not to be opened); undefined when it is one, or the file
+    // names none. Written back as it was: what the person wrote is theirs to correct.
+    QJsonValue unreadSiteRoot = QJsonValue(QJsonValue::Undefined);
+
+    bool hasUnreadSiteRoot() const { return !unreadSiteRoot.isUndefined(); }
 
     bool operator==(const ShopEntry &other) const
     {
-        return folder == other.folder && name == other.name && siteRoot == other.siteRoot;
+        return folder == other.folder && name == other.name && siteRoot == other.siteRoot
+            && unreadSiteRoot == other.unreadSiteRoot;
     }
 };
 
@@ -34,7 +42,8 @@ struct ShopIndex
     // Reads an index file's bytes against the shops' folders found on disk. Total: whatever the bytes
     // hold, the result has the first shop first, every folder of `foldersOnDisk` that is a shop's
     // folder name once, no other, valid names that are all different, valid site roots (the default
-    // one where none can be read) and a last shop used that is one of them. `damaged` (may be null) is
+    // one where none is given; where one cannot be read, the default one too, with what the file says
+    // kept in unreadSiteRoot) and a last shop used that is one of them. `damaged` (may be null) is
     // set to why the bytes are no index at all (then nothing of them is used), or cleared.
     static ShopIndex fromBytes(
         QByteArrayView bytes, const QStringList &foldersOnDisk, QString *damaged = nullptr);

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLockFile>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -33,6 +35,45 @@ bool lexists(const QString &path)
     {
     };
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+bool isSymLink(const QString &path)
+{
+    struct stat st
+    {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool isFolderOrLink(const QString &path)
+{
+    struct stat st
+    {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0
+        && (S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode));
+}
+
+// A site root as the list of shops writes it, for a message.
+QString shownValue(const QJsonValue &value)
+{
+    if (value.isString())
+        return u'"' + value.toString() + u'"';
+    // [value] written compactly, without its brackets.
+    return QString::fromUtf8(QJsonDocument(QJsonArray {value}).toJson(QJsonDocument::Compact))
+        .mid(1)
+        .chopped(1);
+}
+
+// Why `value` is no site root, without the command line's option in front.
+QString siteRootFault(const QJsonValue &value)
+{
+    if (!value.isString())
+        return u"it is not a text"_s;
+    QString why;
+    normalizedSiteRoot(value.toString(), &why);
+    const QString option = u"--site-root \"%1\": "_s.arg(value.toString());
+    return why.startsWith(option) ? why.mid(option.size()) : why;
 }
 
 } // namespace
@@ -81,7 +122,71 @@ QString ShopList::indexPath() const
 
 QStringList ShopList::foldersOnDisk() const
 {
-    return QDir(m_dataFolder + u'/' + kShopsFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    // A folder replaced by a link, even one to nothing, is still a shop's place: the shop is left out
+    // (checkShops()), not forgotten.
+    const QDir shops(m_dataFolder + u'/' + kShopsFolder);
+    QStringList folders;
+    for (const QString &name :
+        shops.entryList(QDir::Dirs | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (isFolderOrLink(shops.filePath(name)))
+            folders << name;
+    }
+    return folders;
+}
+
+void ShopList::checkShops()
+{
+    m_shopProblems.clear();
+    m_leftOut.clear();
+    const QString index = QDir::toNativeSeparators(indexPath());
+    for (const ShopEntry &e : std::as_const(m_index.shops)) {
+        if (e.hasUnreadSiteRoot()) {
+            const QString what
+                = u"The list of shops %1 gives the shop \"%2\" the site root %3, which is not an "
+                  "http(s) address the tool can visit (%4)."_s.arg(
+                      index, e.name, shownValue(e.unreadSiteRoot), siteRootFault(e.unreadSiteRoot));
+            if (e.folder.isEmpty()) {
+                // The first shop is on the site the tool is started on; the file's text waits there.
+                m_shopProblems << what
+                        + u" Correct its \"siteRoot\" there, to an address such as %1."_s.arg(
+                            defaultSiteRoot());
+                continue;
+            }
+            const QString why = what
+                + u" The shop is left out, its folder and records kept, until its \"siteRoot\" there is "
+                  "an address such as %1."_s.arg(defaultSiteRoot());
+            m_leftOut.insert(e.folder, why);
+            m_shopProblems << why;
+            continue;
+        }
+        if (e.folder.isEmpty())
+            continue;
+        // Its history and its sign-in live there: a link would put them wherever it points.
+        for (const QString &root : {m_dataFolder, m_cacheFolder}) {
+            const QString shopsFolder = root + u'/' + kShopsFolder;
+            const QString link = isSymLink(shopsFolder)    ? shopsFolder
+                : isSymLink(shopsFolder + u'/' + e.folder) ? shopsFolder + u'/' + e.folder
+                                                           : QString();
+            if (link.isEmpty())
+                continue;
+            const QString why
+                = u"The shop folder %1 of the shop \"%2\" is a symbolic link, and the tool does "
+                  "not follow it: the shop is left out until the link is replaced by the folder "
+                  "itself (move the folder it points to there)."_s.arg(
+                      QDir::toNativeSeparators(link), e.name);
+            m_leftOut.insert(e.folder, why);
+            m_shopProblems << why;
+            break;
+        }
+    }
+}
+
+QStringList ShopList::problems() const
+{
+    QStringList all;
+    if (!m_indexProblem.isEmpty())
+        all << m_indexProblem;
+    return all + m_shopProblems;
 }
 
 void ShopList::reload()
@@ -96,6 +201,7 @@ void ShopList::reload()
     };
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
         m_index = ShopIndex::fromFolders(folders);
+        checkShops();
         return;
     }
     if (!S_ISREG(st.st_mode)) {
@@ -109,9 +215,12 @@ void ShopList::reload()
         else
             why = file.errorString();
     }
-    if (why.isEmpty())
+    if (why.isEmpty()) {
+        checkShops();
         return;
+    }
     m_index = ShopIndex::fromFolders(folders);
+    checkShops();
     m_damaged = true;
     m_indexProblem = u"The list of shops %1 could not be read (%2). Every shop's folder is kept: the shops "
                      "are named after their folders until one is renamed, and the file is put aside "
@@ -132,15 +241,17 @@ Shop ShopList::shopOf(const ShopEntry &entry) const
 QList<Shop> ShopList::shops() const
 {
     QList<Shop> all;
-    for (const ShopEntry &e : m_index.shops)
-        all << shopOf(e);
+    for (const ShopEntry &e : m_index.shops) {
+        if (!m_leftOut.contains(e.folder))
+            all << shopOf(e);
+    }
     return all;
 }
 
 std::optional<Shop> ShopList::find(QStringView name) const
 {
     const qsizetype i = m_index.indexOfName(name);
-    if (i < 0)
+    if (i < 0 || m_leftOut.contains(m_index.shops.at(i).folder))
         return std::nullopt;
     return shopOf(m_index.shops.at(i));
 }
@@ -153,12 +264,12 @@ Shop ShopList::firstShop() const
 Shop ShopList::lastUsed() const
 {
     const qsizetype i = m_index.indexOfFolder(m_index.lastUsed);
-    return shopOf(m_index.shops.at(i < 0 ? 0 : i));
+    return shopOf(m_index.shops.at(i < 0 || m_leftOut.contains(m_index.lastUsed) ? 0 : i));
 }
 
 ShopChange ShopList::add(const QString &name, const QString &siteRoot)
 {
-    const QString problem = nameProblem(name);
+    const QString problem = newNameProblem(name);
     if (!problem.isEmpty())
         return {false, {}, u"\"%1\" cannot be a shop's name: %2."_s.arg(name, problem)};
     QString rootError;
@@ -205,13 +316,15 @@ ShopChange ShopList::add(const QString &name, const QString &siteRoot)
 
 ShopChange ShopList::rename(const QString &folder, const QString &newName)
 {
-    const QString problem = nameProblem(newName);
+    const QString problem = newNameProblem(newName);
     if (!problem.isEmpty())
         return {false, {}, u"\"%1\" cannot be a shop's name: %2."_s.arg(newName, problem)};
     return change([&](ShopIndex &index) -> ShopChange {
         const qsizetype i = index.indexOfFolder(folder);
         if (i < 0)
             return {false, {}, u"That shop is gone: its folder is no longer there."_s};
+        if (const QString why = leftOut(folder); !why.isEmpty())
+            return {false, {}, why};
         const qsizetype other = index.indexOfName(newName);
         if (other >= 0 && other != i) {
             return {false, {},
@@ -229,6 +342,8 @@ ShopChange ShopList::setLastUsed(const QString &folder)
         const qsizetype i = index.indexOfFolder(folder);
         if (i < 0)
             return {false, {}, u"That shop is gone: its folder is no longer there."_s};
+        if (const QString why = leftOut(folder); !why.isEmpty())
+            return {false, {}, why};
         index.lastUsed = folder;
         return {true, shopOf(index.shops.at(i)), {}};
     });
@@ -259,6 +374,7 @@ ShopChange ShopList::change(const std::function<ShopChange(ShopIndex &index)> &e
         return {false, {}, error};
     m_index = index;
     m_damaged = false;
+    checkShops();
     return result;
 }
 

@@ -3,8 +3,10 @@
 
 #include "shopindex.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <functional>
@@ -66,26 +68,35 @@ public:
     void reload();
     // Why the index could not be read, and what became of it; empty when it was read or is not there.
     QString indexProblem() const { return m_indexProblem; }
+    // Everything that was not as it should be when the list was read, each in words that say what to
+    // do: the index's problem, then every site root the index names that is no http(s) address, and
+    // every shop left out (one on such a site root, one whose folder is a symbolic link, which is never
+    // followed). Empty when all is well. What is left out stays in the index until it is put right.
+    QStringList problems() const;
 
-    // The first shop first, then in the order they were added.
+    // The first shop first, then in the order they were added; no shop that is left out.
     QList<Shop> shops() const;
-    // The shop of that name, in any case; none when there is no such shop.
+    // The shop of that name, in any case; none when there is no such shop, or it is left out.
     std::optional<Shop> find(QStringView name) const;
     Shop firstShop() const;
     // The shop used last; the first shop when none was set or it is gone.
     Shop lastUsed() const;
 
     // A new shop on `siteRoot` (empty: the default site), with its data folder made (the engine makes the
-    // cache folder when it needs it). Refuses an invalid name, an invalid site root,
-    // or a name a shop has already.
+    // cache folder when it needs it). Refuses an invalid name, a name whose letters mix scripts, an
+    // invalid site root, or a name a shop has already.
     ShopChange add(const QString &name, const QString &siteRoot = {});
-    // The shop in `folder` gets another name; its folders and records stay.
+    // The shop in `folder` gets another name; its folders and records stay. A shop left out is refused.
     ShopChange rename(const QString &folder, const QString &newName);
     ShopChange setLastUsed(const QString &folder);
 
 private:
     Shop shopOf(const ShopEntry &entry) const;
     QStringList foldersOnDisk() const;
+    // Which shops are left out, and why; every site root that cannot be read.
+    void checkShops();
+    // Why the shop in `folder` is left out; empty when it is not.
+    QString leftOut(const QString &folder) const { return m_leftOut.value(folder); }
     // Reads the index again under the lock, changes it with `edit` and writes it.
     ShopChange change(const std::function<ShopChange(ShopIndex &index)> &edit);
     bool write(const ShopIndex &index, QString &errorString);
@@ -93,6 +104,8 @@ private:
     QString m_dataFolder, m_cacheFolder;
     ShopIndex m_index;
     QString m_indexProblem;
+    QStringList m_shopProblems;
+    QHash<QString, QString> m_leftOut; // folder -> why
     bool m_damaged = false;
 };
 

@@ -55,6 +55,16 @@ void TestDownloadedFile::plainName_data()
     QTest::newRow("empty") << QString() << u"download"_s;
     QTest::newRow("control characters") << u"re\nport\u0007.csv"_s << u"report.csv"_s;
     QTest::newRow("a hidden direction mark") << u"report\u202Evsc.exe"_s << u"reportvsc.exe"_s;
+    QTest::newRow("next line (NEL)") << u"sales\u0085report.csv"_s << u"salesreport.csv"_s;
+    QTest::newRow("another C1 control") << u"sales\u009Breport.csv"_s << u"salesreport.csv"_s;
+    QTest::newRow("line separator") << u"sales\u2028report.csv"_s << u"salesreport.csv"_s;
+    QTest::newRow("paragraph separator") << u"sales\u2029report.csv"_s << u"salesreport.csv"_s;
+    QTest::newRow("separators at the ends") << u"\u2028report.csv\u2029"_s << u"report.csv"_s;
+    // The engine's ".crdownload" beside the name must fit the file system's 255 bytes too.
+    QTest::newRow("244 bytes stay") << QString(240, u'r') + u".csv"_s << QString(240, u'r') + u".csv"_s;
+    QTest::newRow("245 bytes are cut, the suffix kept")
+        << QString(241, u'r') + u".csv"_s << QString(240, u'r') + u".csv"_s;
+    QTest::newRow("255 bytes are cut") << QString(251, u'r') + u".csv"_s << QString(240, u'r') + u".csv"_s;
     QTest::newRow("spaces and dots at the ends") << u"  report.csv. "_s << u"report.csv"_s;
     QTest::newRow("letters beyond ASCII") << u"Caf\u00e9 du Port.csv"_s << u"Caf\u00e9 du Port.csv"_s;
 }
@@ -68,17 +78,18 @@ void TestDownloadedFile::plainName()
 
 void TestDownloadedFile::longNamesKeepTheirSuffix()
 {
-    // 300 characters of two bytes each: cut to 255 bytes, at a whole character, the suffix kept.
+    // 300 characters of two bytes each: cut to 244 bytes (with ".crdownload" 255), at a whole
+    // character, the suffix kept.
     const QString name = downloadname::plainName(QString(QString(300, QChar(0x00e9)) + u".csv"_s));
-    QVERIFY(name.toUtf8().size() <= 255);
+    QVERIFY(name.toUtf8().size() <= 244);
     QVERIFY(name.endsWith(u".csv"_s));
-    QCOMPARE(name.toUtf8().size(), 125 * 2 + 4);
+    QCOMPARE(name.toUtf8().size(), 120 * 2 + 4);
     // A character beyond U+FFFF (four bytes, two UTF-16 units) is not cut in half.
     QString faces;
     for (int i = 0; i < 100; ++i)
         faces += QString::fromUtf8("\xf0\x9f\x98\x80");
     const QString wide = downloadname::plainName(faces);
-    QCOMPARE(wide.toUtf8().size(), 63 * 4);
+    QCOMPARE(wide.toUtf8().size(), 61 * 4);
     QVERIFY(!wide.back().isHighSurrogate());
     QCOMPARE(QString::fromUtf8(wide.toUtf8()), wide);
 }
@@ -97,6 +108,10 @@ void TestDownloadedFile::freePath()
     // A dangling link is a file of that name as well: nothing is written through it.
     QVERIFY(QFile::link(dir.filePath(u"nowhere"_s), dir.filePath(u"notes"_s)));
     QCOMPARE(downloadname::freePath(folder, u"notes"_s), dir.filePath(u"notes (2)"_s));
+    // A name of the longest length gets its number by a shorter start, the suffix kept.
+    const QString longest = QString(240, u'r') + u".csv"_s;
+    QVERIFY(touch(dir.filePath(longest)));
+    QCOMPARE(downloadname::freePath(folder, longest), dir.filePath(QString(236, u'r') + u" (2).csv"_s));
     // The untouched file is still the one it was.
     QFile kept(dir.filePath(u"report.csv"_s));
     QVERIFY(kept.open(QIODevice::ReadOnly));

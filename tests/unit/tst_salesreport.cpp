@@ -185,6 +185,15 @@ void TestSalesReport::fieldShapes_data()
                                   << QDate(2023, 8, 3) << u"Fox"_s << qint64(126);
     QTest::newRow("two-digit day, year 19") << kHeader + QByteArray(kLine).replace(" 3 Aug 23", "27 Oct 19")
                                             << QDate(2019, 10, 27) << u"Fox"_s << qint64(126);
+    // Two digits name a year by one fixed pivot.
+    QTest::newRow("year 00") << kHeader + QByteArray(kLine).replace(" 3 Aug 23", " 3 Aug 00")
+                             << QDate(2000, 8, 3) << u"Fox"_s << qint64(126);
+    QTest::newRow("year 69") << kHeader + QByteArray(kLine).replace(" 3 Aug 23", " 3 Aug 69")
+                             << QDate(2069, 8, 3) << u"Fox"_s << qint64(126);
+    QTest::newRow("year 70") << kHeader + QByteArray(kLine).replace(" 3 Aug 23", " 3 Aug 70")
+                             << QDate(1970, 8, 3) << u"Fox"_s << qint64(126);
+    QTest::newRow("year 99") << kHeader + QByteArray(kLine).replace(" 3 Aug 23", "31 Dec 99")
+                             << QDate(1999, 12, 31) << u"Fox"_s << qint64(126);
     QTest::newRow("leap day") << kHeader + QByteArray(kLine).replace(" 3 Aug 23", "29 Feb 24")
                               << QDate(2024, 2, 29) << u"Fox"_s << qint64(126);
     QTest::newRow("CR LF, byte-order mark")
@@ -273,14 +282,40 @@ void TestSalesReport::refused_data()
                                               << u"a double quote inside field 3"_s;
     QTest::newRow("replacement character is UTF-8")
         << line3 + QByteArray(kLine).replace(",Fox,", ",\xEF\xBF\xBD,") + "x\n"
-        << 4 << u"1 fields"_s;
+        << 4 << u"1 field where a sales report has 13"_s;
     QTest::newRow("not UTF-8 after a replacement character")
         << line3 + QByteArray(kLine).replace(",Fox,", ",\xEF\xBF\xBD\xE9,") << 3 << u"not UTF-8"_s;
     QTest::newRow("not UTF-8") << line3 + QByteArray(kLine).replace("Fox", "Caf\xE9") << 3 << u"not UTF-8"_s;
     QTest::newRow("binary") << line3 + QByteArray("a\0b\n", 4) << 3 << u"binary data"_s;
     QTest::newRow("line count goes on in a quoted field")
         << kHeader + QByteArray(kLine).replace(",Fox,", ",\"Two\nlines\",") + "x\n"
-        << 4 << u"1 fields where a sales report has 13"_s;
+        << 4 << u"1 field where a sales report has 13"_s;
+    QTest::newRow("header of one field")
+        << QByteArray("Sales\n") + kLine << 1 << u"it has 1 field where a sales report has 13, beginning"_s;
+    QTest::newRow("fourteen fields") << line3 + QByteArray(kLine).replace("\n", ",x\n") << 3
+                                     << u"14 fields where a sales report has 13"_s;
+
+    // UTF-16, as spreadsheets offer it: with either byte-order mark, or without one.
+    const auto utf16 = [](const QByteArray &utf8, bool bigEndian, bool mark) {
+        QByteArray out;
+        if (mark)
+            out += bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (const QChar c : QString::fromUtf8(utf8)) {
+            const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+            out += bigEndian ? hi : lo;
+            out += bigEndian ? lo : hi;
+        }
+        return out;
+    };
+    const QString utf16Reason = u"the file is saved as UTF-16: save it as UTF-8"_s;
+    QTest::newRow("UTF-16, little-endian mark") << utf16(line3, false, true) << 1 << utf16Reason;
+    QTest::newRow("UTF-16, big-endian mark") << utf16(line3, true, true) << 1 << utf16Reason;
+    QTest::newRow("UTF-16 without a mark") << utf16(line3, false, false) << 1 << utf16Reason;
+    QTest::newRow("UTF-16 big-endian without a mark") << utf16(line3, true, false) << 1 << utf16Reason;
+    QTest::newRow("UTF-16 after an empty line") << utf16("\n" + line3, false, false) << 2 << utf16Reason;
+    QTest::newRow("UTF-16 mark of nothing but Han")
+        << utf16("\xE8\xB2\xA9\xE5\xA3\xB2\n", false, true) << 1 << utf16Reason;
+    QTest::newRow("NULs that are no UTF-16") << line3 + QByteArray("\0\0\0\0\n", 5) << 3 << u"binary data"_s;
 }
 
 void TestSalesReport::refused()

@@ -81,6 +81,9 @@ private slots:
     void names();
     void sameShop_data();
     void sameShop();
+    void newNames_data();
+    void newNames();
+    void mixedNameOnDiskIsKept();
     void folders_data();
     void folders();
     void todaysLayoutIsTheFirstShop();
@@ -93,6 +96,10 @@ private slots:
     void unreadableIndex_data();
     void unreadableIndex();
     void hostileIndex();
+    void linkedFolderIsLeftOut_data();
+    void linkedFolderIsLeftOut();
+    void unreadSiteRootIsKept_data();
+    void unreadSiteRootIsKept();
     void twoListsAtOnce();
     void twoThreadsAddingAtOnce();
 
@@ -185,6 +192,15 @@ void TestShops::sameShop_data()
     QTest::newRow("a space") << u"Shop 1"_s << u"Shop1"_s << false;
     QTest::newRow("dash and underscore") << u"a-b"_s << u"a_b"_s << false;
     QTest::newRow("accent") << u"Cafe"_s << u"Café"_s << false;
+    QTest::newRow("sharp s") << u"Straße"_s << u"STRASSE"_s << true;
+    QTest::newRow("capital sharp s") << u"STRAẞE"_s << u"strasse"_s << true;
+    QTest::newRow("ligature") << u"ﬁsh"_s << u"fish"_s << true;
+    QTest::newRow("full-width letters") << u"Ｍａｉｎ"_s << u"main"_s << true;
+    QTest::newRow("full-width digits") << u"Shop １"_s << u"shop 1"_s << true;
+    QTest::newRow("dotted capital I") << u"İstanbul"_s << u"i\u0307stanbul"_s << true;
+    QTest::newRow("Greek final sigma") << u"ΟΔΟΣ"_s << u"οδος"_s << true;
+    QTest::newRow("Greek with a subscript iota") << u"ᾼ"_s << u"αι"_s << true;
+    QTest::newRow("a Cyrillic letter alone") << u"а"_s << u"a"_s << false;
 }
 
 void TestShops::sameShop()
@@ -203,6 +219,70 @@ void TestShops::sameShop()
             qPrintable(second.errorString));
         QCOMPARE(list.find(b)->name, shops::cleanName(a));
     }
+}
+
+void TestShops::newNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("problem"); // the reason; empty: the name can be given
+
+    QTest::newRow("Latin") << u"Main"_s << QString();
+    QTest::newRow("Cyrillic") << u"Кошки и собаки"_s << QString();
+    QTest::newRow("Japanese: Han, Hiragana, Katakana") << u"猫のショップ"_s << QString();
+    QTest::newRow("Korean: Hangul and Han") << u"고양이 商店"_s << QString();
+    QTest::newRow("Arabic with its digits") << u"متجر ١٢٣"_s << QString();
+    QTest::newRow("Latin with Arabic-Indic digits") << u"Shop ١٢٣"_s << QString();
+    QTest::newRow("full-width Latin") << u"Ｍａｉｎ 2"_s << QString();
+    QTest::newRow("Devanagari with its vowel signs") << u"हिन्दी कला"_s << QString();
+
+    QTest::newRow("Latin with a Cyrillic a")
+        << u"M\u0430in"_s
+        << u"its letters are of more than one script (\"M\" (U+004D) is Latin, \"\u0430\" (U+0430) is "
+           "Cyrillic), and such a name can pass for another one; write it in one script"_s;
+    QTest::newRow("Latin with a Greek omicron")
+        << u"Sh\u03bfp"_s << u"(\"S\" (U+0053) is Latin, \"\u03bf\" (U+03BF) is Greek)"_s;
+    QTest::newRow("Cyrillic with a Latin letter") << u"Кошкa"_s << u"\"a\" (U+0061) is Latin"_s;
+    QTest::newRow("Han with Latin") << u"猫 Shop"_s << u"\"S\" (U+0053) is Latin"_s;
+    QTest::newRow("Hangul with Katakana") << u"고양이ネコ"_s << u"is Katakana"_s;
+    QTest::newRow("a script without a name here")
+        << u"Shop \u1200"_s << u"\"\u1200\" (U+1200) is of another script"_s;
+    QTest::newRow("an invalid name says that first") << u"M\u0430in!"_s << u"\"!\" is none of them"_s;
+}
+
+void TestShops::newNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, problem);
+    const QString why = shops::newNameProblem(name);
+    if (problem.isEmpty())
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+    else
+        QVERIFY2(why.contains(problem), qPrintable(why));
+    ShopList list(m_data, m_cache);
+    const shops::ShopChange added = list.add(name);
+    QCOMPARE(added.ok, problem.isEmpty());
+    if (!problem.isEmpty()) {
+        QCOMPARE(added.errorString, u"\"%1\" cannot be a shop's name: %2."_s.arg(name, why));
+        QVERIFY(!QFile::exists(list.indexPath()));
+    }
+    // A shop is not renamed to it either.
+    const shops::ShopChange renamed = list.rename(QString(), name);
+    QCOMPARE(renamed.ok, problem.isEmpty() && !added.ok);
+    if (!problem.isEmpty())
+        QCOMPARE(list.firstShop().name, u"My shop"_s);
+}
+
+void TestShops::mixedNameOnDiskIsKept()
+{
+    // A list written by hand, or by an earlier version, keeps its names: only a new one is refused.
+    QVERIFY(QDir().mkpath(m_data + u"/shops/main"_s));
+    QVERIFY(writeFile(m_data + u"/shops.json"_s,
+        u"{\"format\": 1, \"shops\": [{\"folder\": \"main\", \"name\": \"M\u0430in\", "
+        "\"siteRoot\": \"https://www.redbubble.com\"}]}"_s.toUtf8()));
+    ShopList list(m_data, m_cache);
+    QCOMPARE(namesOf(list.shops()), (QStringList {u"My shop"_s, u"M\u0430in"_s}));
+    QVERIFY(list.find(u"M\u0410IN"_s));
+    QVERIFY(!list.find(u"Main"_s));
 }
 
 void TestShops::folders_data()
@@ -485,17 +565,149 @@ void TestShops::hostileIndex()
     QCOMPARE(list.indexProblem(), QString());
     const QList<Shop> all = list.shops();
     // Only folders inside "shops" that the tool could have made are shops; names are valid and one
-    // a shop; an unreadable site root is the default one.
-    QCOMPARE(foldersOf(all), (QStringList {QString(), u"alpha"_s, u"beta"_s, u"unlisted"_s}));
-    QCOMPARE(namesOf(all), (QStringList {u"Prints"_s, u"My Shop"_s, u"beta"_s, u"unlisted"_s}));
-    QCOMPARE(all.at(1).siteRoot, defaultSiteRoot());
-    QCOMPARE(all.at(2).siteRoot, u"http://127.0.0.1:8080"_s);
+    // a shop; a shop on an unreadable site root is left out, and said so.
+    QCOMPARE(foldersOf(all), (QStringList {QString(), u"beta"_s, u"unlisted"_s}));
+    QCOMPARE(namesOf(all), (QStringList {u"Prints"_s, u"beta"_s, u"unlisted"_s}));
+    QCOMPARE(all.at(1).siteRoot, u"http://127.0.0.1:8080"_s);
+    QCOMPARE(list.problems().size(), 1);
+    QVERIFY2(list.problems().constFirst().contains(u"\"javascript:alert(1)\""_s),
+        qPrintable(list.problems().join(u'\n')));
     QVERIFY(list.lastUsed().isFirst());
     for (const Shop &s : all) {
         QVERIFY(shops::nameProblem(s.name).isEmpty());
         QVERIFY(s.historyPath().startsWith(m_data + u'/'));
         QCOMPARE(QDir::cleanPath(s.historyPath()), s.historyPath());
     }
+}
+
+void TestShops::linkedFolderIsLeftOut_data()
+{
+    QTest::addColumn<QString>("link"); // under the test's folder: the one replaced by a link
+    QTest::addColumn<bool>("dangling");
+
+    QTest::newRow("the shop's folder") << u"share/tallywick/shops/alpha"_s << false;
+    QTest::newRow("the shop's folder, to nowhere") << u"share/tallywick/shops/alpha"_s << true;
+    QTest::newRow("the shop's cache folder") << u"cache/tallywick/shops/alpha"_s << false;
+    QTest::newRow("the folder of the shops") << u"share/tallywick/shops"_s << false;
+}
+
+void TestShops::linkedFolderIsLeftOut()
+{
+    QFETCH(QString, link);
+    QFETCH(bool, dangling);
+    Shop alpha;
+    {
+        ShopList list(m_data, m_cache);
+        alpha = list.add(u"Alpha"_s).shop;
+        QVERIFY(list.add(u"Beta"_s).ok);
+        QVERIFY(list.setLastUsed(alpha.folder).ok);
+        QVERIFY(writeFile(alpha.historyPath(), kHistoryBytes));
+    }
+    // Someone moves the folder elsewhere and leaves a link in its place.
+    const QString place = m_dir->filePath(link);
+    const QString elsewhere = m_dir->filePath(u"elsewhere"_s);
+    QVERIFY(QDir().mkpath(place));
+    QVERIFY(QDir().rename(place, elsewhere));
+    QVERIFY(QFile::link(dangling ? m_dir->filePath(u"nowhere"_s) : elsewhere, place));
+
+    ShopList list(m_data, m_cache);
+    const bool everyShop = link.endsWith(u"/shops"_s);
+    QCOMPARE(
+        foldersOf(list.shops()), everyShop ? QStringList {QString()} : (QStringList {QString(), u"beta"_s}));
+    QVERIFY(!list.find(u"Alpha"_s));
+    QVERIFY(list.lastUsed().isFirst());
+    const QString said
+        = u"The shop folder %1 of the shop \"Alpha\" is a symbolic link, and the tool does not "
+          "follow it: the shop is left out until the link is replaced by the folder itself (move "
+          "the folder it points to there)."_s.arg(QDir::toNativeSeparators(place));
+    QVERIFY2(list.problems().contains(said), qPrintable(list.problems().join(u'\n')));
+    QCOMPARE(list.indexProblem(), QString());
+    const shops::ShopChange renamed = list.rename(alpha.folder, u"Gamma"_s);
+    QVERIFY(!renamed.ok);
+    QCOMPARE(renamed.errorString, said);
+    QVERIFY(!list.setLastUsed(alpha.folder).ok);
+    // Nor does another shop take its folder or its name, and the list keeps it.
+    if (!everyShop) {
+        const shops::ShopChange other = list.add(u"alpha"_s);
+        QVERIFY(!other.ok);
+        QVERIFY2(other.errorString.contains(u"There is a shop named \"Alpha\" already"_s),
+            qPrintable(other.errorString));
+        QVERIFY(list.add(u"Delta"_s).ok);
+        QVERIFY(list.find(u"Delta"_s)->folder != alpha.folder);
+    }
+
+    // The folder itself back in its place: the shop is there again, as it was.
+    QVERIFY(QFile::remove(place));
+    QVERIFY(QDir().rename(elsewhere, place));
+    list.reload();
+    QCOMPARE(list.problems(), QStringList());
+    QCOMPARE(list.find(u"alpha"_s)->folder, alpha.folder);
+    QCOMPARE(readFile(list.find(u"alpha"_s)->historyPath()), kHistoryBytes);
+}
+
+void TestShops::unreadSiteRootIsKept_data()
+{
+    QTest::addColumn<QString>("folder"); // the shop whose site root is damaged; empty: the first shop
+    QTest::addColumn<QByteArray>("siteRoot"); // as JSON
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("ftp") << u"alpha"_s << QByteArray("\"ftp://example.com\"") << u"\"ftp://example.com\""_s
+                         << u"only http and https addresses can be scanned"_s;
+    QTest::newRow("no scheme") << u"alpha"_s << QByteArray("\"www.example.com\"") << u"\"www.example.com\""_s
+                               << u"give the scheme and the host"_s;
+    QTest::newRow("a path") << u"alpha"_s << QByteArray("\"https://example.com/shop\"")
+                            << u"\"https://example.com/shop\""_s << u"without a path"_s;
+    QTest::newRow("empty") << u"alpha"_s << QByteArray("\"\"") << u"\"\""_s << u"give the scheme"_s;
+    QTest::newRow("not a text") << u"alpha"_s << QByteArray("null") << u"null"_s << u"it is not a text"_s;
+    QTest::newRow("the first shop's") << QString() << QByteArray("\"file:///etc\"") << u"\"file:///etc\""_s
+                                      << u"give the scheme and the host"_s;
+}
+
+void TestShops::unreadSiteRootIsKept()
+{
+    QFETCH(QString, folder);
+    QFETCH(QByteArray, siteRoot);
+    QFETCH(QString, shown);
+    QFETCH(QString, reason);
+    QVERIFY(QDir().mkpath(m_data + u"/shops/alpha"_s));
+    const QByteArray good = "\"http://127.0.0.1:8080\"";
+    const QByteArray index
+        = "{\"format\": 1, \"shops\": [{\"folder\": \"\", \"name\": \"Prints\", \"siteRoot\": "
+        + (folder.isEmpty() ? siteRoot : good)
+        + "}, {\"folder\": \"alpha\", \"name\": \"Alpha\", \"siteRoot\": "
+        + (folder.isEmpty() ? good : siteRoot) + "}], \"lastUsed\": \"alpha\"}";
+    QVERIFY(writeFile(m_data + u"/shops.json"_s, index));
+
+    ShopList list(m_data, m_cache);
+    QCOMPARE(list.indexProblem(), QString());
+    QCOMPARE(list.problems().size(), 1);
+    const QString problem = list.problems().constFirst();
+    const QString name = folder.isEmpty() ? u"Prints"_s : u"Alpha"_s;
+    QVERIFY2(
+        problem.startsWith(u"The list of shops %1 gives the shop \"%2\" the site root %3, which is not an "
+                           "http(s) address the tool can visit ("_s.arg(
+                               QDir::toNativeSeparators(list.indexPath()), name, shown)),
+        qPrintable(problem));
+    QVERIFY2(problem.contains(reason), qPrintable(problem));
+    QVERIFY2(problem.contains(defaultSiteRoot()), qPrintable(problem));
+    if (folder.isEmpty()) {
+        // The first shop is always there; the tool is told its site when it starts.
+        QCOMPARE(namesOf(list.shops()), (QStringList {u"Prints"_s, u"Alpha"_s}));
+        QCOMPARE(list.lastUsed().siteRoot, u"http://127.0.0.1:8080"_s);
+    } else {
+        // Never opened on another site than its own: left out until its site root is put right.
+        QCOMPARE(namesOf(list.shops()), QStringList {u"Prints"_s});
+        QVERIFY(list.lastUsed().isFirst());
+        QVERIFY(!list.find(u"Alpha"_s));
+        QVERIFY(problem.contains(u"The shop is left out"_s));
+    }
+    // A change to the list writes the site root back as the file had it.
+    QVERIFY(list.add(u"Gamma"_s).ok);
+    const QByteArray kept = "\"siteRoot\": " + siteRoot;
+    QVERIFY2(readFile(list.indexPath()).contains(kept), readFile(list.indexPath()).constData());
+    ShopList again(m_data, m_cache);
+    QCOMPARE(again.problems(), list.problems());
 }
 
 void TestShops::twoListsAtOnce()

@@ -63,6 +63,15 @@ QByteArray fileBytes(const QString &title, const QString &body, const QString &d
     return (title + u"\r\n\r\n"_s + description + u"\r\n\r\n"_s + body + u"\r\n\r\n"_s).toUtf8();
 }
 
+// "base (from).txt" up to "base (to).txt".
+QStringList numbered(const QString &base, int from, int to)
+{
+    QStringList names;
+    for (int n = from; n <= to; ++n)
+        names << base + u" (%1).txt"_s.arg(n);
+    return names;
+}
+
 QString workAddress(const QString &work)
 {
     return u"http://market.test/works/"_s + work + u"/edit"_s;
@@ -103,6 +112,8 @@ private slots:
     void savedInsideFolder_data();
     void savedInsideFolder();
     void sameTitleInOneRun();
+    void longestTitle_data();
+    void longestTitle();
     void acrossRuns_data();
     void acrossRuns();
     void takenNames_data();
@@ -211,8 +222,8 @@ void TestWorkText::fileName_data()
     QTest::addColumn<QStringList>("taken");
     QTest::addColumn<QString>("name");
 
-    const QString a251(251, u'a');
-    const QString e125 = QString(u"\u00e9"_s).repeated(125);
+    const QString a244(244, u'a');
+    const QString e122 = QString(u"\u00e9"_s).repeated(122);
     const QString smile = u"\U0001F600"_s;
 
     QTest::newRow("colon and question mark")
@@ -236,18 +247,25 @@ void TestWorkText::fileName_data()
         << u"Rain"_s << QStringList {u"Rain (2).txt"_s} << u"Rain.txt"_s;
     QTest::newRow("taken after the replacements")
         << u"Rain?"_s << QStringList {u"RainQM.txt"_s} << u"RainQM (2).txt"_s;
-    // 255 bytes of UTF-8 at most, cut only between characters.
-    QTest::newRow("over-long ASCII title") << QString(300, u'a') << QStringList() << a251 + u".txt"_s;
+    // 248 bytes of UTF-8 at most (the temporary name that replaces the file later has ".XXXXXX"
+    // more), cut only between characters.
+    QTest::newRow("over-long ASCII title") << QString(300, u'a') << QStringList() << a244 + u".txt"_s;
     QTest::newRow("over-long, numbered")
-        << QString(300, u'a') << QStringList {a251 + u".txt"_s} << QString(247, u'a') + u" (2).txt"_s;
+        << QString(300, u'a') << QStringList {a244 + u".txt"_s} << QString(240, u'a') + u" (2).txt"_s;
+    QTest::newRow("over-long, numbered ten")
+        << QString(300, u'a') << QStringList {a244 + u".txt"_s} + numbered(QString(240, u'a'), 2, 9)
+        << QString(239, u'a') + u" (10).txt"_s;
     QTest::newRow("over-long, two-byte letters")
-        << QString(u"\u00e9"_s).repeated(200) << QStringList() << e125 + u".txt"_s;
+        << QString(u"\u00e9"_s).repeated(200) << QStringList() << e122 + u".txt"_s;
+    QTest::newRow("two-byte letter across the limit")
+        << u"a"_s + QString(u"\u00e9"_s).repeated(200) << QStringList()
+        << u"a"_s + QString(u"\u00e9"_s).repeated(121) + u".txt"_s;
     QTest::newRow("over-long, surrogate pairs")
-        << smile.repeated(100) << QStringList() << smile.repeated(62) + u".txt"_s;
+        << smile.repeated(100) << QStringList() << smile.repeated(61) + u".txt"_s;
     QTest::newRow("pair across the limit")
-        << QString(249, u'a') + smile.repeated(3) << QStringList() << QString(249, u'a') + u".txt"_s;
+        << QString(242, u'a') + smile.repeated(3) << QStringList() << QString(242, u'a') + u".txt"_s;
     QTest::newRow("over-long after the replacements")
-        << QString(100, u'&') << QStringList() << u"AMP"_s.repeated(83) + u"AM.txt"_s;
+        << QString(100, u'&') << QStringList() << u"AMP"_s.repeated(81) + u"A.txt"_s;
     QTest::newRow("lone surrogate") << u"a\xD800z"_s << QStringList() << u"a\uFFFDz.txt"_s;
 }
 
@@ -259,7 +277,7 @@ void TestWorkText::fileName()
 
     const QString got = workTextFileName(title, QSet<QString>(taken.begin(), taken.end()));
     QCOMPARE(got, name);
-    QVERIFY(got.toUtf8().size() <= 255);
+    QVERIFY(got.toUtf8().size() <= kMaxWorkTextNameBytes);
 }
 
 void TestWorkText::downloadsFolder_data()
@@ -409,6 +427,51 @@ void TestWorkText::sameTitleInOneRun()
     for (int i = 0; i < bodies.size(); ++i)
         QCOMPARE(readAll(paths.at(i)), fileBytes(u"Rain?"_s, bodies.at(i), QString()));
     QCOMPARE(names.size(), 3);
+}
+
+void TestWorkText::longestTitle_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("second"); // the work that saves it the second time: "-" nobody, "A" the first
+    QTest::addColumn<QStringList>("after"); // the folder's text files at the end, "name=body"
+
+    // The sample market's longest title makes a file name of exactly 255 bytes.
+    const QString a255(255, u'a');
+    const QString e128 = QString(u"\u00e9"_s).repeated(128);
+    QTest::newRow("255 bytes, saved twice")
+        << a255 << u"-"_s
+        << QStringList {QString(240, u'a') + u" (2).txt=2"_s, QString(244, u'a') + u".txt=1"_s};
+    QTest::newRow("255 bytes, saved again by its work")
+        << a255 << u"A"_s << QStringList {QString(244, u'a') + u".txt=2"_s};
+    QTest::newRow("two-byte letters, saved twice")
+        << e128 << u"-"_s
+        << QStringList {QString(u"\u00e9"_s).repeated(120) + u" (2).txt=2"_s,
+               QString(u"\u00e9"_s).repeated(122) + u".txt=1"_s};
+}
+
+void TestWorkText::longestTitle()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, second);
+    QFETCH(QStringList, after);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = downloadsFolderFor(dir.path());
+    // Each save is a run of its own, as a second start of the tool would be.
+    for (int run = 1; run <= 3; ++run) {
+        QSet<QString> names;
+        const QString markup = editPage(title, QString::number(run), QString());
+        const SaveWorkTextResult r = run == 1 || second == u"A"
+            ? SaveWorkText(markup, folder, workAddress(u"A"_s), names)
+            : SaveWorkText(markup, folder, names);
+        QVERIFY2(r.written(), qPrintable(u"run %1: "_s.arg(run) + r.errorString));
+        QVERIFY(QFileInfo(r.path).fileName().toUtf8().size() <= 255);
+        if (run == 2)
+            QCOMPARE(bodiesIn(folder), after);
+    }
+    // Every later save into the folder still works.
+    QSet<QString> names;
+    QVERIFY(SaveWorkText(editPage(u"Rain"_s, u"later"_s, QString()), folder, names).written());
 }
 
 void TestWorkText::acrossRuns_data()
