@@ -66,8 +66,8 @@ int main(int argc, char **argv)
     shops::ShopList shopList;
     const QString firstSiteRoot = cl.SiteRoot;
     if (cl.mode != CommandLine::Mode::Demo) {
-        if (!shopList.indexProblem().isEmpty())
-            console::print(stderr, u"tallywick: %1\n"_s.arg(shopList.indexProblem()));
+        for (const QString &problem : shopList.problems())
+            console::print(stderr, u"tallywick: %1\n"_s.arg(problem));
         if (const QString why = applyShop(cl, shopList); !why.isEmpty()) {
             console::print(stderr, u"tallywick: %1\n\n%2"_s.arg(why, cl.usage));
             return 2;

@@ -45,8 +45,8 @@ void ShopSwitch::setShops(const Shops &shops, const shops::Shop &current, const 
     m_chooser->setList(m_shops.list);
     m_chooser->setCurrent(current);
     m_chooser->setSiteRootForNew(siteRoot);
-    if (m_shops.list && !m_shops.list->indexProblem().isEmpty())
-        m_show(m_shops.list->indexProblem(), QMessageBox::Warning);
+    if (m_shops.list && !m_shops.list->problems().isEmpty())
+        m_show(m_shops.list->problems().join(u"\n\n"_s), QMessageBox::Warning);
 }
 
 void ShopSwitch::setSiteRoot(const QString &siteRoot)

@@ -28,8 +28,8 @@ int runAddShop(const CommandLine &cl)
 int runListShops()
 {
     const shops::ShopList list;
-    if (!list.indexProblem().isEmpty())
-        console::print(stderr, u"tallywick: %1\n"_s.arg(list.indexProblem()));
+    for (const QString &problem : list.problems())
+        console::print(stderr, u"tallywick: %1\n"_s.arg(problem));
     QString names;
     for (const shops::Shop &shop : list.shops())
         names += shop.name + u'\n';

@@ -151,7 +151,7 @@ void TestHistoryImport::refused_data()
         << "\xEF\xBB\xBF\xEF\xBB\xBF" + kHeader + record(1, "Caf\xE9") << 2 << u"not UTF-8"_s;
     QTest::newRow("binary") << kHeader + QByteArray("\"a\0b\"", 5) << 2 << u"binary"_s;
     QTest::newRow("line break in a field counts lines") << kHeader + record(1, "Two\r\nlines") + "\"x\"\r\n"
-                                                        << 4 << u"1 fields"_s;
+                                                        << 4 << u"1 field where"_s;
 }
 
 void TestHistoryImport::refused()

@@ -312,7 +312,7 @@ void TestHistorySales::refusedFileKeepsNothing_data()
                                                  << u"line 132: the Quantity \"one\" is not a whole number"_s;
     QTest::newRow("not a sales report")
         << u"notes.csv"_s << QByteArray("shopping list\r\n") << qsizetype(1)
-        << u"line 1: this is not the header line of a sales report: it has 1 fields where a sales report has "
+        << u"line 1: this is not the header line of a sales report: it has 1 field where a sales report has "
            "13, beginning \"Order Date,Ship Date,Work\""_s;
     QTest::newRow("a folder") << u"folder"_s << QByteArray() << qsizetype(0)
                               << u"it is a folder; give the name of a sales report file in it"_s;

@@ -207,8 +207,8 @@ private:
         }
         if (fields.size() != StatsTable::ColumnCount) {
             recordFault(line,
-                u"%1 fields where a stats table export has %2"_s.arg(fields.size())
-                    .arg(StatsTable::ColumnCount));
+                (fields.size() == 1 ? u"1 field"_s : u"%1 fields"_s.arg(fields.size()))
+                    + u" where a stats table export has %1"_s.arg(StatsTable::ColumnCount));
             return true;
         }
         ++m_rows;
