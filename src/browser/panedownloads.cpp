@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "panedownloads.h"
 
-#include "outputs/downloadname.h"
+#include "browser/downloadname.h"
 
 #include <QDir>
 #include <QFileInfo>

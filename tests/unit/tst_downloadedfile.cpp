@@ -2,7 +2,7 @@
 // A file downloaded in a pane: the plain name it is saved under, never over a file that is there, and
 // whether it is a sales report to offer for import.
 #include "earnings/reportheader.h"
-#include "outputs/downloadname.h"
+#include "browser/downloadname.h"
 
 #include <QBuffer>
 #include <QDir>
