@@ -95,3 +95,12 @@ void addGap(QBoxLayout *row, QStringView name, const QWidget *onScreenOf)
 }
 
 } // namespace design
+
+QRect design::windowGeometry(const QWidget *window)
+{
+    const QScreen *s = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    QRect normal(0, 0, twipsToPixels(window, kWindowWidthTwips), twipsToPixels(window, kWindowHeightTwips));
+    if (s)
+        normal.moveCenter(s->availableGeometry().center());
+    return normal;
+}

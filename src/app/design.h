@@ -4,6 +4,7 @@
 #include <QStringView>
 
 class QBoxLayout;
+class QRect;
 class QPushButton;
 class QString;
 class QWidget;
@@ -22,6 +23,8 @@ int widthTwips(QStringView name);
 int heightTwips(QStringView name);
 
 int twipsToPixels(const QWidget *onScreenOf, int twips);
+// The window restored: its design size, centred on the screen it is on.
+QRect windowGeometry(const QWidget *window);
 
 // A button of the design's size that keeps it.
 QPushButton *button(const QString &name, const QString &caption, const QWidget *onScreenOf);

@@ -30,7 +30,6 @@
 #include "version.h"
 
 #include <QPushButton>
-#include <QScreen>
 #include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
@@ -39,12 +38,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-const QString kTitle = u"Tallywick Stats"_s;
-
-} // namespace
-
 MainWindow::MainWindow(
     const QString &SiteRoot, const Panes &panes, history::HistoryStore *history, QWidget *parent)
     : QMainWindow(parent)
@@ -52,7 +45,7 @@ MainWindow::MainWindow(
     , m_panes(panes)
 {
     setObjectName(u"Form1"_s);
-    setWindowTitle(kTitle);
+    setWindowTitle(u"Tallywick Stats"_s);
     m_session = new ScanSession(history, this);
     makeModels();
     makeTabs();
@@ -61,15 +54,12 @@ MainWindow::MainWindow(
     m_status->followSignIn(m_panes.WebBrowser1, m_siteRoot);
     m_status->followScan(m_scan);
     m_status->followDownloadRun(m_download);
-    m_export = new StatsExport(
-        this, m_table,
-        [this](const QString &text, QMessageBox::Icon icon) { return showMessage(text, icon); }, this);
+    const auto show = [this](const QString &text, QMessageBox::Icon icon) { return showMessage(text, icon); };
+    m_export = new StatsExport(this, m_table, show, this);
     m_export->setHistories([this] { return store() ? store()->path() : m_historyOff.path; },
         [this] { return otherShopsHistories(); });
     m_reports = new DownloadedReports(m_downloadBar, m_session, m_earningsTab, m_status, this);
-    m_shopSwitch = new ShopSwitch(
-        m_status, [this](const QString &text, QMessageBox::Icon icon) { return showMessage(text, icon); },
-        this);
+    m_shopSwitch = new ShopSwitch(m_status, show, this);
     connect(m_shopSwitch, &ShopSwitch::chosen, this, &MainWindow::switchShop);
     connect(m_shopSwitch, &ShopSwitch::renamed, this, &MainWindow::shopChanged);
     connect(m_reports, &DownloadedReports::earningsWanted, this, [this] { showTab(m_earningsTab); });
@@ -140,7 +130,12 @@ void MainWindow::wireScan()
     connect(m_redBubbleTab, &RedBubbleTab::includePrivateToggled, m_scan, &ScanController::setIncludePrivate);
     connect(m_redBubbleTab, &RedBubbleTab::categoryChosen, m_scan, &ScanController::setCategory);
     connect(m_scan, &ScanController::captionChanged, this, &QWidget::setWindowTitle);
-    connect(m_scan, &ScanController::busyChanged, this, &MainWindow::handleBusy);
+    connect(m_scan, &ScanController::busyChanged, this, [this](bool busy) {
+        if (busy)
+            m_scanBusy.emplace();
+        else
+            m_scanBusy.reset();
+    });
     connect(m_scan, &ScanController::totalsRead, m_statsTab, &StatsTab::showTotals);
     connect(m_scan, &ScanController::finished, this, &MainWindow::handleScanFinished);
 }
@@ -161,17 +156,20 @@ void MainWindow::wireTabs()
     connect(m_editsTab, &EditsTab::problem, this, [this](const QString &text) { showMessage(text); });
     connect(m_downloadTab, &DownloadTab::problem, this, [this](const QString &text) { showMessage(text); });
     connect(m_download, &DownloadRun::runningChanged, this, &MainWindow::handleDownloadRunning);
-    connect(m_download, &DownloadRun::finished, this, &MainWindow::handleDownloadFinished);
+    connect(m_download, &DownloadRun::finished, this, [this](const DownloadOutcome &outcome) {
+        const bool allWell = outcome.kind == DownloadOutcome::Done && outcome.notSaved() == 0;
+        showMessage(outcome.message(), allWell ? QMessageBox::Information : QMessageBox::Warning);
+    });
     connect(m_historyTab, &HistoryTab::statusMessage, m_status, &StatusLine::setText);
-    // The history is read once the first page is in (or when its tab is first opened), never before it.
-    connect(
-        m_panes.WebBrowser1, &Browser::documentComplete, m_historyTab,
-        [this] { QTimer::singleShot(0, m_historyTab, &HistoryTab::fill); }, Qt::SingleShotConnection);
-    // The Earnings tab likewise.
     connect(m_earningsTab, &EarningsTab::statusMessage, m_status, &StatusLine::setText);
-    connect(
-        m_panes.WebBrowser1, &Browser::documentComplete, m_earningsTab,
-        [this] { QTimer::singleShot(0, m_earningsTab, &EarningsTab::fill); }, Qt::SingleShotConnection);
+    // The history is read once the first page is in (or when its tab is first opened), never before it.
+    const auto fillAfterFirstPage = [this](auto *tab) {
+        connect(
+            m_panes.WebBrowser1, &Browser::documentComplete, tab,
+            [tab] { QTimer::singleShot(0, tab, [tab] { tab->fill(); }); }, Qt::SingleShotConnection);
+    };
+    fillAfterFirstPage(m_historyTab);
+    fillAfterFirstPage(m_earningsTab);
 }
 
 void MainWindow::setPaneDownloads(PaneDownloads *downloads)
@@ -212,11 +210,7 @@ int MainWindow::twipsToPixels(int twips) const
 void MainWindow::openMaximized()
 {
     // Restored, the window has its design size, centred on the screen.
-    const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
-    QRect normal(0, 0, twipsToPixels(design::kWindowWidthTwips), twipsToPixels(design::kWindowHeightTwips));
-    if (s)
-        normal.moveCenter(s->availableGeometry().center());
-    setGeometry(normal);
+    setGeometry(design::windowGeometry(this));
     showMaximized();
     // A web pane that has shown no page yet makes the window system forget the maximised state when its
     // first page arrives; it is asked for again then.
@@ -304,20 +298,6 @@ void MainWindow::handleDownloadRunning(bool running)
         m_downloadBusy.reset();
 }
 
-void MainWindow::handleDownloadFinished(const DownloadOutcome &outcome)
-{
-    const bool allWell = outcome.kind == DownloadOutcome::Done && outcome.notSaved() == 0;
-    showMessage(outcome.message(), allWell ? QMessageBox::Information : QMessageBox::Warning);
-}
-
-void MainWindow::handleBusy(bool busy)
-{
-    if (busy)
-        m_scanBusy.emplace();
-    else
-        m_scanBusy.reset();
-}
-
 void MainWindow::handleScanFinished(const ScanOutcome &outcome)
 {
     // The scan is still busy here: the save goes on under the busy pointer, then the Stats tab shows
@@ -329,23 +309,10 @@ void MainWindow::handleScanFinished(const ScanOutcome &outcome)
     }
     const ScanSaved saved = m_session->saveScan(outcome);
     showTab(m_statsTab);
-    QString text = u"Done: %1 works in the table."_s.arg(m_table->rows());
-    switch (saved.kind) {
-    case ScanSaved::Kind::NotKept:
-        break;
-    case ScanSaved::Kind::Off:
-        text += u" Not saved to history: it is off (see the \"History\" tab)."_s;
-        break;
-    case ScanSaved::Kind::Saved:
-        text += u' ' + saved.result.message();
-        break;
-    case ScanSaved::Kind::Failed:
-        text += u" Not saved to history."_s;
+    m_status->setText(StatusLine::scanDoneText(m_table->rows(), saved));
+    if (saved.kind == ScanSaved::Kind::Failed)
         showMessage(u"The scan could not be saved to the history: "_s + saved.result.errorString
             + u"\n\nThe table is complete; you can still export it."_s);
-        break;
-    }
-    m_status->setText(text);
 }
 
 void MainWindow::handleStopped(const ScanStop &stop)

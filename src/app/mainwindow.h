@@ -38,7 +38,6 @@ class ShopChooser;
 class StatsExport;
 class StatsTab;
 class StatusLine;
-struct DownloadOutcome;
 namespace history {
 class HistoryStore;
 }
@@ -135,8 +134,6 @@ private:
     void cmdGO_Click();
     void SSTab1_Click(int index);
     void handleDownloadRunning(bool running);
-    void handleDownloadFinished(const DownloadOutcome &outcome);
-    void handleBusy(bool busy);
     void handleScanFinished(const ScanOutcome &outcome);
     void handleStopped(const ScanStop &stop);
     // The session shows `store`, or none for the reason in `off`.

@@ -5,6 +5,7 @@
 #include "browser/browser.h"
 #include "download/downloadrun.h"
 #include "scan/scancontroller.h"
+#include "session/scansession.h"
 #include "site/siteaddress.h"
 
 #include <QLabel>
@@ -151,4 +152,20 @@ void StatusLine::followDownloadRun(DownloadRun *run)
     });
     connect(run, &DownloadRun::finished, this,
         [this](const DownloadOutcome &outcome) { setText(outcome.summary()); });
+}
+
+QString StatusLine::scanDoneText(qsizetype rows, const ScanSaved &saved)
+{
+    const QString done = u"Done: %1 works in the table."_s.arg(rows);
+    switch (saved.kind) {
+    case ScanSaved::Kind::NotKept:
+        break;
+    case ScanSaved::Kind::Off:
+        return done + u" Not saved to history: it is off (see the \"History\" tab)."_s;
+    case ScanSaved::Kind::Saved:
+        return done + u' ' + saved.result.message();
+    case ScanSaved::Kind::Failed:
+        return done + u" Not saved to history."_s;
+    }
+    return done;
 }

@@ -6,6 +6,7 @@
 class Browser;
 class DownloadRun;
 class ScanController;
+struct ScanSaved;
 class QLabel;
 struct LoadResult;
 class QProgressBar;
@@ -26,6 +27,9 @@ public:
     // What the status says before the user has signed in, and once the main pane shows the account.
     static QString signInPrompt();
     static QString signedInPrompt();
+    // What the status says after a scan that read every page: the rows of the table, and what became of
+    // the scan in the history.
+    static QString scanDoneText(qsizetype rows, const ScanSaved &saved);
     // Whether a load of the main pane ended on a page only a signed-in user sees: the account's home
     // or a category's listing page of the site. Only the address is read, never the page's words.
     static bool isSignedInPage(const QString &siteRoot, const LoadResult &result);
