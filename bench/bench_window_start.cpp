@@ -7,6 +7,7 @@
 // profiles and is not counted. Prints the median of each, the ratios, and how long the window then
 // takes to fill its History tab (busy right after its first page). Goal: 1.1x at most.
 //   bench_window_start [--runs N (15)] [--works M (300)]
+#include "browser/browserprofile.h"
 #include "history/historystore.h"
 #include "samplemarket.h"
 #include "site/siteaddress.h"
@@ -78,7 +79,7 @@ int windowChild(const QString &siteRoot, const QString &historyPath)
 // The minimal program's child run: one view, its page, loadFinished.
 int minimalChild(const QString &address)
 {
-    QWebEngineProfile *profile = createPersistentProfile();
+    QWebEngineProfile *profile = createBrowserProfile({QStringLiteral("tallywick"), {}, {}});
     int rc = 1;
     {
         QWebEngineView view;

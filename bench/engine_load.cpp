@@ -3,6 +3,7 @@
 // as batch mode (persistent profile with a disk cache, no images), one page after the other in one
 // QWebEnginePage, reading nothing. Prints the wall time in milliseconds.
 //   engine_load URL...
+#include "browser/browserprofile.h"
 #include "browser/webengineenvironment.h"
 
 #include <QApplication>
@@ -29,7 +30,7 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i)
         urls.append(QUrl(QString::fromLocal8Bit(argv[i])));
     QTemporaryDir storage;
-    QWebEngineProfile *profile = createPersistentProfile(storage.path());
+    QWebEngineProfile *profile = createBrowserProfile(ProfilePlace::in(storage.path()));
     int failed = 0;
     {
         QWebEnginePage page(profile);

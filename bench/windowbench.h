@@ -6,6 +6,7 @@
 // is the window's alone), and the arguments `./run bench` hands every benchmark.
 
 #include "app/mainwindow.h"
+#include "browser/browserprofile.h"
 #include "browser/webenginebrowser.h"
 #include "browser/webengineenvironment.h"
 
@@ -61,7 +62,7 @@ class Window
 {
 public:
     Window(const QString &siteRoot, history::HistoryStore *store)
-        : m_profile(createPersistentProfile())
+        : m_profile(createBrowserProfile({QStringLiteral("tallywick"), {}, {}}))
         , m_b1(std::make_unique<WebEngineBrowser>(m_profile))
         , m_b2(std::make_unique<WebEngineBrowser>(m_profile))
         , m_window(std::make_unique<MainWindow>(

@@ -449,13 +449,9 @@ void EarningsTab::showPeriod()
         return;
     const QString code = currency();
     const Period p = period();
-    QList<EarningsRow> rows;
-    for (EarningsRow &r : earningsRows(m_data.lines, m_links, m_data.works, p)) {
-        if (r.currency == code)
-            rows.append(std::move(r));
-    }
-    const QStringList tops = topProducts(rows, m_data.lines, m_links, p);
-    m_works->setRows(rows, tops);
+    const PeriodSummary summary = summarize(m_data.lines, m_links, m_data.works, p, code);
+    const QStringList tops = topProducts(summary.rows, m_data.lines, m_links, p);
+    m_works->setRows(summary.rows, tops);
     const QHeaderView *header = m_worksView->header();
     m_works->sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
 
@@ -479,23 +475,10 @@ void EarningsTab::showPeriod()
             "with \"Import Sales Reports...\". Their lines are linked to your works by title."_s);
         return;
     }
-    qint64 units = 0;
-    Cents earned = 0;
-    for (const EarningsRow &r : std::as_const(rows)) {
-        units += r.units;
-        earned += r.earnings;
-    }
-    QDate first, last;
-    for (const SalesLine &l : std::as_const(m_data.lines)) {
-        if (first.isNull() || l.orderDate < first)
-            first = l.orderDate;
-        if (last.isNull() || l.orderDate > last)
-            last = l.orderDate;
-    }
     QString text = u"In this period: %1 units sold, %2 %3 earned. The history holds %4 sales lines, ordered "
-                   "from %5 to %6; cancelled ones count nowhere."_s.arg(QLocale().toString(units),
-                       centsText(earned), code, QLocale().toString(m_data.lines.size()),
-                       first.toString(Qt::ISODate), last.toString(Qt::ISODate));
+                   "from %5 to %6; cancelled ones count nowhere."_s.arg(QLocale().toString(summary.units),
+                       centsText(summary.earnings), code, QLocale().toString(summary.lines),
+                       summary.firstOrder.toString(Qt::ISODate), summary.lastOrder.toString(Qt::ISODate));
     if (m_data.works.isEmpty())
         text += u" No scan is in the history yet: scan your works on the RedBubble tab to link the lines "
                 "to them."_s;

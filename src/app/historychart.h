@@ -48,9 +48,6 @@ public:
     // Draws the chart again from `oldestFirst` and `works`; a work keeps its colour while it stays shown.
     void show(const QList<history::ScanInfo> &oldestFirst, bool withPrivate, const QList<Work> &works);
 
-    // The colour of a shown work; invalid for a work not shown.
-    QColor colourOf(const QString &address) const { return m_colours.value(address); }
-
     // What was gained per day from each count to the next, at the later count's time. Counts less than an
     // hour apart give no point: a day's rate from minutes is noise.
     // `starts`, when given, gets the earlier count's time of each point.

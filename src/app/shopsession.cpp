@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "shopsession.h"
 
+#include "browser/browserprofile.h"
 #include "browser/webenginebrowser.h"
 #include "history/historystore.h"
 #include "history/historyversion.h"
@@ -13,17 +14,6 @@ using namespace Qt::StringLiterals;
 ShopFiles ShopFiles::of(const shops::Shop &shop)
 {
     return {shop.historyPath(), shop.profileName(), shop.profileStoragePath(), shop.cachePath()};
-}
-
-QWebEngineProfile *createShopProfile(
-    const QString &name, const QString &storagePath, const QString &cachePath, QObject *parent)
-{
-    auto *profile = new QWebEngineProfile(name, parent);
-    profile->setPersistentStoragePath(storagePath);
-    profile->setCachePath(cachePath);
-    profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
-    profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
-    return profile;
 }
 
 ShopSession::ShopSession(Files files, QObject *parent)
@@ -45,7 +35,7 @@ history::HistoryStore *ShopSession::open(const shops::Shop &shop)
     // until the tool is closed, as in any browser, however often the shops are switched.
     QWebEngineProfile *&profile = m_profiles[shop.folder];
     if (!profile)
-        profile = createShopProfile(files.profileName, files.profileStorage, files.profileCache);
+        profile = createBrowserProfile({files.profileName, files.profileStorage, files.profileCache});
     m_profile = profile;
     for (const QPointer<WebEngineBrowser> &pane : std::as_const(m_panes)) {
         if (pane)

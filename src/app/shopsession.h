@@ -32,12 +32,6 @@ struct ShopFiles
     static ShopFiles of(const shops::Shop &shop);
 };
 
-// A persistent browser profile of its own for `name`, with its cookies, local storage and cache in the
-// folders given: a sign-in in one shop's profile is never seen in another's. Delete it after every pane
-// on it and before the QApplication (see createPersistentProfile()).
-QWebEngineProfile *createShopProfile(
-    const QString &name, const QString &storagePath, const QString &cachePath, QObject *parent = nullptr);
-
 // The shop the panes show now: its profile behind every pane, its history open. Opening another shop
 // puts both panes on that shop's profile (made the first time) and opens its history; the old history
 // goes once the window has taken the new one. Every profile made lives until the session goes, after

@@ -5,6 +5,7 @@
 #include "app/historymigration.h"
 #include "app/mainwindow.h"
 #include "app/shopsession.h"
+#include "browser/browserprofile.h"
 #include "browser/panedownloads.h"
 #include "browser/webenginebrowser.h"
 #include "cli/batchrun.h"
@@ -129,7 +130,7 @@ int runBatchScan(const CommandLine &cl)
 {
     // The shop's own profile: its sign-in. It goes after the pane, so its cookies reach the disk.
     const std::unique_ptr<QWebEngineProfile> profile(
-        createShopProfile(cl.shop->profileName(), cl.shop->profileStoragePath(), cl.shop->cachePath()));
+        createBrowserProfile({cl.shop->profileName(), cl.shop->profileStoragePath(), cl.shop->cachePath()}));
     const std::unique_ptr<history::HistoryStore> store = historyopen::open(cl);
     // Each page is read once and never again: a cache in memory spares the disk a file per answer.
     profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);

@@ -48,7 +48,6 @@ public:
 
     // A load that has not ended after this time completes with "timed out" and is stopped.
     void setLoadTimeLimit(std::chrono::milliseconds limit) { m_loadTimeLimit = limit; }
-    std::chrono::milliseconds loadTimeLimit() const { return m_loadTimeLimit; }
     // A load that has not ended at its time limit but whose document is in (parsed, while a picture, frame
     // or script from elsewhere is still awaited) completes with that document, read as it stands; one
     // whose document is still being parsed completes with the part that has arrived when the load's
@@ -56,7 +55,6 @@ public:
     //
     // A loaded page whose markup has not arrived after this time completes with "the page could not be read".
     void setReadTimeLimit(std::chrono::milliseconds limit) { m_readTimeLimit = limit; }
-    std::chrono::milliseconds readTimeLimit() const { return m_readTimeLimit; }
 
     // Nobody is at the pane (batch mode): the page's alert, confirm and prompt dialogs are answered as if
     // dismissed, and its console messages are dropped.

@@ -80,18 +80,6 @@ void prepareWebEngineEnvironment(int &argc, char **argv)
     prepareWebEngineEnvironment(argc, static_cast<const char *const *>(argv));
 }
 
-QWebEngineProfile *createPersistentProfile(const QString &storagePath, QObject *parent)
-{
-    auto *profile = new QWebEngineProfile(u"tallywick"_s, parent);
-    if (!storagePath.isEmpty()) {
-        profile->setPersistentStoragePath(storagePath);
-        profile->setCachePath(QDir(storagePath).filePath(u"cache"_s));
-    }
-    profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
-    profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
-    return profile;
-}
-
 void letDeletedProfilesWrite()
 {
     // Measured on a machine loaded beyond its cores: a cookie set just before the end was lost in about

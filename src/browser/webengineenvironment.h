@@ -17,14 +17,6 @@ void prepareWebEngineEnvironment(int argc = 0, const char *const *argv = nullptr
 // As above, and drops the weakening switches from argv in place, before the QApplication reads them.
 void prepareWebEngineEnvironment(int &argc, char **argv);
 
-// The tool's profile, shared by both panes: named and persistent, so cookies (a sign-in with
-// "Remember me") survive a restart. Its data lives under the user's data and cache folders, or under
-// `storagePath` when one is given (tests: a temporary folder).
-//
-// Delete it after every WebEngineBrowser that uses it and before the QApplication: a page must not
-// outlive its profile, and only a clean deletion writes the last cookies to disk.
-QWebEngineProfile *createPersistentProfile(const QString &storagePath = QString(), QObject *parent = nullptr);
-
 // The engine writes what a deleted profile leaves (a sign-in just made) on threads of its own, after the
 // deletion has returned: a process that ended at once lost it now and then. Runs the event loop for a
 // moment, so those writes end first. Call after the last profile is deleted, outside any event loop.

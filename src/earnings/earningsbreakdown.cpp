@@ -232,4 +232,25 @@ QList<qsizetype> neverSold(const QList<qsizetype> &candidates, const QList<Work>
     return out;
 }
 
+PeriodSummary summarize(const QList<SalesLine> &lines, const QList<Link> &links, const QList<Work> &works,
+    const Period &period, const QString &currency)
+{
+    PeriodSummary summary;
+    for (EarningsRow &r : earningsRows(lines, links, works, period)) {
+        if (r.currency != currency)
+            continue;
+        summary.units += r.units;
+        summary.earnings += r.earnings;
+        summary.rows.append(std::move(r));
+    }
+    summary.lines = lines.size();
+    for (const SalesLine &l : lines) {
+        if (summary.firstOrder.isNull() || l.orderDate < summary.firstOrder)
+            summary.firstOrder = l.orderDate;
+        if (summary.lastOrder.isNull() || l.orderDate > summary.lastOrder)
+            summary.lastOrder = l.orderDate;
+    }
+    return summary;
+}
+
 } // namespace earnings

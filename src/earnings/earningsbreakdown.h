@@ -81,4 +81,17 @@ QStringList topProducts(const QList<EarningsRow> &rows, const QList<SalesLine> &
 QList<qsizetype> neverSold(const QList<qsizetype> &candidates, const QList<Work> &works,
     const QList<SalesLine> &lines, const QList<Link> &links, const Period &period);
 
+// What the period holds in one currency, for the line above the Earnings tab's tables.
+struct PeriodSummary
+{
+    QList<EarningsRow> rows; // the rows of the currency, as earningsRows() gives them
+    qint64 units = 0; // summed over those rows
+    Cents earnings = 0;
+    // Of every line held, in any period and currency, cancelled ones too.
+    qsizetype lines = 0;
+    QDate firstOrder, lastOrder;
+};
+PeriodSummary summarize(const QList<SalesLine> &lines, const QList<Link> &links, const QList<Work> &works,
+    const Period &period, const QString &currency);
+
 } // namespace earnings

@@ -3,6 +3,7 @@
 // with the browser profile in which a person signed in once through the window.
 
 #include "app/mainwindow.h"
+#include "browser/browserprofile.h"
 #include "browser/webenginebrowser.h"
 #include "e2esupport.h"
 #include "expectedchanges.h"
@@ -150,7 +151,7 @@ void TestBatch::initTestCase()
     // Sign in once through the window, "Remember me" ticked, in the profile the program uses by default
     // for this data folder; then close everything cleanly so the cookie reaches the disk.
     QWebEngineProfile *profile
-        = createPersistentProfile(m_dir.filePath(u"data/tallywick/QtWebEngine/tallywick"_s));
+        = createBrowserProfile(ProfilePlace::in(m_dir.filePath(u"data/tallywick/QtWebEngine/tallywick"_s)));
     {
         WebEngineBrowser b1(profile);
         WebEngineBrowser b2(profile);

@@ -12,6 +12,7 @@
 #include "app/mainwindow.h"
 #include "app/statusline.h"
 #include "app/windowrun.h"
+#include "browser/browserprofile.h"
 #include "browser/panedownloads.h"
 #include "browser/webenginebrowser.h"
 #include "cli/commandline.h"
@@ -85,7 +86,7 @@ void TestDemo::windowShowsTheTabsAndTheTable()
     samplemarket::SampleMarket market;
     QVERIFY(market.listen(0));
     const QString root = market.siteRootText();
-    QWebEngineProfile *profile = createPersistentProfile(dir.filePath(u"profile"_s));
+    QWebEngineProfile *profile = createBrowserProfile(ProfilePlace::in(dir.filePath(u"profile"_s)));
     {
         WebEngineBrowser b1(profile);
         WebEngineBrowser b2(profile);

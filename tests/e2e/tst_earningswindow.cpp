@@ -8,6 +8,7 @@
 #include "app/earningstab.h"
 #include "app/earningsworksmodel.h"
 #include "app/mainwindow.h"
+#include "browser/browserprofile.h"
 #include "browser/panedownloads.h"
 #include "browser/webenginebrowser.h"
 #include "e2esupport.h"
@@ -149,7 +150,7 @@ void TestEarnings::initTestCase()
     m_market = std::make_unique<samplemarket::SampleMarket>(settings);
     QVERIFY2(m_market->listen(0), qPrintable(m_market->errorString()));
     m_root = m_market->siteRootText();
-    m_profile = createPersistentProfile(m_dir.filePath(u"profile"_s));
+    m_profile = createBrowserProfile(ProfilePlace::in(m_dir.filePath(u"profile"_s)));
     m_b1 = std::make_unique<WebEngineBrowser>(m_profile);
     m_b2 = std::make_unique<WebEngineBrowser>(m_profile);
     m_history = std::make_unique<history::HistoryStore>(m_dir.filePath(u"history.sqlite"_s));

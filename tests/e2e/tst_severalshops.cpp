@@ -7,6 +7,7 @@
 #include "app/mainwindow.h"
 #include "app/shopchooser.h"
 #include "app/shopsession.h"
+#include "browser/browserprofile.h"
 #include "browser/webenginebrowser.h"
 #include "e2esupport.h"
 #include "goldenrows.h"
@@ -181,9 +182,9 @@ void TestSeveralShops::loadUnderWayWhenTheProfileChanges()
     // never completes, and the pane goes on with the new profile's pages as usual.
     QTemporaryDir dir;
     QWebEngineProfile *first
-        = createShopProfile(u"tallywick-test-a"_s, dir.filePath(u"a"_s), dir.filePath(u"ac"_s));
+        = createBrowserProfile({u"tallywick-test-a"_s, dir.filePath(u"a"_s), dir.filePath(u"ac"_s)});
     QWebEngineProfile *other
-        = createShopProfile(u"tallywick-test-b"_s, dir.filePath(u"b"_s), dir.filePath(u"bc"_s));
+        = createBrowserProfile({u"tallywick-test-b"_s, dir.filePath(u"b"_s), dir.filePath(u"bc"_s)});
     {
         WebEngineBrowser pane(first);
         pane.setLoadTimeLimit(std::chrono::seconds(2));
@@ -210,7 +211,7 @@ void TestSeveralShops::loadUnderWayWhenTheProfileChanges()
 void TestSeveralShops::signInOnce(const shops::Shop &shop, const QString &user)
 {
     QWebEngineProfile *profile
-        = createShopProfile(shop.profileName(), shop.profileStoragePath(), shop.cachePath());
+        = createBrowserProfile({shop.profileName(), shop.profileStoragePath(), shop.cachePath()});
     {
         WebEngineBrowser pane(profile);
         QSignalSpy loads(&pane, &Browser::documentComplete);

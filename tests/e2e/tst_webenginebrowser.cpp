@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "browser/browserprofile.h"
 #include "browser/webenginebrowser.h"
 #include "browser/webengineenvironment.h"
 #include "e2esupport.h"
@@ -279,7 +280,7 @@ void TestWebEngineBrowser::initTestCase()
     QVERIFY(m_site->isListening());
     const QString folder = newProfileFolder();
     QVERIFY(!folder.isEmpty());
-    m_profile = createPersistentProfile(folder);
+    m_profile = createBrowserProfile(ProfilePlace::in(folder));
 }
 
 void TestWebEngineBrowser::init()

@@ -5,6 +5,7 @@
 #include "app/design.h"
 #include "app/historytab.h"
 #include "app/mainwindow.h"
+#include "browser/browserprofile.h"
 #include "browser/webenginebrowser.h"
 #include "download/downloadlist.h"
 #include "download/downloadrun.h"
@@ -131,7 +132,7 @@ void TestWindow::cleanupTestCase()
 
 void TestWindow::openWindow()
 {
-    m_profile = createPersistentProfile(m_dir.filePath(u"profile"_s));
+    m_profile = createBrowserProfile(ProfilePlace::in(m_dir.filePath(u"profile"_s)));
     m_b1 = std::make_unique<WebEngineBrowser>(m_profile);
     m_b2 = std::make_unique<WebEngineBrowser>(m_profile);
     m_history = std::make_unique<history::HistoryStore>(m_dir.filePath(u"history.sqlite"_s));

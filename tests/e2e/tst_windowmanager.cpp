@@ -4,6 +4,7 @@
 // and restores to its design size, centred.
 
 #include "app/mainwindow.h"
+#include "browser/browserprofile.h"
 #include "browser/webenginebrowser.h"
 #include "e2esupport.h"
 #include "samplemarket.h"
@@ -31,7 +32,7 @@ void TestWindowManager::opensMaximised()
     QTemporaryDir dir;
     samplemarket::SampleMarket market;
     QVERIFY(market.listen(0));
-    QWebEngineProfile *profile = createPersistentProfile(dir.filePath(u"profile"_s));
+    QWebEngineProfile *profile = createBrowserProfile(ProfilePlace::in(dir.filePath(u"profile"_s)));
     {
         WebEngineBrowser b1(profile);
         WebEngineBrowser b2(profile);

@@ -5,6 +5,7 @@
 // that prepares the engine before the application is made, and a restart of the tool as a second
 // process of the test program.
 
+#include "browser/browserprofile.h"
 #include "browser/webenginebrowser.h"
 #include "browser/webengineenvironment.h"
 
@@ -42,7 +43,7 @@ struct PaneRun
 // person who closes the tool right away. Prints the last page's address and markup.
 inline int paneChildMain(const QString &profileFolder, const QString &address, const QString &script)
 {
-    QWebEngineProfile *profile = createPersistentProfile(profileFolder);
+    QWebEngineProfile *profile = createBrowserProfile(ProfilePlace::in(profileFolder));
     int rc = 2;
     QString out;
     {

@@ -82,6 +82,8 @@ private slots:
     void linesOfARow_data();
     void linesOfARow();
     void worksThatNeverSold();
+    void summaryOfAPeriod_data();
+    void summaryOfAPeriod();
 };
 
 void TestEarningsBreakdown::period_data()
@@ -277,6 +279,43 @@ void TestEarningsBreakdown::worksThatNeverSold()
     QCOMPARE(neverSold(candidates, kWorks, lines, links, march), QList<qsizetype>({2, 4, 1, 3}));
     // Only the candidates: the works the latest scans read.
     QCOMPARE(neverSold({1}, kWorks, lines, links, {}), QList<qsizetype>());
+}
+
+void TestEarningsBreakdown::summaryOfAPeriod_data()
+{
+    QTest::addColumn<QString>("currency");
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::addColumn<qint64>("units");
+    QTest::addColumn<Cents>("earnings");
+    QTest::addColumn<int>("rows");
+    // Owl 150 + 150 + 200 ("Owl " is Owl), Fox 75, Harbour 40 to "several works", Lost 60: the cancelled
+    // mug and the cancelled "Lost" count nowhere.
+    QTest::newRow("every US dollar line") << u"USD"_s << QDate() << QDate() << qint64(6) << Cents(675) << 4;
+    QTest::newRow("another currency") << u"AUD"_s << QDate() << QDate() << qint64(1) << Cents(500) << 1;
+    QTest::newRow("March") << u"USD"_s << QDate(2024, 3, 1) << QDate(2024, 3, 31) << qint64(2) << Cents(350)
+                           << 1;
+    QTest::newRow("a period without a sale")
+        << u"USD"_s << QDate(2022, 1, 1) << QDate(2022, 12, 31) << qint64(0) << Cents(0) << 0;
+}
+
+void TestEarningsBreakdown::summaryOfAPeriod()
+{
+    QFETCH(QString, currency);
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    const QList<SalesLine> lines = fixture();
+    const QList<Link> links = linkLines(lines, kWorks);
+    const PeriodSummary s = summarize(lines, links, kWorks, Period {from, to}, currency);
+    QTEST(s.units, "units");
+    QTEST(s.earnings, "earnings");
+    QTEST(int(s.rows.size()), "rows");
+    for (const EarningsRow &r : s.rows)
+        QCOMPARE(r.currency, currency);
+    // What the history holds, whatever the period and currency.
+    QCOMPARE(s.lines, lines.size());
+    QCOMPARE(s.firstOrder, QDate(2023, 12, 31));
+    QCOMPARE(s.lastOrder, QDate(2024, 3, 21));
 }
 
 QTEST_GUILESS_MAIN(TestEarningsBreakdown)
