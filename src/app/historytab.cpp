@@ -2,8 +2,8 @@
 #include "historytab.h"
 
 #include "app/accessibility.h"
-#include "history/changescsvwriter.h"
 #include "history/changesmodel.h"
+#include "outputs/changescsvwriter.h"
 #include "outputs/fileidentity.h"
 
 #include <QButtonGroup>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "history/changescsvwriter.h"
 #include "history/changesmodel.h"
 #include "history/historystore.h"
+#include "outputs/changescsvwriter.h"
 #include "text/numberformat.h"
 
 #include <QAbstractItemModelTester>
