@@ -470,35 +470,6 @@ StatsRows::Row StatsRows::at(qsizetype row) const
     return r;
 }
 
-std::optional<qint64> StatsRows::count(qsizetype row, int column) const
-{
-    if (column != Sales && column != Comments && column != Favourtings && column != Views)
-        return std::nullopt;
-    const Packed &p = m_packed.at(row);
-    const int slot = numberSlot(column);
-    const quint8 w = widthOf(p.widths, slot);
-    if (w == kEmptyNumber || w == kExtraNumber)
-        return std::nullopt;
-    return qint64(p.number[slot]);
-}
-
-std::vector<double> StatsRows::numberKeys(int column) const
-{
-    const qsizetype n = m_packed.size();
-    std::vector<double> keys(static_cast<size_t>(n));
-    const int slot = numberSlot(column);
-    for (qsizetype i = 0; i < n; ++i) {
-        const Packed &p = m_packed.at(i);
-        // Plain digits are their own value; any other text is read as the display shows it.
-        const quint8 w = slot >= 0 ? widthOf(p.widths, slot) : kEmptyNumber;
-        if (w != kEmptyNumber && w != kExtraNumber)
-            keys[size_t(i)] = double(p.number[slot]);
-        else
-            keys[size_t(i)] = text::leadingNumber(cell(i, column));
-    }
-    return keys;
-}
-
 void StatsRows::setCell(qsizetype row, int column, const QString &text)
 {
     Packed &p = m_packed[row];
@@ -647,4 +618,33 @@ bool StatsRows::operator==(const StatsRows &other) const
             return false;
     }
     return true;
+}
+
+std::optional<qint64> StatsRows::count(qsizetype row, int column) const
+{
+    if (column != Sales && column != Comments && column != Favourtings && column != Views)
+        return std::nullopt;
+    const Packed &p = m_packed.at(row);
+    const int slot = numberSlot(column);
+    const quint8 w = widthOf(p.widths, slot);
+    if (w == kEmptyNumber || w == kExtraNumber)
+        return std::nullopt;
+    return qint64(p.number[slot]);
+}
+
+std::vector<double> StatsRows::numberKeys(int column) const
+{
+    const qsizetype n = m_packed.size();
+    std::vector<double> keys(static_cast<size_t>(n));
+    const int slot = numberSlot(column);
+    for (qsizetype i = 0; i < n; ++i) {
+        const Packed &p = m_packed.at(i);
+        // Plain digits are their own value; any other text is read as the display shows it.
+        const quint8 w = slot >= 0 ? widthOf(p.widths, slot) : kEmptyNumber;
+        if (w != kEmptyNumber && w != kExtraNumber)
+            keys[size_t(i)] = double(p.number[slot]);
+        else
+            keys[size_t(i)] = text::leadingNumber(cell(i, column));
+    }
+    return keys;
 }
