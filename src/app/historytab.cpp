@@ -2,9 +2,9 @@
 #include "historytab.h"
 
 #include "app/accessibility.h"
+#include "app/changesmodel.h"
 #include "app/messagebox.h"
-#include "history/changescsvwriter.h"
-#include "history/changesmodel.h"
+#include "outputs/changescsvwriter.h"
 #include "outputs/fileidentity.h"
 #include "session/scansession.h"
 #include "settings/settings.h"
@@ -465,7 +465,7 @@ void HistoryTab::writeChanges(const QString &path)
         return;
     }
     ChangesCsvWriter writer;
-    if (writer.write(*m_changes, path)) {
+    if (writer.write(m_changes->changeRows(), path)) {
         showMessage(u"Exported changes to "_s + path, QMessageBox::Information);
         emit statusMessage(u"Exported changes to "_s + path);
     } else {

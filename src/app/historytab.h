@@ -26,9 +26,7 @@ class QStandardItemModel;
 class QTreeView;
 class ScanSession;
 
-namespace history {
 class ChangesModel;
-}
 
 // The "History" tab: the saved scans of a category newest first, the changes from an earlier scan to
 // the latest, a chart of the category's totals and of the selected work, export of the changes and
@@ -57,7 +55,7 @@ public:
     static bool isCountColumn(int column);
     // The text above the lists: how to fill an empty history, why it is off, or what is compared.
     QString noticeText() const;
-    history::ChangesModel *changesModel() const { return m_changes; }
+    ChangesModel *changesModel() const { return m_changes; }
     QStandardItemModel *scansModel() const { return m_scans; }
     // Null until the tab is filled.
     QChart *chart() const { return m_chart; }
@@ -119,7 +117,7 @@ private:
     QLabel *m_notice = nullptr;
     QStandardItemModel *m_scans = nullptr;
     QTreeView *m_scanView = nullptr;
-    history::ChangesModel *m_changes = nullptr;
+    ChangesModel *m_changes = nullptr;
     QTreeView *m_changesView = nullptr;
     QPushButton *m_export = nullptr;
     QPushButton *m_import = nullptr;

@@ -5,7 +5,7 @@
 #include "cli/reportline.h"
 #include "download/downloadlist.h"
 #include "download/downloadrun.h"
-#include "history/changescsvwriter.h"
+#include "outputs/changescsvwriter.h"
 #include "outputs/csvwriter.h"
 #include "scan/scancontroller.h"
 #include "scan/statstable.h"

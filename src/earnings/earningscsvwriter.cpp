@@ -1,22 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "earningscsvwriter.h"
 
-#include "outputs/csvrecords.h"
-#include "outputs/textfile.h"
-
-#include <QIODevice>
-
 using namespace Qt::StringLiterals;
 
 namespace earnings {
 
 namespace {
 
-void appendRecord(CsvRecords &records, const QStringList &fields)
+void appendFields(CsvRecords &record, const QStringList &fields)
 {
     for (const QString &text : fields)
-        records.field(text);
-    records.endRecord();
+        record.field(text);
 }
 
 } // namespace
@@ -37,40 +31,14 @@ QStringList EarningsCsvWriter::cells(const EarningsRow &row)
 
 bool EarningsCsvWriter::write(const QList<EarningsRow> &rows, QIODevice *device)
 {
-    m_errorString.clear();
-    if (!device) {
-        m_errorString = u"No file to write to"_s;
-        return false;
-    }
-    textfile::LineSink sink(*device);
-    CsvRecords records;
-    appendRecord(records, headerTexts());
-    bool ok = true;
-    for (qsizetype r = 0; ok && r < rows.size(); ++r) {
-        appendRecord(records, cells(rows.at(r)));
-        ok = records.writeIfFull(sink);
-    }
-    ok = ok && records.write(sink);
-    if (ok)
-        ok = sink.finish();
-    if (!ok)
-        m_errorString = sink.errorString();
-    return ok;
+    return writeCsv(
+        device, rows.size(), [](CsvRecords &header) { appendFields(header, headerTexts()); },
+        [&](CsvRecords &record, qsizetype r) { appendFields(record, cells(rows.at(r))); });
 }
 
 bool EarningsCsvWriter::write(const QList<EarningsRow> &rows, const QString &path)
 {
-    QString errorString;
-    const bool ok = textfile::save(
-        path,
-        [&](QIODevice &device, QString &fillErrorString) {
-            const bool written = write(rows, &device);
-            fillErrorString = m_errorString;
-            return written;
-        },
-        errorString);
-    m_errorString = ok ? QString() : errorString;
-    return ok;
+    return saveTo(path, [&](QIODevice *device) { return write(rows, device); });
 }
 
 } // namespace earnings

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "earningsrows.h"
+#include "outputs/filewriter.h"
 
 #include <QList>
 #include <QString>
@@ -14,7 +15,7 @@ namespace earnings {
 // a double quote inside written twice, CR LF after every line. The header is
 // "Title","Item","Match","Currency","Units","Earnings","Retail","Last sold","Views","Earnings per 1000
 // views".
-class EarningsCsvWriter
+class EarningsCsvWriter : public outputs::FileWriter
 {
 public:
     // The header's texts, in column order.
@@ -25,14 +26,9 @@ public:
     // `device` must be open for writing. False when it refused the text; errorString() says why.
     bool write(const QList<EarningsRow> &rows, QIODevice *device);
     // Creates or replaces the file at `path`; a failed write leaves no partial file and leaves an
-    // existing file of that name as it was. A FIFO or a device is written in place.
+    // existing file of that name as it was. A FIFO or a device is written in place; a kept file is
+    // refused (refusedKeptFile()).
     bool write(const QList<EarningsRow> &rows, const QString &path);
-
-    // Why the last write failed, in words a person can read; empty after a success.
-    QString errorString() const { return m_errorString; }
-
-private:
-    QString m_errorString;
 };
 
 } // namespace earnings

@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "textfile.h"
 
-#include <QFile>
-#include <QIODevice>
-#include <QSaveFile>
+#include "outputs/savefile.h"
 
-#include <sys/stat.h>
+#include <QIODevice>
 
 namespace textfile {
 
@@ -64,68 +62,12 @@ bool LineSink::handOver(QByteArrayView bytes)
     return true;
 }
 
-namespace {
-
-// A FIFO or a device takes the text as it comes: there is nothing to replace, so nothing is renamed
-// over it, and a failure cannot be taken back.
-bool writeInPlace(const QString &path,
-    const std::function<bool(QIODevice &device, QString &errorString)> &fill, QString &errorString)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        errorString = file.errorString();
-        return false;
-    }
-    if (!fill(file, errorString))
-        return false;
-    file.close();
-    if (file.error() != QFileDevice::NoError) {
-        errorString = file.errorString();
-        return false;
-    }
-    errorString.clear();
-    return true;
-}
-
-} // namespace
-
 bool save(const QString &path, const std::function<bool(QIODevice &device, QString &errorString)> &fill,
     QString &errorString)
 {
-    // What the name leads to, a symbolic link followed: only a regular file or a new name is saved
-    // atomically.
-    struct stat st
-    {
-    };
-    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        if (S_ISDIR(st.st_mode)) {
-            errorString = QStringLiteral("it is a folder; give the name of a file in it");
-            return false;
-        }
-        if (S_ISSOCK(st.st_mode)) {
-            errorString
-                = QStringLiteral("it is a socket, which cannot be written as a file; give another name");
-            return false;
-        }
-        return writeInPlace(path, fill, errorString);
-    }
-    QSaveFile file(path);
-    // Unbuffered: every refused write reaches us with its reason. With the device's own buffer, a
-    // failure while flushing at commit() would go unnoticed and the cut-off file would replace the old.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        errorString = file.errorString();
-        return false;
-    }
-    if (!fill(file, errorString)) {
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        errorString = file.errorString();
-        return false;
-    }
-    errorString.clear();
-    return true;
+    const outputs::SaveResult result = outputs::saveFile(path, fill);
+    errorString = result.errorString;
+    return result.ok();
 }
 
 } // namespace textfile

@@ -41,7 +41,8 @@ private:
 };
 
 // Writes the file at `path` through `fill` and replaces any file of that name only when every byte
-// has been written. On failure returns false with a reason a person can read in `errorString`.
+// has been written. On failure returns false with a reason a person can read in `errorString`. The
+// save step of outputs::saveFile(), whose result also tells a kept file's refusal from a failure.
 bool save(const QString &path, const std::function<bool(QIODevice &device, QString &errorString)> &fill,
     QString &errorString);
 

@@ -5,6 +5,7 @@
 // uses it for the README). Last the market's sales report, downloaded in the Edits pane and imported,
 // on the Earnings tab.
 
+#include "app/changesmodel.h"
 #include "app/downloadbar.h"
 #include "app/earningstab.h"
 #include "app/earningsworksmodel.h"
@@ -20,7 +21,6 @@
 #include "download/downloadrun.h"
 #include "e2esupport.h"
 #include "earnings/reportheader.h"
-#include "history/changesmodel.h"
 #include "history/historystore.h"
 #include "samplemarket.h"
 #include "scan/scancontroller.h"
@@ -191,7 +191,7 @@ void TestDemo::windowShowsTheTabsAndTheTable()
         while (risen + 1 < changes->model()->rowCount()
             && !window.historyTab()
                     ->changesModel()
-                    ->index(risen, history::ChangesModel::State)
+                    ->index(risen, ChangesModel::State)
                     .data()
                     .toString()
                     .isEmpty())

@@ -2,6 +2,7 @@
 // The whole road in the real window: sign in inside the pane, START, the finished table, and every way a
 // scan can be stopped, against the sample market on 127.0.0.1.
 
+#include "app/changesmodel.h"
 #include "app/design.h"
 #include "app/historytab.h"
 #include "app/mainwindow.h"
@@ -14,7 +15,6 @@
 #include "expectedtexts.h"
 #include "filesizelimit.h"
 #include "goldenrows.h"
-#include "history/changesmodel.h"
 #include "history/historystore.h"
 #include "outputs/csvwriter.h"
 #include "samplemarket.h"
@@ -644,9 +644,9 @@ void TestWindow::historyAfterAMarketDay()
     QMap<QString, QStringList> shown;
     for (const history::ChangeRow &r : rows) {
         QStringList cells;
-        for (int c = history::ChangesModel::Title; c < history::ChangesModel::ColumnCount; ++c) {
-            if (c != history::ChangesModel::ViewsPerDay)
-                cells << history::ChangesModel::cellText(r, c);
+        for (int c = ChangesModel::Title; c < ChangesModel::ColumnCount; ++c) {
+            if (c != ChangesModel::ViewsPerDay)
+                cells << ChangesModel::cellText(r, c);
         }
         shown.insert(r.address, cells);
     }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "history/changescsvwriter.h"
-#include "history/changesmodel.h"
+#include "app/changesmodel.h"
 #include "history/historystore.h"
+#include "outputs/changescsvwriter.h"
 #include "text/numberformat.h"
 
 #include <QAbstractItemModelTester>
@@ -1282,7 +1282,7 @@ void TestHistory::changesCsv()
     model.sort(ChangesModel::Views, Qt::AscendingOrder);
     const QString path = m_dir->filePath(u"changes.csv"_s);
     ChangesCsvWriter writer;
-    QVERIFY2(writer.write(model, path), qPrintable(writer.errorString()));
+    QVERIFY2(writer.write(model.changeRows(), path), qPrintable(writer.errorString()));
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray expected

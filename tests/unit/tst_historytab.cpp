@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
+#include "app/changesmodel.h"
 #include "app/historytab.h"
-#include "history/changesmodel.h"
 #include "session/scansession.h"
 #include "settings/settings.h"
 #include "text/numberformat.h"

@@ -55,6 +55,9 @@ private slots:
     void cellsReadBackAsWritten_data();
     void cellsReadBackAsWritten();
     void rewrittenCellsKeepTheirRow();
+    void countsAsKept_data();
+    void countsAsKept();
+    void countsFollowTheirRow();
     void addressesOfManySites();
     void titleAndAddressWrittenInTurn_data();
     void titleAndAddressWrittenInTurn();
@@ -313,6 +316,86 @@ void TestStatsTable::rewrittenCellsKeepTheirRow()
         rows.append(row);
     copy.replaceRows(rows);
     QCOMPARE(copy.allRows(), t.allRows());
+}
+
+void TestStatsTable::countsAsKept_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("count"); // -1: no number kept, the caller reads the text
+    const struct
+    {
+        const char *name;
+        int column;
+        QString text;
+        qint64 count;
+    } cases[] = {
+        {"sales", StatsTable::Sales, u"12"_s, 12},
+        {"comments zero-padded", StatsTable::Comments, u"0003"_s, 3},
+        {"favourtings of zeros", StatsTable::Favourtings, u"0000"_s, 0},
+        {"views of nine digits", StatsTable::Views, u"999999999"_s, 999999999},
+        {"views of ten digits, kept as text", StatsTable::Views, u"1234567890"_s, -1},
+        {"grouped", StatsTable::Views, u"1,000"_s, -1},
+        {"negative", StatsTable::Favourtings, u"-5"_s, -1},
+        {"with a space", StatsTable::Sales, u" 12"_s, -1},
+        {"in other digits", StatsTable::Comments, u"\u0663"_s, -1},
+        {"empty", StatsTable::Sales, QString(), -1},
+        {"sequence is no count", StatsTable::Seq, u"00042"_s, -1},
+        {"page is no count", StatsTable::Page, u"007"_s, -1},
+        {"ratio is no count", StatsTable::SalesPercent, u"12.00%"_s, -1},
+        {"title is no count", StatsTable::Title, u"12"_s, -1},
+    };
+    for (const auto &c : cases)
+        QTest::newRow(c.name) << c.column << c.text << c.count;
+}
+
+void TestStatsTable::countsAsKept()
+{
+    QFETCH(int, column);
+    QFETCH(QString, text);
+    QFETCH(qint64, count);
+    StatsTable t;
+    fill(t, kRows);
+    const qsizetype r = t.appendRow(u"00005"_s);
+    fill(t, kRows);
+    t.setCell(r, column, text);
+    const std::optional<qint64> kept = t.allRows().count(r, column);
+    QCOMPARE(kept.has_value(), count >= 0);
+    if (kept)
+        QCOMPARE(*kept, count);
+    // The same rows handed in whole.
+    StatsTable::Row row = t.allRows().at(r);
+    const StatsTable::Rows rows(QList<StatsTable::Row> {row});
+    QCOMPARE(rows.count(0, column), kept);
+    // Its neighbours keep theirs.
+    QCOMPARE(t.allRows().count(r - 1, StatsTable::Views), std::optional<qint64>(0));
+    QCOMPARE(t.allRows().count(r + 1, StatsTable::Views), std::optional<qint64>(9999));
+}
+
+// A count rewritten follows its new text, through a sort and the finishing pass.
+void TestStatsTable::countsFollowTheirRow()
+{
+    StatsTable t;
+    fill(t, kRows);
+    const auto views = [&](qsizetype r) { return t.allRows().count(r, StatsTable::Views); };
+    QCOMPARE(views(2), std::optional<qint64>(250));
+    t.setCell(2, StatsTable::Views, u"1,250"_s);
+    QCOMPARE(views(2), std::nullopt);
+    t.setCell(2, StatsTable::Views, u"0260"_s);
+    QCOMPARE(views(2), std::optional<qint64>(260));
+    t.setCell(2, StatsTable::Views, QString());
+    QCOMPARE(views(2), std::nullopt);
+    t.setCell(2, StatsTable::Views, u"270"_s);
+
+    t.sort(StatsTable::Views, Qt::DescendingOrder);
+    QCOMPARE(seqs(t), (QStringList {u"00002"_s, u"00001"_s, u"00003"_s, u"00004"_s}));
+    QCOMPARE(views(0), std::optional<qint64>(10000));
+    QCOMPARE(views(2), std::optional<qint64>(270));
+    QCOMPARE(views(3), std::optional<qint64>(0));
+
+    t.editRows([](StatsTable::Rows &rows) { rows.finish(true, [](QStringView) { return false; }); });
+    QCOMPARE(views(2), std::optional<qint64>(270));
+    QCOMPARE(t.allRows().count(2, StatsTable::Sales), std::nullopt);
 }
 
 // Addresses of more sites than the table keeps frames for, and each address written again in another

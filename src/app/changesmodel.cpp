@@ -11,16 +11,9 @@
 
 using namespace Qt::StringLiterals;
 
-namespace history {
+using history::ChangeRow;
 
 namespace {
-
-QString signedText(const std::optional<qint64> &value)
-{
-    if (!value)
-        return {};
-    return *value > 0 ? u"+"_s + QString::number(*value) : QString::number(*value);
-}
 
 // The value a numeric column sorts by; a cell without a value sorts below every number.
 double sortValue(const ChangeRow &row, int column)
@@ -56,70 +49,6 @@ double sortValue(const ChangeRow &row, int column)
 ChangesModel::ChangesModel(QObject *parent)
     : SortableTableModel(parent)
 {
-}
-
-QString ChangesModel::headerText(int column)
-{
-    switch (column) {
-    case Title:
-        return u"Title"_s;
-    case Item:
-        return u"Item"_s;
-    case Sales:
-        return u"Sales"_s;
-    case SalesDelta:
-        return u"\u0394 Sales"_s;
-    case Comments:
-        return u"Comments"_s;
-    case CommentsDelta:
-        return u"\u0394 Comments"_s;
-    case Favourites:
-        return u"Favourites"_s;
-    case FavouritesDelta:
-        return u"\u0394 Favourites"_s;
-    case Views:
-        return u"Views"_s;
-    case ViewsDelta:
-        return u"\u0394 Views"_s;
-    case ViewsPerDay:
-        return u"Views per day"_s;
-    case State:
-        return u"State"_s;
-    default:
-        return {};
-    }
-}
-
-QString ChangesModel::cellText(const ChangeRow &row, int column)
-{
-    switch (column) {
-    case Title:
-        return row.title;
-    case Item:
-        return row.address;
-    case Sales:
-        return QString::number(row.sales);
-    case SalesDelta:
-        return signedText(row.salesDelta);
-    case Comments:
-        return QString::number(row.comments);
-    case CommentsDelta:
-        return signedText(row.commentsDelta);
-    case Favourites:
-        return QString::number(row.favourites);
-    case FavouritesDelta:
-        return signedText(row.favouritesDelta);
-    case Views:
-        return QString::number(row.views);
-    case ViewsDelta:
-        return signedText(row.viewsDelta);
-    case ViewsPerDay:
-        return row.viewsPerDay ? QString::number(*row.viewsPerDay, 'f', 2) : QString();
-    case State:
-        return stateText(row.state);
-    default:
-        return {};
-    }
 }
 
 void ChangesModel::setRows(QList<ChangeRow> rows)
@@ -193,5 +122,3 @@ void ChangesModel::sort(int column, Qt::SortOrder order)
     }
     reorderRows(m_rows, rowOrder);
 }
-
-} // namespace history

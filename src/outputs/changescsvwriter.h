@@ -2,6 +2,7 @@
 #pragma once
 
 #include "history/scans/comparison.h"
+#include "outputs/filewriter.h"
 
 #include <QList>
 #include <QString>
@@ -10,25 +11,16 @@ class QIODevice;
 
 namespace history {
 
-class ChangesModel;
-
 // Writes the changes between two scans as comma-separated values, as the stats table's export does:
 // the header line, then one line per work in the order given; every field in double quotes, a double
 // quote inside it written twice; UTF-8, CR LF after every line.
-class ChangesCsvWriter
+class ChangesCsvWriter : public outputs::FileWriter
 {
 public:
     bool write(const QList<ChangeRow> &rows, QIODevice *device);
     // Creates or replaces the file at `path`; a failed write leaves no partial file and leaves an
-    // existing file of that name as it was.
+    // existing file of that name as it was. A kept file is refused (refusedKeptFile()).
     bool write(const QList<ChangeRow> &rows, const QString &path);
-    // The rows in the order the model shows them.
-    bool write(const ChangesModel &model, const QString &path);
-
-    QString errorString() const { return m_errorString; }
-
-private:
-    QString m_errorString;
 };
 
 } // namespace history
