@@ -5,8 +5,10 @@
 #include "app/mainwindow.h"
 #include "app/statusline.h"
 #include "cli/console.h"
+#include "outputs/keptfiles.h"
 #include "samplemarket.h"
 #include "settings/settings.h"
+#include "shops/keptshopfiles.h"
 #include "shops/shoplist.h"
 #include "shops/shopname.h"
 
@@ -74,6 +76,8 @@ bool Demo::start()
         if (!made.ok)
             console::print(stderr, u"tallywick: the demo's shop was not made: %1\n"_s.arg(made.errorString));
     }
+    shops::keepShopFiles(*m_shops);
+    outputs::KeptFiles::keep(Settings::instance().path(), u"the demo's settings"_s);
     return true;
 }
 

@@ -5,7 +5,7 @@
 #include "app/changesmodel.h"
 #include "app/messagebox.h"
 #include "outputs/changescsvwriter.h"
-#include "outputs/fileidentity.h"
+#include "outputs/keptfiles.h"
 #include "session/scansession.h"
 #include "settings/settings.h"
 
@@ -445,29 +445,16 @@ void HistoryTab::exportChanges()
 void HistoryTab::writeChanges(const QString &path)
 {
     // The message tells what happened; the line above the lists keeps saying what is compared.
-    if (m_store && isHistoryFile(path, m_store->path())) {
-        const QString text
-            = u"The changes were not exported to %1: that file is the history of your scans, "
-              "which they would replace.\n\nChoose another file or folder and export again."_s.arg(path);
-        showMessage(text, QMessageBox::Warning);
-        emit statusMessage(u"Changes not exported: "_s + path + u" is the history of your scans"_s);
-        return;
-    }
-    const QStringList others = m_otherHistories ? m_otherHistories() : QStringList();
-    for (const QString &other : others) {
-        if (!isHistoryFile(path, other))
-            continue;
-        showMessage(
-            u"The changes were not exported to %1: that file is the history of another shop, "
-            "which they would replace.\n\nChoose another file or folder and export again."_s.arg(path),
-            QMessageBox::Warning);
-        emit statusMessage(u"Changes not exported: "_s + path + u" is the history of another shop"_s);
-        return;
-    }
     ChangesCsvWriter writer;
     if (writer.write(m_changes->changeRows(), path)) {
         showMessage(u"Exported changes to "_s + path, QMessageBox::Information);
         emit statusMessage(u"Exported changes to "_s + path);
+    } else if (writer.refusedKeptFile()) {
+        const QString what = outputs::keptFileDescription(*writer.keptFile(), path);
+        showMessage(u"The changes were not exported to %1: %2, which they would replace.\n\nChoose another "
+                    "file or folder and export again."_s.arg(path, what),
+            QMessageBox::Warning);
+        emit statusMessage(u"Changes not exported: "_s + what);
     } else {
         showMessage(u"Could not export the changes to %1\n\n%2\n\nChoose another file or folder and export "
                     "again."_s.arg(path, writer.errorString()),

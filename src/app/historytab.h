@@ -47,8 +47,6 @@ public:
 
     // The dialogs of "Export changes" and "Import Exports..."; tests answer them here.
     void setFileDialogs(const FileDialogs &dialogs) { m_dialogs = dialogs; }
-    // The histories of the other shops, which an export of the changes must not replace either.
-    void setOtherHistories(std::function<QStringList()> paths) { m_otherHistories = std::move(paths); }
 
     Category category() const { return m_category; }
     // Whether a column of the changes holds counts, which sort largest first at the first click.
@@ -109,7 +107,6 @@ private:
     Category m_category = Category::Art;
     QList<history::ScanInfo> m_scanInfos; // newest first, as listed
     int m_comparedRow = -1;
-    std::function<QStringList()> m_otherHistories;
     FileDialogs m_dialogs;
 
     QComboBox *m_categoryBox = nullptr;

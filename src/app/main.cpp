@@ -9,6 +9,9 @@
 #include "cli/reportline.h"
 #include "cli/salesrun.h"
 #include "cli/shopsrun.h"
+#include "outputs/keptfiles.h"
+#include "settings/settings.h"
+#include "shops/keptshopfiles.h"
 #include "shops/shoplist.h"
 #include "version.h"
 
@@ -47,6 +50,8 @@ int main(int argc, char **argv)
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     CommandLine cl = parseCommandLine(arguments);
+    // The name the settings' and the profiles' folders are found by, before any of them is asked for.
+    QCoreApplication::setApplicationName(u"tallywick"_s);
     switch (cl.mode) {
     case CommandLine::Mode::Help:
         return console::printAnswer(cl.usage);
@@ -66,6 +71,11 @@ int main(int argc, char **argv)
     shops::ShopList shopList;
     const QString firstSiteRoot = cl.SiteRoot;
     if (cl.mode != CommandLine::Mode::Demo) {
+        // No output of the run replaces a file the tool keeps, whatever its options.
+        shops::keepShopFiles(shopList);
+        outputs::KeptFiles::keep(Settings::instance().path(), u"the tool's settings"_s);
+        outputs::KeptFiles::keep(
+            cl.historyPath, u"the history this run keeps"_s, outputs::KeptFile::Kind::Database);
         for (const QString &problem : shopList.problems())
             console::print(stderr, u"tallywick: %1\n"_s.arg(problem));
         if (const QString why = applyShop(cl, shopList); !why.isEmpty()) {
@@ -76,7 +86,6 @@ int main(int argc, char **argv)
     switch (cl.mode) {
     case CommandLine::Mode::Import: {
         QCoreApplication app(argc, argv);
-        QCoreApplication::setApplicationName(u"tallywick"_s);
         return runImport(cl);
     }
     case CommandLine::Mode::Sales: {
@@ -84,7 +93,6 @@ int main(int argc, char **argv)
         // its reason instead of ending the program without a line.
         std::signal(SIGPIPE, SIG_IGN);
         QCoreApplication app(argc, argv);
-        QCoreApplication::setApplicationName(u"tallywick"_s);
         return runSales(cl);
     }
     case CommandLine::Mode::Batch:
@@ -115,7 +123,6 @@ int main(int argc, char **argv)
     // The engine's start-up report is for its own developers, not for the person at the tool
     // (QT_LOGGING_RULES still overrides this).
     QLoggingCategory::setFilterRules(u"qt.webenginecontext.info=false"_s);
-    QApplication::setApplicationName(u"tallywick"_s);
     QApplication::setApplicationVersion(QStringLiteral(TALLYWICK_VERSION_TEXT));
     QApplication::setDesktopFileName(u"tallywick"_s);
     QApplication::setWindowIcon(QIcon::fromTheme(u"tallywick"_s));

@@ -22,6 +22,7 @@
 #include "download/downloadrun.h"
 #include "download/worktextfile.h"
 #include "history/historystore.h"
+#include "outputs/keptfiles.h"
 #include "scan/linelist.h"
 #include "scan/scancontroller.h"
 #include "scan/statstable.h"
@@ -56,8 +57,6 @@ MainWindow::MainWindow(
     m_status->followDownloadRun(m_download);
     const auto show = [this](const QString &text, QMessageBox::Icon icon) { return showMessage(text, icon); };
     m_export = new StatsExport(this, m_table, show, this);
-    m_export->setHistories([this] { return store() ? store()->path() : m_historyOff.path; },
-        [this] { return otherShopsHistories(); });
     m_reports = new DownloadedReports(m_downloadBar, m_session, m_earningsTab, m_status, this);
     m_shopSwitch = new ShopSwitch(m_status, show, this);
     connect(m_shopSwitch, &ShopSwitch::chosen, this, &MainWindow::switchShop);
@@ -329,14 +328,8 @@ QMessageBox *MainWindow::showMessage(const QString &text, QMessageBox::Icon icon
 
 // The shops: the chooser in the status bar, and the switch from one shop to another.
 
-QStringList MainWindow::otherShopsHistories() const
-{
-    return m_shopSwitch->otherShopsHistories();
-}
-
 void MainWindow::setShops(const Shops &shops, const shops::Shop &current)
 {
-    m_historyTab->setOtherHistories([this] { return otherShopsHistories(); });
     m_shopSwitch->setShops(shops, current, m_siteRoot);
     if (!store() && shops.historyOff)
         setHistoryOff(shops.historyOff());
@@ -350,6 +343,10 @@ void MainWindow::setHistoryOff(const HistoryOff &off)
 void MainWindow::showHistory(history::HistoryStore *store, const HistoryOff &off)
 {
     m_historyOff = store || off.why.isEmpty() ? HistoryOff {} : off;
+    // A history that is off for this run is kept all the same: no export replaces it.
+    if (!m_historyOff.path.isEmpty() && !outputs::keptFileAt(m_historyOff.path))
+        outputs::KeptFiles::keep(
+            m_historyOff.path, u"the history of your scans"_s, outputs::KeptFile::Kind::Database);
     m_session->setStore(store, m_historyOff.why);
 }
 

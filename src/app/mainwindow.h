@@ -78,8 +78,6 @@ public:
     // Files downloaded in the panes: told on a bar under the tabs, sales reports offered for import. A
     // pane that a scan or a download run is reading downloads nothing meanwhile.
     void setPaneDownloads(PaneDownloads *downloads);
-    // The histories of the shops the window does not show: no export replaces them.
-    QStringList otherShopsHistories() const;
     DownloadBar *downloadBar() const { return m_downloadBar; }
     // When a finished scan was taken, as the history records it (the demo's market has days of its own).
     void setScanClock(std::function<QDateTime()> clock);

@@ -3,6 +3,7 @@
 
 #include "app/shopchooser.h"
 #include "app/statusline.h"
+#include "shops/keptshopfiles.h"
 
 using namespace Qt::StringLiterals;
 
@@ -11,18 +12,6 @@ ShopSwitch::ShopSwitch(StatusLine *status, ShowMessage show, QObject *parent)
     , m_status(status)
     , m_show(std::move(show))
 {
-}
-
-QStringList ShopSwitch::otherShopsHistories() const
-{
-    QStringList paths;
-    if (m_shops.list) {
-        for (const shops::Shop &shop : m_shops.list->shops()) {
-            if (shop.folder != m_current.folder)
-                paths.append(shop.historyPath());
-        }
-    }
-    return paths;
 }
 
 void ShopSwitch::setShops(const Shops &shops, const shops::Shop &current, const QString &siteRoot)
@@ -44,6 +33,8 @@ void ShopSwitch::setShops(const Shops &shops, const shops::Shop &current, const 
     }
     m_chooser->setList(m_shops.list);
     m_chooser->setCurrent(current);
+    if (m_shops.list)
+        shops::keepShopFiles(*m_shops.list);
     m_chooser->setSiteRootForNew(siteRoot);
     if (m_shops.list && !m_shops.list->problems().isEmpty())
         m_show(m_shops.list->problems().join(u"\n\n"_s), QMessageBox::Warning);
@@ -65,6 +56,9 @@ std::optional<ShopSwitch::Opened> ShopSwitch::open(const shops::Shop &shop, cons
             QMessageBox::Information);
         return std::nullopt;
     }
+    // A shop made in the chooser is kept from now on as the others are.
+    if (m_shops.list)
+        shops::keepShopFiles(*m_shops.list);
     Opened opened;
     opened.store = m_shops.open(shop);
     opened.off = historyOff();

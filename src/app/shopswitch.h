@@ -59,8 +59,6 @@ public:
     const Shops &shops() const { return m_shops; }
     const shops::Shop &current() const { return m_current; }
     ShopChooser *chooser() const { return m_chooser; }
-    // The histories of the shops the window does not show.
-    QStringList otherShopsHistories() const;
     // Why the shop opened last has no history; none when nobody says.
     HistoryOff historyOff() const { return m_shops.historyOff ? m_shops.historyOff() : HistoryOff {}; }
     void setSiteRoot(const QString &siteRoot);

@@ -3,7 +3,7 @@
 
 #include "app/busypointer.h"
 #include "outputs/csvwriter.h"
-#include "outputs/fileidentity.h"
+#include "outputs/keptfiles.h"
 #include "scan/statstable.h"
 
 #include <QDir>
@@ -20,12 +20,6 @@ StatsExport::StatsExport(QWidget *window, const StatsTable *table, ShowMessage s
     , m_table(table)
     , m_show(std::move(show))
 {
-}
-
-void StatsExport::setHistories(std::function<QString()> own, std::function<QStringList()> others)
-{
-    m_ownHistory = std::move(own);
-    m_otherHistories = std::move(others);
 }
 
 QString StatsExport::exportFolder() const
@@ -72,27 +66,15 @@ void StatsExport::exportTo(QString path)
     if (QFileInfo(path).suffix().isEmpty())
         path += u".csv"_s;
     m_exportFolder = QFileInfo(path).absolutePath();
-    const QString history = m_ownHistory ? m_ownHistory() : QString();
-    if (!history.isEmpty() && isHistoryFile(path, history)) {
-        m_show(u"Not exported: "_s + path + u" is the history of your scans, which an export would replace."_s
-                + u"\n\nChoose another name or folder and export again."_s,
-            QMessageBox::Warning);
-        return;
-    }
-    for (const QString &other : m_otherHistories ? m_otherHistories() : QStringList()) {
-        if (isHistoryFile(path, other)) {
-            m_show(u"Not exported: "_s + path
-                    + u" is the history of another shop, which an export would replace."_s
-                    + u"\n\nChoose another name or folder and export again."_s,
-                QMessageBox::Warning);
-            return;
-        }
-    }
     // The pointer stays busy until the message is closed (or goes with the window).
     auto busy = std::make_shared<BusyPointer>();
     CsvWriter writer;
     QMessageBox *box = writer.write(*m_table, path)
         ? m_show(u"Exported to "_s + path, QMessageBox::Information)
+        : writer.refusedKeptFile()
+        ? m_show(u"Not exported: "_s + outputs::keptFileDescription(*writer.keptFile(), path)
+                + u", which an export would replace.\n\nChoose another name or folder and export again."_s,
+            QMessageBox::Warning)
         : m_show(u"Could not export to "_s + path + u"\n\n"_s + writer.errorString()
                 + u"\n\nChoose another folder or name and export again."_s,
             QMessageBox::Warning);

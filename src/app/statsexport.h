@@ -26,8 +26,6 @@ public:
     StatsExport(QWidget *window, const StatsTable *table, ShowMessage show, QObject *parent = nullptr);
 
     void setFileDialogs(const FileDialogs &dialogs) { m_dialogs = dialogs; }
-    // The history the window shows and the other shops': an export replaces none of them.
-    void setHistories(std::function<QString()> own, std::function<QStringList()> others);
 
     // The folder the dialog opens in: that of the last export of this run while it is there, else the
     // documents folder when it exists, else the home folder.
@@ -47,6 +45,4 @@ private:
     ShowMessage m_show;
     FileDialogs m_dialogs;
     QString m_exportFolder; // the folder of the last export of this run
-    std::function<QString()> m_ownHistory;
-    std::function<QStringList()> m_otherHistories;
 };

@@ -2,7 +2,9 @@
 #include "commandline.h"
 
 #include "download/worktextindex.h"
+#include "earnings/reportheader.h"
 #include "outputs/fileidentity.h"
+#include "outputs/keptfiles.h"
 #include "shops/shopname.h"
 #include "site/siteroot.h"
 
@@ -338,18 +340,18 @@ QString sameFileProblem(const CommandLine &cl, const QStringList &otherHistories
         QString option;
         QString path;
     };
-    QList<Output> outputs;
+    QList<Output> written;
     if (!cl.exportPath.isEmpty() && cl.exportPath != u"-")
-        outputs.append({u"--export"_s, cl.exportPath});
+        written.append({u"--export"_s, cl.exportPath});
     if (!cl.changesPath.isEmpty())
-        outputs.append({u"--changes"_s, cl.changesPath});
+        written.append({u"--changes"_s, cl.changesPath});
     if (!cl.earningsPath.isEmpty() && cl.earningsPath != u"-")
-        outputs.append({u"--earnings"_s, cl.earningsPath});
+        written.append({u"--earnings"_s, cl.earningsPath});
     if (!cl.saveTextsFolder.isEmpty()) {
         // The texts' folder keeps the list of which work each file holds; losing it would let a
         // later run give a work's file to another.
         const QString index = WorkTextIndex::pathIn(cl.saveTextsFolder);
-        QList<Output> others = outputs;
+        QList<Output> others = written;
         if (!cl.noHistory)
             others.append({u"--history"_s, historyPathOf(cl)});
         for (const Output &output : std::as_const(others)) {
@@ -360,24 +362,31 @@ QString sameFileProblem(const CommandLine &cl, const QStringList &otherHistories
     }
     if (!cl.noHistory) {
         const QString history = historyPathOf(cl);
-        for (const Output &output : std::as_const(outputs)) {
+        for (const Output &output : std::as_const(written)) {
             if (isHistoryFile(output.path, history))
                 return u"%1 \"%2\" would replace the history %3: give another file, the history is kept as it is"_s
                     .arg(output.option, output.path, history);
         }
     }
     for (const QString &history : otherHistories) {
-        for (const Output &output : std::as_const(outputs)) {
+        for (const Output &output : std::as_const(written)) {
             if (isHistoryFile(output.path, history))
                 return u"%1 \"%2\" would replace the history of another shop, %3: give another file, that "
                        "history is kept as it is"_s.arg(output.option, output.path, history);
         }
     }
-    for (qsizetype i = 0; i < outputs.size(); ++i) {
-        for (qsizetype j = i + 1; j < outputs.size(); ++j) {
-            if (isSameFile(outputs[i].path, outputs[j].path))
+    // Every other file the tool keeps (a shop's history however the run is started, the list of shops,
+    // the settings, a browser profile): the save step would refuse it after the scan, so it is said now.
+    for (const Output &output : std::as_const(written)) {
+        if (const std::optional<outputs::KeptFile> kept = outputs::keptFileAt(output.path))
+            return u"%1 \"%2\": %3"_s.arg(
+                output.option, output.path, outputs::keptFileRefusal(*kept, output.path));
+    }
+    for (qsizetype i = 0; i < written.size(); ++i) {
+        for (qsizetype j = i + 1; j < written.size(); ++j) {
+            if (isSameFile(written[i].path, written[j].path))
                 return u"%1 \"%2\" and %3 \"%4\" are the same file: give each its own file"_s.arg(
-                    outputs[i].option, outputs[i].path, outputs[j].option, outputs[j].path);
+                    written[i].option, written[i].path, written[j].option, written[j].path);
         }
     }
     return {};
@@ -433,6 +442,10 @@ QString salesProblem(const Given &given, CommandLine &cl)
                 return u"--earnings \"%1\" is the sales report %2 to import: give another file"_s.arg(
                     earnings, file);
         }
+        // One imported before, or downloaded to be: the artist's own copy of what the site said.
+        if (earnings::isSalesReportFile(earnings))
+            return u"--earnings \"%1\" is a sales report: give another file, the report is kept as it is"_s
+                .arg(earnings);
     }
     cl.mode = CommandLine::Mode::Sales;
     cl.salesFiles = files;

@@ -4,8 +4,11 @@
 #include "browser/browser.h"
 #include "download/downloadlist.h"
 #include "download/saveworktext.h"
+#include "download/worktextindex.h"
+#include "outputs/keptfiles.h"
 #include "site/siteaddress.h"
 
+#include <QDir>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -57,6 +60,14 @@ DownloadRun::DownloadRun(Browser *WebBrowser2, DownloadList *list, QObject *pare
 {
     qRegisterMetaType<DownloadOutcome>();
     connect(m_browser, &Browser::documentComplete, this, &DownloadRun::handleDocumentComplete);
+}
+
+void DownloadRun::setDownloadsFolder(const QString &folder)
+{
+    m_folder = folder;
+    if (!folder.isEmpty())
+        outputs::KeptFiles::keep(WorkTextIndex::pathIn(folder),
+            u"the list of the texts in %1"_s.arg(QDir::toNativeSeparators(folder)));
 }
 
 void DownloadRun::start()

@@ -43,7 +43,8 @@ public:
     DownloadRun(Browser *WebBrowser2, DownloadList *list, QObject *parent = nullptr);
 
     void setSiteRoot(const QString &siteRoot) { m_siteRoot = siteRoot; }
-    void setDownloadsFolder(const QString &folder) { m_folder = folder; }
+    // Its list of which work owns which file is kept: no output may replace it.
+    void setDownloadsFolder(const QString &folder);
     QString downloadsFolder() const { return m_folder; }
     // Unattended runs have nobody to answer a message: an item without an address is counted as not
     // saved and the run goes on.

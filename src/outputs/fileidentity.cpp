@@ -72,6 +72,13 @@ bool isSameFile(const QString &a, const QString &b)
     return resolvedFilePath(a) == resolvedFilePath(b);
 }
 
+const QStringList &historyCompanions()
+{
+    static const QStringList suffixes
+        = {QString(), u"-wal"_s, u"-shm"_s, u"-journal"_s, u".moving"_s, u".before-migration"_s};
+    return suffixes;
+}
+
 bool isHistoryFile(const QString &path, const QString &historyPath)
 {
     if (path.isEmpty() || historyPath.isEmpty())
@@ -79,7 +86,7 @@ bool isHistoryFile(const QString &path, const QString &historyPath)
     // SQLite names its companions after the name it was given, or after the file a link leads to.
     const QString names[] = {historyPath, resolvedFilePath(historyPath)};
     for (const QString &history : names) {
-        for (const QString &suffix : {QString(), u"-wal"_s, u"-shm"_s, u"-journal"_s}) {
+        for (const QString &suffix : historyCompanions()) {
             if (isSameFile(path, history + suffix))
                 return true;
         }

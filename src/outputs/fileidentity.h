@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Whether two names lead to one file, so that no output of the tool replaces another or the history.
 
@@ -13,6 +14,11 @@ QString resolvedFilePath(const QString &path);
 // too), otherwise the same resolved path. An empty name is no file.
 bool isSameFile(const QString &a, const QString &b);
 
-// True when `path` is the history `historyPath` or one of the files SQLite keeps beside it (its
-// "-wal", "-shm" and "-journal" files), which replacing would lose or break the history.
+// The names beside a history that belong to it, after its own name (the first, empty): SQLite's
+// "-wal", "-shm" and "-journal" files, and the lock (".moving") and the copy (".before-migration") of a
+// move to the current layout.
+const QStringList &historyCompanions();
+
+// True when `path` is the history `historyPath` or one of the files kept beside it
+// (historyCompanions()), which replacing would lose or break the history.
 bool isHistoryFile(const QString &path, const QString &historyPath);

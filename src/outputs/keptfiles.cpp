@@ -24,9 +24,6 @@ Registry &registry()
     return r;
 }
 
-// SQLite's companions of a database, as fileidentity's history rule names them.
-constexpr const char16_t *kCompanions[] = {u"-wal", u"-shm", u"-journal"};
-
 // True when `path`, resolved, lies inside the resolved folder (not the folder itself).
 bool isInside(const QString &path, const QString &folder)
 {
@@ -108,21 +105,25 @@ std::optional<KeptFile> keptFileAt(const QString &path)
     return std::nullopt;
 }
 
-QString keptFileRefusal(const KeptFile &kept, const QString &path)
+QString keptFileDescription(const KeptFile &kept, const QString &path)
 {
-    const QString keptAs = u", which the tool keeps as it is; give another name"_s;
     if (kept.kind == KeptFile::Kind::Database && !isSameFile(path, kept.path)) {
-        for (const char16_t *suffix : kCompanions) {
-            const QString companion = kept.path + QStringView(suffix);
-            if (isSameFile(path, companion))
-                return u"%1 is part of %2 (%3)"_s.arg(companion, kept.what, kept.path) + keptAs;
+        for (const QString &suffix : historyCompanions()) {
+            const QString companion = kept.path + suffix;
+            if (!suffix.isEmpty() && isSameFile(path, companion))
+                return u"%1 is part of %2 (%3)"_s.arg(companion, kept.what, kept.path);
         }
         // The companion of the file a link leads to.
-        return u"%1 is part of %2 (%3)"_s.arg(resolvedFilePath(path), kept.what, kept.path) + keptAs;
+        return u"%1 is part of %2 (%3)"_s.arg(resolvedFilePath(path), kept.what, kept.path);
     }
     if (kept.kind == KeptFile::Kind::Folder && !isSameFile(path, kept.path))
-        return u"%1 is inside %2 (%3)"_s.arg(resolvedFilePath(path), kept.what, kept.path) + keptAs;
-    return u"%1 is %2"_s.arg(kept.path, kept.what) + keptAs;
+        return u"%1 is inside %2 (%3)"_s.arg(resolvedFilePath(path), kept.what, kept.path);
+    return u"%1 is %2"_s.arg(kept.path, kept.what);
+}
+
+QString keptFileRefusal(const KeptFile &kept, const QString &path)
+{
+    return keptFileDescription(kept, path) + u", which the tool keeps as it is; give another name"_s;
 }
 
 } // namespace outputs

@@ -49,7 +49,10 @@ public:
 // in the order they were kept.
 std::optional<KeptFile> keptFileAt(const QString &path);
 
-// Why `path` is not written, naming the kept file and what it is; `kept` is what keptFileAt(path) gave.
+// What `path` is of the kept file `kept` (what keptFileAt(path) gave): "P is the list of shops", "P is part
+// of the history of the shop "Main" (H)", "P is inside ...".
+QString keptFileDescription(const KeptFile &kept, const QString &path);
+// Why `path` is not written, naming the kept file and what it is.
 QString keptFileRefusal(const KeptFile &kept, const QString &path);
 
 } // namespace outputs

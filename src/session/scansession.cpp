@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "scansession.h"
 
+#include "outputs/keptfiles.h"
 #include "scan/scancontroller.h"
 #include "session/salesimport.h"
 
@@ -8,16 +9,31 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// The history the session shows is a kept file, if nobody has said so yet (a shop's history is kept
+// under its shop's name).
+void keepHistory(const history::HistoryStore *store)
+{
+    if (store && !outputs::keptFileAt(store->path()))
+        outputs::KeptFiles::keep(
+            store->path(), u"the history of your scans"_s, outputs::KeptFile::Kind::Database);
+}
+
+} // namespace
+
 ScanSession::ScanSession(history::HistoryStore *store, QObject *parent)
     : QObject(parent)
     , m_store(store)
 {
+    keepHistory(store);
 }
 
 void ScanSession::setStore(history::HistoryStore *store, const QString &offReason)
 {
     m_store = store;
     m_offReason = store ? QString() : offReason;
+    keepHistory(store);
     emit storeChanged();
 }
 

@@ -126,6 +126,8 @@ private slots:
     void textsFolderRefused();
     void outputsOfTheirOwn_data();
     void outputsOfTheirOwn();
+    void keptFilesAreNeverReplaced_data();
+    void keptFilesAreNeverReplaced();
     void listingSentOffTheSite();
     void editPageSentOffTheSite_data();
     void editPageSentOffTheSite();
@@ -173,6 +175,7 @@ Run TestBatch::run(const QStringList &args, const QString &dataHome, const std::
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"XDG_DATA_HOME"_s, dataHome.isEmpty() ? m_dir.filePath(u"data"_s) : dataHome);
     env.insert(u"XDG_CACHE_HOME"_s, m_dir.filePath(u"cache"_s));
+    env.insert(u"XDG_CONFIG_HOME"_s, m_dir.filePath(u"config"_s));
     env.remove(u"DISPLAY"_s); // batch mode needs none
     env.remove(u"QT_QPA_PLATFORM"_s);
     p.setProcessEnvironment(env);
@@ -649,6 +652,79 @@ void TestBatch::textsFolderRefused()
             folder, m_dir.filePath(u"a file"_s))),
         qPrintable(r.err));
     QCOMPARE(answered.count(), 0);
+}
+
+void TestBatch::keptFilesAreNeverReplaced_data()
+{
+    // "@" stands for the run's data folder (the shop's history, the list of shops, the profile), "~" for
+    // its config folder (the settings), "#" for a folder of the test's own.
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("errorHas");
+    const QStringList scan {u"--scan"_s, u"art"_s};
+    const QString history = u"@/tallywick/history.sqlite"_s;
+    QTest::newRow("the shop's history, the run keeping another")
+        << scan + QStringList {u"--history"_s, u"#/other.sqlite"_s, u"--export"_s, history} << history
+        << u"is the history of the shop"_s;
+    QTest::newRow("the shop's history, the run keeping none")
+        << scan + QStringList {u"--no-history"_s, u"--export"_s, history} << history
+        << u"is the history of the shop"_s;
+    QTest::newRow("the earnings onto the shop's history, the run keeping another")
+        << QStringList {u"--history"_s, u"#/other.sqlite"_s, u"--earnings"_s, history} << history
+        << u"is the history of the shop"_s;
+    QTest::newRow("the list of shops") << QStringList {u"--earnings"_s, u"@/tallywick/shops.json"_s}
+                                       << u"@/tallywick/shops.json"_s << u"is the list of shops"_s;
+    QTest::newRow("the settings") << scan + QStringList {u"--export"_s, u"~/tallywick/settings.ini"_s}
+                                  << u"~/tallywick/settings.ini"_s << u"is the tool's settings"_s;
+    QTest::newRow("inside the browser profile")
+        << scan
+            + QStringList {u"--no-history"_s, u"--export"_s, u"@/tallywick/QtWebEngine/tallywick/Cookies"_s}
+        << u"@/tallywick/QtWebEngine/tallywick/Cookies"_s << u"is inside the browser profile of the shop"_s;
+    QTest::newRow("the earnings onto a sales report")
+        << QStringList {u"--earnings"_s, u"#/sales.csv"_s} << u"#/sales.csv"_s << u"is a sales report"_s;
+}
+
+void TestBatch::keptFilesAreNeverReplaced()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, target);
+    QFETCH(QString, errorHas);
+    const QString own = m_dir.filePath(u"kept"_s);
+    QDir(own).removeRecursively();
+    QVERIFY(QDir().mkpath(own));
+    QVERIFY(QFile::copy(
+        QFINDTESTDATA(TALLYWICK_FIXTURES "/sales/sales-2023-07-to-12.csv"), own + u"/sales.csv"_s));
+    // The shop's own history, as an earlier run left it, and the tool's settings.
+    const Run first
+        = run({u"--scan"_s, u"calendars"_s, u"--export"_s, own + u"/first.csv"_s, u"--site-root"_s, m_root});
+    QVERIFY2(first.exitCode == 0, qPrintable(first.err));
+    QVERIFY(QDir().mkpath(m_dir.filePath(u"config/tallywick"_s)));
+    QFile settings(m_dir.filePath(u"config/tallywick/settings.ini"_s));
+    QVERIFY(settings.open(QIODevice::WriteOnly) && settings.write("[history]\n") > 0);
+    settings.close();
+    const auto place = [&](QString text) {
+        return text.replace(u"@"_s, m_dir.filePath(u"data"_s))
+            .replace(u"~"_s, m_dir.filePath(u"config"_s))
+            .replace(u"#"_s, own);
+    };
+    for (QString &arg : args)
+        arg = place(arg);
+    target = place(target);
+    const auto contents = [](const QString &path) {
+        QFile f(path);
+        return !f.exists()                ? QByteArray("(none)")
+            : f.open(QIODevice::ReadOnly) ? f.readAll()
+                                          : QByteArray("(unreadable)");
+    };
+    const QByteArray before = contents(target);
+    QSignalSpy answered(m_market.get(), &samplemarket::SampleMarket::answered);
+    const bool scans = args.contains(u"--scan"_s);
+    const Run r = run(scans ? args + QStringList {u"--site-root"_s, m_root} : args);
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY2(r.err.startsWith(u"tallywick: "_s) && r.err.contains(errorHas), qPrintable(r.err));
+    QVERIFY2(r.err.contains(target), qPrintable(r.err));
+    QCOMPARE(answered.count(), 0); // refused before any page
+    QCOMPARE(contents(target), before); // nothing touched, nothing made
 }
 
 void TestBatch::outputsOfTheirOwn_data()

@@ -374,7 +374,9 @@ void TestCommandLine::outputsOfTheirOwn_data()
         << scan + QStringList {u"--export"_s, u"@/data/tallywick/history.sqlite"_s}
         << u"--export \"@/data/tallywick/history.sqlite\" would replace the history "
            "@/data/tallywick/history.sqlite: give another file, the history is kept as it is"_s;
-    QTest::newRow("without a history that file is free")
+    // The line alone leaves the file to the kept files the program names before it reads the line:
+    // tst_batch's keptFilesAreNeverReplaced shows the run refused.
+    QTest::newRow("without a history the line names no history")
         << scan + QStringList {u"--no-history"_s, u"--export"_s, u"@/data/tallywick/history.sqlite"_s}
         << QString();
     const QStringList sales {u"--import-sales"_s, u"@/a.csv"_s};

@@ -294,12 +294,13 @@ void TestHistoryTab::changesNeverReplaceTheHistory()
     const QString comparison = tab.noticeText();
     tab.exportChanges();
     QCOMPARE(messages.size(), 1);
-    QVERIFY2(messages.first().contains(u"is the history of your scans"_s), qPrintable(messages.first()));
+    // The history itself, or a file SQLite keeps beside it ("... is part of the history of your scans").
+    QVERIFY2(messages.first().contains(u" the history of your scans"_s), qPrintable(messages.first()));
     QVERIFY(tab.lastMessage());
     QCOMPARE(tab.lastMessage()->icon(), QMessageBox::Warning);
     const QString box = tab.lastMessage()->text();
     QVERIFY2(
-        box.contains(dir.filePath(file)) && box.contains(u"is the history of your scans"_s), qPrintable(box));
+        box.contains(dir.filePath(file)) && box.contains(u" the history of your scans"_s), qPrintable(box));
     QCOMPARE(tab.noticeText(), comparison);
     QFile after(historyPath);
     QVERIFY(after.open(QIODevice::ReadOnly));

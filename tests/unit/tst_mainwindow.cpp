@@ -320,7 +320,8 @@ void TestMainWindow::exportNeverReplacesAnotherShopsHistory()
     pressExport(prints);
     QMessageBox *box = waitForMessage();
     QVERIFY(box);
-    QVERIFY2(box->text().startsWith(u"Not exported: "_s + prints + u" is the history of another shop"_s),
+    QVERIFY2(
+        box->text().startsWith(u"Not exported: "_s + prints + u" is the history of the shop \"Prints\""_s),
         qPrintable(box->text()));
     closeMessage();
     QFile after(prints);
