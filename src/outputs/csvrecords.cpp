@@ -10,6 +10,38 @@ namespace {
 // Bytes gathered before they are handed to the sink.
 constexpr qsizetype kBlockBytes = qsizetype(64) * 1024;
 
+// What a spreadsheet takes for the start of a formula.
+bool startsFormula(char16_t c)
+{
+    return c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t' || c == u'\r';
+}
+
+// An optional sign, then digits, commas and points only (one digit at least), at most a "%" at its end.
+bool isNumber(QStringView text)
+{
+    qsizetype i = text.startsWith(u'+') || text.startsWith(u'-') ? 1 : 0;
+    qsizetype digits = 0;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= u'0' && c <= u'9')
+            ++digits;
+        else if (c == u'%' && i == text.size() - 1)
+            break;
+        else if (c != u',' && c != u'.')
+            return false;
+    }
+    return digits > 0;
+}
+
+// The "'"s a field begins with, when a character a spreadsheet takes for a formula follows them.
+qsizetype guardQuotes(QStringView text)
+{
+    qsizetype q = 0;
+    while (q < text.size() && text[q] == u'\'')
+        ++q;
+    return q < text.size() && startsFormula(text[q].unicode()) ? q : -1;
+}
+
 } // namespace
 
 CsvRecords::CsvRecords()
@@ -23,15 +55,24 @@ void CsvRecords::reserve(qsizetype more)
         m_bytes.resize(std::max(2 * m_bytes.size(), m_used + more));
 }
 
+bool CsvRecords::needsGuard(QStringView text)
+{
+    const qsizetype q = guardQuotes(text);
+    return q > 0 || (q == 0 && !isNumber(text));
+}
+
 void CsvRecords::field(QStringView text)
 {
-    // Worst case: a comma, two quotes, every character three bytes and every byte doubled.
-    reserve(6 * text.size() + 3);
+    // Worst case: a comma, two quotes, the guard, every character three bytes and every byte doubled.
+    reserve(6 * text.size() + 4);
     char *o = m_bytes.data() + m_used;
     if (!m_recordStart)
         *o++ = ',';
     m_recordStart = false;
     *o++ = '"';
+    // Most fields begin with a letter or a digit: the guard is looked at only for the few that may need it.
+    if (!text.isEmpty() && (startsFormula(text[0].unicode()) || text[0] == u'\'') && needsGuard(text))
+        *o++ = '\'';
     const char16_t *in = reinterpret_cast<const char16_t *>(text.utf16());
     const qsizetype n = text.size();
     qsizetype i = 0;
@@ -78,4 +119,11 @@ bool CsvRecords::write(textfile::LineSink &sink)
     const bool ok = sink.writeEncodedLines(QByteArrayView(m_bytes.constData(), m_used));
     m_used = 0;
     return ok;
+}
+
+QString unguardedField(QString field)
+{
+    if (guardQuotes(field) > 0)
+        field.remove(0, 1);
+    return field;
 }

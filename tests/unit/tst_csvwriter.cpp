@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "outputs/csvrecords.h"
 #include "outputs/csvwriter.h"
 #include "scan/statstable.h"
 
@@ -6,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -137,6 +139,8 @@ private slots:
     void emptyTable();
     void fieldsSurvive_data();
     void fieldsSurvive();
+    void formulasAreGuarded_data();
+    void formulasAreGuarded();
     void rowsInSortedOrder_data();
     void rowsInSortedOrder();
     void fileReplaced();
@@ -190,9 +194,51 @@ void TestCsvWriter::fieldsSurvive()
     QCOMPARE(parsed.records.at(0), headerTexts());
     for (int r = 0; r < 2; ++r) {
         QCOMPARE(parsed.records.at(r + 1).size(), int(StatsTable::ColumnCount));
+        // As the import of an export reads it back (a field beginning with a CR is guarded).
         for (int c = 0; c < StatsTable::ColumnCount; ++c)
-            QCOMPARE(parsed.records.at(r + 1).at(c), table.cell(r, c));
+            QCOMPARE(unguardedField(parsed.records.at(r + 1).at(c)), table.cell(r, c));
     }
+}
+
+void TestCsvWriter::formulasAreGuarded_data()
+{
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<QByteArray>("field"); // as written, between its double quotes
+    QTest::newRow("a sum") << u"=1+1"_s << QByteArray("'=1+1");
+    QTest::newRow("a live link") << u"=HYPERLINK(\"http://x\")"_s
+                                 << QByteArray("'=HYPERLINK(\"\"http://x\"\")");
+    QTest::newRow("plus") << u"+cmd"_s << QByteArray("'+cmd");
+    QTest::newRow("minus") << u"-2+3"_s << QByteArray("'-2+3");
+    QTest::newRow("at") << u"@SUM(A1)"_s << QByteArray("'@SUM(A1)");
+    QTest::newRow("tab") << u"\tx"_s << QByteArray("'\tx");
+    QTest::newRow("carriage return") << u"\rx"_s << QByteArray("'\rx");
+    QTest::newRow("a sign alone") << u"-"_s << QByteArray("'-");
+    QTest::newRow("a count as page text") << u"=2+2"_s << QByteArray("'=2+2");
+    QTest::newRow("a negative number") << u"-3"_s << QByteArray("-3");
+    QTest::newRow("a ratio") << u"+7.5%"_s << QByteArray("+7.5%");
+    QTest::newRow("a grouped number") << u"-1,234.50"_s << QByteArray("-1,234.50");
+    QTest::newRow("a quote before a formula") << u"'=1"_s << QByteArray("''=1");
+    QTest::newRow("two quotes before a formula") << u"''-x"_s << QByteArray("'''-x");
+    QTest::newRow("a quote before a number") << u"'-3"_s << QByteArray("''-3");
+    QTest::newRow("a quote before a word") << u"'Tis"_s << QByteArray("'Tis");
+    QTest::newRow("a formula sign later") << u"a=b"_s << QByteArray("a=b");
+    QTest::newRow("empty") << QString() << QByteArray();
+}
+
+void TestCsvWriter::formulasAreGuarded()
+{
+    QFETCH(QString, cell);
+    QFETCH(QByteArray, field);
+    StatsTable table;
+    table.appendRow(u"00001"_s);
+    table.setCell(0, StatsTable::Title, cell);
+    const QByteArray bytes = written(table);
+    const QByteArray record = bytes.mid(bytes.indexOf("\r\n") + 2);
+    QVERIFY2(record.startsWith(QByteArray("\"00001\",\"" + field + "\",")), record.constData());
+    // The import of the export gives the text back as it was.
+    const Parsed parsed = parseStrictCsv(bytes);
+    QVERIFY2(parsed.errorString.isEmpty(), qPrintable(parsed.errorString));
+    QCOMPARE(unguardedField(parsed.records.at(1).at(StatsTable::Title)), cell);
 }
 
 void TestCsvWriter::rowsInSortedOrder_data()
@@ -341,7 +387,7 @@ void TestCsvWriter::shortAndFailingDevice()
 void TestCsvWriter::sameBytesAsEachLineConvertedAlone()
 {
     const QList<QStringView> pieces = {u"\"", u"\"\"", u"a", u"Caf\u00e9", u"\u590f\u306e", u"\U0001F600",
-        u"\xD800", u"\xDC00", u"\r\n", u",", u" ", u"0000", u"\u00a0"};
+        u"\xD800", u"\xDC00", u"\r\n", u",", u" ", u"0000", u"\u00a0", u"=", u"-", u"'", u"%", u"+1"};
     QRandomGenerator rng(7);
     StatsTable table;
     QList<StatsTable::Row> rows;
@@ -357,12 +403,25 @@ void TestCsvWriter::sameBytesAsEachLineConvertedAlone()
     table.replaceRows(rows);
 
     QByteArray expected;
-    auto line = [](const QStringList &cells) -> QByteArray {
+    // The guard of a field a spreadsheet would run, by its own rule: quotes, then a formula's first
+    // character; not for a number unless a quote comes first.
+    static const QRegularExpression formula(u"^('*)[=+\\-@\\t\\r]"_s);
+    static const QRegularExpression number(u"^[+-]?[0-9.,]*[0-9][0-9.,]*%?$"_s);
+    auto guard = [](const QString &cell) {
+        // The cells hold lone surrogates too: the expressions read them as they stand.
+        constexpr auto asIs = QRegularExpression::DontCheckSubjectStringMatchOption;
+        const QRegularExpressionMatch m = formula.match(cell, 0, QRegularExpression::NormalMatch, asIs);
+        const bool guarded = m.hasMatch()
+            && (!m.captured(1).isEmpty()
+                || !number.match(cell, 0, QRegularExpression::NormalMatch, asIs).hasMatch());
+        return guarded ? u"'"_s : QString();
+    };
+    auto line = [&](const QStringList &cells) -> QByteArray {
         QString l;
         for (qsizetype c = 0; c < cells.size(); ++c) {
             if (c > 0)
                 l += u',';
-            l += u'"' + QString(cells.at(c)).replace(u'"', u"\"\""_s) + u'"';
+            l += u'"' + guard(cells.at(c)) + QString(cells.at(c)).replace(u'"', u"\"\""_s) + u'"';
         }
         return l.toUtf8() + "\r\n";
     };

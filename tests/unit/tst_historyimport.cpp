@@ -322,7 +322,9 @@ void TestHistoryImport::failureAtLineThreeKeepsNothing()
 void TestHistoryImport::exportOfThisToolRoundTrips()
 {
     StatsTable table;
-    const QStringList titles = {u"Tom \"T\", Cat"_s, u"Two\r\nlines"_s, u"\u590f\u306e\u591c"_s};
+    // Titles a spreadsheet would run as formulas are written guarded and read back as they were.
+    const QStringList titles = {u"Tom \"T\", Cat"_s, u"Two\r\nlines"_s, u"\u590f\u306e\u591c"_s, u"=1+1"_s,
+        u"'=HYPERLINK(\"x\")"_s, u"-3"_s, u"@home"_s};
     for (qsizetype i = 0; i < titles.size(); ++i) {
         const qsizetype r = table.appendRow(u"0000"_s + QString::number(i + 1));
         table.setCell(r, StatsTable::Title, titles.at(i));

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "exportreader.h"
 
+#include "outputs/csvrecords.h"
+
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QIODevice>
@@ -216,7 +218,7 @@ private:
             return true;
         StatsTable::Row row;
         for (int c = 0; c < StatsTable::ColumnCount; ++c)
-            row[c] = std::move(fields[c]);
+            row[c] = unguardedField(std::move(fields[c]));
         if (!(*m_onRow)(std::move(row), line)) {
             m_stopped = true;
             return false;
