@@ -148,9 +148,9 @@ QList<ImportResult> HistoryStore::importExports(Category category, const QString
     return m_parts->exports.importExports(category, paths);
 }
 
-std::unique_ptr<SalesImport> HistoryStore::beginSalesImport(const QString &path, qsizetype expectedLines)
+std::unique_ptr<SalesImport> HistoryStore::beginSalesImport(const QString &path)
 {
-    return m_parts->sales.beginImport(path, expectedLines);
+    return m_parts->sales.beginImport(path);
 }
 
 Read<EarningsData> HistoryStore::earningsData() const

@@ -107,9 +107,10 @@ public:
     // Begins taking one sales report in (the one taken last gives a line's status and prices): the
     // caller reads the file and hands its lines over as they come, then commits, or refuses the
     // report when its reader stops at a fault, and nothing of it is kept
-    // (session/salesimport.h does so). `path` names the report; `expectedLines`: room made at once.
-    // The import lives no longer than the store.
-    std::unique_ptr<SalesImport> beginSalesImport(const QString &path, qsizetype expectedLines = 0);
+    // (session/salesimport.h does so). `path` names the report. The lines are set aside on disk until
+    // the commit, so an import's memory does not grow with its report. The import lives no longer
+    // than the store.
+    std::unique_ptr<SalesImport> beginSalesImport(const QString &path);
 
     // The sales lines and the works they are linked against.
     Read<EarningsData> earningsData() const;

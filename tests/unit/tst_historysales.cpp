@@ -189,10 +189,12 @@ void TestHistorySales::importCounts_data()
         << QStringList {half, quarter} << QList<C> {{7, 0, 0}, {1, 1, 2}}
         << QStringList {u"sales-2023-07-to-12.csv: 7 lines: 7 new, 0 already known, 0 updated"_s,
                u"sales-2023-10-to-12.csv: 4 lines: 1 new, 1 already known, 2 updated"_s};
+    // The earlier report sets no status back: the two lines it says less of stay as the later said.
     QTest::newRow("the later first")
-        << QStringList {quarter, half} << QList<C> {{4, 0, 0}, {4, 1, 2}}
+        << QStringList {quarter, half} << QList<C> {{4, 0, 0}, {4, 3, 0, 2}}
         << QStringList {u"sales-2023-10-to-12.csv: 4 lines: 4 new, 0 already known, 0 updated"_s,
-               u"sales-2023-07-to-12.csv: 7 lines: 4 new, 1 already known, 2 updated"_s};
+               u"sales-2023-07-to-12.csv: 7 lines: 4 new, 3 already known, 0 updated, 2 kept the newer "
+               "status"_s};
     QTest::newRow("the same file twice")
         << QStringList {half, half} << QList<C> {{7, 0, 0}, {0, 7, 0}}
         << QStringList {u"sales-2023-07-to-12.csv: 7 lines: 7 new, 0 already known, 0 updated"_s,
@@ -281,9 +283,9 @@ void TestHistorySales::overlappingReportsDoNotDoubleUnits()
         [](const earnings::SalesLine &l) { return l.orderNumber == 1004; });
     QVERIFY(line1004 != data.value.lines.end());
     QCOMPARE(line1004->status, u"paid"_s);
-    // Both half-year reports again, the earlier last: it gives the statuses back, the units stay.
+    // The earlier half-year report again, last: it sets no status back, the units stay.
     QCOMPARE(session::importSalesReport(store, fixture(u"sales-2023-07-to-12.csv"_s)).counts,
-        (earnings::MergeCounts {0, 5, 2}));
+        (earnings::MergeCounts {0, 7, 0, 2}));
     QCOMPARE(sums(), header + maid + tom + owl + unknown);
     QCOMPARE(countOf(store, u"sales_lines"_s), 8);
 }
@@ -380,7 +382,7 @@ void TestHistorySales::ledgerTakesLinesInOneTransaction()
     QVERIFY(lines.size() > 3);
 
     HistoryStore store(dbPath());
-    std::unique_ptr<SalesImport> import = store.beginSalesImport(file.fileName(), lines.size());
+    std::unique_ptr<SalesImport> import = store.beginSalesImport(file.fileName());
     QVERIFY(import->isOn());
     for (qsizetype at = 0; at < lines.size(); at += 3)
         QVERIFY(import->add(lines.mid(at, 3)));
