@@ -59,6 +59,11 @@ QString HistoryStore::errorString() const
     return m_parts->connection.errorString();
 }
 
+QString HistoryStore::moveNote() const
+{
+    return m_parts->connection.moveNote();
+}
+
 QString HistoryStore::connectionName() const
 {
     return m_parts->connection.name();

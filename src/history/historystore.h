@@ -53,6 +53,9 @@ public:
     QString path() const;
     // Why the history is off; empty while it is open.
     QString errorString() const;
+    // What the move of an older file to the current schema has to tell besides, when it opened
+    // (its disk left nearly full); empty when nothing.
+    QString moveNote() const;
     // The QtSql connection, for tests that need to reach the file directly.
     QString connectionName() const;
 
