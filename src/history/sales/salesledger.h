@@ -22,8 +22,8 @@ class ScanReader;
 // One sales report going into the history, in one transaction: begun by the ledger, fed the report's
 // lines as its reader gives them, then committed, or given up when the reader stops at a fault, and
 // then nothing of the report is kept. The connection's reference checks and triggers are off, its
-// page cache larger and its temporary database on disk, while it is on. It lives no longer than its store, on the store's thread; one at
-// a time.
+// page cache larger and its temporary database on disk, while it is on. It lives no longer than its store, on
+// the store's thread; one at a time.
 class SalesImport
 {
 public:
