@@ -3,6 +3,13 @@
 // those lines linked to 10,000 works and summed into the earnings rows (goal under 100 ms); the same
 // report imported into a fresh history (goal under 1 s), and the Earnings tab's read of the history's
 // lines and works, linked and summed (goal under 100 ms).
+//
+// Before the benchmarks, the import at scale: N lines imported in date order and shuffled (goal: the
+// shuffled ones within 1.5x of the sorted ones), and the peak memory (VmHWM) of a report of M MB
+// imported in date order and cycling through its dates (goal: under 250 MB whatever the size). The
+// defaults are small (100,000 lines, 64 MB); the figures the goals speak of:
+//
+//     build/bench/bench_earnings --order-lines 1000000 --import-mb 1024 --benchmark_filter=none
 #include "earnings/earningsrows.h"
 #include "earnings/lineidentity.h"
 #include "earnings/salesreportreader.h"
@@ -14,10 +21,15 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
+#include <cstdio>
+#include <cstring>
 #include <memory>
+#include <numeric>
 
 using namespace Qt::StringLiterals;
 using namespace earnings;
@@ -255,11 +267,175 @@ void earningsData100kTo10k(benchmark::State &state)
 }
 BENCHMARK(earningsData100kTo10k)->Unit(benchmark::kMillisecond);
 
+// The peak resident memory since the last reset, in MB.
+double peakResidentMb()
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').constFirst().toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+void resetPeakResident()
+{
+    QFile clear(u"/proc/self/clear_refs"_s);
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+enum class Order { Dates, Shuffled, CyclingDates };
+
+// Line `i` of a report of `lines` lines over three years: its dates and order number follow `i`,
+// so the same `i` is the same line whatever the file's order.
+QByteArray reportLine(qint64 i, qint64 lines)
+{
+    const int day = int(i * 1095 / std::max<qint64>(lines, 1));
+    const bool cancelled = i % 17 == 0;
+    const char *statuses[] = {"paid", "pending", "to be paid", "paid"};
+    return reportDate(day) + ',' + (i % 4 == 0 ? QByteArray("N/A") : reportDate(day + 2)) + ','
+        + workField(int(i % 1000003)) + ',' + QByteArray::number(100000 + i / 3) + ",Classic T-Shirt,"
+        + (cancelled ? "\"Cancelled: see the help centre, Orders\"" : "United States")
+        + ",Australia,Select a region...," + (cancelled ? "cancelled" : statuses[i % 4]) + ','
+        + QByteArray::number(1 + i % 3) + ',' + QByteArray::number(24 + i % 7) + ".32,15.20,"
+        + QByteArray::number(4 + i % 5) + ".86\n";
+}
+
+// A report of `lines` lines (or, with `megabytes` > 0, of that size) in the order asked for, written
+// as it is made; the number of lines written.
+qint64 writeReport(const QString &path, qint64 lines, qint64 megabytes, Order order)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return -1;
+    QByteArray block = "Order Date,Ship Date,Work,Order #,Product,Fulfilment Country,Destination Country,"
+                       "Destination State,Status,Quantity,Retail Price (USD),Manufacturing Price (USD),"
+                       "Artist Margin (USD)\n";
+    if (megabytes > 0)
+        lines = (megabytes << 20) / reportLine(lines / 2, lines).size();
+    const qint64 days = 1095;
+    if (order == Order::CyclingDates)
+        lines = std::max<qint64>(lines / days, 1) * days; // as many lines each day
+    // A step through the lines that visits each once: prime to their number, far from 1.
+    qint64 stride = lines / 2 + 7919;
+    while (std::gcd(stride, lines) != 1)
+        ++stride;
+    const qint64 perDay = lines / days;
+    for (qint64 k = 0; k < lines; ++k) {
+        qint64 i = k;
+        if (order == Order::Shuffled)
+            i = (k * stride) % lines;
+        else if (order == Order::CyclingDates)
+            i = (k % days) * perDay + k / days; // one line of each day, then the next of each
+        block += reportLine(i, lines);
+        if (block.size() >= (1 << 20)) {
+            if (f.write(block) != block.size())
+                return -1;
+            block.clear();
+        }
+    }
+    return f.write(block) == block.size() ? lines : -1;
+}
+
+struct ImportRun
+{
+    double seconds = 0;
+    double peakMb = 0;
+    qint64 lines = 0;
+    bool ok = false;
+};
+
+ImportRun timedImport(qint64 lines, qint64 megabytes, Order order)
+{
+    ImportRun run;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"sales.csv"_s);
+    run.lines = writeReport(path, lines, megabytes, order);
+    if (run.lines < 0)
+        return run;
+    auto store = std::make_unique<history::HistoryStore>(dir.filePath(u"h.sqlite"_s));
+    resetPeakResident();
+    QElapsedTimer timer;
+    timer.start();
+    const history::SalesImportResult r = session::importSalesReport(*store, path);
+    run.seconds = double(timer.nsecsElapsed()) / 1e9;
+    run.peakMb = peakResidentMb();
+    run.ok = r.ok && r.counts.newLines == run.lines;
+    if (!run.ok)
+        std::fprintf(stderr, "import failed: %s\n", qPrintable(r.message()));
+    return run;
+}
+
+// Each import in a program of its own (this one again), so that its peak memory is its own.
+ImportRun importApart(qint64 lines, qint64 megabytes, Order order)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+        {u"--one-import"_s, QString::number(int(order)), QString::number(lines), QString::number(megabytes)});
+    ImportRun run;
+    if (!child.waitForFinished(-1))
+        return run;
+    const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+    if (figures.size() != 4)
+        return run;
+    run.seconds = figures.at(0).toDouble();
+    run.peakMb = figures.at(1).toDouble();
+    run.lines = figures.at(2).toLongLong();
+    run.ok = figures.at(3) == "1";
+    return run;
+}
+
+void runImportsAtScale(qint64 orderLines, qint64 importMegabytes)
+{
+    if (orderLines > 0) {
+        const ImportRun sorted = importApart(orderLines, 0, Order::Dates);
+        const ImportRun shuffled = importApart(orderLines, 0, Order::Shuffled);
+        std::printf("import of %lld lines: in date order %.2f s, shuffled %.2f s: %.2fx (goal 1.5x)%s\n",
+            (long long)orderLines, sorted.seconds, shuffled.seconds, shuffled.seconds / sorted.seconds,
+            sorted.ok && shuffled.ok ? "" : " FAILED");
+    }
+    if (importMegabytes > 0) {
+        for (const Order order : {Order::Dates, Order::CyclingDates}) {
+            const ImportRun run = importApart(0, importMegabytes, order);
+            std::printf("import of a %lld MB report (%lld lines) %s: %.1f s, peak memory (VmHWM) %.0f MB "
+                        "(goal 250 MB)%s\n",
+                (long long)importMegabytes, (long long)run.lines,
+                order == Order::Dates ? "in date order" : "cycling through its dates", run.seconds,
+                run.peakMb, run.ok ? "" : " FAILED");
+        }
+    }
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // Our own options, before the benchmark library reads the rest.
+    int kept = 1;
+    qint64 orderLines = 100000;
+    qint64 importMegabytes = 64;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--order-lines") == 0 && i + 1 < argc)
+            orderLines = QByteArray(argv[++i]).toLongLong();
+        else if (std::strcmp(argv[i], "--import-mb") == 0 && i + 1 < argc)
+            importMegabytes = QByteArray(argv[++i]).toLongLong();
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
     QCoreApplication app(argc, argv);
+    if (argc == 5 && std::strcmp(argv[1], "--one-import") == 0) {
+        const ImportRun run = timedImport(QByteArray(argv[3]).toLongLong(), QByteArray(argv[4]).toLongLong(),
+            Order(QByteArray(argv[2]).toInt()));
+        std::printf("%.3f %.1f %lld %d\n", run.seconds, run.peakMb, (long long)run.lines, run.ok ? 1 : 0);
+        return run.ok ? 0 : 1;
+    }
+    runImportsAtScale(orderLines, importMegabytes);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

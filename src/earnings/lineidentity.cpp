@@ -118,6 +118,16 @@ void appendText(QByteArray &out, const QString &text)
 
 void LineIdentity::appendKey(QByteArray &out) const
 {
+    appendSharedKey(out);
+    char tail[32];
+    char *at = tail;
+    *at++ = '#';
+    at = putNumber(at, repeat);
+    out.append(tail, at - tail);
+}
+
+void LineIdentity::appendSharedKey(QByteArray &out) const
+{
     // As key() writes it, with the lengths of the texts in UTF-16 units as there.
     out.reserve(out.size() + 112 + 3 * (work.size() + product.size()));
     char head[128];
@@ -147,10 +157,6 @@ void LineIdentity::appendKey(QByteArray &out) const
     *at++ = ':';
     out.append(head, at - head);
     appendText(out, product);
-    at = head;
-    *at++ = '#';
-    at = putNumber(at, repeat);
-    out.append(head, at - head);
 }
 
 QString LineIdentity::key() const
@@ -196,14 +202,39 @@ QList<LineIdentity> identifyLines(const QList<SalesLine> &reportLines)
     return out;
 }
 
-LineOutcome takeLater(SalesLine &kept, const SalesLine &later)
+StatusStep statusStep(QStringView status)
 {
-    const bool same = kept.shipDate == later.shipDate && kept.status == later.status
-        && kept.manufacturingPrice == later.manufacturingPrice && kept.artistMargin == later.artistMargin
-        && kept.fulfilmentCountry == later.fulfilmentCountry
-        && kept.destinationCountry == later.destinationCountry
-        && kept.destinationState == later.destinationState && kept.currency == later.currency;
-    kept = later;
+    QStringView s = status;
+    while (!s.isEmpty() && s.front() == u' ')
+        s = s.sliced(1);
+    while (!s.isEmpty() && s.back() == u' ')
+        s.chop(1);
+    const auto is = [s](QStringView word) { return s.compare(word, Qt::CaseInsensitive) == 0; };
+    if (is(u"cancelled"))
+        return StatusStep::Cancelled;
+    if (is(u"paid"))
+        return StatusStep::Paid;
+    if (is(u"to be paid"))
+        return StatusStep::ToBePaid;
+    return StatusStep::Pending;
+}
+
+LineOutcome takeLater(SalesLine &kept, const SalesLine &later, bool *statusKept)
+{
+    SalesLine merged = later;
+    const bool keptNewer = kept.status != later.status && statusStep(later.status) < statusStep(kept.status);
+    if (keptNewer)
+        merged.status = kept.status;
+    if (!merged.shipDate.isValid())
+        merged.shipDate = kept.shipDate;
+    if (statusKept)
+        *statusKept = keptNewer;
+    const bool same = kept.shipDate == merged.shipDate && kept.status == merged.status
+        && kept.manufacturingPrice == merged.manufacturingPrice && kept.artistMargin == merged.artistMargin
+        && kept.fulfilmentCountry == merged.fulfilmentCountry
+        && kept.destinationCountry == merged.destinationCountry
+        && kept.destinationState == merged.destinationState && kept.currency == merged.currency;
+    kept = std::move(merged);
     return same ? LineOutcome::Known : LineOutcome::Updated;
 }
 
@@ -212,6 +243,8 @@ MergeCounts SalesLedger::addReport(const QList<SalesLine> &reportLines)
     MergeCounts counts;
     LineIdentifier identifier;
     for (const SalesLine &line : reportLines) {
+        if (line.shipDate.isValid() && line.shipDate < line.orderDate)
+            ++counts.shippedBeforeOrdered;
         LineIdentity id = identifier.identify(line);
         const auto it = m_index.constFind(id);
         if (it == m_index.constEnd()) {
@@ -219,10 +252,14 @@ MergeCounts SalesLedger::addReport(const QList<SalesLine> &reportLines)
             m_lines.append(line);
             m_identities.append(std::move(id));
             ++counts.newLines;
-        } else if (takeLater(m_lines[it.value()], line) == LineOutcome::Updated) {
-            ++counts.updated;
         } else {
-            ++counts.known;
+            bool statusKept = false;
+            if (takeLater(m_lines[it.value()], line, &statusKept) == LineOutcome::Updated)
+                ++counts.updated;
+            else
+                ++counts.known;
+            if (statusKept)
+                ++counts.statusKept;
         }
     }
     return counts;

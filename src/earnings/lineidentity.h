@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringView>
 
 namespace earnings {
 
@@ -32,6 +33,9 @@ struct LineIdentity
     // The same key in UTF-8, appended to `out`: what a database holds of it, made without a text
     // of its own.
     void appendKey(QByteArray &out) const;
+    // The key of the six fields alone (what appendKey() writes before "#<repeat>"), in UTF-8: the
+    // lines of a file that share it are told apart by their repeat count.
+    void appendSharedKey(QByteArray &out) const;
 
     friend bool operator==(const LineIdentity &a, const LineIdentity &b)
     {
@@ -66,21 +70,37 @@ enum class LineOutcome {
     Updated, // known, and the report changes its status, ship date, prices or destination
 };
 
-// The rule for a line of a later report whose identity is already known: the later report gives the
-// line as it now stands (status, ship date, the prices besides the retail one, the countries, the
-// state, the currency). `kept` becomes the later line; Updated when any of those changed.
-LineOutcome takeLater(SalesLine &kept, const SalesLine &later);
+// Where a status stands in a line's life, which only moves forward: pending, then to be paid, then
+// paid; cancelled ends it from any of those. The report's texts ("pending", "to be paid", "paid",
+// "cancelled") are matched as isCancelled() matches its: other capitals, spaces around. A status the
+// program does not know stands with pending, the first step: it never sets a known later status
+// back, and a known status that follows it replaces it.
+enum class StatusStep { Pending = 0, ToBePaid = 1, Paid = 2, Cancelled = 3 };
+StatusStep statusStep(QStringView status);
 
-// How one report went in: one count for each outcome.
+// The rule for a line of a later report whose identity is already known: the report taken last
+// gives the line as it now stands (the prices besides the retail one, the countries, the state, the
+// currency, its ship date), except what it knows less of than the line kept: a status an earlier
+// step than the kept one's does not replace it, and a ship date it does not give keeps the known
+// one. `kept` becomes the line so merged; Updated when any of those changed. `statusKept`, when
+// given, is set to whether the kept status stood against an earlier step's.
+LineOutcome takeLater(SalesLine &kept, const SalesLine &later, bool *statusKept = nullptr);
+
+// How one report went in: one count for each outcome, and what the import's line tells besides.
 struct MergeCounts
 {
     qsizetype newLines = 0;
     qsizetype known = 0;
     qsizetype updated = 0;
+    // Known lines whose status the report could not set back: a newer report gave a later step.
+    qsizetype statusKept = 0;
+    // Lines of the report whose ship date comes before their order date (kept as they are).
+    qsizetype shippedBeforeOrdered = 0;
 
     friend bool operator==(const MergeCounts &a, const MergeCounts &b)
     {
-        return a.newLines == b.newLines && a.known == b.known && a.updated == b.updated;
+        return a.newLines == b.newLines && a.known == b.known && a.updated == b.updated
+            && a.statusKept == b.statusKept && a.shippedBeforeOrdered == b.shippedBeforeOrdered;
     }
 };
 

@@ -59,6 +59,11 @@ QString HistoryStore::errorString() const
     return m_parts->connection.errorString();
 }
 
+QString HistoryStore::moveNote() const
+{
+    return m_parts->connection.moveNote();
+}
+
 QString HistoryStore::connectionName() const
 {
     return m_parts->connection.name();
@@ -148,9 +153,9 @@ QList<ImportResult> HistoryStore::importExports(Category category, const QString
     return m_parts->exports.importExports(category, paths);
 }
 
-std::unique_ptr<SalesImport> HistoryStore::beginSalesImport(const QString &path, qsizetype expectedLines)
+std::unique_ptr<SalesImport> HistoryStore::beginSalesImport(const QString &path)
 {
-    return m_parts->sales.beginImport(path, expectedLines);
+    return m_parts->sales.beginImport(path);
 }
 
 Read<EarningsData> HistoryStore::earningsData() const

@@ -53,6 +53,9 @@ public:
     QString path() const;
     // Why the history is off; empty while it is open.
     QString errorString() const;
+    // What the move of an older file to the current schema has to tell besides, when it opened
+    // (its disk left nearly full); empty when nothing.
+    QString moveNote() const;
     // The QtSql connection, for tests that need to reach the file directly.
     QString connectionName() const;
 
@@ -107,9 +110,10 @@ public:
     // Begins taking one sales report in (the one taken last gives a line's status and prices): the
     // caller reads the file and hands its lines over as they come, then commits, or refuses the
     // report when its reader stops at a fault, and nothing of it is kept
-    // (session/salesimport.h does so). `path` names the report; `expectedLines`: room made at once.
-    // The import lives no longer than the store.
-    std::unique_ptr<SalesImport> beginSalesImport(const QString &path, qsizetype expectedLines = 0);
+    // (session/salesimport.h does so). `path` names the report. The lines are set aside on disk until
+    // the commit, so an import's memory does not grow with its report. The import lives no longer
+    // than the store.
+    std::unique_ptr<SalesImport> beginSalesImport(const QString &path);
 
     // The sales lines and the works they are linked against.
     Read<EarningsData> earningsData() const;

@@ -5,7 +5,6 @@
 
 #include <QFile>
 
-#include <algorithm>
 #include <memory>
 
 namespace session {
@@ -29,10 +28,7 @@ history::SalesImportResult importSalesReport(history::HistoryStore &store, const
     QFile file(path);
     if (!earnings::openSalesReportFile(file, &refused.errorString))
         return refused;
-    // A line of a report takes a hundred bytes or more: room for the identities of a large file at
-    // once, within a bound whatever the file's size.
-    const qsizetype expectedLines = qsizetype(std::min<qint64>(file.size() / 100, qint64(1) << 20));
-    const std::unique_ptr<history::SalesImport> import = store.beginSalesImport(path, expectedLines);
+    const std::unique_ptr<history::SalesImport> import = store.beginSalesImport(path);
     if (!import->isOn())
         return import->result();
     earnings::SalesReportReader reader(file);

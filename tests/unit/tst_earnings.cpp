@@ -183,14 +183,16 @@ void TestEarnings::overlappingReports()
 
 void TestEarnings::lastReportGivesTheLine()
 {
-    // Reports taken in the other order: the one taken last says how each line stands.
+    // Reports taken in the other order: the one taken last gives the prices, but sets no status
+    // back and forgets no ship date.
     SalesLedger ledger;
     QCOMPARE(ledger.addReport(fixtureLines(u"sales-2023-10-to-12.csv"_s)), (MergeCounts {4, 0, 0}));
-    QCOMPARE(ledger.addReport(fixtureLines(u"sales-2023-07-to-12.csv"_s)), (MergeCounts {4, 1, 2}));
+    QCOMPARE(ledger.addReport(fixtureLines(u"sales-2023-07-to-12.csv"_s)), (MergeCounts {4, 3, 0, 2}));
     QCOMPARE(ledger.lines().size(), 8);
     QCOMPARE(ledger.lines().at(1).orderNumber, 1004);
-    QCOMPARE(ledger.lines().at(1).status, u"on hold"_s);
-    QVERIFY(ledger.lines().at(2).shipDate.isNull());
+    QCOMPARE(ledger.lines().at(1).status, u"paid"_s);
+    QCOMPARE(ledger.lines().at(2).orderNumber, 1005);
+    QCOMPARE(ledger.lines().at(2).shipDate, QDate(2023, 12, 4));
 
     SalesLine kept = saleOf(u"Fox"_s, 100, QDate(2024, 1, 1), u"USD"_s, u"pending"_s);
     SalesLine later = kept;

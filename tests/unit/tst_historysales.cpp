@@ -127,6 +127,26 @@ QStringList ledgerOf(const QStringList &files)
     return out;
 }
 
+// A report of one order's lines, each "status" or "status@ship date" ("N/A" without one), all
+// ordered on 3 Dec 23.
+QString writeReport(const QTemporaryDir &dir, const QString &name, const QStringList &lines)
+{
+    QByteArray content = "Order Date,Ship Date,Work,Order #,Product,Fulfilment Country,Destination Country,"
+                         "Destination State,Status,Quantity,Retail Price (USD),Manufacturing Price (USD),"
+                         "Artist Margin (USD)\n";
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QStringList parts = lines.at(i).split(u'@');
+        content += " 3 Dec 23," + (parts.size() > 1 ? parts.at(1).toUtf8() : QByteArray("N/A"))
+            + ",The Owl,2001,Sticker " + QByteArray::number(i + 1) + ",United States,Germany,none,"
+            + parts.at(0).toUtf8() + ",1,5.00,2.50,1.00\n";
+    }
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
+        return {};
+    return path;
+}
+
 QByteArray csvOf(const QList<earnings::EarningsRow> &rows)
 {
     QBuffer buffer;
@@ -146,6 +166,10 @@ private slots:
     void importCounts_data();
     void importCounts();
     void overlappingReportsDoNotDoubleUnits();
+    void statusMovesOnlyForward_data();
+    void statusMovesOnlyForward();
+    void shipDateKnownStaysKnown();
+    void shippedBeforeOrderedIsTold();
     void refusedFileKeepsNothing_data();
     void refusedFileKeepsNothing();
     void ledgerTakesLinesInOneTransaction_data();
@@ -189,10 +213,12 @@ void TestHistorySales::importCounts_data()
         << QStringList {half, quarter} << QList<C> {{7, 0, 0}, {1, 1, 2}}
         << QStringList {u"sales-2023-07-to-12.csv: 7 lines: 7 new, 0 already known, 0 updated"_s,
                u"sales-2023-10-to-12.csv: 4 lines: 1 new, 1 already known, 2 updated"_s};
+    // The earlier report sets no status back: the two lines it says less of stay as the later said.
     QTest::newRow("the later first")
-        << QStringList {quarter, half} << QList<C> {{4, 0, 0}, {4, 1, 2}}
+        << QStringList {quarter, half} << QList<C> {{4, 0, 0}, {4, 3, 0, 2}}
         << QStringList {u"sales-2023-10-to-12.csv: 4 lines: 4 new, 0 already known, 0 updated"_s,
-               u"sales-2023-07-to-12.csv: 7 lines: 4 new, 1 already known, 2 updated"_s};
+               u"sales-2023-07-to-12.csv: 7 lines: 4 new, 3 already known, 0 updated, 2 kept the newer "
+               "status"_s};
     QTest::newRow("the same file twice")
         << QStringList {half, half} << QList<C> {{7, 0, 0}, {0, 7, 0}}
         << QStringList {u"sales-2023-07-to-12.csv: 7 lines: 7 new, 0 already known, 0 updated"_s,
@@ -281,11 +307,109 @@ void TestHistorySales::overlappingReportsDoNotDoubleUnits()
         [](const earnings::SalesLine &l) { return l.orderNumber == 1004; });
     QVERIFY(line1004 != data.value.lines.end());
     QCOMPARE(line1004->status, u"paid"_s);
-    // Both half-year reports again, the earlier last: it gives the statuses back, the units stay.
+    // The earlier half-year report again, last: it sets no status back, the units stay.
     QCOMPARE(session::importSalesReport(store, fixture(u"sales-2023-07-to-12.csv"_s)).counts,
-        (earnings::MergeCounts {0, 5, 2}));
+        (earnings::MergeCounts {0, 7, 0, 2}));
     QCOMPARE(sums(), header + maid + tom + owl + unknown);
     QCOMPARE(countOf(store, u"sales_lines"_s), 8);
+}
+
+void TestHistorySales::statusMovesOnlyForward_data()
+{
+    QTest::addColumn<QString>("first"); // the status of the report taken in first
+    QTest::addColumn<QString>("second"); // ... and of the one taken in after it
+    QTest::addColumn<QString>("kept"); // the line's status after both
+    QTest::addColumn<earnings::MergeCounts>("counts"); // of the second import
+
+    // A line's life, step by step; "on hold" is a status the program does not know, which stands
+    // with pending. Every pair, in both orders, and each status after itself.
+    const QStringList life = {u"pending"_s, u"to be paid"_s, u"paid"_s, u"cancelled"_s};
+    const earnings::MergeCounts same {0, 1, 0};
+    const earnings::MergeCounts forward {0, 0, 1};
+    const earnings::MergeCounts notBack {0, 1, 0, 1};
+    for (qsizetype a = 0; a < life.size(); ++a) {
+        QTest::addRow("%s, then %s", qPrintable(life.at(a)), qPrintable(life.at(a)))
+            << life.at(a) << life.at(a) << life.at(a) << same;
+        for (qsizetype b = a + 1; b < life.size(); ++b) {
+            QTest::addRow("%s, then %s", qPrintable(life.at(a)), qPrintable(life.at(b)))
+                << life.at(a) << life.at(b) << life.at(b) << forward;
+            QTest::addRow("%s, then %s", qPrintable(life.at(b)), qPrintable(life.at(a)))
+                << life.at(b) << life.at(a) << life.at(b) << notBack;
+        }
+    }
+    const QString unknown = u"on hold"_s;
+    QTest::newRow("on hold, then on hold") << unknown << unknown << unknown << same;
+    QTest::newRow("pending, then on hold") << u"pending"_s << unknown << unknown << forward;
+    QTest::newRow("on hold, then pending") << unknown << u"pending"_s << u"pending"_s << forward;
+    for (const QString &later : {u"to be paid"_s, u"paid"_s, u"cancelled"_s}) {
+        QTest::addRow("on hold, then %s", qPrintable(later)) << unknown << later << later << forward;
+        QTest::addRow("%s, then on hold", qPrintable(later)) << later << unknown << later << notBack;
+    }
+    // As a spreadsheet may have written it: the same step.
+    QTest::newRow("Paid, then to be paid") << u"Paid"_s << u"to be paid"_s << u"Paid"_s << notBack;
+    QTest::newRow("cancelled, then  Cancelled ")
+        << u"cancelled"_s << u" Cancelled "_s << u" Cancelled "_s << forward;
+}
+
+void TestHistorySales::statusMovesOnlyForward()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QString, kept);
+    QFETCH(earnings::MergeCounts, counts);
+    HistoryStore store(dbPath());
+    QVERIFY(session::importSalesReport(store, writeReport(*m_dir, u"first.csv"_s, {first})).ok);
+    const SalesImportResult r
+        = session::importSalesReport(store, writeReport(*m_dir, u"second.csv"_s, {second}));
+    QVERIFY2(r.ok, qPrintable(r.message()));
+    QCOMPARE(r.counts, counts);
+    const Read<EarningsData> data = store.earningsData();
+    QVERIFY2(data.ok, qPrintable(data.errorString));
+    QCOMPARE(data.value.lines.size(), 1);
+    QCOMPARE(data.value.lines.constFirst().status, kept);
+    // The history holds what the same reports put together in memory hold.
+    earnings::SalesLedger ledger;
+    for (const QString &name : {u"first.csv"_s, u"second.csv"_s})
+        ledger.addReport(earnings::readSalesReportFile(m_dir->filePath(name)).lines);
+    QCOMPARE(shown(data.value.lines), shown(ledger.lines()));
+}
+
+void TestHistorySales::shipDateKnownStaysKnown()
+{
+    HistoryStore store(dbPath());
+    // Line 1 shipped, then a report without its ship date; line 2's ship date comes later.
+    QVERIFY(session::importSalesReport(
+        store, writeReport(*m_dir, u"shipped.csv"_s, {u"to be paid@ 5 Dec 23"_s, u"pending"_s}))
+                .ok);
+    const SalesImportResult r = session::importSalesReport(
+        store, writeReport(*m_dir, u"older.csv"_s, {u"pending"_s, u"to be paid@ 6 Dec 23"_s}));
+    QCOMPARE(r.counts, (earnings::MergeCounts {0, 1, 1, 1}));
+    QCOMPARE(
+        r.message(), u"older.csv: 2 lines: 0 new, 1 already known, 1 updated, 1 kept the newer status"_s);
+    const Read<EarningsData> data = store.earningsData();
+    QCOMPARE(data.value.lines.size(), 2);
+    QCOMPARE(data.value.lines.at(0).status, u"to be paid"_s);
+    QCOMPARE(data.value.lines.at(0).shipDate, QDate(2023, 12, 5));
+    QCOMPARE(data.value.lines.at(1).status, u"to be paid"_s);
+    QCOMPARE(data.value.lines.at(1).shipDate, QDate(2023, 12, 6));
+}
+
+void TestHistorySales::shippedBeforeOrderedIsTold()
+{
+    HistoryStore store(dbPath());
+    const SalesImportResult one = session::importSalesReport(store,
+        writeReport(*m_dir, u"one.csv"_s, {u"paid@ 1 Dec 23"_s, u"paid@ 3 Dec 23"_s, u"paid@ 4 Dec 23"_s}));
+    QCOMPARE(one.counts.shippedBeforeOrdered, 1);
+    QCOMPARE(one.message(),
+        u"one.csv: 3 lines: 3 new, 0 already known, 0 updated, 1 shipped before it was ordered"_s);
+    const SalesImportResult two = session::importSalesReport(
+        store, writeReport(*m_dir, u"two.csv"_s, {u"paid@ 1 Dec 23"_s, u"paid@30 Nov 23"_s}));
+    QCOMPARE(two.message(),
+        u"two.csv: 2 lines: 0 new, 1 already known, 1 updated, 2 shipped before they were ordered"_s);
+    // Kept as the report says it.
+    const Read<EarningsData> data = store.earningsData();
+    QCOMPARE(data.value.lines.size(), 3);
+    QCOMPARE(data.value.lines.at(1).shipDate, QDate(2023, 11, 30));
 }
 
 void TestHistorySales::refusedFileKeepsNothing_data()
@@ -380,7 +504,7 @@ void TestHistorySales::ledgerTakesLinesInOneTransaction()
     QVERIFY(lines.size() > 3);
 
     HistoryStore store(dbPath());
-    std::unique_ptr<SalesImport> import = store.beginSalesImport(file.fileName(), lines.size());
+    std::unique_ptr<SalesImport> import = store.beginSalesImport(file.fileName());
     QVERIFY(import->isOn());
     for (qsizetype at = 0; at < lines.size(); at += 3)
         QVERIFY(import->add(lines.mid(at, 3)));

@@ -4,6 +4,7 @@
 #include "history/historystore.h"
 #include "history/scans/savesteps.h"
 #include "history/scans/worklist.h"
+#include "history/store/filemove.h"
 #include "oldhistory.h"
 #include "text/numberformat.h"
 
@@ -12,11 +13,13 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QLockFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -254,6 +257,10 @@ private slots:
     void fingerprintDigestIsSha256();
 
     void migrationFromSchemaTwo();
+    void moveTruncatesItsLog();
+    void cutMoveIsClearedAway();
+    void nearlyFullDisk_data();
+    void nearlyFullDisk();
     void failedMigrationKeepsTheFileAndItsCopy();
     void oneMoveAtATime();
 
@@ -524,6 +531,99 @@ void TestHistoryStorage::fingerprintDigestIsSha256()
     for (int i = 0; i < size; ++i)
         data[i] = char((i * 131 + 7) ^ (i >> 3));
     QCOMPARE(save::sha256(data).toHex(), QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
+}
+
+void TestHistoryStorage::moveTruncatesItsLog()
+{
+    QString error;
+    QVERIFY2(oldhistory::makeSchemaTwo(dbPath(), 20, 50, &error), qPrintable(error));
+    HistoryStore store(dbPath());
+    QVERIFY2(store.isOpen(), qPrintable(store.errorString()));
+    // The move wrote every page through the log; at its end the log is empty, or gone.
+    const QFileInfo log(dbPath() + u"-wal"_s);
+    QVERIFY2(!log.exists() || log.size() == 0, qPrintable(QString::number(log.size())));
+    QVERIFY(!QFile::exists(dbPath() + u".before-migration"_s));
+}
+
+void TestHistoryStorage::cutMoveIsClearedAway()
+{
+    {
+        HistoryStore current(dbPath());
+        QVERIFY(current.isOpen());
+    }
+    // A program killed while it moved the file: its lock names a program that is gone.
+    QProcess gone;
+    gone.start(u"sleep"_s, {u"0.1"_s});
+    QVERIFY(gone.waitForStarted());
+    const qint64 pid = gone.processId();
+    QVERIFY(gone.waitForFinished());
+    const QString lock = dbPath() + u".moving"_s;
+    const QString part = dbPath() + u".before-migration.%1-tallywick-history-3.part"_s.arg(pid);
+    const QList<QPair<QString, QByteArray>> left = {
+        {lock,
+            QByteArray::number(pid) + '\n' + QCoreApplication::applicationName().toUtf8() + '\n'
+                + QSysInfo::machineHostName().toUtf8() + '\n' + QSysInfo::machineUniqueId() + '\n'},
+        {part, "half a copy"},
+        {part + u"-journal"_s, "its journal"},
+    };
+    for (const auto &[name, content] : left) {
+        QFile f(name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    {
+        HistoryStore store(dbPath());
+        QVERIFY2(store.isOpen(), qPrintable(store.errorString()));
+    }
+    for (const auto &[name, content] : left)
+        QVERIFY2(!QFile::exists(name), qPrintable(name));
+
+    // A lock a running program holds is left alone, and so is what it is making.
+    QLockFile other(lock);
+    QVERIFY(other.lock());
+    {
+        QFile f(part);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    {
+        HistoryStore store(dbPath());
+        QVERIFY(store.isOpen());
+    }
+    QVERIFY(QFile::exists(part));
+    QVERIFY(QFile::exists(lock));
+}
+
+void TestHistoryStorage::nearlyFullDisk_data()
+{
+    QTest::addColumn<qint64>("free");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<bool>("told");
+
+    const qint64 mb = qint64(1) << 20;
+    QTest::newRow("room") << 50000 * mb << 100000 * mb << false;
+    QTest::newRow("5% free of a large disk") << 5000 * mb << 100000 * mb << false;
+    QTest::newRow("under 5% free") << 4999 * mb << 100000 * mb << true;
+    QTest::newRow("100 MB free of a small disk") << 100 * mb << 1000 * mb << false;
+    QTest::newRow("under 100 MB free") << 99 * mb << 1000 * mb << true;
+    QTest::newRow("nothing free") << qint64(0) << 1000 * mb << true;
+    QTest::newRow("unknown disk") << qint64(-1) << qint64(-1) << false;
+}
+
+void TestHistoryStorage::nearlyFullDisk()
+{
+    QFETCH(qint64, free);
+    QFETCH(qint64, total);
+    QFETCH(bool, told);
+    const QString note = nearlyFullNote(u"/h/history.sqlite"_s, free, total);
+    QCOMPARE(!note.isEmpty(), told);
+    if (told) {
+        QCOMPARE(note,
+            u"The history file /h/history.sqlite was brought to schema %1, and its disk is nearly full: "
+            "%2 MB free of %3 MB. Free some room on it before the next scans."_s
+                .arg(HistoryStore::kSchemaVersion)
+                .arg(free >> 20)
+                .arg(total >> 20));
+    }
 }
 
 void TestHistoryStorage::migrationFromSchemaTwo()

@@ -80,6 +80,36 @@ private:
     int m_was = 1;
 };
 
+// The connection's temporary database in a file while one report goes in: the lines set aside there
+// (sales/saleslinewriter.h) and SQLite's sorting of them take the page cache's room, not the
+// report's. The setting as it was after.
+class TemporaryOnDisk
+{
+public:
+    explicit TemporaryOnDisk(const QSqlDatabase &db)
+        : m_db(db)
+    {
+        QSqlQuery q(m_db);
+        if (q.exec(u"PRAGMA temp_store"_s) && q.next())
+            m_was = q.value(0).toInt();
+        q.finish();
+        if (m_was != 1)
+            q.exec(u"PRAGMA temp_store = FILE"_s);
+    }
+    ~TemporaryOnDisk()
+    {
+        // A number of SQLite's own, not outside text; PRAGMA takes no bound values.
+        if (m_was != 1)
+            QSqlQuery(m_db).exec(u"PRAGMA temp_store = "_s + QString::number(m_was));
+    }
+    TemporaryOnDisk(const TemporaryOnDisk &) = delete;
+    TemporaryOnDisk &operator=(const TemporaryOnDisk &) = delete;
+
+private:
+    QSqlDatabase m_db;
+    int m_was = 1;
+};
+
 } // namespace
 
 QString SalesImportResult::message() const
@@ -88,12 +118,20 @@ QString SalesImportResult::message() const
     if (!ok)
         return u"%1: not imported, nothing of it was kept: %2"_s.arg(name, errorString);
     const qsizetype lines = counts.newLines + counts.known + counts.updated;
-    return u"%1: %2 %3: %4 new, %5 already known, %6 updated"_s.arg(name)
-        .arg(lines)
-        .arg(lines == 1 ? u"line"_s : u"lines"_s)
-        .arg(counts.newLines)
-        .arg(counts.known)
-        .arg(counts.updated);
+    QString said = u"%1: %2 %3: %4 new, %5 already known, %6 updated"_s.arg(name)
+                       .arg(lines)
+                       .arg(lines == 1 ? u"line"_s : u"lines"_s)
+                       .arg(counts.newLines)
+                       .arg(counts.known)
+                       .arg(counts.updated);
+    if (counts.statusKept > 0)
+        said += u", %1 kept the newer status"_s.arg(counts.statusKept);
+    if (counts.shippedBeforeOrdered > 0) {
+        said += counts.shippedBeforeOrdered == 1
+            ? u", 1 shipped before it was ordered"_s
+            : u", %1 shipped before they were ordered"_s.arg(counts.shippedBeforeOrdered);
+    }
+    return said;
 }
 
 // What an import holds while it is on, made and let go in this order: the connection's settings
@@ -105,6 +143,7 @@ struct SalesImport::Open
         , ownReferences(db)
         , ownPackedForm(db)
         , roomForTheLines(db)
+        , asideOnDisk(db)
         , transaction(db)
     {
     }
@@ -113,14 +152,14 @@ struct SalesImport::Open
     const ReferenceChecksOff ownReferences;
     const TriggersOff ownPackedForm;
     const LargerPageCache roomForTheLines;
+    const TemporaryOnDisk asideOnDisk;
     // Nothing of a file is kept unless all of it is: every way out before the commit rolls back.
     Transaction transaction;
     qint64 reportId = 0;
-    earnings::LineIdentifier identifier;
     std::optional<sales::SalesLineWriter> writer;
 };
 
-SalesImport::SalesImport(const StoreConnection &connection, const QString &path, qsizetype expectedLines)
+SalesImport::SalesImport(const StoreConnection &connection, const QString &path)
     : m_connection(connection)
 {
     m_result.path = path;
@@ -148,7 +187,6 @@ SalesImport::SalesImport(const StoreConnection &connection, const QString &path,
     }
     m_open->reportId = q.lastInsertId().toLongLong();
     q.finish();
-    m_open->identifier.reserve(expectedLines);
     m_open->writer.emplace(m_open->db, m_open->reportId);
 }
 
@@ -178,7 +216,7 @@ bool SalesImport::add(const earnings::SalesLine &line)
     if (!m_on)
         return false;
     sales::SalesLineWriter &writer = *m_open->writer;
-    return writer.add(line, m_open->identifier.identify(line)) || failed(writer.error());
+    return writer.add(line) || failed(writer.error());
 }
 
 bool SalesImport::add(const QList<earnings::SalesLine> &lines)
@@ -242,9 +280,9 @@ SalesLedger::SalesLedger(const StoreConnection &connection, const ScanReader &sc
 {
 }
 
-std::unique_ptr<SalesImport> SalesLedger::beginImport(const QString &path, qsizetype expectedLines) const
+std::unique_ptr<SalesImport> SalesLedger::beginImport(const QString &path) const
 {
-    return std::unique_ptr<SalesImport>(new SalesImport(m_connection, path, expectedLines));
+    return std::unique_ptr<SalesImport>(new SalesImport(m_connection, path));
 }
 
 Read<EarningsData> SalesLedger::earningsData() const

@@ -21,9 +21,9 @@ class ScanReader;
 
 // One sales report going into the history, in one transaction: begun by the ledger, fed the report's
 // lines as its reader gives them, then committed, or given up when the reader stops at a fault, and
-// then nothing of the report is kept. The connection's reference checks and triggers are off, and its
-// page cache larger, while it is on. It lives no longer than its store, on the store's thread; one at
-// a time.
+// then nothing of the report is kept. The connection's reference checks and triggers are off, its
+// page cache larger and its temporary database on disk, while it is on. It lives no longer than its store, on
+// the store's thread; one at a time.
 class SalesImport
 {
 public:
@@ -51,7 +51,7 @@ public:
 private:
     friend class SalesLedger;
     struct Open;
-    SalesImport(const StoreConnection &connection, const QString &path, qsizetype expectedLines);
+    SalesImport(const StoreConnection &connection, const QString &path);
     bool failed(const QSqlError &error);
     void close();
 
@@ -67,10 +67,9 @@ public:
     // `scans`: the works the lines are linked against come from the scans' part of the same store.
     SalesLedger(const StoreConnection &connection, const ScanReader &scans);
 
-    // Begins the import of the report at `path` (its file name is kept with it); `expectedLines`:
-    // how many lines it may hold, for room made at once (0: none). An import that cannot begin is
-    // off, with the reason in its result.
-    std::unique_ptr<SalesImport> beginImport(const QString &path, qsizetype expectedLines = 0) const;
+    // Begins the import of the report at `path` (its file name is kept with it). An import that
+    // cannot begin is off, with the reason in its result.
+    std::unique_ptr<SalesImport> beginImport(const QString &path) const;
 
     // The sales lines and the works they are linked against, from one snapshot.
     Read<EarningsData> earningsData() const;

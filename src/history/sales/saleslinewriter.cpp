@@ -4,12 +4,7 @@
 #include "history/sales/saleslinereader.h"
 #include "history/store/storefault.h"
 
-#include "earnings/earningsrows.h"
-
 #include <sqlite3.h>
-
-#include <algorithm>
-#include <numeric>
 
 using namespace Qt::StringLiterals;
 
@@ -20,8 +15,15 @@ using sqlite::prepare;
 
 namespace {
 
-// Lines written and not packed yet, at most: their ranges are packed when there are more.
-constexpr qsizetype kPendingLines = qsizetype(1) << 15;
+// The report's lines are set aside in temp.sales_import_lines: the six fields' key, then the line's
+// columns as the table of the lines holds them. Its rows are numbered in the order of the file.
+constexpr int kSetAsideColumns = 16;
+
+void appendRepeat(QByteArray &key, qint64 repeat)
+{
+    key += '#';
+    key += QByteArray::number(repeat);
+}
 
 } // namespace
 
@@ -32,13 +34,99 @@ SalesLineWriter::SalesLineWriter(const QSqlDatabase &db, qint64 reportId)
 {
 }
 
+SalesLineWriter::~SalesLineWriter()
+{
+    // The lines set aside go with the transaction when it is rolled back; after a commit they are
+    // gone already.
+    m_setAside.reset();
+}
+
 bool SalesLineWriter::failed(const sqlite::Statement &statement)
 {
     m_error = statement.error();
     return false;
 }
 
+bool SalesLineWriter::sqliteFailed(int code)
+{
+    m_error = sqlite::errorOf(m_handle, code, u"Unable to execute statement"_s);
+    return false;
+}
+
 bool SalesLineWriter::begin()
+{
+    sqlite::Statement make;
+    if (!make.prepare(m_handle, "DROP TABLE IF EXISTS temp.sales_import_lines") || !make.run())
+        return failed(make);
+    if (!make.prepare(m_handle,
+            "CREATE TABLE temp.sales_import_lines (shared BLOB NOT NULL, order_day INTEGER NOT NULL, "
+            "line_number INTEGER NOT NULL, "
+            "ship_day INTEGER, work_text_id INTEGER NOT NULL, product_id INTEGER NOT NULL, "
+            "fulfilment_country_id INTEGER NOT NULL, destination_country_id INTEGER NOT NULL, "
+            "destination_state_id INTEGER NOT NULL, status_id INTEGER NOT NULL, "
+            "currency_id INTEGER NOT NULL, order_number INTEGER NOT NULL, quantity INTEGER NOT NULL, "
+            "retail_price INTEGER NOT NULL, manufacturing_price INTEGER NOT NULL, "
+            "artist_margin INTEGER NOT NULL)")
+        || !make.run())
+        return failed(make);
+    QByteArray insert = "INSERT INTO temp.sales_import_lines VALUES (";
+    for (int place = 1; place <= kSetAsideColumns; ++place)
+        insert += (place > 1 ? ", ?" : "?") + QByteArray::number(place);
+    insert += ')';
+    const int rc = prepare(m_handle, insert.constData(), m_setAside);
+    if (rc != SQLITE_OK)
+        return sqliteFailed(rc);
+    // The texts kept are few beside the lines, and all of them are asked for.
+    if (!m_texts.loadAll(SalesTexts::Use::Writing)) {
+        m_error = m_texts.error();
+        return false;
+    }
+    m_begun = true;
+    return true;
+}
+
+bool SalesLineWriter::add(const earnings::SalesLine &line)
+{
+    if (!m_begun && !begin())
+        return false;
+    // Kept as the report says it; told in the import's line.
+    if (line.shipDate.isValid() && line.shipDate < line.orderDate)
+        ++m_counts.shippedBeforeOrdered;
+    earnings::LineIdentity identity;
+    identity.orderNumber = line.orderNumber;
+    identity.orderDate = line.orderDate;
+    identity.work = line.work;
+    identity.product = line.product;
+    identity.quantity = line.quantity;
+    identity.retailPrice = line.retailPrice;
+    m_shared.clear();
+    identity.appendSharedKey(m_shared);
+    qint64 ids[7];
+    const QString *texts[7] = {&line.workText, &line.product, &line.fulfilmentCountry,
+        &line.destinationCountry, &line.destinationState, &line.status, &line.currency};
+    for (int t = 0; t < 7; ++t) {
+        if (!idOf(t, *texts[t], ids[t]))
+            return false;
+    }
+    sqlite3_stmt *statement = m_setAside.get();
+    sqlite3_bind_blob64(statement, 1, m_shared.constData(), quint64(m_shared.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(statement, 2, line.orderDate.toJulianDay());
+    sqlite3_bind_int64(statement, 3, line.lineNumber);
+    if (line.shipDate.isValid())
+        sqlite3_bind_int64(statement, 4, line.shipDate.toJulianDay());
+    else
+        sqlite3_bind_null(statement, 4);
+    for (int t = 0; t < 7; ++t)
+        sqlite3_bind_int64(statement, 5 + t, ids[t]);
+    sqlite3_bind_int64(statement, 12, line.orderNumber);
+    sqlite3_bind_int64(statement, 13, line.quantity);
+    sqlite3_bind_int64(statement, 14, line.retailPrice);
+    sqlite3_bind_int64(statement, 15, line.manufacturingPrice);
+    sqlite3_bind_int64(statement, 16, line.artistMargin);
+    return step(statement);
+}
+
+bool SalesLineWriter::prepareMerge()
 {
     // The insert and the update bind the same places: the identity, then the line's columns. New
     // lines go in by kInsertedAtOnce in one statement, the ones left at the end one by one.
@@ -81,11 +169,6 @@ bool SalesLineWriter::begin()
                 m_handle, selectLines("FROM sales_lines WHERE order_day = ?1 AND identity = ?2").constData()))
             return failed(m_lookup);
     }
-    // The texts kept are few beside the lines, and all of them are asked for.
-    if (!m_texts.loadAll(SalesTexts::Use::Writing)) {
-        m_error = m_texts.error();
-        return false;
-    }
     sqlite::Statement state;
     if (!state.prepare(m_handle, "SELECT format, lines FROM sales_packed_state WHERE id = 1"))
         return failed(state);
@@ -105,169 +188,220 @@ bool SalesLineWriter::begin()
         if (!m_packedWhole)
             m_packedLines = 0;
     }
-    m_begun = true;
     return true;
 }
 
-bool SalesLineWriter::sqliteFailed(int code)
+bool SalesLineWriter::finish()
 {
-    m_error = sqlite::errorOf(m_handle, code, u"Unable to execute statement"_s);
-    return false;
-}
-
-bool SalesLineWriter::keep(const PackedLine &packed, const QByteArray &key)
-{
-    const qint64 range = rangeOf(packed.orderDay);
-    if (!m_lastPending || range != m_lastRange) {
-        m_lastRange = range;
-        m_lastPending = &m_pending[range];
-    }
-    m_lastPending->lines.append(packed);
-    m_lastPending->keys.append(key);
-    if (++m_pendingCount >= kPendingLines)
-        return packPending(false);
-    return true;
-}
-
-bool SalesLineWriter::packPending(bool all)
-{
-    // A report in the order of its dates fills one range after the other: the one it is filling
-    // waits for the rest of its lines, unless it holds all the lines waiting.
-    const bool keepLast = !all && m_lastPending && m_lastPending->lines.size() < m_pendingCount;
-    OwnStatement find;
-    OwnStatement put;
-    int rc = prepare(m_handle, "SELECT lines, data FROM sales_packed WHERE range_start = ?1", find);
-    if (rc == SQLITE_OK)
-        rc = prepare(m_handle,
-            "INSERT OR REPLACE INTO sales_packed (range_start, lines, data) VALUES (?1, ?2, ?3)", put);
+    if (!m_begun)
+        return true; // no line: nothing changed
+    m_setAside.reset();
+    if (!prepareMerge())
+        return false;
+    // The lines in the table's order; the ones of a file that share the six fields in the order of
+    // the file, which gives each its repeat count.
+    OwnStatement sorted;
+    int rc = prepare(m_handle,
+        "SELECT shared, order_day, line_number, ship_day, work_text_id, product_id, "
+        "fulfilment_country_id, destination_country_id, destination_state_id, status_id, "
+        "currency_id, order_number, quantity, retail_price, manufacturing_price, artist_margin "
+        "FROM temp.sales_import_lines ORDER BY order_day, shared, rowid",
+        sorted);
     if (rc != SQLITE_OK)
         return sqliteFailed(rc);
-    QByteArray data;
-    for (auto range = m_pending.begin(); range != m_pending.end(); ++range) {
-        if (keepLast && range.key() == m_lastRange)
-            continue;
-        // The range as packed before, each line with its identity's key again, so that a line of the
-        // report takes the place of the one it updates.
-        QList<PackedLine> before;
-        sqlite3_bind_int64(find.get(), 1, range.key());
-        rc = sqlite3_step(find.get());
-        if (rc == SQLITE_ROW) {
-            const bool readable = sqlite3_column_type(find.get(), 0) == SQLITE_INTEGER
-                && sqlite3_column_type(find.get(), 1) == SQLITE_BLOB
-                && unpackRange(sqlite3_column_blob(find.get(), 1), sqlite3_column_bytes(find.get(), 1),
-                    sqlite3_column_int64(find.get(), 0), before);
-            if (!readable)
-                m_packedWhole = false;
-        } else if (rc != SQLITE_DONE) {
-            return sqliteFailed(rc);
+    QByteArray previous;
+    qint64 previousDay = 0;
+    qint64 repeat = 0;
+    QByteArray key;
+    while ((rc = sqlite3_step(sorted.get())) == SQLITE_ROW) {
+        sqlite3_stmt *row = sorted.get();
+        PackedLine line;
+        const QByteArrayView shared(
+            static_cast<const char *>(sqlite3_column_blob(row, 0)), sqlite3_column_bytes(row, 0));
+        line.orderDay = sqlite3_column_int64(row, 1);
+        if (repeat > 0 && line.orderDay == previousDay && shared == QByteArrayView(previous)) {
+            ++repeat;
+        } else {
+            repeat = 1;
+            previous = shared.toByteArray();
+            previousDay = line.orderDay;
         }
-        sqlite3_reset(find.get());
-        if (!m_packedWhole)
-            break; // finish() packs every line again
-        QList<PackedLine> lines = std::move(before);
-        QList<QByteArray> keys;
-        keys.reserve(lines.size());
-        QHash<QByteArray, qsizetype> at;
-        at.reserve(lines.size());
-        for (const PackedLine &line : std::as_const(lines)) {
-            earnings::LineIdentity identity;
-            identity.orderNumber = line.orderNumber;
-            identity.orderDate = QDate::fromJulianDay(line.orderDay);
-            identity.work = m_texts.workOf(line.texts[0]);
-            const QString *product = m_texts.textOf(line.texts[1]);
-            if (!product || !m_texts.textOf(line.texts[0])) {
-                m_packedWhole = false;
+        line.repeat = repeat;
+        line.lineNumber = sqlite3_column_int64(row, 2);
+        line.shipped = sqlite3_column_type(row, 3) != SQLITE_NULL;
+        line.shipDay = line.shipped ? sqlite3_column_int64(row, 3) : 0;
+        for (int t = 0; t < 7; ++t)
+            line.texts[t] = sqlite3_column_int64(row, 4 + t);
+        line.orderNumber = sqlite3_column_int64(row, 11);
+        line.quantity = sqlite3_column_int64(row, 12);
+        line.retailPrice = sqlite3_column_int64(row, 13);
+        line.manufacturingPrice = sqlite3_column_int64(row, 14);
+        line.artistMargin = sqlite3_column_int64(row, 15);
+        key = previous;
+        appendRepeat(key, repeat);
+        const qint64 range = rangeOf(line.orderDay);
+        if (m_touched.isEmpty() || m_touched.constLast() != range)
+            m_touched.append(range);
+        if (!merge(line, key))
+            return false;
+    }
+    if (rc != SQLITE_DONE)
+        return sqliteFailed(rc);
+    sorted.reset();
+    if (!insertWaiting())
+        return false;
+    sqlite::Statement drop;
+    if (!drop.prepare(m_handle, "DROP TABLE temp.sales_import_lines") || !drop.run())
+        return failed(drop);
+    if (!m_texts.savePacked()) {
+        m_error = m_texts.error();
+        return false;
+    }
+    if (m_packedWhole) {
+        for (const qint64 range : std::as_const(m_touched)) {
+            if (!packFromTable("WHERE order_day >= ?1 AND order_day < ?2", range))
+                return false;
+            if (!m_packedWhole)
                 break;
-            }
-            identity.product = *product;
-            identity.quantity = line.quantity;
-            identity.retailPrice = line.retailPrice;
-            identity.repeat = line.repeat;
-            QByteArray key;
-            identity.appendKey(key);
-            at.insert(key, keys.size());
-            keys.append(std::move(key));
         }
-        if (!m_packedWhole)
-            break;
-        PendingRange &written = range.value();
-        for (qsizetype i = 0; i < written.lines.size(); ++i) {
-            const auto it = at.constFind(written.keys.at(i));
-            if (it != at.constEnd()) {
-                lines[it.value()] = written.lines.at(i);
-            } else {
-                lines.append(written.lines.at(i));
-                keys.append(written.keys.at(i));
-            }
-        }
-        // The table's order: by day, then by key as SQLite compares texts (their bytes).
-        QList<qsizetype> order(lines.size());
-        std::iota(order.begin(), order.end(), 0);
-        std::sort(order.begin(), order.end(), [&lines, &keys](qsizetype a, qsizetype b) {
-            if (lines.at(a).orderDay != lines.at(b).orderDay)
-                return lines.at(a).orderDay < lines.at(b).orderDay;
-            return keys.at(a) < keys.at(b);
-        });
-        data.clear();
-        data.reserve(lines.size() * 32);
-        qint64 previousDay = 0;
-        for (const qsizetype i : std::as_const(order)) {
-            packLine(data, lines.at(i), previousDay);
-            previousDay = lines.at(i).orderDay;
-        }
-        sqlite3_bind_int64(put.get(), 1, range.key());
-        sqlite3_bind_int64(put.get(), 2, lines.size());
-        sqlite3_bind_blob64(put.get(), 3, data.constData(), quint64(data.size()), SQLITE_STATIC);
-        rc = sqlite3_step(put.get());
-        sqlite3_reset(put.get());
-        if (rc != SQLITE_DONE)
-            return sqliteFailed(rc);
     }
-    if (keepLast && m_packedWhole) {
-        PendingRange last = std::move(*m_lastPending);
-        m_pending.clear();
-        m_pendingCount = last.lines.size();
-        m_lastPending = &m_pending[m_lastRange];
-        *m_lastPending = std::move(last);
-        return true;
+    if (!m_packedWhole)
+        return packAll();
+    sqlite::Statement state;
+    if (!state.prepare(m_handle, "UPDATE sales_packed_state SET lines = ?1 WHERE id = 1"))
+        return failed(state);
+    state.bind(1, m_packedLines + qint64(m_counts.newLines));
+    return state.run() || failed(state);
+}
+
+bool SalesLineWriter::lineOfPacked(const PackedLine &packed, earnings::SalesLine &line)
+{
+    const QString *named[7];
+    for (int t = 0; t < 7; ++t) {
+        named[t] = m_texts.textOf(packed.texts[t]);
+        if (!named[t]) {
+            m_error = damaged(u"a sales text does not read back as written"_s);
+            return false;
+        }
     }
-    m_pending.clear();
-    m_lastPending = nullptr;
-    m_pendingCount = 0;
+    line.orderDate = QDate::fromJulianDay(packed.orderDay);
+    line.shipDate = packed.shipped ? QDate::fromJulianDay(packed.shipDay) : QDate();
+    line.lineNumber = packed.lineNumber;
+    line.orderNumber = packed.orderNumber;
+    line.quantity = packed.quantity;
+    line.retailPrice = packed.retailPrice;
+    line.manufacturingPrice = packed.manufacturingPrice;
+    line.artistMargin = packed.artistMargin;
+    line.workText = *named[0];
+    line.product = *named[1];
+    line.fulfilmentCountry = *named[2];
+    line.destinationCountry = *named[3];
+    line.destinationState = *named[4];
+    line.status = *named[5];
+    line.currency = *named[6];
     return true;
 }
 
-bool SalesLineWriter::packAll()
+bool SalesLineWriter::packedOf(const earnings::SalesLine &line, qint64 repeat, PackedLine &packed)
 {
-    m_pending.clear();
-    m_lastPending = nullptr;
-    m_pendingCount = 0;
-    sqlite::Statement clear;
-    if (!clear.prepare(m_handle, "DELETE FROM sales_packed") || !clear.run())
-        return failed(clear);
-    if (!clear.prepare(m_handle, "DELETE FROM sales_packed_state") || !clear.run())
-        return failed(clear);
+    const QString *texts[7] = {&line.workText, &line.product, &line.fulfilmentCountry,
+        &line.destinationCountry, &line.destinationState, &line.status, &line.currency};
+    for (int t = 0; t < 7; ++t) {
+        if (!idOf(t, *texts[t], packed.texts[t]))
+            return false;
+    }
+    packed.orderDay = line.orderDate.toJulianDay();
+    packed.repeat = repeat;
+    packed.lineNumber = line.lineNumber;
+    packed.shipped = line.shipDate.isValid();
+    packed.shipDay = packed.shipped ? line.shipDate.toJulianDay() : 0;
+    packed.orderNumber = line.orderNumber;
+    packed.quantity = line.quantity;
+    packed.retailPrice = line.retailPrice;
+    packed.manufacturingPrice = line.manufacturingPrice;
+    packed.artistMargin = line.artistMargin;
+    return true;
+}
+
+bool SalesLineWriter::merge(const PackedLine &line, const QByteArray &key)
+{
+    earnings::SalesLine stored;
+    bool found = false;
+    if (m_anyKept && !lookUp(line.orderDay, key, stored, found))
+        return false;
+    if (!found) {
+        // A report holds each identity once: no line of it is looked for among the ones waiting.
+        ++m_counts.newLines;
+        m_waiting.append({line, key});
+        return m_waiting.size() < kInsertedAtOnce || insertWaiting();
+    }
+    earnings::SalesLine later;
+    if (!lineOfPacked(line, later))
+        return false;
+    // The same line may be written in the other form of its title ("&quot;" or doubled quotes): the
+    // report taken last gives that too, though nothing the sums read has changed.
+    const bool sameText = stored.workText == later.workText;
+    bool statusKept = false;
+    const earnings::LineOutcome outcome = earnings::takeLater(stored, later, &statusKept);
+    if (outcome == earnings::LineOutcome::Updated)
+        ++m_counts.updated;
+    else
+        ++m_counts.known;
+    if (statusKept)
+        ++m_counts.statusKept;
+    // A line the report leaves as it was keeps the report that gave it.
+    if (outcome != earnings::LineOutcome::Updated && sameText)
+        return true;
+    Pending written {PackedLine(), key};
+    if (!packedOf(stored, line.repeat, written.line))
+        return false;
+    bindLine(m_update.get(), 1, written);
+    return step(m_update.get());
+}
+
+bool SalesLineWriter::lookUp(qint64 orderDay, const QByteArray &key, earnings::SalesLine &kept, bool &found)
+{
+    m_lookup.bind(1, orderDay);
+    m_lookup.bindUtf8(2, key);
+    found = m_lookup.next();
+    const bool readable = !found || lineOf(m_lookup, m_texts, kept);
+    m_lookup.reset();
+    if (!readable) {
+        m_error = damaged(u"a sales line does not read back as written"_s);
+        return false;
+    }
+    return !m_lookup.error().isValid() || failed(m_lookup);
+}
+
+bool SalesLineWriter::packFromTable(const char *where, qint64 range)
+{
+    QByteArray select = "SELECT order_day, identity, line_number, ship_day, work_text_id, product_id, "
+                        "fulfilment_country_id, destination_country_id, destination_state_id, status_id, "
+                        "currency_id, order_number, quantity, retail_price, manufacturing_price, "
+                        "artist_margin FROM sales_lines ";
+    if (where)
+        select += where;
+    select += " ORDER BY order_day, identity";
     sqlite::Statement q;
-    if (!q.prepare(m_handle,
-            "SELECT order_day, identity, line_number, ship_day, work_text_id, product_id, "
-            "fulfilment_country_id, destination_country_id, destination_state_id, status_id, currency_id, "
-            "order_number, quantity, retail_price, manufacturing_price, artist_margin "
-            "FROM sales_lines ORDER BY order_day, identity"))
+    if (!q.prepare(m_handle, select.constData()))
         return failed(q);
+    if (where) {
+        q.bind(1, range * kDaysPerRange);
+        q.bind(2, range * kDaysPerRange + kDaysPerRange);
+    }
     OwnStatement put;
-    const int rc
-        = prepare(m_handle, "INSERT INTO sales_packed (range_start, lines, data) VALUES (?1, ?2, ?3)", put);
+    const int rc = prepare(
+        m_handle, "INSERT OR REPLACE INTO sales_packed (range_start, lines, data) VALUES (?1, ?2, ?3)", put);
     if (rc != SQLITE_OK)
         return sqliteFailed(rc);
     QByteArray data;
-    qint64 range = 0;
+    qint64 current = range;
     qint64 inRange = 0;
-    qint64 total = 0;
     qint64 previousDay = 0;
     const auto putRange = [&] {
         if (inRange == 0)
             return SQLITE_DONE;
-        sqlite3_bind_int64(put.get(), 1, range);
+        sqlite3_bind_int64(put.get(), 1, current);
         sqlite3_bind_int64(put.get(), 2, inRange);
         sqlite3_bind_blob64(put.get(), 3, data.constData(), quint64(data.size()), SQLITE_STATIC);
         const int step = sqlite3_step(put.get());
@@ -280,11 +414,15 @@ bool SalesLineWriter::packAll()
     while (q.next()) {
         PackedLine line;
         for (int c = 0; c < 16; ++c) {
-            if (c != 1 && !q.isInteger(c) && !(c == 3 && q.isNull(c)))
-                return true; // a line the history does not write: the read says so
+            if (c != 1 && !q.isInteger(c) && !(c == 3 && q.isNull(c))) {
+                m_packedWhole = false; // a line the history does not write: the read says so
+                return true;
+            }
         }
-        if (!repeatOf(q.text(1), line.repeat))
+        if (!repeatOf(q.text(1), line.repeat)) {
+            m_packedWhole = false;
             return true;
+        }
         line.orderDay = q.integer(0);
         line.lineNumber = q.integer(2);
         line.shipped = !q.isNull(3);
@@ -296,63 +434,43 @@ bool SalesLineWriter::packAll()
         line.retailPrice = q.integer(13);
         line.manufacturingPrice = q.integer(14);
         line.artistMargin = q.integer(15);
-        if (rangeOf(line.orderDay) != range || inRange == 0) {
+        if (rangeOf(line.orderDay) != current || inRange == 0) {
             const int step = putRange();
             if (step != SQLITE_DONE)
                 return sqliteFailed(step);
-            range = rangeOf(line.orderDay);
+            current = rangeOf(line.orderDay);
         }
         packLine(data, line, previousDay);
         previousDay = line.orderDay;
         ++inRange;
-        ++total;
     }
     if (q.error().isValid())
         return failed(q);
     const int step = putRange();
-    if (step != SQLITE_DONE)
-        return sqliteFailed(step);
+    return step == SQLITE_DONE || sqliteFailed(step);
+}
+
+bool SalesLineWriter::packAll()
+{
+    sqlite::Statement clear;
+    if (!clear.prepare(m_handle, "DELETE FROM sales_packed") || !clear.run())
+        return failed(clear);
+    if (!clear.prepare(m_handle, "DELETE FROM sales_packed_state") || !clear.run())
+        return failed(clear);
+    m_packedWhole = true;
+    if (!packFromTable(nullptr, 0))
+        return false;
+    if (!m_packedWhole)
+        return true; // the state row stays away: the lines are read from the table
+    sqlite::Statement count;
+    if (!count.prepare(m_handle, "SELECT coalesce(sum(lines), 0) FROM sales_packed") || !count.next())
+        return failed(count);
+    const qint64 total = count.integer(0);
     if (!clear.prepare(m_handle, "INSERT INTO sales_packed_state (id, format, lines) VALUES (1, ?1, ?2)"))
         return failed(clear);
     clear.bind(1, kPackedFormat);
     clear.bind(2, total);
     return clear.run() || failed(clear);
-}
-
-bool SalesLineWriter::finish()
-{
-    if (!m_begun)
-        return true; // no line: nothing changed
-    if (!insertWaiting())
-        return false;
-    if (!m_texts.savePacked()) {
-        m_error = m_texts.error();
-        return false;
-    }
-    if (m_packedWhole && !packPending(true))
-        return false;
-    if (!m_packedWhole)
-        return packAll();
-    sqlite::Statement state;
-    if (!state.prepare(m_handle, "UPDATE sales_packed_state SET lines = ?1 WHERE id = 1"))
-        return failed(state);
-    state.bind(1, m_packedLines + qint64(m_counts.newLines));
-    return state.run() || failed(state);
-}
-
-bool SalesLineWriter::lookUp(
-    const earnings::SalesLine &line, const QString &key, earnings::SalesLine &kept, bool &found)
-{
-    m_lookup.bind(1, line.orderDate.toJulianDay());
-    m_lookup.bind(2, key);
-    found = m_lookup.next();
-    const bool readable = !found || lineOf(m_lookup, m_texts, kept);
-    m_lookup.reset();
-    if (!readable) {
-        m_error = damaged(u"a sales line does not read back as written"_s);
-        return false;
-    }
-    return !m_lookup.error().isValid() || failed(m_lookup);
 }
 
 bool SalesLineWriter::idOf(int field, const QString &text, qint64 &id)
@@ -433,67 +551,6 @@ bool SalesLineWriter::insertWaiting()
         }
     }
     m_waiting.clear();
-    return true;
-}
-
-bool SalesLineWriter::write(bool isNew, const QByteArray &key, qint64 repeat, const earnings::SalesLine &line)
-{
-    Pending written;
-    PackedLine &packed = written.line;
-    const QString *texts[7] = {&line.workText, &line.product, &line.fulfilmentCountry,
-        &line.destinationCountry, &line.destinationState, &line.status, &line.currency};
-    for (int t = 0; t < 7; ++t) {
-        if (!idOf(t, *texts[t], packed.texts[t]))
-            return false;
-    }
-    packed.orderDay = line.orderDate.toJulianDay();
-    packed.repeat = repeat;
-    packed.lineNumber = line.lineNumber;
-    packed.shipped = line.shipDate.isValid();
-    packed.shipDay = packed.shipped ? line.shipDate.toJulianDay() : 0;
-    packed.orderNumber = line.orderNumber;
-    packed.quantity = line.quantity;
-    packed.retailPrice = line.retailPrice;
-    packed.manufacturingPrice = line.manufacturingPrice;
-    packed.artistMargin = line.artistMargin;
-    written.key = key;
-    if (m_packedWhole && !keep(packed, key))
-        return false;
-    if (!isNew) {
-        bindLine(m_update.get(), 1, written);
-        return step(m_update.get());
-    }
-    // A report holds each identity once: no line of it is looked for among the ones waiting.
-    m_waiting.append(std::move(written));
-    return m_waiting.size() < kInsertedAtOnce || insertWaiting();
-}
-
-bool SalesLineWriter::add(const earnings::SalesLine &line, const earnings::LineIdentity &identity)
-{
-    if (!m_begun && !begin())
-        return false;
-    // A key of its own for each line: the packed form keeps it until its range is packed.
-    m_key = QByteArray();
-    identity.appendKey(m_key);
-    earnings::SalesLine stored;
-    bool found = false;
-    if (m_anyKept && !lookUp(line, QString::fromUtf8(m_key), stored, found))
-        return false;
-    if (!found) {
-        ++m_counts.newLines;
-        return write(true, m_key, identity.repeat, line);
-    }
-    // The same line may be written in the other form of its title ("&quot;" or doubled quotes): the
-    // report taken last gives that too, though nothing the sums read has changed.
-    const bool sameText = stored.workText == line.workText;
-    const earnings::LineOutcome outcome = earnings::takeLater(stored, line);
-    if (outcome == earnings::LineOutcome::Updated)
-        ++m_counts.updated;
-    else
-        ++m_counts.known;
-    // A line the report leaves as it was keeps the report that gave it.
-    if (outcome == earnings::LineOutcome::Updated || !sameText)
-        return write(false, m_key, identity.repeat, stored);
     return true;
 }
 

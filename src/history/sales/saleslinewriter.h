@@ -17,25 +17,34 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
-#include <QMap>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
 
 namespace history::sales {
 
-// Writes one report's lines, in the order of its file, against the lines already kept: a line of an
-// identity not kept yet goes in; a kept one takes the report's status, ship date and prices
-// (earnings::takeLater). A report holds each identity once (the repeat count sees to it), so into a
-// history that held no line when the report began every line is new, without a lookup.
+// Writes one report's lines against the lines already kept: a line of an identity not kept yet goes
+// in; a kept one is merged with the report's (earnings::takeLater). The lines are first set aside,
+// in the order of the file, in a table of the connection's temporary database (on disk), and taken
+// from there in the order of the table of the lines (order day, then identity) once the report has
+// been read whole: the repeat counts of the identities come from that order (lines that share the
+// six fields meet there, in the order of the file), every line is looked up and written in the
+// table's order, and each range of the packed form the report touched is packed once, from the
+// table. So an import holds no more of a report in memory than SQLite's sorter and page caches,
+// whatever its size, and takes the same time whatever the order of its lines.
 class SalesLineWriter
 {
 public:
     // `reportId`: the report's row in sales_reports, which the lines it gives point to.
     SalesLineWriter(const QSqlDatabase &db, qint64 reportId);
+    ~SalesLineWriter();
+    SalesLineWriter(const SalesLineWriter &) = delete;
+    SalesLineWriter &operator=(const SalesLineWriter &) = delete;
 
-    bool add(const earnings::SalesLine &line, const earnings::LineIdentity &identity);
-    // After the last line: the packed form made to hold what the report changed.
+    // The report's next line, in the order of its file.
+    bool add(const earnings::SalesLine &line);
+    // After the last line: every line merged into the table, and the packed form made to hold what
+    // the report changed.
     bool finish();
 
     // The lines written so far: new, already known, updated.
@@ -44,32 +53,29 @@ public:
 
 private:
     bool begin();
-    bool lookUp(const earnings::SalesLine &line, const QString &key, earnings::SalesLine &kept, bool &found);
-    // Writes a new line (isNew) or updates the one kept.
-    bool write(bool isNew, const QByteArray &key, qint64 repeat, const earnings::SalesLine &line);
+    bool prepareMerge();
+    // A line of the report, in the table's order, against the one kept of its identity.
+    bool merge(const PackedLine &line, const QByteArray &key);
+    bool lookUp(qint64 orderDay, const QByteArray &key, earnings::SalesLine &kept, bool &found);
+    bool lineOfPacked(const PackedLine &packed, earnings::SalesLine &line);
+    bool packedOf(const earnings::SalesLine &line, qint64 repeat, PackedLine &packed);
     struct Pending;
     void bindLine(sqlite3_stmt *statement, int first, const Pending &line) const;
     bool step(sqlite3_stmt *statement);
     bool insertWaiting();
     bool failed(const sqlite::Statement &statement);
     bool idOf(int field, const QString &text, qint64 &id);
-    bool keep(const PackedLine &packed, const QByteArray &key);
-    // Packs the ranges of the lines written; `all`: the one being filled as well.
-    bool packPending(bool all);
+    // Packs the lines of the table whose order days `where` names (all of them when null) into
+    // their ranges; a line the history does not write leaves the packed form forgotten.
+    bool packFromTable(const char *where, qint64 range);
     bool packAll();
     bool sqliteFailed(int code);
 
-    // A line written, with its identity's key (UTF-8, as the table holds it).
+    // A line to write, with its identity's key (UTF-8, as the table holds it).
     struct Pending
     {
         PackedLine line;
         QByteArray key;
-    };
-    // The lines written since their ranges were last packed.
-    struct PendingRange
-    {
-        QList<PackedLine> lines;
-        QList<QByteArray> keys;
     };
     static constexpr int kPlacesPerLine = 17;
     static constexpr int kInsertedAtOnce = 32;
@@ -90,22 +96,20 @@ private:
     qint64 m_reportId;
     SalesTexts m_texts;
     earnings::MergeCounts m_counts;
+    sqlite::OwnStatement m_setAside;
     sqlite::Statement m_lookup;
     sqlite::OwnStatement m_insert;
     sqlite::OwnStatement m_insertMany;
     sqlite::OwnStatement m_update;
-    QByteArray m_key; // the key of the line being written, UTF-8
+    QByteArray m_shared; // the six fields' key of the line being set aside, UTF-8
     QSqlError m_error;
     bool m_begun = false;
     bool m_anyKept = true; // whether the history held any line when the report began
     // Whether the packed form held every line when the report began; if not, finish() packs all.
     bool m_packedWhole = false;
     qint64 m_packedLines = 0; // how many lines the packed form held then
-    QMap<qint64, PendingRange> m_pending; // by range of order days
-    qint64 m_lastRange = 0;
-    PendingRange *m_lastPending = nullptr; // m_pending's entry of m_lastRange
+    QList<qint64> m_touched; // the ranges the report's lines fall in, in order
     QList<Pending> m_waiting; // new lines not inserted yet, fewer than kInsertedAtOnce
-    qsizetype m_pendingCount = 0;
 };
 
 } // namespace history::sales

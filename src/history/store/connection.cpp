@@ -132,7 +132,7 @@ void StoreConnection::open()
     q.exec(u"PRAGMA foreign_keys = ON"_s);
     q.finish();
     QString why;
-    if (!moveToCurrentSchema(db, m_name, version, &why)) {
+    if (!moveToCurrentSchema(db, m_name, version, &why, &m_moveNote)) {
         m_errorString = why;
         db.close();
         return;

@@ -28,6 +28,9 @@ public:
     QString path() const { return m_path; }
     // Why the history is off; empty while it is open.
     QString errorString() const { return m_errorString; }
+    // What the move of an older file to the current schema, on opening, has to tell besides
+    // (the disk left nearly full); empty when nothing.
+    QString moveNote() const { return m_moveNote; }
     // The QtSql connection's name.
     QString name() const { return m_name; }
     QSqlDatabase database() const;
@@ -43,6 +46,7 @@ private:
     QString m_path;
     QString m_name;
     QString m_errorString;
+    QString m_moveNote;
     bool m_open = false;
 };
 

@@ -12,6 +12,7 @@
 #include <QLockFile>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStorageInfo>
 #include <QVariant>
 
 #include <cerrno>
@@ -72,19 +73,52 @@ bool copyForMigration(
     return true;
 }
 
+// What a move cut off left beside the file at `path`: its part-written copies and their journals.
+void removeCutCopies(const QString &path)
+{
+    const QFileInfo file(path);
+    const QString copies = file.fileName() + u".before-migration.*.part"_s;
+    const QStringList names = {copies, copies + u"-journal"_s};
+    for (const QString &part : QDir(file.absolutePath()).entryList(names, QDir::Files | QDir::Hidden))
+        QFile::remove(file.absoluteDir().filePath(part));
+}
+
 } // namespace
+
+QString nearlyFullNote(const QString &path, qint64 bytesFree, qint64 bytesTotal)
+{
+    if (bytesFree < 0 || bytesTotal <= 0)
+        return {};
+    if (bytesFree >= kNearlyFullBytes && bytesFree * 100 >= bytesTotal * kNearlyFullPercent)
+        return {};
+    const auto megabytes = [](qint64 bytes) { return QString::number(bytes >> 20); };
+    return u"The history file %1 was brought to schema %2, and its disk is nearly full: %3 MB free of %4 MB. "
+           "Free some room on it before the next scans."_s.arg(path)
+               .arg(kSchemaVersion)
+               .arg(megabytes(bytesFree), megabytes(bytesTotal));
+}
 
 QString copyBeforeMigration(const QString &path)
 {
     return path + u".before-migration"_s;
 }
 
-bool moveToCurrentSchema(
-    const QSqlDatabase &db, const QString &connectionName, int fromVersion, QString *errorString)
+bool moveToCurrentSchema(const QSqlDatabase &db, const QString &connectionName, int fromVersion,
+    QString *errorString, QString *note)
 {
-    if (fromVersion >= kSchemaVersion)
-        return true;
     const QString path = db.databaseName();
+    if (fromVersion >= kSchemaVersion) {
+        // A move killed part-way left its lock: the lock is stale once its program is gone, and then
+        // what that move left goes with it. A lock a running program holds is left alone.
+        const QString lockName = path + u".moving"_s;
+        if (QFileInfo::exists(lockName)) {
+            QLockFile left(lockName);
+            left.setStaleLockTime(0);
+            if (left.tryLock(0))
+                removeCutCopies(path);
+        }
+        return true;
+    }
     const QString what = u"could not be brought to schema %1"_s.arg(kSchemaVersion);
     // A new file has nothing to keep a copy of.
     const bool withCopy = fromVersion > 0;
@@ -108,10 +142,7 @@ bool moveToCurrentSchema(
                 false);
         }
         // What a move cut off (the program killed while it copied) left: nobody else copies now.
-        const QFileInfo file(path);
-        const QString partsOf = file.fileName() + u".before-migration.*.part"_s;
-        for (const QString &part : QDir(file.absolutePath()).entryList({partsOf}, QDir::Files | QDir::Hidden))
-            QFile::remove(file.absoluteDir().filePath(part));
+        removeCutCopies(path);
         QSqlQuery q(db);
         if (!q.exec(u"PRAGMA user_version"_s) || !q.next())
             return fail(q.lastError(), false);
@@ -169,6 +200,15 @@ bool moveToCurrentSchema(
         // The readings no scan needs any more leave the file, when nobody else has it open; else their
         // room is taken by the scans to come.
         QSqlQuery(db).exec(u"VACUUM"_s);
+    }
+    // The move wrote the whole file through the log: its pages go into the file and the log is
+    // emptied, so a move does not leave a log as large as the file behind.
+    QSqlQuery checkpoint(db);
+    checkpoint.exec(u"PRAGMA wal_checkpoint(TRUNCATE)"_s);
+    checkpoint.finish();
+    if (note && withCopy) {
+        const QStorageInfo disk(QFileInfo(path).absolutePath());
+        *note = nearlyFullNote(path, disk.bytesAvailable(), disk.bytesTotal());
     }
     return true;
 }

@@ -76,6 +76,13 @@ void Statement::bind(int place, qint64 value)
     sqlite3_bind_int64(m_statement, place, value);
 }
 
+void Statement::bindUtf8(int place, QByteArrayView utf8)
+{
+    static const char empty[] = "";
+    sqlite3_bind_text64(m_statement, place, utf8.isEmpty() ? empty : utf8.data(), sqlite3_uint64(utf8.size()),
+        SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
 void Statement::bindNull(int place)
 {
     sqlite3_bind_null(m_statement, place);

@@ -43,6 +43,8 @@ public:
     void bind(int place, const QString &text);
     // The bytes as a blob, copied.
     void bindBlob(int place, QByteArrayView bytes);
+    // UTF-8 bytes as a text, copied.
+    void bindUtf8(int place, QByteArrayView utf8);
 
     // One step: true with a row to read; false when done (error() invalid) or failed.
     bool next();
