@@ -161,7 +161,7 @@ QString reservePartial(const QString &folder, const QString &name, QString *erro
     const QString base = u'.' + name;
     for (int n = 1; n <= kMaxNumber; ++n) {
         const QString number = n == 1 ? QString() : u" (%1)"_s.arg(n);
-        const QString path = dir.filePath(fitted(base, number + u".part"_s));
+        QString path = dir.filePath(fitted(base, number + u".part"_s));
         // Made new here, so no one else is writing it; a name that is there is another's.
         QFile f(path);
         if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
