@@ -44,7 +44,8 @@ void DownloadedReports::handleDownload(const PaneDownload &download)
               "tab."_s);
         return;
     }
-    if (DownloadBar::importsWithoutAsking()) {
+    // Only the shop's own report goes in unasked; one from anywhere else is the user's to look at.
+    if (DownloadBar::importsWithoutAsking() && download.fromShop) {
         importReports({download.path}, download.message(), false);
         m_bar->offerAskingAgain();
         return;

@@ -12,8 +12,8 @@ class StatusLine;
 struct PaneDownload;
 
 // What the panes download, told on the download bar: a sales report among the files is offered for
-// import into the shop's history, or imported at once when the user chose so. The panes only say where
-// a file landed; whether it is a sales report is asked here.
+// import into the shop's history, or imported at once when the user chose so and it came from the shop's
+// site. The panes only say where a file landed; whether it is a sales report is asked here.
 class DownloadedReports : public QObject
 {
     Q_OBJECT

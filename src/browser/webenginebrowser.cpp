@@ -3,6 +3,7 @@
 
 #include "markupform.h"
 
+#include <QEvent>
 #include <QUrl>
 #include <QVariant>
 #include <QWebEngineLoadingInfo>
@@ -181,12 +182,52 @@ private:
     const WebEngineBrowser *m_browser;
 };
 
+// Notes the user's mouse and key presses in the view: they arrive at the widget the view shows the page
+// in (its focus proxy, which the engine may replace), so every child the view gets is watched too. It
+// only looks; every event goes on as before.
+class WebEngineBrowser::InputWatch : public QObject
+{
+public:
+    InputWatch(QWidget *view, WebEngineBrowser *browser)
+        : QObject(browser)
+        , m_browser(browser)
+    {
+        view->installEventFilter(this);
+        for (QObject *child : view->children())
+            child->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::ChildAdded:
+            if (watched == m_browser->m_view)
+                static_cast<QChildEvent *>(event)->child()->installEventFilter(this);
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::TouchBegin:
+            m_browser->m_userInput.start();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    WebEngineBrowser *m_browser;
+};
+
 WebEngineBrowser::WebEngineBrowser(QWebEngineProfile *profile, QObject *parent)
     : Browser(parent)
     , m_view(new QWebEngineView)
     , m_page(new Page(profile, this))
 {
     m_view->setPage(m_page);
+    new InputWatch(m_view, this);
     m_loadTimer.setSingleShot(true);
     m_readTimer.setSingleShot(true);
     connect(&m_loadTimer, &QTimer::timeout, this, &WebEngineBrowser::handleLoadTimeout);
@@ -254,6 +295,13 @@ void WebEngineBrowser::setUnattended(bool unattended)
 bool WebEngineBrowser::unattended() const
 {
     return m_page->unattended;
+}
+
+bool WebEngineBrowser::takeUserInput(std::chrono::milliseconds within)
+{
+    const bool recent = m_userInput.isValid() && m_userInput.elapsed() <= within.count();
+    m_userInput.invalidate();
+    return recent;
 }
 
 bool WebEngineBrowser::isAsked() const

@@ -3,6 +3,7 @@
 
 #include "browser/browser.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
@@ -61,6 +62,11 @@ public:
     void setUnattended(bool unattended);
     bool unattended() const;
 
+    // Whether the user pressed a mouse button or a key in the view within `within` before now. The
+    // press is taken: one press lets one thing through (a download a page starts), and a page's own
+    // scripts make none.
+    bool takeUserInput(std::chrono::milliseconds within);
+
 private:
     // Where the pane is with its current load. A load navigate() asked for ("Asked...") is held to: until
     // it has been read the page cannot send the pane elsewhere, and only until its load has ended may the
@@ -116,6 +122,8 @@ private:
     LoadResult m_loaded; // how the load being read ended
     QString m_unfinishedErrorString; // why a load read as it stands failed when its document is not in
     QString m_bodyMarkup;
+    class InputWatch; // notes the user's presses in the view and its children
+    QElapsedTimer m_userInput; // since the last press not taken; invalid when none
     QTimer m_loadTimer;
     QTimer m_readTimer;
     std::chrono::milliseconds m_loadTimeLimit = kDefaultLoadTimeLimit;

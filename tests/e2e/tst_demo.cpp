@@ -22,6 +22,7 @@
 #include "e2esupport.h"
 #include "earnings/reportheader.h"
 #include "history/historystore.h"
+#include "paneclick.h"
 #include "samplemarket.h"
 #include "scan/scancontroller.h"
 #include "scan/statstable.h"
@@ -97,6 +98,8 @@ void TestDemo::windowShowsTheTabsAndTheTable()
         downloads.setFolder(dir.filePath(u"Fetched"_s));
         MainWindow window(root, MainWindow::Panes {&b1, b1.view(), &b2, b2.view()}, &store);
         window.setPaneDownloads(&downloads);
+        // The shop whose site's downloads are taken, as the window tells it.
+        downloads.setSiteRoot(root);
         // Dated by the market's day, as the demo does.
         window.setScanClock(
             [&market, start = QDateTime::currentDateTime()] { return start.addDays(market.settings().day); });
@@ -214,7 +217,7 @@ void TestDemo::windowShowsTheTabsAndTheTable()
         tabs->setCurrentIndex(2);
         QTRY_VERIFY_WITH_TIMEOUT(edits.count() > 0, 20000);
         QSignalSpy fetched(&downloads, &PaneDownloads::finished);
-        b2.page()->runJavaScript(u"document.getElementById('download').click()"_s);
+        QVERIFY(clickInPane(b2, u"download"_s));
         QTRY_COMPARE_WITH_TIMEOUT(fetched.count(), 1, 20000);
         QVERIFY(earnings::isSalesReportFile(fetched.first().first().value<PaneDownload>().path));
         QTRY_VERIFY(window.downloadBar()->importButton()->isVisible());

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The earnings in the real window: sign in, scan, open the market's sales page in the Edits pane, click
-// its "Download CSV" (a real download of the engine's), the report lands in the download folder, is
-// imported from the bar, and the Earnings tab's rows are what the market sold; a later, overlapping
-// report changes statuses without counting a unit twice.
+// its "Download CSV" with the mouse (a real download of the engine's), the report lands in the download
+// folder, is imported from the bar, and the Earnings tab's rows are what the market sold; a later,
+// overlapping report changes statuses without counting a unit twice.
 
 #include "app/downloadbar.h"
 #include "app/earningstab.h"
@@ -14,6 +14,7 @@
 #include "e2esupport.h"
 #include "earnings/reportheader.h"
 #include "history/historystore.h"
+#include "paneclick.h"
 #include "samplemarket.h"
 #include "scan/scancontroller.h"
 
@@ -159,6 +160,8 @@ void TestEarnings::initTestCase()
     m_window = std::make_unique<MainWindow>(
         m_root, MainWindow::Panes {m_b1.get(), m_b1->view(), m_b2.get(), m_b2->view()}, m_history.get());
     m_window->setPaneDownloads(m_paneDownloads.get());
+    // The shop whose site's downloads are taken, as the window tells it.
+    m_paneDownloads->setSiteRoot(m_root);
     m_window->resize(1200, 800);
     m_window->show();
 
@@ -190,6 +193,8 @@ void TestEarnings::cleanupTestCase()
 
 PaneDownload TestEarnings::download(const QString &query)
 {
+    // In the Edits tab, which shows the pane, as the user sees it.
+    m_window->findChild<QTabWidget *>(u"SSTab1"_s)->setCurrentIndex(2);
     QSignalSpy loads(m_b2.get(), &Browser::documentComplete);
     m_b2->navigate(m_root + u"/sales"_s + query);
     if (!QTest::qWaitFor([&] { return loads.count() > 0; }, kTimeout))
@@ -198,7 +203,8 @@ PaneDownload TestEarnings::download(const QString &query)
         return {false, {}, {}, {}, u"(the sales page failed)"_s};
     QSignalSpy done(m_paneDownloads.get(), &PaneDownloads::finished);
     // A click on the page's own link, as the user makes it.
-    m_b2->page()->runJavaScript(u"document.getElementById('download').click()"_s);
+    if (!clickInPane(*m_b2, u"download"_s))
+        return {false, {}, {}, {}, u"(the link could not be clicked)"_s};
     if (!QTest::qWaitFor([&] { return done.count() > 0; }, kTimeout))
         return {false, {}, {}, {}, u"(no download came)"_s};
     return done.first().first().value<PaneDownload>();

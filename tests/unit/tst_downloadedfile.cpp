@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
-// A file downloaded in a pane: the plain name it is saved under, never over a file that is there, and
-// whether it is a sales report to offer for import.
-#include "earnings/reportheader.h"
+// A file downloaded in a pane: whether it is taken at all, the plain name it is saved under, never over
+// a file that is there (nor one that appears while it is written), and whether it is a sales report to
+// offer for import.
 #include "browser/downloadname.h"
+#include "browser/downloadorigin.h"
+#include "earnings/reportheader.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -21,10 +24,16 @@ const QByteArray kHeader = "Order Date,Ship Date,Work,Order #,Product,Fulfilment
                            "Destination State,Status,Quantity,Retail Price (USD),Manufacturing Price (USD),"
                            "Artist Margin (USD)\r\n";
 
-bool touch(const QString &path)
+bool touch(const QString &path, const QByteArray &content = "x")
 {
     QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write("x") == 1;
+    return f.open(QIODevice::WriteOnly) && f.write(content) == content.size();
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
 }
 
 } // namespace
@@ -37,6 +46,12 @@ private slots:
     void plainName();
     void longNamesKeepTheirSuffix();
     void freePath();
+    void partialFiles();
+    void moveToFreeName_data();
+    void moveToFreeName();
+    void moveThatFails();
+    void refusal_data();
+    void refusal();
     void isSalesReport_data();
     void isSalesReport();
     void onlyRegularFilesAreReports();
@@ -116,6 +131,143 @@ void TestDownloadedFile::freePath()
     QFile kept(dir.filePath(u"report.csv"_s));
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), QByteArray("x"));
+}
+
+void TestDownloadedFile::partialFiles()
+{
+    QTemporaryDir dir;
+    QString error;
+    const QString first = downloadname::reservePartial(dir.path(), u"report.csv"_s, &error);
+    QCOMPARE(first, dir.filePath(u".report.csv.part"_s));
+    QVERIFY(error.isEmpty());
+    // Made, empty: another download, of this program or another, gets a name of its own.
+    QVERIFY(QFileInfo(first).isFile());
+    QCOMPARE(QFileInfo(first).size(), 0);
+    QCOMPARE(downloadname::reservePartial(dir.path(), u"report.csv"_s, &error),
+        dir.filePath(u".report.csv (2).part"_s));
+    // A dangling link is never written through.
+    QVERIFY(QFile::link(dir.filePath(u"nowhere"_s), dir.filePath(u".notes.part"_s)));
+    QCOMPARE(
+        downloadname::reservePartial(dir.path(), u"notes"_s, &error), dir.filePath(u".notes (2).part"_s));
+    QVERIFY(!QFileInfo::exists(dir.filePath(u"nowhere"_s)));
+    // The longest name's partial file leaves room for the engine's ".crdownload" too.
+    const QString longest = downloadname::reservePartial(dir.path(), QString(240, u'r') + u".csv"_s, &error);
+    QVERIFY(QFileInfo(longest).fileName().startsWith(u".rrr"_s));
+    QCOMPARE(QFileInfo(longest).fileName().toUtf8().size() + qsizetype(sizeof(".crdownload") - 1), 255);
+    // A folder that is not there has no partial file, and says so.
+    QVERIFY(downloadname::reservePartial(dir.filePath(u"gone"_s), u"report.csv"_s, &error).isEmpty());
+    QVERIFY2(error.contains(u".report.csv.part"_s), qPrintable(error));
+}
+
+void TestDownloadedFile::moveToFreeName_data()
+{
+    QTest::addColumn<bool>("linked"); // as where the file system refuses the rename that never replaces
+    QTest::addColumn<QStringList>("there"); // files in the folder at the end, "x" in each; "@": a link
+    QTest::addColumn<QStringList>("taken"); // names other downloads hold
+    QTest::addColumn<QString>("expected");
+    const QString report = u"report.csv"_s;
+    for (const bool linked : {false, true}) {
+        const QString way = linked ? u"linked, "_s : u"renamed, "_s;
+        const auto row = [&way](const QString &name) { return &QTest::newRow(qPrintable(way + name)); };
+        *row(u"the name free"_s) << linked << QStringList() << QStringList() << report;
+        *row(u"the name taken at the end"_s)
+            << linked << QStringList {report} << QStringList() << u"report (2).csv"_s;
+        *row(u"two names taken"_s) << linked << QStringList {report, u"report (2).csv"_s} << QStringList()
+                                   << u"report (3).csv"_s;
+        *row(u"a name another download holds"_s)
+            << linked << QStringList {report} << QStringList {u"report (2).csv"_s} << u"report (3).csv"_s;
+        *row(u"a dangling link at the name"_s)
+            << linked << QStringList {u"@report.csv"_s} << QStringList() << u"report (2).csv"_s;
+    }
+}
+
+void TestDownloadedFile::moveToFreeName()
+{
+    QFETCH(bool, linked);
+    QFETCH(QStringList, there);
+    QFETCH(QStringList, taken);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    const QString partial = dir.filePath(u".report.csv.part"_s);
+    QVERIFY(touch(partial, "the report"));
+    for (const QString &name : there) {
+        if (name.startsWith(u'@'))
+            QVERIFY(QFile::link(dir.filePath(u"nowhere"_s), dir.filePath(name.mid(1))));
+        else
+            QVERIFY(touch(dir.filePath(name)));
+    }
+    QSet<QString> held;
+    for (const QString &name : taken)
+        held.insert(dir.filePath(name));
+    const downloadname::Moved moved = downloadname::moveToFreeName(partial, dir.filePath(u"report.csv"_s),
+        held, linked ? downloadname::MoveWay::Link : downloadname::MoveWay::Rename);
+    QVERIFY2(moved.ok(), qPrintable(moved.errorString));
+    QCOMPARE(moved.path, dir.filePath(expected));
+    QCOMPARE(contentOf(moved.path), QByteArray("the report"));
+    QVERIFY(!QFileInfo::exists(partial));
+    // Every file that was there is still the one it was; nothing was written through a link.
+    for (const QString &name : there) {
+        if (name.startsWith(u'@'))
+            QVERIFY(QFileInfo(dir.filePath(name.mid(1))).isSymLink());
+        else
+            QCOMPARE(contentOf(dir.filePath(name)), QByteArray("x"));
+    }
+    QVERIFY(!QFileInfo::exists(dir.filePath(u"nowhere"_s)));
+}
+
+void TestDownloadedFile::moveThatFails()
+{
+    QTemporaryDir dir;
+    const QString partial = dir.filePath(u".report.csv.part"_s);
+    QVERIFY(touch(partial, "the report"));
+    // The folder it was to go to is not there: it says so and the partial file is left to its owner.
+    const downloadname::Moved moved
+        = downloadname::moveToFreeName(partial, dir.filePath(u"gone/report.csv"_s));
+    QVERIFY(!moved.ok());
+    QVERIFY2(moved.errorString.contains(u"report.csv"_s), qPrintable(moved.errorString));
+    QVERIFY(moved.path.isEmpty());
+    QCOMPARE(contentOf(partial), QByteArray("the report"));
+}
+
+void TestDownloadedFile::refusal_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("clicked");
+    QTest::addColumn<bool>("taken");
+    const QString report = u"http://127.0.0.1:8080/sales/report.csv"_s;
+    const QString sales = u"http://127.0.0.1:8080/sales"_s;
+    QTest::newRow("the shop's report, clicked on its page") << sales << report << true << true;
+    QTest::newRow("no click") << sales << report << false << false;
+    QTest::newRow("from a page of another port")
+        << u"http://127.0.0.1:8081/sales"_s << report << true << false;
+    QTest::newRow("from a page of another host")
+        << u"http://localhost:8080/sales"_s << report << true << false;
+    QTest::newRow("the shop's page, a file of elsewhere")
+        << sales << u"http://evil.example/evil.desktop"_s << true << false;
+    QTest::newRow("a file made by the page's script")
+        << sales << u"blob:http://127.0.0.1:8080/1f2e"_s << true << false;
+    QTest::newRow("a data address") << sales << u"data:text/plain,a.sh"_s << true << false;
+    QTest::newRow("the page of another scheme")
+        << u"https://127.0.0.1:8080/sales"_s << report << true << false;
+    QTest::newRow("no page") << QString() << report << true << false;
+    QTest::newRow("a relative address") << sales << u"/sales/report.csv"_s << true << false;
+}
+
+void TestDownloadedFile::refusal()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, address);
+    QFETCH(bool, clicked);
+    QFETCH(bool, taken);
+    const QString root = u"http://127.0.0.1:8080"_s;
+    const QString why = downloadorigin::refusal(root, page, address, clicked);
+    QCOMPARE(why.isEmpty(), taken);
+    if (!taken)
+        QVERIFY2(why.contains(u"did not come from a click on the shop's site (http://127.0.0.1:8080)"_s),
+            qPrintable(why));
+    // Without a shop's site nothing is taken.
+    QVERIFY(!downloadorigin::refusal({}, page, address, clicked).isEmpty());
 }
 
 void TestDownloadedFile::isSalesReport_data()

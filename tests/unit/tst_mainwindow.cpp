@@ -10,6 +10,7 @@
 #include "app/shopchooser.h"
 #include "app/statstab.h"
 #include "app/statusline.h"
+#include "browser/downloadorigin.h"
 #include "browser/panedownloads.h"
 #include "download/downloadlist.h"
 #include "download/downloadrun.h"
@@ -958,18 +959,26 @@ void TestMainWindow::paneDownloadIsTold_data()
     QTest::addColumn<bool>("ok");
     QTest::addColumn<bool>("isReport");
     QTest::addColumn<bool>("withoutAsking");
+    QTest::addColumn<bool>("fromShop");
     QTest::addColumn<bool>("offered");
     QTest::addColumn<QString>("says");
-    QTest::newRow("a file saved") << true << true << false << false << false << u"Saved notes.csv in "_s;
-    QTest::newRow("a download that failed")
-        << true << false << false << false << false << u"notes.csv was not saved: the disk is full."_s;
-    QTest::newRow("a sales report") << true << true << true << false << true
+    QTest::newRow("a file saved") << true << true << false << false << true << false
+                                  << u"Saved notes.csv in "_s;
+    QTest::newRow("a download that failed") << true << false << false << false << true << false
+                                            << u"notes.csv was not saved: the disk is full."_s;
+    QTest::newRow("a sales report") << true << true << true << false << true << true
                                     << u"It is a sales report: import"_s;
     // The stand-in history answers each file with its line.
     QTest::newRow("a sales report imported without asking")
-        << true << true << true << true << false << u"notes.csv: "_s;
+        << true << true << true << true << true << false << u"notes.csv: "_s;
+    // Only the shop's own report goes in unasked.
+    QTest::newRow("a sales report from elsewhere is asked for")
+        << true << true << true << true << false << true << u"It is a sales report: import"_s;
     QTest::newRow("a sales report, the history off")
-        << false << true << true << false << false << u"the history is off for this run"_s;
+        << false << true << true << false << true << false << u"the history is off for this run"_s;
+    QTest::newRow("a download refused") << true << false << false << false << false << false
+                                        << u"The download of http://127.0.0.1:2/a.sh was refused: it did not "
+                                           "come from a click on the shop's site"_s;
 }
 
 void TestMainWindow::paneDownloadIsTold()
@@ -978,6 +987,7 @@ void TestMainWindow::paneDownloadIsTold()
     QFETCH(bool, ok);
     QFETCH(bool, isReport);
     QFETCH(bool, withoutAsking);
+    QFETCH(bool, fromShop);
     QFETCH(bool, offered);
     QFETCH(QString, says);
     QTemporaryDir dir;
@@ -996,6 +1006,13 @@ void TestMainWindow::paneDownloadIsTold()
     if (ok)
         QVERIFY(copyReport(isReport, d.path));
     d.errorString = ok ? QString() : u"the disk is full"_s;
+    d.fromShop = fromShop;
+    if (!ok && !fromShop) {
+        // As PaneDownloads refuses a download of a page's own.
+        d.refused = true;
+        d.address = u"http://127.0.0.1:2/a.sh"_s;
+        d.errorString = downloadorigin::refusal(u"http://127.0.0.1:1"_s, d.address, d.address, false);
+    }
     emit downloads.finished(d);
     QVERIFY(bar->isVisible());
     QVERIFY2(bar->text().contains(says), qPrintable(bar->text()));
@@ -1017,7 +1034,8 @@ void TestMainWindow::importFromTheBar()
     openWithHistory(&store, &downloads);
     DownloadBar::setImportsWithoutAsking(false);
     DownloadBar *bar = m_window->downloadBar();
-    PaneDownload d {true, dir.filePath(u"sales-1.csv"_s), u"http://127.0.0.1:1/sales/report.csv"_s, {}, {}};
+    PaneDownload d {
+        true, dir.filePath(u"sales-1.csv"_s), u"http://127.0.0.1:1/sales/report.csv"_s, {}, {}, false, true};
     for (int i = 1; i <= 4; ++i)
         QVERIFY(copyReport(true, dir.filePath(u"sales-%1.csv"_s.arg(i))));
     emit downloads.finished(d);

@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// A click in a pane as the user makes it: a press and release of the mouse on the widget the view shows
+// the page in. A page's own script's click() is no user's, and a pane download is taken only after one.
+
+#include "browser/webenginebrowser.h"
+
+#include <QPoint>
+#include <QString>
+#include <QTest>
+#include <QVariant>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <memory>
+
+// Clicks the middle of the element of `id` in the page `pane` shows (scrolled into view first). False
+// when the page has no such element or does not answer in time. The view must be shown.
+inline bool clickInPane(WebEngineBrowser &pane, const QString &id, int timeoutMs = 20000)
+{
+    struct Answer
+    {
+        bool in = false;
+        QVariant where;
+    };
+    const auto answer = std::make_shared<Answer>();
+    pane.page()->runJavaScript(
+        QStringLiteral("(function () { var e = document.getElementById('%1'); if (!e) return null;"
+                       " e.scrollIntoView(); var r = e.getBoundingClientRect();"
+                       " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
+            .arg(id),
+        [answer](const QVariant &where) {
+            answer->where = where;
+            answer->in = true;
+        });
+    if (!QTest::qWaitFor([&answer] { return answer->in; }, timeoutMs))
+        return false;
+    const QVariantList xy = answer->where.toList();
+    if (xy.size() != 2)
+        return false;
+    QWidget *target = pane.view()->focusProxy() ? pane.view()->focusProxy() : pane.view();
+    QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(qRound(xy[0].toDouble()), qRound(xy[1].toDouble())));
+    return true;
+}
