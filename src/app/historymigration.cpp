@@ -79,14 +79,22 @@ void HistoryMigration::moveNext()
         [this, index, path = m_moves.at(index).path] {
             bool ok = false;
             QString why;
+            QString note;
             {
                 // Opening the store moves the file; it goes before the answer does.
                 const history::HistoryStore store(path);
                 ok = store.isOpen();
                 why = store.errorString();
+                note = store.moveNote();
             }
             QMetaObject::invokeMethod(
-                this, [this, index, ok, why] { handleMoved(index, ok, why); }, Qt::QueuedConnection);
+                this,
+                [this, index, ok, why, note] {
+                    if (ok && !note.isEmpty())
+                        m_notes.append(note);
+                    handleMoved(index, ok, why);
+                },
+                Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
 }

@@ -47,6 +47,8 @@ public:
     bool isFinished() const { return m_finished; }
     // Why a history could not be moved, by its file; the file is left as it was.
     QHash<QString, QString> failures() const { return m_failures; }
+    // What the moves that succeeded left to say (a disk left nearly full).
+    QStringList notes() const { return m_notes; }
 
 signals:
     void moving(int index);
@@ -59,6 +61,7 @@ private:
 
     QList<HistoryMove> m_moves;
     QHash<QString, QString> m_failures;
+    QStringList m_notes;
     QThread m_thread;
     QObject *m_worker = nullptr; // lives on m_thread
     int m_next = 0;
@@ -79,6 +82,7 @@ public:
     void start();
     bool isDone() const { return m_done; }
     QHash<QString, QString> failures() const { return m_migration.failures(); }
+    QStringList notes() const { return m_migration.notes(); }
 
     QLabel *heading() const { return m_heading; }
     QLabel *elapsedLabel() const { return m_elapsed; }

@@ -5,6 +5,7 @@
 #include "browser/webengineenvironment.h"
 #include "cli/commandline.h"
 #include "cli/console.h"
+#include "cli/historyopen.h"
 #include "cli/importrun.h"
 #include "cli/reportline.h"
 #include "cli/salesrun.h"
@@ -83,6 +84,10 @@ int main(int argc, char **argv)
             return 2;
         }
     }
+    // On the command line, the way to another history is --history; the window has none.
+    if (cl.mode == CommandLine::Mode::Import || cl.mode == CommandLine::Mode::Sales
+        || cl.mode == CommandLine::Mode::Batch)
+        historyopen::adviseHistoryOption();
     switch (cl.mode) {
     case CommandLine::Mode::Import: {
         QCoreApplication app(argc, argv);

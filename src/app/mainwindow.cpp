@@ -180,6 +180,8 @@ void MainWindow::setPaneDownloads(PaneDownloads *downloads)
                 || (pane == self->m_panes.WebBrowser2 && self->m_download->isRunning()));
     });
     connect(downloads, &PaneDownloads::finished, m_reports, &DownloadedReports::handleDownload);
+    // Only the shop's own site may give the panes a file.
+    downloads->setSiteRoot(m_siteRoot);
     m_paneDownloads = downloads;
 }
 
@@ -387,4 +389,6 @@ void MainWindow::setSiteRoot(const QString &siteRoot)
     m_editsTab->setSiteRoot(siteRoot);
     m_status->setSiteRoot(siteRoot);
     m_shopSwitch->setSiteRoot(siteRoot);
+    if (m_paneDownloads)
+        m_paneDownloads->setSiteRoot(siteRoot);
 }

@@ -4,6 +4,7 @@
 #include "app/demo.h"
 #include "app/historymigration.h"
 #include "app/mainwindow.h"
+#include "app/messagebox.h"
 #include "app/shopsession.h"
 #include "browser/browserprofile.h"
 #include "browser/panedownloads.h"
@@ -44,9 +45,10 @@ ShopSession::Files shopFilesOf(const CommandLine &cl)
 
 // A history of an older layout is moved before the window opens, on a thread of its own, with a small
 // window saying whose and for how long. The histories that could not be moved, with why: they are off
-// for this run. Nothing when the program was asked to end meanwhile (`rc` says how).
+// for this run, and in `notes` what the moves that succeeded left to say. Nothing when the program was
+// asked to end meanwhile (`rc` says how).
 std::optional<QHash<QString, QString>> moveOlderHistories(
-    const shops::ShopList &list, const ShopSession::Files &files, int &rc)
+    const shops::ShopList &list, const ShopSession::Files &files, int &rc, QStringList &notes)
 {
     const QList<HistoryMove> moves
         = historiesToMove(list.shops(), [&files](const shops::Shop &shop) { return files(shop).history; });
@@ -59,6 +61,7 @@ std::optional<QHash<QString, QString>> moveOlderHistories(
     rc = migration.isDone() ? 0 : QApplication::exec();
     if (!migration.isDone())
         return std::nullopt; // the history is as it was, or moved
+    notes = migration.notes();
     return migration.failures();
 }
 
@@ -83,7 +86,8 @@ int runWindow(CommandLine cl, shops::ShopList *userShops, QString firstSiteRoot)
         files = shopFilesOf(cl);
     }
     int rc = 0;
-    const std::optional<QHash<QString, QString>> heldBack = moveOlderHistories(*list, files, rc);
+    QStringList notes;
+    const std::optional<QHash<QString, QString>> heldBack = moveOlderHistories(*list, files, rc, notes);
     if (!heldBack)
         return rc;
     // The panes go before the session, which deletes the profile after them.
@@ -123,6 +127,8 @@ int runWindow(CommandLine cl, shops::ShopList *userShops, QString firstSiteRoot)
         demo->setUp(window);
     window.openMaximized();
     window.startUp();
+    for (const QString &note : std::as_const(notes))
+        openMessage(&window, note, QMessageBox::Information);
     return QApplication::exec();
 }
 

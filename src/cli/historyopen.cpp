@@ -24,6 +24,11 @@ QString durationText(qint64 ms)
 
 } // namespace
 
+void adviseHistoryOption()
+{
+    history::setAnotherFileAdvice(u"name another history file with --history"_s);
+}
+
 std::unique_ptr<history::HistoryStore> openAt(const QString &path, bool moving)
 {
     if (moving)
@@ -38,6 +43,8 @@ std::unique_ptr<history::HistoryStore> openAt(const QString &path, bool moving)
             (store->isOpen() ? u"tallywick: the history has its new layout (moved in %1)\n"_s
                              : u"tallywick: the history could not be moved (after %1)\n"_s)
                 .arg(durationText(clock.elapsed())));
+    if (!store->moveNote().isEmpty())
+        console::print(stderr, u"tallywick: %1\n"_s.arg(reportText(store->moveNote())));
     return store;
 }
 

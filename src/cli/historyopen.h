@@ -9,6 +9,10 @@
 // The history a run of the command line keeps its scans and sales in.
 namespace historyopen {
 
+// The history's words end with the command line's way to another file, --history. Called once, before a
+// run of the command line opens a history.
+void adviseHistoryOption();
+
 // Opens the history at `path`. A history of an older layout (`moving`) is moved as it opens, which
 // takes minutes for years of scans: standard error says so before, and how long it took after.
 std::unique_ptr<history::HistoryStore> openAt(const QString &path, bool moving);

@@ -4,6 +4,7 @@
 // origin, is refused with the address; a name that is taken by the end is kept and the download gets the
 // next; a download that fails says so; no partial file stays.
 
+#include "browser/browserprofile.h"
 #include "browser/panedownloads.h"
 #include "browser/webenginebrowser.h"
 #include "e2esupport.h"
@@ -67,7 +68,7 @@ void TestPaneDownloads::initTestCase()
     QVERIFY2(m_market->listen(0), qPrintable(m_market->errorString()));
     m_root = m_market->siteRootText();
     m_otherRoot = u"http://localhost:%1"_s.arg(m_market->port());
-    m_profile = createPersistentProfile(m_dir.filePath(u"profile"_s));
+    m_profile = createBrowserProfile(ProfilePlace::in(m_dir.filePath(u"profile"_s)));
     m_pane = std::make_unique<WebEngineBrowser>(m_profile);
     m_pane->view()->resize(1000, 700);
     m_pane->view()->show();

@@ -190,25 +190,54 @@ Fingerprint Fingerprinter::of(const StatsTable::Row &row, bool isPrivate)
         row[StatsTable::Views], isPrivate);
 }
 
+namespace {
+
+constexpr int kCountColumns[]
+    = {StatsTable::Sales, StatsTable::Comments, StatsTable::Favourtings, StatsTable::Views};
+
+// One count cell's text, as leadingCount() makes of it; none, with why, beyond what the history holds.
+std::optional<qint64> countOfText(QStringView cell, int column, QString *why)
+{
+    const double value = text::leadingNumber(cell);
+    // Beyond this, a count would not read back as written.
+    if (!(std::fabs(value) <= double(kMaxCount))) {
+        *why = u"the %1 count \"%2\" is more than the history can hold (at most %3)"_s
+                   .arg(StatsTable::headerText(column), cell.left(40))
+                   .arg(kMaxCount);
+        return std::nullopt;
+    }
+    // Within these bounds, the nearest whole number.
+    return qint64(std::nearbyint(value));
+}
+
+} // namespace
+
 std::optional<Counts> countsOf(
     QStringView sales, QStringView comments, QStringView favourites, QStringView views, QString *why)
 {
-    static constexpr int kColumns[]
-        = {StatsTable::Sales, StatsTable::Comments, StatsTable::Favourtings, StatsTable::Views};
     const QStringView cells[] = {sales, comments, favourites, views};
     qint64 values[4] = {};
     for (int k = 0; k < 4; ++k) {
-        const QStringView cell = cells[k];
-        const double value = text::leadingNumber(cell);
-        // Beyond this, a count would not read back as written.
-        if (!(std::fabs(value) <= double(kMaxCount))) {
-            *why = u"the %1 count \"%2\" is more than the history can hold (at most %3)"_s
-                       .arg(StatsTable::headerText(kColumns[k]), cell.left(40))
-                       .arg(kMaxCount);
+        const std::optional<qint64> n = countOfText(cells[k], kCountColumns[k], why);
+        if (!n)
             return std::nullopt;
-        }
-        // What leadingCount() makes of it: within these bounds, the nearest whole number.
-        values[k] = qint64(std::nearbyint(value));
+        values[k] = *n;
+    }
+    return Counts {values[0], values[1], values[2], values[3]};
+}
+
+std::optional<Counts> countsOf(const StatsTable::Rows &rows, qsizetype row, QString *why)
+{
+    qint64 values[4] = {};
+    QString scratch;
+    for (int k = 0; k < 4; ++k) {
+        // A packed number is never beyond what the history holds; a cell kept as text is read as text.
+        std::optional<qint64> n = rows.count(row, kCountColumns[k]);
+        if (!n)
+            n = countOfText(rows.cellView(row, kCountColumns[k], scratch), kCountColumns[k], why);
+        if (!n)
+            return std::nullopt;
+        values[k] = *n;
     }
     return Counts {values[0], values[1], values[2], values[3]};
 }

@@ -58,6 +58,8 @@ private:
 };
 
 // The counts of a row, or why the history cannot hold one of them.
+// The counts of row `row` as the rows keep them as numbers; a cell kept as text is read as text.
+std::optional<Counts> countsOf(const StatsTable::Rows &rows, qsizetype row, QString *why);
 std::optional<Counts> countsOf(const StatsTable::Row &row, QString *why);
 std::optional<Counts> countsOf(
     QStringView sales, QStringView comments, QStringView favourites, QStringView views, QString *why);

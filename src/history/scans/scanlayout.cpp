@@ -487,7 +487,6 @@ bool ScanWriter::add(const StatsTable::Row &row, bool isPrivate, const save::Cou
     qint64 id = same ? same->id : 0;
     if (!same) {
         id = m_nextId++;
-        ++m_new;
         if (!m_writer.add(row, id, m_position, isPrivate, counts, workId, fingerprint)) {
             m_error = m_writer.error();
             return false;

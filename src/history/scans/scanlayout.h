@@ -101,7 +101,6 @@ public:
     // Writes the list.
     bool finish();
     QSqlError error() const { return m_error; }
-    qsizetype newReadings() const { return m_new; }
     ScanState takeState() { return std::move(m_state); }
 
 private:
@@ -115,7 +114,6 @@ private:
     WorkListEncoder m_list;
     qint64 m_nextId = 0;
     qsizetype m_position = 0;
-    qsizetype m_new = 0;
     QSqlError m_error;
 };
 

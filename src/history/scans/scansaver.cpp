@@ -153,14 +153,12 @@ SaveResult ScanSaver::saveRows(
     // The totals first: a scan whose counts the history cannot hold is not begun. The counts are read
     // again as the rows go in rather than kept: on a large scan they would be megabytes at the peak.
     ScanTotals totals;
-    QString scratch[5]; // the cells read as views, without a row made of them
+    QString scratch; // the availability read as a view, without a row made of it
     for (qsizetype i = 0; i < rows.size(); ++i) {
         QString why;
-        const std::optional<Counts> c = countsOf(rows.cellView(i, StatsTable::Sales, scratch[0]),
-            rows.cellView(i, StatsTable::Comments, scratch[1]),
-            rows.cellView(i, StatsTable::Favourtings, scratch[2]),
-            rows.cellView(i, StatsTable::Views, scratch[3]), &why);
-        if (!c || !totals.add(isNotPublic(rows.cellView(i, StatsTable::Saleable, scratch[4])), *c, &why))
+        // The counts as the rows keep them, as numbers: no cell's text is parsed back.
+        const std::optional<Counts> c = countsOf(rows, i, &why);
+        if (!c || !totals.add(isNotPublic(rows.cellView(i, StatsTable::Saleable, scratch)), *c, &why))
             return saveFailure(
                 u"work %1 (%2): %3"_s.arg(i + 1).arg(rows.cell(i, StatsTable::Item), why), StoreFault::Other);
     }
@@ -181,7 +179,7 @@ SaveResult ScanSaver::saveRows(
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const StatsTable::Row &r = rows.at(i);
         QString why;
-        const std::optional<Counts> c = countsOf(r, &why); // read above: it reads the same now
+        const std::optional<Counts> c = countsOf(rows, i, &why); // read above: it reads the same now
         if (!c)
             return saveFailure(
                 u"work %1 (%2): %3"_s.arg(i + 1).arg(r[StatsTable::Item], why), StoreFault::Other);

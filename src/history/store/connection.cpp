@@ -67,10 +67,7 @@ void StoreConnection::open()
         return;
     }
     if (!QDir().mkpath(info.absolutePath())) {
-        m_errorString
-            = u"The history is off: the folder %1 cannot be created. Scans and exports work as before; "
-              "check the folder's permissions, or name another history file with --history."_s.arg(
-                  info.absolutePath());
+        m_errorString = folderFaultMessage(info.absolutePath());
         return;
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_name);

@@ -39,10 +39,40 @@ QSqlError damaged(const QString &why)
     return QSqlError(QString(), why, QSqlError::StatementError, u"11"_s);
 }
 
+namespace {
+
+QString &anotherFileAdvice()
+{
+    static QString advice;
+    return advice;
+}
+
+// "first." or, where the front has a way to another file, "first, <joint> <that way>."
+QString advice(const QString &first, const QString &joint)
+{
+    if (anotherFileAdvice().isEmpty())
+        return first + u'.';
+    return first + joint + anotherFileAdvice() + u'.';
+}
+
+} // namespace
+
+void setAnotherFileAdvice(const QString &advice)
+{
+    anotherFileAdvice() = advice;
+}
+
 QString offMessage()
 {
-    return u" It is left as it is; scans and exports work as before. Move it away, or name another history "
-           "file with --history."_s;
+    return u" It is left as it is; scans and exports work as before. "_s
+        + advice(u"Move it away"_s, u", or "_s);
+}
+
+QString folderFaultMessage(const QString &folder)
+{
+    return u"The history is off: the folder %1 cannot be created. Scans and exports work as before; "_s.arg(
+               folder)
+        + advice(u"check the folder's permissions"_s, u", or "_s);
 }
 
 QString faultMessage(const QString &path, const QString &what, const QSqlError &error)
@@ -55,14 +85,14 @@ QString faultMessage(const QString &path, const QString &what, const QSqlError &
         return u"The history file %1 is not a history database (%2)."_s.arg(path, why) + offMessage();
     case StoreFault::Damaged:
         return u"The history file %1 is damaged (%2)."_s.arg(path, why) + kept
-            + u"Keep a copy of it, and name another history file with --history."_s;
+            + advice(u"Keep a copy of it"_s, u", and "_s);
     case StoreFault::ReadOnly:
         return u"The history file %1 %2: the file, its folder or its disk is read-only (%3)."_s.arg(
                    path, what, why)
-            + kept + u"Make the file and its folder writable, or name another history file with --history."_s;
+            + kept + advice(u"Make the file and its folder writable"_s, u", or "_s);
     case StoreFault::DiskFull:
         return u"The history file %1 %2: the disk is full (%3)."_s.arg(path, what, why) + kept
-            + u"Free some disk space, or name another history file with --history."_s;
+            + advice(u"Free some disk space"_s, u", or "_s);
     case StoreFault::DiskFault:
         return u"The history file %1 %2: the disk refused to read or write it (%3)."_s.arg(path, what, why)
             + kept + u"Check that the disk has room and is still attached, then start again."_s;
@@ -72,8 +102,10 @@ QString faultMessage(const QString &path, const QString &what, const QSqlError &
     case StoreFault::Other:
         break;
     }
+    const QString way = anotherFileAdvice();
     return u"The history file %1 %2: %3."_s.arg(path, what, why) + kept
-        + u"Name another history file with --history if it stays so."_s;
+        + (way.isEmpty() ? u"If it stays so, move the file away."_s
+                         : QString(way.left(1).toUpper() + way.mid(1) + u" if it stays so."_s));
 }
 
 } // namespace history

@@ -29,5 +29,12 @@ QSqlError damaged(const QString &why);
 QString faultMessage(const QString &path, const QString &what, const QSqlError &error);
 // After a file the store refuses to use: it is left as it is.
 QString offMessage();
+// The history's folder cannot be made.
+QString folderFaultMessage(const QString &folder);
+
+// How the person names another history file, where the front has a way ("name another history file
+// with --history" on the command line); the words end with it as a way out. Empty (the window): the
+// words say what to do with the file itself. Set before any store is made.
+void setAnotherFileAdvice(const QString &advice);
 
 } // namespace history
