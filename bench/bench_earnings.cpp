@@ -15,6 +15,7 @@
 #include "earnings/salesreportreader.h"
 #include "earnings/worklinker.h"
 #include "history/historystore.h"
+#include "peakmemory.h"
 #include "session/salesimport.h"
 
 #include <benchmark/benchmark.h>
@@ -266,26 +267,6 @@ void earningsData100kTo10k(benchmark::State &state)
         benchmark::DoNotOptimize(store.earningsData().value.lines.size());
 }
 BENCHMARK(earningsData100kTo10k)->Unit(benchmark::kMillisecond);
-
-// The peak resident memory since the last reset, in MB.
-double peakResidentMb()
-{
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').constFirst().toDouble() / 1024.0;
-    }
-    return -1;
-}
-
-void resetPeakResident()
-{
-    QFile clear(u"/proc/self/clear_refs"_s);
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
 
 enum class Order { Dates, Shuffled, CyclingDates };
 

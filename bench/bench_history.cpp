@@ -13,6 +13,7 @@
 // 150 ms; compare under 50 ms and chart under 100 ms at 1,095 days; a scan adds at most 50 KB when
 // nothing changed, at most 0.5 MB when 10% of 10,000 works did.
 #include "history/historystore.h"
+#include "peakmemory.h"
 #include "text/numberformat.h"
 
 #include <benchmark/benchmark.h>
@@ -153,26 +154,6 @@ void latestReadingPerWork10kBy30(benchmark::State &state)
 BENCHMARK(latestReadingPerWork10kBy30)->Unit(benchmark::kMillisecond);
 
 qint64 g_importMegabytes = 1024;
-
-// The peak resident memory since the last reset, in MB.
-double peakResidentMb()
-{
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').constFirst().toDouble() / 1024.0;
-    }
-    return -1;
-}
-
-void resetPeakResident()
-{
-    QFile clear(u"/proc/self/clear_refs"_s);
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
 
 // An export of the size asked for, as the stats CSV writer writes it, made once.
 QString largeExport(const QTemporaryDir &dir)
