@@ -156,7 +156,7 @@ void StatusLine::followDownloadRun(DownloadRun *run)
 
 QString StatusLine::scanDoneText(qsizetype rows, const ScanSaved &saved)
 {
-    const QString done = u"Done: %1 works in the table."_s.arg(rows);
+    QString done = u"Done: %1 works in the table."_s.arg(rows);
     switch (saved.kind) {
     case ScanSaved::Kind::NotKept:
         break;
