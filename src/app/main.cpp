@@ -71,12 +71,12 @@ int main(int argc, char **argv)
     // Every run is in one shop: its sign-in, its history, its site. The demo has shops of its own.
     shops::ShopList shopList;
     const QString firstSiteRoot = cl.SiteRoot;
+    // No output of the run replaces a file the tool keeps, whatever its options (the demo's too).
+    shops::keepShopFiles(shopList);
+    outputs::KeptFiles::keep(Settings::instance().path(), u"the tool's settings"_s);
+    outputs::KeptFiles::keep(
+        cl.historyPath, u"the history this run keeps"_s, outputs::KeptFile::Kind::Database);
     if (cl.mode != CommandLine::Mode::Demo) {
-        // No output of the run replaces a file the tool keeps, whatever its options.
-        shops::keepShopFiles(shopList);
-        outputs::KeptFiles::keep(Settings::instance().path(), u"the tool's settings"_s);
-        outputs::KeptFiles::keep(
-            cl.historyPath, u"the history this run keeps"_s, outputs::KeptFile::Kind::Database);
         for (const QString &problem : shopList.problems())
             console::print(stderr, u"tallywick: %1\n"_s.arg(problem));
         if (const QString why = applyShop(cl, shopList); !why.isEmpty()) {
