@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The program: chooses the run the command line asks for (the window, the demo, a batch scan or one of
 // the command line's other runs) and hands over to it.
+#include "app/scheduledrun.h"
 #include "app/windowrun.h"
 #include "browser/webengineenvironment.h"
 #include "cli/commandline.h"
 #include "cli/console.h"
+#include "cli/dailyscanrun.h"
 #include "cli/importrun.h"
 #include "cli/reportline.h"
 #include "cli/salesrun.h"
@@ -64,6 +66,10 @@ int main(int argc, char **argv)
         return runAddShop(cl);
     case CommandLine::Mode::ListShops:
         return runListShops();
+    case CommandLine::Mode::DailyScan: {
+        QCoreApplication app(argc, argv);
+        return runDailyScan(cl);
+    }
     default:
         break;
     }
@@ -78,7 +84,9 @@ int main(int argc, char **argv)
             cl.historyPath, u"the history this run keeps"_s, outputs::KeptFile::Kind::Database);
         for (const QString &problem : shopList.problems())
             console::print(stderr, u"tallywick: %1\n"_s.arg(problem));
-        if (const QString why = applyShop(cl, shopList); !why.isEmpty()) {
+        // The daily scan goes through the shops its settings name.
+        const bool oneShop = cl.mode != CommandLine::Mode::Scheduled;
+        if (const QString why = oneShop ? applyShop(cl, shopList) : QString(); !why.isEmpty()) {
             console::print(stderr, u"tallywick: %1\n\n%2"_s.arg(why, cl.usage));
             return 2;
         }
@@ -96,6 +104,7 @@ int main(int argc, char **argv)
         return runSales(cl);
     }
     case CommandLine::Mode::Batch:
+    case CommandLine::Mode::Scheduled:
         // A reader of the table on standard output that stops early (head) makes the write fail
         // with its reason, reported with exit status 1, instead of ending the program without a line.
         std::signal(SIGPIPE, SIG_IGN);
@@ -129,6 +138,8 @@ int main(int argc, char **argv)
 
     if (cl.mode == CommandLine::Mode::Batch)
         return runBatchScan(cl);
+    if (cl.mode == CommandLine::Mode::Scheduled)
+        return runScheduled(cl, shopList);
     const int rc = runWindow(cl, &shopList, firstSiteRoot);
     // The window's profiles are deleted; what they leave, a sign-in just made, reaches the disk yet.
     letDeletedProfilesWrite();
