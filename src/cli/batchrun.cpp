@@ -32,7 +32,8 @@ BatchRun::BatchRun(
     m_table = new StatsTable(this);
     m_scan = new ScanController(browser, m_table, nullptr, this);
     m_scan->setSiteRoot(m_commandLine.SiteRoot);
-    m_scan->setCategory(m_commandLine.scans.value(0, m_commandLine.scan));
+    m_categories = m_commandLine.scans.isEmpty() ? QList<Category> {m_commandLine.scan} : m_commandLine.scans;
+    m_scan->setCategory(m_categories.first());
     m_scan->setIncludePrivate(m_commandLine.includePrivate);
     connect(m_scan, &ScanController::progress, this, [this](qsizetype pages, qsizetype works, qsizetype) {
         if (m_progressLines)
@@ -174,12 +175,12 @@ void BatchRun::handleFinished(const ScanOutcome &outcome)
 
 void BatchRun::next()
 {
-    if (++m_current >= m_commandLine.scans.size()) {
+    if (++m_current >= m_categories.size()) {
         emit exitRequested(0);
         return;
     }
     // The next category on the same pane, once the controller has left the finished scan.
-    m_scan->setCategory(m_commandLine.scans.at(m_current));
+    m_scan->setCategory(m_categories.at(m_current));
     QTimer::singleShot(0, m_scan, &ScanController::start);
 }
 

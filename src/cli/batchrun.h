@@ -51,7 +51,7 @@ private:
     void handleTextsSaved(const DownloadOutcome &outcome);
     void fail(const QString &line);
     void next();
-    bool severalCategories() const { return m_commandLine.scans.size() > 1; }
+    bool severalCategories() const { return m_categories.size() > 1; }
 
     CommandLine m_commandLine;
     ScanSession *m_session = nullptr; // saves the finished scan to the history, if this run keeps one
@@ -59,7 +59,8 @@ private:
     ScanController *m_scan = nullptr;
     DownloadList *m_texts = nullptr;
     DownloadRun *m_download = nullptr;
-    qsizetype m_current = 0; // the category scanned now, in m_commandLine.scans
+    QList<Category> m_categories; // in the order they are scanned
+    qsizetype m_current = 0; // the one scanned now
     bool m_progressLines = true;
     QString m_failure;
 };

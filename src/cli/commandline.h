@@ -38,8 +38,8 @@ struct CommandLine
     QString shopName;
     std::optional<shops::Shop> shop; // the shop this run uses, once applyShop() has found it
     Category scan = Category::Art; // the first category scanned
-    // Mode::Batch: every category the run scans, one after another (--scan all: the four).
-    QList<Category> scans {Category::Art};
+    // Mode::Batch: every category the run scans, one after another (--scan all: the four); empty: `scan`.
+    QList<Category> scans;
     bool includePrivate = false;
     QString exportPath; // empty: no CSV (only with saveTextsFolder)
     QString saveTextsFolder; // with a Writing scan: where the work texts go

@@ -20,11 +20,11 @@ namespace {
 // The first shop has no folder of its own; the settings file cannot keep an empty text in a list.
 const QString kFirstShop = u"/"_s;
 
-// A path as one word of ExecStart=: quoted, with the specifiers' % and the variables' $ doubled.
+// A path as the program of ExecStart=: quoted, with the specifiers' % doubled.
 QString execWord(const QString &path)
 {
     QString quoted = path;
-    quoted.replace(u'\\', u"\\\\"_s).replace(u'"', u"\\\""_s).replace(u'%', u"%%"_s).replace(u'$', u"$$"_s);
+    quoted.replace(u'\\', u"\\\\"_s).replace(u'"', u"\\\""_s).replace(u'%', u"%%"_s);
     return u'"' + quoted + u'"';
 }
 
