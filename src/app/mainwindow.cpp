@@ -2,6 +2,7 @@
 #include "mainwindow.h"
 
 #include "app/accessibility.h"
+#include "app/dailyscandialog.h"
 #include "app/debuggingtab.h"
 #include "app/design.h"
 #include "app/downloadbar.h"
@@ -327,6 +328,11 @@ QMessageBox *MainWindow::showMessage(const QString &text, QMessageBox::Icon icon
 }
 
 // The shops: the chooser in the status bar, and the switch from one shop to another.
+
+void MainWindow::showDailyScan()
+{
+    DailyScanDialog::showFor(this, m_shopSwitch->shops().list);
+}
 
 void MainWindow::setShops(const Shops &shops, const shops::Shop &current)
 {

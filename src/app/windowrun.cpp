@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "windowrun.h"
 
+#include "app/dailyscanwatch.h"
 #include "app/demo.h"
 #include "app/historymigration.h"
 #include "app/mainwindow.h"
@@ -130,6 +131,7 @@ int runWindow(CommandLine cl, shops::ShopList *userShops, QString firstSiteRoot)
         demo->setUp(window);
     window.openMaximized();
     window.startUp();
+    watchDailyScans(window);
     return QApplication::exec();
 }
 
