@@ -37,9 +37,9 @@ struct CommandLine
     // --shop: the shop this run uses; empty: the last shop used. Mode::AddShop: the new shop's name.
     QString shopName;
     std::optional<shops::Shop> shop; // the shop this run uses, once applyShop() has found it
-    Category scan = Category::Art; // the first category scanned
     // Mode::Batch: every category the run scans, one after another (--scan all: the four); empty: `scan`.
     QList<Category> scans;
+    Category scan = Category::Art; // the first category scanned
     bool includePrivate = false;
     QString exportPath; // empty: no CSV (only with saveTextsFolder)
     QString saveTextsFolder; // with a Writing scan: where the work texts go
