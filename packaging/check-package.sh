@@ -22,6 +22,7 @@ for lib in libqt6webenginecore6 libqt6widgets6 libqt6sql6 libqt6sql6-sqlite libs
     grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 dpkg-deb --contents "$deb" | grep -q './usr/share/applications/tallywick.desktop' || fail "no menu entry"
+dpkg-deb --contents "$deb" | grep -q './usr/share/metainfo/tallywick.metainfo.xml' || fail "no AppStream metainfo"
 dpkg-deb --contents "$deb" | grep -q './usr/share/icons/hicolor/scalable/apps/tallywick.svg' || fail "no icon"
 
 dpkg-deb --extract "$deb" "$scratch/root"

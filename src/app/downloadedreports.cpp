@@ -22,6 +22,15 @@ DownloadedReports::DownloadedReports(
         [this](const QStringList &paths) { importReports(paths, {}, true); });
 }
 
+void DownloadedReports::watch(
+    PaneDownloads *downloads, std::function<bool(const QObject *pane)> refuses, const QString &siteRoot)
+{
+    downloads->setRefusal(std::move(refuses));
+    connect(downloads, &PaneDownloads::finished, this, &DownloadedReports::handleDownload);
+    // Only the shop's own site may give the panes a file.
+    downloads->setSiteRoot(siteRoot);
+}
+
 void DownloadedReports::handleDownload(const PaneDownload &download)
 {
     m_status->setText(download.message());

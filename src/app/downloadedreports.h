@@ -5,8 +5,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class DownloadBar;
 class EarningsTab;
+class PaneDownloads;
 class ScanSession;
 class StatusLine;
 struct PaneDownload;
@@ -20,6 +23,11 @@ class DownloadedReports : public QObject
 public:
     DownloadedReports(DownloadBar *bar, ScanSession *session, EarningsTab *earnings, StatusLine *status,
         QObject *parent = nullptr);
+
+    // Hears what `downloads` saves, refused in a pane `refuses` names (one a scan or a run is reading)
+    // and taken only from the shop's site at `siteRoot`.
+    void watch(
+        PaneDownloads *downloads, std::function<bool(const QObject *pane)> refuses, const QString &siteRoot);
 
 public slots:
     void handleDownload(const PaneDownload &download);

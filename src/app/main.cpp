@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: MIT
 // The program: chooses the run the command line asks for (the window, the demo, a batch scan or one of
 // the command line's other runs) and hands over to it.
+#include "app/scheduledrun.h"
 #include "app/windowrun.h"
 #include "browser/webengineenvironment.h"
 #include "cli/commandline.h"
 #include "cli/console.h"
+#include "cli/dailyscanrun.h"
 #include "cli/historyopen.h"
 #include "cli/importrun.h"
 #include "cli/reportline.h"
 #include "cli/salesrun.h"
 #include "cli/shopsrun.h"
-#include "outputs/keptfiles.h"
-#include "settings/settings.h"
 #include "shops/keptshopfiles.h"
 #include "shops/shoplist.h"
 #include "version.h"
@@ -65,6 +65,10 @@ int main(int argc, char **argv)
         return runAddShop(cl);
     case CommandLine::Mode::ListShops:
         return runListShops();
+    case CommandLine::Mode::DailyScan: {
+        QCoreApplication app(argc, argv);
+        return runDailyScan(cl);
+    }
     default:
         break;
     }
@@ -72,14 +76,13 @@ int main(int argc, char **argv)
     shops::ShopList shopList;
     const QString firstSiteRoot = cl.SiteRoot;
     // No output of the run replaces a file the tool keeps, whatever its options (the demo's too).
-    shops::keepShopFiles(shopList);
-    outputs::KeptFiles::keep(Settings::instance().path(), u"the tool's settings"_s);
-    outputs::KeptFiles::keep(
-        cl.historyPath, u"the history this run keeps"_s, outputs::KeptFile::Kind::Database);
+    shops::keepToolFiles(shopList, cl.historyPath);
     if (cl.mode != CommandLine::Mode::Demo) {
         for (const QString &problem : shopList.problems())
             console::print(stderr, u"tallywick: %1\n"_s.arg(problem));
-        if (const QString why = applyShop(cl, shopList); !why.isEmpty()) {
+        // The daily scan goes through the shops its settings name.
+        const bool oneShop = cl.mode != CommandLine::Mode::Scheduled;
+        if (const QString why = oneShop ? applyShop(cl, shopList) : QString(); !why.isEmpty()) {
             console::print(stderr, u"tallywick: %1\n\n%2"_s.arg(why, cl.usage));
             return 2;
         }
@@ -101,6 +104,7 @@ int main(int argc, char **argv)
         return runSales(cl);
     }
     case CommandLine::Mode::Batch:
+    case CommandLine::Mode::Scheduled:
         // A reader of the table on standard output that stops early (head) makes the write fail
         // with its reason, reported with exit status 1, instead of ending the program without a line.
         std::signal(SIGPIPE, SIG_IGN);
@@ -134,6 +138,8 @@ int main(int argc, char **argv)
 
     if (cl.mode == CommandLine::Mode::Batch)
         return runBatchScan(cl);
+    if (cl.mode == CommandLine::Mode::Scheduled)
+        return runScheduled(cl, shopList);
     const int rc = runWindow(cl, &shopList, firstSiteRoot);
     // The window's profiles are deleted; what they leave, a sign-in just made, reaches the disk yet.
     letDeletedProfilesWrite();

@@ -2,6 +2,7 @@
 #include "mainwindow.h"
 
 #include "app/accessibility.h"
+#include "app/dailyscandialog.h"
 #include "app/debuggingtab.h"
 #include "app/design.h"
 #include "app/downloadbar.h"
@@ -152,8 +153,9 @@ void MainWindow::wireTabs()
             u"The listing page was not opened: "_s);
     });
     connect(m_editsTab, &EditsTab::opened, this, [this] { showTab(m_editsTab); });
-    connect(m_editsTab, &EditsTab::problem, this, [this](const QString &text) { showMessage(text); });
-    connect(m_downloadTab, &DownloadTab::problem, this, [this](const QString &text) { showMessage(text); });
+    const auto warn = [this](const QString &text) { showMessage(text); };
+    connect(m_editsTab, &EditsTab::problem, this, warn);
+    connect(m_downloadTab, &DownloadTab::problem, this, warn);
     connect(m_download, &DownloadRun::runningChanged, this, &MainWindow::handleDownloadRunning);
     connect(m_download, &DownloadRun::finished, this, [this](const DownloadOutcome &outcome) {
         const bool allWell = outcome.kind == DownloadOutcome::Done && outcome.notSaved() == 0;
@@ -174,14 +176,12 @@ void MainWindow::wireTabs()
 void MainWindow::setPaneDownloads(PaneDownloads *downloads)
 {
     // The downloads may outlive the window: without it, nothing of it is reading a pane.
-    downloads->setRefusal([self = QPointer<MainWindow>(this)](const QObject *pane) {
+    const auto readsPane = [self = QPointer<MainWindow>(this)](const QObject *pane) {
         return self && pane
             && ((pane == self->m_panes.WebBrowser1 && self->m_scan->Scanning())
                 || (pane == self->m_panes.WebBrowser2 && self->m_download->isRunning()));
-    });
-    connect(downloads, &PaneDownloads::finished, m_reports, &DownloadedReports::handleDownload);
-    // Only the shop's own site may give the panes a file.
-    downloads->setSiteRoot(m_siteRoot);
+    };
+    m_reports->watch(downloads, readsPane, m_siteRoot);
     m_paneDownloads = downloads;
 }
 
@@ -329,6 +329,11 @@ QMessageBox *MainWindow::showMessage(const QString &text, QMessageBox::Icon icon
 }
 
 // The shops: the chooser in the status bar, and the switch from one shop to another.
+
+void MainWindow::showDailyScan()
+{
+    DailyScanDialog::showFor(this, m_shopSwitch->shops().list);
+}
 
 void MainWindow::setShops(const Shops &shops, const shops::Shop &current)
 {

@@ -116,6 +116,10 @@ public:
     ShopChooser *shopChooser() const { return m_shopSwitch->chooser(); }
     QString siteRoot() const { return m_siteRoot; }
 
+public slots:
+    // The "Daily scan" dialog (the shop menu's "Daily scan...", the History tab's).
+    void showDailyScan();
+
 signals:
     // The window shows another shop.
     void shopChanged(const shops::Shop &shop);

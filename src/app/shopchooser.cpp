@@ -2,6 +2,7 @@
 #include "shopchooser.h"
 
 #include "app/accessibility.h"
+#include "app/dailyscandialog.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -82,6 +83,8 @@ void ShopChooser::fillMenu()
     m_menu->addSeparator();
     m_menu->addAction(u"New shop..."_s, this, &ShopChooser::newShop);
     m_menu->addAction(u"Rename..."_s, this, &ShopChooser::renameShop);
+    m_menu->addSeparator();
+    m_menu->addAction(u"Daily scan..."_s, this, &ShopChooser::showDailyScan);
 }
 
 void ShopChooser::newShop()
@@ -102,6 +105,11 @@ void ShopChooser::newShop()
             }
             emit self->chosen(added.shop);
         });
+}
+
+void ShopChooser::showDailyScan()
+{
+    DailyScanDialog::showFor(window(), m_list);
 }
 
 void ShopChooser::renameShop()

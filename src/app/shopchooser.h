@@ -52,6 +52,8 @@ public:
 public slots:
     void newShop();
     void renameShop();
+    // The "Daily scan" dialog, over the window.
+    void showDailyScan();
 
 signals:
     // Asks the window to show `shop` (another one, or one just made).

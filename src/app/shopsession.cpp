@@ -24,13 +24,33 @@ ShopSession::ShopSession(Files files, QObject *parent)
 
 ShopSession::~ShopSession()
 {
-    // Only a clean deletion of a profile writes its last cookies.
+    // Only a clean deletion of a profile writes its last cookies; then another program may have it.
     qDeleteAll(m_profiles);
+    m_locks.clear();
+}
+
+QString ShopSession::profileBusy(const shops::Shop &shop)
+{
+    std::unique_ptr<shops::ProfileLock> &lock = m_locks[shop.folder];
+    if (!lock)
+        lock = std::make_unique<shops::ProfileLock>(m_files(shop).profileStorage);
+    if (lock->tryLock())
+        return {};
+    return u"the daily scan is reading through the shop \"%1\" now (process %2)"_s.arg(shop.name).arg(
+        lock->holder());
+}
+
+bool ShopSession::waitForProfile(const shops::Shop &shop, int msecs)
+{
+    if (profileBusy(shop).isEmpty())
+        return true;
+    return m_locks[shop.folder]->waitFor(msecs);
 }
 
 history::HistoryStore *ShopSession::open(const shops::Shop &shop)
 {
     const ShopFiles files = m_files(shop);
+    profileBusy(shop);
     // A shop's profile stays for the rest of the run once made: a sign-in without "Remember me" holds
     // until the tool is closed, as in any browser, however often the shops are switched.
     QWebEngineProfile *&profile = m_profiles[shop.folder];

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "shops/profilelock.h"
 #include "shops/shoplist.h"
 
 #include <QHash>
@@ -10,6 +11,7 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -60,6 +62,13 @@ public:
     // The history file of the shop opened last for this run; empty when the run keeps none.
     QString historyPath() const { return m_historyPath; }
 
+    // Takes the lock of the shop's profile for the rest of the session, if it is free. Empty when the
+    // session holds it; otherwise what holds it, in words for the person.
+    QString profileBusy(const shops::Shop &shop);
+    // Waits until the shop's profile is free and takes it (before the window shows; a daily scan ends
+    // within minutes). False when it is still held after `msecs`.
+    bool waitForProfile(const shops::Shop &shop, int msecs);
+
     QWebEngineProfile *profile() const { return m_profile; }
     history::HistoryStore *history() const { return m_history.get(); }
     const shops::Shop &shop() const { return m_shop; }
@@ -69,6 +78,8 @@ private:
     shops::Shop m_shop;
     QWebEngineProfile *m_profile = nullptr;
     QHash<QString, QWebEngineProfile *> m_profiles; // by the shop's folder
+    // The locks of the profiles the session reads through, by the shop's folder: held until it goes.
+    std::map<QString, std::unique_ptr<shops::ProfileLock>> m_locks;
     std::unique_ptr<history::HistoryStore> m_history;
     std::vector<std::unique_ptr<history::HistoryStore>> m_retired; // until the window has let them go
     QList<QPointer<WebEngineBrowser>> m_panes;

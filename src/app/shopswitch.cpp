@@ -50,9 +50,10 @@ std::optional<ShopSwitch::Opened> ShopSwitch::open(const shops::Shop &shop, cons
 {
     if (!m_shops.open || shop.folder == m_current.folder)
         return std::nullopt;
-    if (!busyWith.isEmpty()) {
+    const QString busy = busyWith.isEmpty() && m_shops.profileBusy ? m_shops.profileBusy(shop) : busyWith;
+    if (!busy.isEmpty()) {
         m_show(u"The window stays in the shop \"%1\": %2. Choose \"%3\" again when that has "
-               "finished."_s.arg(m_current.name, busyWith, shop.name),
+               "finished."_s.arg(m_current.name, busy, shop.name),
             QMessageBox::Information);
         return std::nullopt;
     }

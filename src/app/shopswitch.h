@@ -42,6 +42,9 @@ public:
         QString firstSiteRoot;
         // Why the shop opened last has no history though the run keeps one; empty otherwise.
         std::function<HistoryOff()> historyOff = {};
+        // What keeps the window out of a shop's profile (another program reads through it); empty when
+        // it is free, and then the window holds it.
+        std::function<QString(const shops::Shop &shop)> profileBusy = {};
     };
     // A shop the window goes into: its history, or why it has none, and its site.
     struct Opened

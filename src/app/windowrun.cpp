@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "windowrun.h"
 
+#include "app/dailyscanwatch.h"
 #include "app/demo.h"
 #include "app/historymigration.h"
 #include "app/mainwindow.h"
@@ -93,6 +94,12 @@ int runWindow(CommandLine cl, shops::ShopList *userShops, QString firstSiteRoot)
     // The panes go before the session, which deletes the profile after them.
     ShopSession session(files);
     session.setHeldBack(*heldBack);
+    // A daily scan reading through the shop's profile has it to itself until it is done.
+    if (const QString busy = session.profileBusy(*cl.shop); !busy.isEmpty()) {
+        console::print(stderr, u"tallywick: %1; the window opens once it is done\n"_s.arg(busy));
+        if (!session.waitForProfile(*cl.shop, 30 * 60 * 1000))
+            return 1;
+    }
     history::HistoryStore *store = session.open(*cl.shop);
     WebEngineBrowser WebBrowser1(session.profile());
     WebEngineBrowser WebBrowser2(session.profile());
@@ -114,7 +121,8 @@ int runWindow(CommandLine cl, shops::ShopList *userShops, QString firstSiteRoot)
                         firstSiteRoot,
                         [&session] {
                             return MainWindow::HistoryOff {session.historyPath(), session.historyOff()};
-                        }},
+                        },
+                        [&session](const shops::Shop &shop) { return session.profileBusy(shop); }},
         *cl.shop);
     // A window opened in a shop by --shop has used it last: it opens next time too.
     if (list->lastUsed().folder != cl.shop->folder) {
@@ -129,6 +137,7 @@ int runWindow(CommandLine cl, shops::ShopList *userShops, QString firstSiteRoot)
     window.startUp();
     for (const QString &note : std::as_const(notes))
         openMessage(&window, note, QMessageBox::Information);
+    watchDailyScans(window);
     return QApplication::exec();
 }
 

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstdio>
@@ -31,10 +32,12 @@ BatchRun::BatchRun(
     m_table = new StatsTable(this);
     m_scan = new ScanController(browser, m_table, nullptr, this);
     m_scan->setSiteRoot(m_commandLine.SiteRoot);
-    m_scan->setCategory(m_commandLine.scan);
+    m_categories = m_commandLine.scans.isEmpty() ? QList<Category> {m_commandLine.scan} : m_commandLine.scans;
+    m_scan->setCategory(m_categories.first());
     m_scan->setIncludePrivate(m_commandLine.includePrivate);
-    connect(m_scan, &ScanController::progress, this, [](qsizetype pages, qsizetype works, qsizetype) {
-        console::printLine(u"page %1: %2 works"_s.arg(pages).arg(works));
+    connect(m_scan, &ScanController::progress, this, [this](qsizetype pages, qsizetype works, qsizetype) {
+        if (m_progressLines)
+            console::printLine(u"page %1: %2 works"_s.arg(pages).arg(works));
     });
     connect(m_scan, &ScanController::finished, this, &BatchRun::handleFinished);
 
@@ -109,15 +112,17 @@ bool BatchRun::writeChanges(const ScanSaved &saved)
         fail(u"tallywick: no changes written: "_s + changes.errorString);
         return false;
     }
+    const QString path
+        = pathForCategory(m_commandLine.changesPath, saved.result.scan.category, severalCategories());
     history::ChangesCsvWriter writer;
-    if (!writer.write(changes.rows, m_commandLine.changesPath)) {
+    if (!writer.write(changes.rows, path)) {
         fail(u"tallywick: could not write %1: %2; choose another file or folder"_s.arg(
-            reportText(m_commandLine.changesPath), reportText(writer.errorString())));
+            reportText(path), reportText(writer.errorString())));
         return false;
     }
     console::printLine(u"wrote the changes of %1 works since scan %2 to %3"_s.arg(changes.rows.size())
                            .arg(changes.earlier.number)
-                           .arg(reportText(m_commandLine.changesPath)));
+                           .arg(reportText(path)));
     return true;
 }
 
@@ -129,8 +134,9 @@ void BatchRun::handleFinished(const ScanOutcome &outcome)
         return;
     }
     const ScanSaved saved = m_session->saveScan(outcome);
+    emit scanDone(outcome.category, saved, m_table->rows());
     // The scan itself went well: a history that is off is said, not counted as a failure.
-    if (saved.kind != ScanSaved::Kind::NotKept)
+    if (saved.kind != ScanSaved::Kind::NotKept && m_progressLines)
         console::printLine(saved.ok()
                 ? saved.result.message()
                 : u"tallywick: not saved to history: "_s + reportText(saved.result.errorString));
@@ -149,14 +155,14 @@ void BatchRun::handleFinished(const ScanOutcome &outcome)
         std::fflush(stdout);
         console::printLine(u"wrote %1 works to standard output"_s.arg(m_table->rows()));
     } else if (!m_commandLine.exportPath.isEmpty()) {
+        const QString path = pathForCategory(m_commandLine.exportPath, outcome.category, severalCategories());
         CsvWriter writer;
-        if (!writer.write(*m_table, m_commandLine.exportPath)) {
+        if (!writer.write(*m_table, path)) {
             fail(u"tallywick: could not write %1: %2; choose another file or folder"_s.arg(
-                reportText(m_commandLine.exportPath), reportText(writer.errorString())));
+                reportText(path), reportText(writer.errorString())));
             return;
         }
-        console::printLine(
-            u"wrote %1 works to %2"_s.arg(m_table->rows()).arg(reportText(m_commandLine.exportPath)));
+        console::printLine(u"wrote %1 works to %2"_s.arg(m_table->rows()).arg(reportText(path)));
     }
     if (!m_commandLine.changesPath.isEmpty() && !writeChanges(saved))
         return;
@@ -164,7 +170,18 @@ void BatchRun::handleFinished(const ScanOutcome &outcome)
         saveTexts();
         return;
     }
-    emit exitRequested(0);
+    next();
+}
+
+void BatchRun::next()
+{
+    if (++m_current >= m_categories.size()) {
+        emit exitRequested(0);
+        return;
+    }
+    // The next category on the same pane, once the controller has left the finished scan.
+    m_scan->setCategory(m_categories.at(m_current));
+    QTimer::singleShot(0, m_scan, &ScanController::start);
 }
 
 void BatchRun::saveTexts()
@@ -194,11 +211,12 @@ void BatchRun::handleTextsSaved(const DownloadOutcome &outcome)
         return;
     }
     console::printLine(u"saved %1 texts in %2"_s.arg(outcome.saved).arg(reportText(outcome.folder)));
-    emit exitRequested(0);
+    next();
 }
 
 void BatchRun::fail(const QString &line)
 {
+    m_failure = line;
     console::printLine(line);
     emit exitRequested(1);
 }

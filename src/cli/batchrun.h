@@ -4,6 +4,7 @@
 #include "cli/commandline.h"
 #include "history/historystore.h"
 #include "scan/statstable.h"
+#include "session/scansession.h"
 
 #include <QObject>
 
@@ -11,16 +12,15 @@ class Browser;
 class DownloadList;
 class DownloadRun;
 class ScanController;
-class ScanSession;
-struct ScanSaved;
 struct DownloadOutcome;
 struct ScanOutcome;
 struct ScanStop;
 
-// One unattended scan: the same controller and finishing pass as the window, progress on standard
-// error, the table written as CSV at the end and, when asked, the text of every work saved as the
-// window's download run saves it; the scan is saved to the history as the window saves it. Ends with
-// exitRequested(code): 0 done, 1 failed.
+// One unattended scan of each category the command line names, one after another on the same pane: the
+// same controller and finishing pass as the window, progress on standard error, the table written as CSV
+// at the end of each and, when asked, the text of every work saved as the window's download run saves
+// it; each scan is saved to the history as the window saves it. A stop ends the run; the scans saved
+// before it stay. Ends with exitRequested(code): 0 done, 1 failed.
 class BatchRun : public QObject
 {
     Q_OBJECT
@@ -30,11 +30,18 @@ public:
         QObject *parent = nullptr);
 
     void start();
+    // Off: no line per page and none per scan saved (the daily scan says one line a scan itself).
+    void setProgressLines(bool on) { m_progressLines = on; }
+    ScanSession *session() const { return m_session; }
+    // The line that said why the run failed; empty while it has not.
+    QString failure() const { return m_failure; }
 
     // The one line that says what went wrong and what to do (for a stop of the scan).
     static QString stopLine(const ScanStop &stop);
 
 signals:
+    // A scan read every page; `saved` says what became of it in the history.
+    void scanDone(Category category, const ScanSaved &saved, qsizetype works);
     void exitRequested(int code);
 
 private:
@@ -43,6 +50,8 @@ private:
     void saveTexts();
     void handleTextsSaved(const DownloadOutcome &outcome);
     void fail(const QString &line);
+    void next();
+    bool severalCategories() const { return m_categories.size() > 1; }
 
     CommandLine m_commandLine;
     ScanSession *m_session = nullptr; // saves the finished scan to the history, if this run keeps one
@@ -50,4 +59,8 @@ private:
     ScanController *m_scan = nullptr;
     DownloadList *m_texts = nullptr;
     DownloadRun *m_download = nullptr;
+    QList<Category> m_categories; // in the order they are scanned
+    qsizetype m_current = 0; // the one scanned now
+    bool m_progressLines = true;
+    QString m_failure;
 };

@@ -55,6 +55,19 @@ QString exportTargetProblem(const QString &path)
     return {};
 }
 
+QString pathForCategory(const QString &path, Category category, bool severalCategories)
+{
+    if (!severalCategories || path.isEmpty() || path == u"-")
+        return path;
+    // The extension is what follows the name's last dot; a name that begins with its only dot has none.
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const qsizetype dot = path.lastIndexOf(u'.');
+    const QString word = u'-' + pathWord(category);
+    if (dot <= slash + 1)
+        return path + word;
+    return path.left(dot) + word + path.mid(dot);
+}
+
 QString textsFolderProblem(const QString &path)
 {
     // The folder, or the nearest folder above it that is there: the one that must take new files.
@@ -131,6 +144,9 @@ enum class Opt {
     From,
     To,
     TimeLimit,
+    DailyScan,
+    At,
+    Scheduled,
 };
 
 struct OptionRow
@@ -159,11 +175,14 @@ const QList<OptionRow> &optionTable()
         {Opt::ListShops, {u"list-shops"_s}, u"List the shops, one a line, and leave."_s, {}, {}},
         {Opt::Demo, {u"demo"_s}, u"Open the window against a sample market on this computer."_s, {}, {}},
         {Opt::Scan, {u"scan"_s},
-            u"Scan one category without the window: art, clothing, calendars or writing."_s, u"category"_s,
-            {}},
+            u"Scan one category without the window: art, clothing, calendars or writing; all scans the four, "
+            "one after another."_s,
+            u"category"_s, {}},
         {Opt::IncludePrivate, {u"include-private"_s}, u"With --scan: keep the private works."_s, {}, {}},
-        {Opt::Export, {u"export"_s}, u"With --scan: the CSV file to write."_s, u"FILE"_s,
-            u"--export needs the CSV file to write"_s},
+        {Opt::Export, {u"export"_s},
+            u"With --scan: the CSV file to write (with --scan all one a category: stats.csv gives "
+            "stats-art.csv, ...)."_s,
+            u"FILE"_s, u"--export needs the CSV file to write"_s},
         {Opt::SaveTexts, {u"save-texts"_s},
             u"With --scan writing: save the title, description and text of every work into DIR, one file a "
             "work (--export is then optional)."_s,
@@ -197,6 +216,16 @@ const QList<OptionRow> &optionTable()
         {Opt::TimeLimit, {u"page-time-limit"_s},
             u"With --scan: the seconds a page may take to load before it counts as failed (default 60)."_s,
             u"SECONDS"_s, {}},
+        {Opt::DailyScan, {u"daily-scan"_s},
+            u"Turn the daily scan of every category on (with --at, --include-private and --shop, once a "
+            "shop it covers; default every shop) or off, or say how it stands: on, off or status."_s,
+            u"on|off|status"_s, {}},
+        {Opt::At, {u"at"_s}, u"With --daily-scan on: the time of day it runs (default 09:00)."_s, u"HH:MM"_s,
+            {}},
+        {Opt::Scheduled, {u"scheduled"_s},
+            u"The daily scan itself: every category of every shop it covers, into each shop's history (the "
+            "timer starts it)."_s,
+            {}, {}},
     };
     return table;
 }
@@ -252,6 +281,13 @@ const RunsAlone kAddShopAlone {Opt::AddShop, othersThan({Opt::AddShop, Opt::Site
     u"--add-shop runs on its own: leave out every option but --site-root"_s};
 const RunsAlone kListShopsAlone {Opt::ListShops, othersThan({Opt::ListShops}),
     u"--list-shops runs on its own: leave out the other options"_s};
+const RunsAlone kDailyScanAlone {Opt::DailyScan,
+    othersThan({Opt::DailyScan, Opt::At, Opt::IncludePrivate, Opt::Shop}),
+    u"--daily-scan runs on its own: leave out every option but --at, --include-private and --shop"_s};
+const RunsAlone kDailyScanOnOnly {Opt::DailyScan, {Opt::At, Opt::IncludePrivate, Opt::Shop},
+    u"--at, --include-private and --shop belong to --daily-scan on"_s};
+const RunsAlone kScheduledAlone {Opt::Scheduled, othersThan({Opt::Scheduled}),
+    u"--scheduled runs on its own, as the daily scan's timer starts it: leave out the other options"_s};
 
 // The parsed arguments, asked by option.
 class Given
@@ -269,6 +305,7 @@ public:
 
     bool isSet(Opt id) const { return m_parser.isSet(m_options.at(qsizetype(id))); }
     QString value(Opt id) const { return m_parser.value(m_options.at(qsizetype(id))); }
+    QStringList values(Opt id) const { return m_parser.values(m_options.at(qsizetype(id))); }
     bool anySet(const QList<Opt> &ids) const
     {
         return std::any_of(ids.begin(), ids.end(), [this](Opt id) { return isSet(id); });
@@ -305,10 +342,11 @@ QString generalProblem(const Given &given)
     if (!parser.positionalArguments().isEmpty() && !given.isSet(Opt::ImportCsv)
         && !given.isSet(Opt::ImportSales))
         return u"unexpected argument \"%1\""_s.arg(parser.positionalArguments().first());
-    // Which of two would count is nobody's guess: the second --scan or --export is refused.
+    // Which of two would count is nobody's guess: the second --scan or --export is refused. A daily
+    // scan covers every shop named.
     const QStringList names = parser.optionNames();
     for (const QString &name : names) {
-        if (names.count(name) > 1)
+        if (names.count(name) > 1 && !(name == u"shop" && given.isSet(Opt::DailyScan)))
             return u"--%1 is given more than once: give it once"_s.arg(name);
     }
     return {};
@@ -455,11 +493,13 @@ QString salesProblem(const Given &given, CommandLine &cl)
 
 QString batchProblem(const Given &given, CommandLine &cl)
 {
-    const std::optional<Category> category = categoryOf(given.value(Opt::Scan));
+    const bool all = given.value(Opt::Scan).toLower() == u"all";
+    const std::optional<Category> category = all ? Category::Art : categoryOf(given.value(Opt::Scan));
     if (!category)
-        return u"--scan \"%1\": choose art, clothing, calendars or writing"_s.arg(given.value(Opt::Scan));
+        return u"--scan \"%1\": choose art, clothing, calendars, writing or all"_s.arg(
+            given.value(Opt::Scan));
     if (given.isSet(Opt::SaveTexts)) {
-        if (*category != Category::Writing)
+        if (*category != Category::Writing || all)
             return u"--save-texts saves the texts of written works: use it with --scan writing"_s;
         if (QString why = given.emptyValueProblem(Opt::SaveTexts); !why.isEmpty())
             return why;
@@ -475,6 +515,8 @@ QString batchProblem(const Given &given, CommandLine &cl)
     }
     if (QString why = given.targetProblem(Opt::Export); !why.isEmpty())
         return why;
+    if (all && given.value(Opt::Export) == u"-")
+        return u"--scan all writes one table a category: give --export a file name, not \"-\""_s;
     if (given.isSet(Opt::TimeLimit)) {
         bool ok = false;
         const int seconds = given.value(Opt::TimeLimit).toInt(&ok);
@@ -489,11 +531,54 @@ QString batchProblem(const Given &given, CommandLine &cl)
         return why;
     cl.mode = CommandLine::Mode::Batch;
     cl.scan = *category;
+    cl.scans = all ? allCategories() : QList<Category> {*category};
     cl.includePrivate = given.isSet(Opt::IncludePrivate);
     cl.exportPath = given.value(Opt::Export);
     cl.saveTextsFolder = given.value(Opt::SaveTexts);
     cl.changesPath = given.value(Opt::Changes);
     return sameFileProblem(cl);
+}
+
+// --daily-scan on|off|status, and --scheduled: the daily scan's runs, on their own.
+QString dailyScanProblem(const Given &given, CommandLine &cl)
+{
+    if (given.isSet(Opt::Scheduled)) {
+        if (given.anySet(kScheduledAlone.others))
+            return kScheduledAlone.why;
+        cl.mode = CommandLine::Mode::Scheduled;
+        return {};
+    }
+    if (!given.isSet(Opt::DailyScan))
+        return kDailyScanOnOnly.why;
+    if (given.anySet(kDailyScanAlone.others))
+        return kDailyScanAlone.why;
+    const QString word = given.value(Opt::DailyScan).toLower();
+    if (word == u"on")
+        cl.dailySwitch = CommandLine::DailySwitch::On;
+    else if (word == u"off")
+        cl.dailySwitch = CommandLine::DailySwitch::Off;
+    else if (word == u"status")
+        cl.dailySwitch = CommandLine::DailySwitch::Status;
+    else
+        return u"--daily-scan \"%1\": choose on, off or status"_s.arg(given.value(Opt::DailyScan));
+    if (cl.dailySwitch != CommandLine::DailySwitch::On && given.anySet(kDailyScanOnOnly.others))
+        return kDailyScanOnOnly.why;
+    if (given.isSet(Opt::At)) {
+        const QString at = given.value(Opt::At);
+        cl.dailyAt = QTime::fromString(at, u"HH:mm"_s);
+        if (!cl.dailyAt.isValid())
+            cl.dailyAt = QTime::fromString(at, u"H:mm"_s);
+        if (!cl.dailyAt.isValid())
+            return u"--at \"%1\": give the time of day as HH:MM, like 09:00 or 18:30"_s.arg(at);
+    }
+    for (const QString &name : given.values(Opt::Shop)) {
+        if (name.isEmpty())
+            return rowOf(Opt::Shop).emptyValue;
+        cl.dailyShops << name;
+    }
+    cl.includePrivate = given.isSet(Opt::IncludePrivate);
+    cl.mode = CommandLine::Mode::DailyScan;
+    return {};
 }
 
 // --add-shop and --list-shops, which run on their own.
@@ -538,6 +623,8 @@ QString modeProblem(const Given &given, CommandLine &cl)
     }
     if (given.isSet(Opt::AddShop) || given.isSet(Opt::ListShops))
         return shopListProblem(given, cl);
+    if (given.anySet({Opt::DailyScan, Opt::At, Opt::Scheduled}))
+        return dailyScanProblem(given, cl);
     if (QString why = given.emptyValueProblem(Opt::Shop); !why.isEmpty())
         return why;
     cl.shopName = given.value(Opt::Shop);

@@ -5,22 +5,41 @@
 #include "site/category.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTime>
 
 #include <optional>
 
 // What the program was asked to do on its command line.
 struct CommandLine
 {
-    enum class Mode { Window, Demo, Batch, Import, Sales, AddShop, ListShops, Help, Version, Error };
+    enum class Mode {
+        Window,
+        Demo,
+        Batch,
+        Import,
+        Sales,
+        AddShop,
+        ListShops,
+        DailyScan,
+        Scheduled,
+        Help,
+        Version,
+        Error
+    };
+    // Mode::DailyScan: what --daily-scan asks for.
+    enum class DailySwitch { On, Off, Status };
     Mode mode = Mode::Window;
     QString SiteRoot; // scheme and host, no trailing "/"
     bool siteRootGiven = false; // --site-root was given
     // --shop: the shop this run uses; empty: the last shop used. Mode::AddShop: the new shop's name.
     QString shopName;
     std::optional<shops::Shop> shop; // the shop this run uses, once applyShop() has found it
-    Category scan = Category::Art;
+    // Mode::Batch: every category the run scans, one after another (--scan all: the four); empty: `scan`.
+    QList<Category> scans;
+    Category scan = Category::Art; // the first category scanned
     bool includePrivate = false;
     QString exportPath; // empty: no CSV (only with saveTextsFolder)
     QString saveTextsFolder; // with a Writing scan: where the work texts go
@@ -33,6 +52,9 @@ struct CommandLine
     QStringList salesFiles; // Mode::Sales: sales reports to take into the history, in this order
     QString earningsPath; // Mode::Sales: the earnings CSV to write ("-": standard output); empty: none
     QDate earningsFrom, earningsTo; // the period of the earnings CSV, both ends included; null: open
+    DailySwitch dailySwitch = DailySwitch::Status;
+    QTime dailyAt; // --at with --daily-scan on; invalid: the time set before (at first 09:00)
+    QStringList dailyShops; // --shop with --daily-scan on, in the order given; empty: every shop
     QString errorString; // Mode::Error: what is wrong, one line
     QString usage; // the help text
 };
@@ -51,6 +73,10 @@ QString historyPathOf(const CommandLine &commandLine);
 // Why the CSV cannot be written at `path` ("-": standard output), found before any scan; empty when
 // it can.
 QString exportTargetProblem(const QString &path);
+
+// The file a run of several categories writes for `category`: the category's word before the
+// extension ("stats.csv" gives "stats-art.csv"); `path` itself for a run of one category.
+QString pathForCategory(const QString &path, Category category, bool severalCategories);
 
 // Why the work texts cannot be saved in the folder `path` (made when it is not there), found before
 // any scan; empty when they can.

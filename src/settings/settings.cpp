@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "settings.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
@@ -23,6 +24,20 @@ KeyInfo infoOf(Settings::Key key)
         return {u"downloads/importSalesReportsWithoutAsking"_s, false};
     case Settings::Key::HistorySplit:
         return {u"history/split"_s, QByteArray()};
+    case Settings::Key::DailyScanOn:
+        return {u"dailyScan/on"_s, false};
+    case Settings::Key::DailyScanAt:
+        return {u"dailyScan/at"_s, u"09:00"_s};
+    case Settings::Key::DailyScanShops:
+        return {u"dailyScan/shops"_s, QStringList()};
+    case Settings::Key::DailyScanIncludePrivate:
+        return {u"dailyScan/includePrivate"_s, false};
+    case Settings::Key::DailyScanNotify:
+        return {u"dailyScan/notify"_s, true};
+    case Settings::Key::NotificationId:
+        return {u"dailyScan/notificationId"_s, 0U};
+    case Settings::Key::WindowLastOpen:
+        return {u"window/lastOpen"_s, QDateTime()};
     }
     return {};
 }

@@ -16,6 +16,13 @@ public:
     enum class Key {
         ImportSalesReportsWithoutAsking, // a sales report downloaded in a pane goes in at once
         HistorySplit, // the History tab's divider between the chart and the lists
+        DailyScanOn, // the daily scan's timer is set
+        DailyScanAt, // its time of day, "HH:mm"
+        DailyScanShops, // the shops it covers, by folder ("/" for the first shop)
+        DailyScanIncludePrivate, // its scans keep the private works
+        DailyScanNotify, // a word on the desktop when something sold
+        NotificationId, // the desktop's number of the last word, which the next one replaces
+        WindowLastOpen, // when the window was last open: what the daily scans found since
     };
     Q_ENUM(Key)
 

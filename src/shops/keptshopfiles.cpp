@@ -2,6 +2,7 @@
 #include "keptshopfiles.h"
 
 #include "outputs/keptfiles.h"
+#include "settings/settings.h"
 #include "shops/shoplist.h"
 
 using namespace Qt::StringLiterals;
@@ -20,6 +21,13 @@ void keepShopFiles(const ShopList &list)
         KeptFiles::keep(shop.profileStoragePath(), u"the browser profile"_s + of, KeptFile::Kind::Folder);
         KeptFiles::keep(shop.cachePath(), u"the browser cache"_s + of, KeptFile::Kind::Folder);
     }
+}
+
+void keepToolFiles(const ShopList &list, const QString &runHistory)
+{
+    keepShopFiles(list);
+    outputs::KeptFiles::keep(Settings::instance().path(), u"the tool's settings"_s);
+    outputs::KeptFiles::keep(runHistory, u"the history this run keeps"_s, outputs::KeptFile::Kind::Database);
 }
 
 } // namespace shops

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "category.h"
 
+#include <iterator>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -9,6 +11,11 @@ constexpr Category kCategories[]
     = {Category::Art, Category::Clothing, Category::Calendars, Category::Writing};
 
 } // namespace
+
+QList<Category> allCategories()
+{
+    return {std::begin(kCategories), std::end(kCategories)};
+}
 
 QString pathWord(Category category)
 {

@@ -32,6 +32,10 @@ private slots:
     void todaysFilesAreTheFirstShop();
     void salesRun_data();
     void salesRun();
+    void dailyScan_data();
+    void dailyScan();
+    void fileOfEachCategory_data();
+    void fileOfEachCategory();
 };
 
 void TestCommandLine::modes_data()
@@ -158,6 +162,26 @@ void TestCommandLine::reasons_data()
     row("help before a wrong option", {u"--help"_s, u"--frobnicate"_s}, M::Error,
         u"Unknown option 'frobnicate'."_s);
     row("help wins over the rest", {u"--help"_s, u"--no-history"_s, u"--history"_s, u"h"_s}, M::Help);
+    row("all to standard output", {u"--scan"_s, u"all"_s, u"--export"_s, u"-"_s}, M::Error,
+        u"--scan all writes one table a category: give --export a file name, not \"-\""_s);
+    row("texts of all", {u"--scan"_s, u"all"_s, u"--save-texts"_s, u"/tmp/t"_s}, M::Error,
+        u"--save-texts saves the texts of written works: use it with --scan writing"_s);
+    row("daily scan of a word", {u"--daily-scan"_s, u"daily"_s}, M::Error,
+        u"--daily-scan \"daily\": choose on, off or status"_s);
+    row("daily scan at no time", {u"--daily-scan"_s, u"on"_s, u"--at"_s, u"25:00"_s}, M::Error,
+        u"--at \"25:00\": give the time of day as HH:MM, like 09:00 or 18:30"_s);
+    row("a time to turn off", {u"--daily-scan"_s, u"off"_s, u"--at"_s, u"09:00"_s}, M::Error,
+        u"--at, --include-private and --shop belong to --daily-scan on"_s);
+    row("a time alone", {u"--at"_s, u"09:00"_s}, M::Error,
+        u"--at, --include-private and --shop belong to --daily-scan on"_s);
+    row("daily scan with a scan", {u"--daily-scan"_s, u"on"_s, u"--scan"_s, u"art"_s}, M::Error,
+        u"--daily-scan runs on its own: leave out every option but --at, --include-private and --shop"_s);
+    row("scheduled with a shop", {u"--scheduled"_s, u"--shop"_s, u"A"_s}, M::Error,
+        u"--scheduled runs on its own, as the daily scan's timer starts it: leave out the other options"_s);
+    row("two shops for one scan", {u"--shop"_s, u"A"_s, u"--shop"_s, u"B"_s}, M::Error,
+        u"--shop is given more than once: give it once"_s);
+    row("scheduled", {u"--scheduled"_s}, M::Scheduled);
+    row("daily scan status", {u"--daily-scan"_s, u"status"_s}, M::DailyScan);
     row("short help", {u"-h"_s}, M::Help);
     row("short version", {u"-v"_s}, M::Version);
     row("version wins over the rest", {u"--version"_s, u"--no-history"_s, u"--changes"_s, u"c"_s},
@@ -240,7 +264,7 @@ void TestCommandLine::reasons_data()
     row("changes without scan", {u"--changes"_s, u"c"_s}, M::Error,
         u"--export, --save-texts, --changes and --include-private belong to --scan"_s);
     row("unknown category", {u"--scan"_s, u"mugs"_s, u"--export"_s, u"x"_s}, M::Error,
-        u"--scan \"mugs\": choose art, clothing, calendars or writing"_s);
+        u"--scan \"mugs\": choose art, clothing, calendars, writing or all"_s);
     row("category in capitals", {u"--scan"_s, u"ART"_s, u"--export"_s, u"/tmp/a.csv"_s}, M::Batch);
     row("texts of art", {u"--scan"_s, u"art"_s, u"--save-texts"_s, u"t"_s}, M::Error,
         u"--save-texts saves the texts of written works: use it with --scan writing"_s);
@@ -655,6 +679,69 @@ void TestCommandLine::salesRun()
     QCOMPARE(cl.earningsPath, earnings);
     QCOMPARE(cl.earningsFrom, from);
     QCOMPARE(cl.earningsTo, to);
+}
+
+void TestCommandLine::dailyScan_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("daily");
+    QTest::addColumn<QTime>("at");
+    QTest::addColumn<QStringList>("shops");
+    QTest::addColumn<bool>("includePrivate");
+
+    using D = CommandLine::DailySwitch;
+    QTest::newRow("on") << QStringList {u"--daily-scan"_s, u"on"_s} << int(D::On) << QTime() << QStringList()
+                        << false;
+    QTest::newRow("on at a time, two shops")
+        << QStringList {u"--daily-scan=on"_s, u"--at"_s, u"7:05"_s, u"--shop"_s, u"Main"_s, u"--shop"_s,
+               u"Other shop"_s, u"--include-private"_s}
+        << int(D::On) << QTime(7, 5) << QStringList {u"Main"_s, u"Other shop"_s} << true;
+    QTest::newRow("in capitals") << QStringList {u"--daily-scan"_s, u"OFF"_s} << int(D::Off) << QTime()
+                                 << QStringList() << false;
+    QTest::newRow("status") << QStringList {u"--daily-scan"_s, u"status"_s} << int(D::Status) << QTime()
+                            << QStringList() << false;
+}
+
+void TestCommandLine::dailyScan()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, daily);
+    QFETCH(QTime, at);
+    QFETCH(QStringList, shops);
+    QFETCH(bool, includePrivate);
+    args.prepend(u"tallywick"_s);
+    const CommandLine cl = parseCommandLine(args);
+    QCOMPARE(cl.mode, CommandLine::Mode::DailyScan);
+    QCOMPARE(int(cl.dailySwitch), daily);
+    QCOMPARE(cl.dailyAt, at);
+    QCOMPARE(cl.dailyShops, shops);
+    QCOMPARE(cl.includePrivate, includePrivate);
+}
+
+void TestCommandLine::fileOfEachCategory_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("writing");
+
+    QTest::newRow("an extension") << u"/tmp/stats.csv"_s << u"/tmp/stats-writing.csv"_s;
+    QTest::newRow("none") << u"out/stats"_s << u"out/stats-writing"_s;
+    QTest::newRow("a dot in the folder") << u"a.b/stats"_s << u"a.b/stats-writing"_s;
+    QTest::newRow("a name of a dot") << u"/tmp/.csv"_s << u"/tmp/.csv-writing"_s;
+    QTest::newRow("two dots") << u"stats.2024.csv"_s << u"stats.2024-writing.csv"_s;
+}
+
+void TestCommandLine::fileOfEachCategory()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, writing);
+    QCOMPARE(pathForCategory(path, Category::Writing, true), writing);
+    QCOMPARE(pathForCategory(path, Category::Writing, false), path);
+
+    const CommandLine cl = parseCommandLine({u"tallywick"_s, u"--scan"_s, u"ALL"_s, u"--export"_s, path});
+    if (QFileInfo(path).absoluteDir().exists()) {
+        QCOMPARE(cl.mode, CommandLine::Mode::Batch);
+        QCOMPARE(cl.scans, allCategories());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -2,6 +2,7 @@
 // The window's own behaviour, with scripted panes: where Export starts and what it asks first; what a
 // screen reader hears of every tab, and the keys.
 
+#include "app/dailyscandialog.h"
 #include "app/downloadbar.h"
 #include "app/earningstab.h"
 #include "app/filedialogs.h"
@@ -36,6 +37,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -815,13 +817,28 @@ void TestMainWindow::switchingShowsTheOtherShop()
     QCOMPARE(m_window->downloadList()->count(), 3);
     QSignalSpy changed(m_window.get(), &MainWindow::shopChanged);
 
-    // The menu lists every shop, the one in use ticked, then the two actions.
+    // The menu lists every shop, the one in use ticked, then the two actions, then the daily scan.
     QMenu *menu = m_window->shopChooser()->shopMenu();
     QStringList items;
     for (const QAction *action : menu->actions())
         items << (action->isSeparator() ? u"-"_s
                                         : action->text() + (action->isChecked() ? u"*"_s : QString()));
-    QCOMPARE(items, (QStringList {u"My shop*"_s, u"Prints"_s, u"-"_s, u"New shop..."_s, u"Rename..."_s}));
+    QCOMPARE(items,
+        (QStringList {u"My shop*"_s, u"Prints"_s, u"-"_s, u"New shop..."_s, u"Rename..."_s, u"-"_s,
+            u"Daily scan..."_s}));
+    // "Daily scan..." opens its dialog over the window, every shop offered with a tick of its own.
+    menu->actions().last()->trigger();
+    auto *daily = m_window->findChild<DailyScanDialog *>();
+    QVERIFY(daily);
+    QVERIFY(daily->isVisible());
+    const auto *shopList = daily->findChild<QListWidget *>();
+    QVERIFY(shopList);
+    QCOMPARE(shopList->count(), 2);
+    QCOMPARE(shopList->item(1)->text(), u"Prints"_s);
+    QCOMPARE(shopList->item(1)->checkState(), Qt::Checked);
+    QCOMPARE(daily->chosen().at, QTime(9, 0));
+    daily->close();
+    menu = m_window->shopChooser()->shopMenu();
     menu->actions().at(1)->trigger();
 
     QCOMPARE(f.opened, QStringList {u"Prints"_s});
