@@ -11,6 +11,7 @@
 #include "app/editstab.h"
 #include "app/historytab.h"
 #include "app/messagebox.h"
+#include "app/panebar.h"
 #include "app/redbubbletab.h"
 #include "app/shopswitch.h"
 #include "app/statsexport.h"
@@ -84,11 +85,11 @@ void MainWindow::makeTabs()
     SSTab1 = new QTabWidget(this);
     SSTab1->setObjectName(u"SSTab1"_s);
     SSTab1->setDocumentMode(true);
-    m_redBubbleTab = new RedBubbleTab(m_panes.view1);
+    m_redBubbleTab = new RedBubbleTab(m_panes.WebBrowser1, m_panes.view1, m_siteRoot);
     m_statsTab = new StatsTab(m_table);
     m_editsTab = new EditsTab(m_panes.WebBrowser2, m_panes.view2, m_siteRoot);
     m_debuggingTab = new DebuggingTab(m_lineList);
-    m_downloadTab = new DownloadTab(m_downloads, m_download);
+    m_downloadTab = new DownloadTab(m_downloads, m_download, m_table);
     m_historyTab = new HistoryTab(m_session, HistoryTab::Fill::Later);
     m_historyTab->setObjectName(u"historyTab"_s);
     SSTab1->addTab(m_redBubbleTab, u"RedBubble"_s);
@@ -100,9 +101,10 @@ void MainWindow::makeTabs()
     m_earningsTab = new EarningsTab(m_session, EarningsTab::Fill::Later);
     m_earningsTab->setObjectName(u"earningsTab"_s);
     SSTab1->addTab(m_earningsTab, u"Earnings"_s);
-    // The bar of the panes' downloads under the tabs, shown while it has something to say.
-    m_downloadBar = new DownloadBar;
+    // The bar of the panes' downloads under the tabs, above the status bar, shown while it has something
+    // to say.
     auto *central = new QWidget(this);
+    m_downloadBar = new DownloadBar(central);
     auto *column = new QVBoxLayout(central);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -130,6 +132,7 @@ void MainWindow::wireScan()
     connect(m_redBubbleTab, &RedBubbleTab::categoryChosen, m_scan, &ScanController::setCategory);
     connect(m_scan, &ScanController::captionChanged, this, &QWidget::setWindowTitle);
     connect(m_scan, &ScanController::busyChanged, this, [this](bool busy) {
+        m_redBubbleTab->paneBar()->setReadByTool(busy);
         if (busy)
             m_scanBusy.emplace();
         else
@@ -160,7 +163,11 @@ void MainWindow::wireTabs()
         showMessage(outcome.message(), allWell ? QMessageBox::Information : QMessageBox::Warning);
     });
     connect(m_historyTab, &HistoryTab::statusMessage, m_status, &StatusLine::setText);
-    connect(m_earningsTab, &EarningsTab::statusMessage, m_status, &StatusLine::setText);
+    connect(m_earningsTab, &EarningsTab::salesPageWanted, this, [this] {
+        // The site's sales address is not ours to guess: its home links it.
+        m_editsTab->open(homeAddress(m_siteRoot), u"The account's home page was not opened: "_s);
+        m_status->setText(StatusLine::salesPagePrompt());
+    });
     // The history is read once the first page is in (or when its tab is first opened), never before it.
     const auto fillAfterFirstPage = [this](auto *tab) {
         connect(
@@ -228,7 +235,7 @@ void MainWindow::startUp()
 {
     showTab(m_redBubbleTab);
     setWindowTitle(versionCaption());
-    m_status->setText(StatusLine::signInPrompt());
+    m_status->awaitSignIn();
     m_panes.WebBrowser1->navigate(homeAddress(m_siteRoot));
 }
 
@@ -280,17 +287,15 @@ void MainWindow::SSTab1_Click(int index)
     const QWidget *page = SSTab1->widget(index);
     if (page == m_statsTab)
         m_statsTab->focusTable();
-    // A run reads the list it started with: the list stays as it is until the run ends.
-    if (page == m_downloadTab && !m_download->isRunning()) {
-        const BusyPointer busy;
-        m_downloads->refill(*m_table, m_redBubbleTab->category() == Category::Writing);
-    }
+    if (page == m_downloadTab)
+        m_downloadTab->fillIfChanged(m_redBubbleTab->category() == Category::Writing);
 }
 
 void MainWindow::handleDownloadRunning(bool running)
 {
-    // The run uses the second pane and reads the list: nothing else may load there or change the table.
-    m_redBubbleTab->setStartEnabled(!running);
+    // The run uses the second pane and its own list: nothing else may load there. A scan may go on in
+    // the first pane meanwhile.
+    m_editsTab->paneBar()->setReadByTool(running);
     m_stopDownload->setEnabled(running);
     m_statsTab->setEditingEnabled(!running);
     if (running)
@@ -370,12 +375,12 @@ bool MainWindow::switchShop(const shops::Shop &shop)
     const QString unread = u"tbd"_s;
     m_statsTab->showTotals({unread, unread, unread, unread});
     m_lineList->setLines({});
-    m_downloads->refill(*m_table, false);
+    m_downloadTab->fill(false);
     showHistory(opened->store, opened->off);
     // A report offered for import was downloaded in the other shop: it is not this one's to take.
     m_downloadBar->dismiss();
     m_status->hideProgress();
-    m_status->setText(StatusLine::signInPrompt());
+    m_status->awaitSignIn();
     emit shopChanged(shop);
     m_panes.WebBrowser1->navigate(homeAddress(m_siteRoot));
     return true;
@@ -385,6 +390,7 @@ void MainWindow::setSiteRoot(const QString &siteRoot)
 {
     m_siteRoot = siteRoot;
     m_scan->setSiteRoot(siteRoot);
+    m_redBubbleTab->paneBar()->setSiteRoot(siteRoot);
     m_download->setSiteRoot(siteRoot);
     m_editsTab->setSiteRoot(siteRoot);
     m_status->setSiteRoot(siteRoot);

@@ -23,6 +23,8 @@ KeyInfo infoOf(Settings::Key key)
         return {u"downloads/importSalesReportsWithoutAsking"_s, false};
     case Settings::Key::HistorySplit:
         return {u"history/split"_s, QByteArray()};
+    case Settings::Key::EarningsSplit:
+        return {u"earnings/split"_s, QByteArray()};
     }
     return {};
 }

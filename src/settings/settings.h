@@ -16,6 +16,7 @@ public:
     enum class Key {
         ImportSalesReportsWithoutAsking, // a sales report downloaded in a pane goes in at once
         HistorySplit, // the History tab's divider between the chart and the lists
+        EarningsSplit, // the Earnings tab's divider between the works and what is below them
     };
     Q_ENUM(Key)
 

@@ -643,9 +643,9 @@ void TestMainWindow::tabOrder_data()
     // Here too: the import is disabled, the dates are for "From/to dates" only, one currency or none
     // needs no chooser.
     QTest::newRow("Earnings") << 6
-                              << QStringList {u"All"_s, u"Earnings per work"_s,
-                                     u"Sales lines of the selected row"_s, u"Earnings per product"_s,
-                                     u"Earnings per destination country"_s,
+                              << QStringList {u"All"_s, u"Open the sales page"_s, u"Earnings per work"_s,
+                                     u"Sales lines of the selected row"_s, u"Show as table"_s,
+                                     u"Earnings per product"_s, u"Earnings per destination country"_s,
                                      u"Works that never sold in the period"_s};
 }
 
@@ -970,7 +970,7 @@ void TestMainWindow::paneDownloadIsTold_data()
                                     << u"It is a sales report: import"_s;
     // The stand-in history answers each file with its line.
     QTest::newRow("a sales report imported without asking")
-        << true << true << true << true << true << false << u"notes.csv: "_s;
+        << true << true << true << true << true << false << u"went into the history"_s;
     // Only the shop's own report goes in unasked.
     QTest::newRow("a sales report from elsewhere is asked for")
         << true << true << true << true << false << true << u"It is a sales report: import"_s;
@@ -1050,7 +1050,8 @@ void TestMainWindow::importFromTheBar()
     QCOMPARE(tab->importMessages().size(), 2);
     QVERIFY(tab->importMessages().at(0).startsWith(u"sales-1.csv: "_s));
     QVERIFY(tab->importMessages().at(1).startsWith(u"sales-2.csv: "_s));
-    QVERIFY2(bar->text().contains(u"sales-2.csv: "_s), qPrintable(bar->text()));
+    // What became of them stands on the tab alone: the bar has said its part.
+    QVERIFY(!bar->isVisible());
     QVERIFY(!bar->importButton()->isVisible());
     // Remembered: the next report goes in without a question.
     QVERIFY(DownloadBar::importsWithoutAsking());
