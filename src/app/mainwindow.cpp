@@ -101,8 +101,7 @@ void MainWindow::makeTabs()
     m_earningsTab = new EarningsTab(m_session, EarningsTab::Fill::Later);
     m_earningsTab->setObjectName(u"earningsTab"_s);
     SSTab1->addTab(m_earningsTab, u"Earnings"_s);
-    // The bar of the panes' downloads under the tabs, above the status bar, shown while it has something
-    // to say.
+    // The bar of the panes' downloads under the tabs, above the status bar, while it has a word to say.
     auto *central = new QWidget(this);
     m_downloadBar = new DownloadBar(central);
     auto *column = new QVBoxLayout(central);
@@ -293,8 +292,7 @@ void MainWindow::SSTab1_Click(int index)
 
 void MainWindow::handleDownloadRunning(bool running)
 {
-    // The run uses the second pane and its own list: nothing else may load there. A scan may go on in
-    // the first pane meanwhile.
+    // The run uses the second pane and its own list: nothing else may load there; a scan may go on.
     m_editsTab->paneBar()->setReadByTool(running);
     m_stopDownload->setEnabled(running);
     m_statsTab->setEditingEnabled(!running);
