@@ -93,6 +93,30 @@ QTreeView *tableView(const QString &name, QAbstractItemModel *model, QWidget *pa
     return view;
 }
 
+// A header whose captions may take two lines: broken at the space nearest their middle, a column of
+// figures needs no more room than its figures, and the caption is still whole.
+class TwoLineHeader : public QHeaderView
+{
+public:
+    using QHeaderView::QHeaderView;
+
+protected:
+    QSize sectionSizeFromContents(int logicalIndex) const override
+    {
+        const QSize oneLine = QHeaderView::sectionSizeFromContents(logicalIndex);
+        const QString caption
+            = model() ? model()->headerData(logicalIndex, orientation()).toString() : QString();
+        const QFontMetrics metrics(font());
+        const int whole = metrics.horizontalAdvance(caption);
+        int widest = whole;
+        for (qsizetype i = caption.indexOf(u' '); i >= 0; i = caption.indexOf(u' ', i + 1))
+            widest = std::min(widest,
+                std::max(metrics.horizontalAdvance(caption.first(i)),
+                    metrics.horizontalAdvance(caption.sliced(i + 1))));
+        return {oneLine.width() - whole + widest + 2, oneLine.height() + metrics.lineSpacing()};
+    }
+};
+
 QString shortDate(const QDate &day)
 {
     return QLocale().toString(day, QLocale::ShortFormat);
@@ -217,14 +241,22 @@ void EarningsTab::fill()
     m_works = new EarningsWorksModel(this);
     m_worksView = tableView(u"Earnings per work"_s, m_works, this);
     m_worksView->setObjectName(u"lvEarnings"_s);
+    auto *twoLines = new TwoLineHeader(Qt::Horizontal, m_worksView);
+    twoLines->setDefaultAlignment(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap));
+    twoLines->setSectionsClickable(true);
+    twoLines->setSortIndicatorShown(true);
+    m_worksView->setHeader(twoLines);
+    m_worksView->setSortingEnabled(true);
     m_worksView->sortByColumn(EarningsWorksModel::Earnings, Qt::DescendingOrder);
     // The table has the tab's width: the figures as wide as their headers and texts, the title first and
     // given what is left, the address a fixed room (its tooltip has it whole).
     QHeaderView *worksHeader = m_worksView->header();
+    worksHeader->setSectionResizeMode(QHeaderView::ResizeToContents);
+    worksHeader->setStretchLastSection(false);
     worksHeader->setSectionResizeMode(EarningsWorksModel::Title, QHeaderView::Stretch);
     worksHeader->setSectionResizeMode(EarningsWorksModel::Item, QHeaderView::Interactive);
     worksHeader->resizeSection(
-        EarningsWorksModel::Item, m_worksView->fontMetrics().horizontalAdvance(u'x') * 18);
+        EarningsWorksModel::Item, m_worksView->fontMetrics().horizontalAdvance(u'x') * 12);
     worksHeader->setMinimumSectionSize(m_worksView->fontMetrics().horizontalAdvance(u'x') * 6);
     m_worksView->setTextElideMode(Qt::ElideMiddle);
     accessibility::addHeaderSortActions(m_worksView, [this](int column) {
