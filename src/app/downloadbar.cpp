@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "downloadbar.h"
 
+#include "app/accessibility.h"
 #include "settings/settings.h"
 
 #include <QCheckBox>
@@ -14,6 +15,8 @@ DownloadBar::DownloadBar(QWidget *parent)
     : QFrame(parent)
 {
     setObjectName(u"downloadBar"_s);
+    // A part of the window that tells what happened, not a frame of its own.
+    accessibility::setRole(this, QAccessible::StatusBar);
     setFrameShape(QFrame::StyledPanel);
     setAccessibleName(u"Downloads in the panes"_s);
     m_text = new QLabel(this);
@@ -22,7 +25,11 @@ DownloadBar::DownloadBar(QWidget *parent)
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_import = new QPushButton(u"Import"_s, this);
     m_import->setObjectName(u"cmdImportDownload"_s);
-    m_import->setToolTip(u"Take the downloaded sales report into the history; the Earnings tab shows it"_s);
+    m_import->setToolTip(
+        u"Take the downloaded sales report into the history; the Earnings tab shows it (%1)"_s.arg(
+            importKey().toString(QKeySequence::NativeText)));
+    // From wherever the focus is, while Import is there to press.
+    m_import->setShortcut(importKey());
     m_always = new QCheckBox(u"Always import sales reports without asking"_s, this);
     m_always->setToolTip(u"Chosen with Import: from then on a sales report downloaded in a pane is imported "
                          "as soon as it is saved"_s);
@@ -44,8 +51,7 @@ DownloadBar::DownloadBar(QWidget *parent)
     connect(m_askAgain, &QPushButton::clicked, this, [this] {
         setImportsWithoutAsking(false);
         m_askAgain->hide();
-        m_text->setText(
-            u"A sales report downloaded in a pane will be offered for import before it goes in."_s);
+        say(u"A sales report downloaded in a pane will be offered for import before it goes in."_s);
     });
 
     connect(m_import, &QPushButton::clicked, this, [this] {
@@ -55,6 +61,8 @@ DownloadBar::DownloadBar(QWidget *parent)
         m_offered.clear();
         m_import->hide();
         m_always->hide();
+        // What became of them is told on the Earnings tab, once.
+        hide();
         if (!paths.isEmpty())
             emit importRequested(paths);
     });
@@ -77,10 +85,20 @@ void DownloadBar::setImportsWithoutAsking(bool without)
     Settings::instance().setValue(Settings::Key::ImportSalesReportsWithoutAsking, without);
 }
 
-void DownloadBar::offerAskingAgain()
+void DownloadBar::offerAskingAgain(const PaneDownload &download)
 {
+    m_import->setVisible(!m_offered.isEmpty());
+    m_always->setVisible(!m_offered.isEmpty());
+    say(download.message()
+        + u" It is a sales report and went into the history: the Earnings tab shows it."_s);
     m_askAgain->show();
     show();
+}
+
+void DownloadBar::say(const QString &text)
+{
+    m_text->setText(text);
+    accessibility::announceName(m_text);
 }
 
 void DownloadBar::showDownload(const PaneDownload &download, bool offerImport)
@@ -94,7 +112,7 @@ void DownloadBar::showDownload(const PaneDownload &download, bool offerImport)
             ? u" It is a sales report: import it into the history?"_s
             : u" %1 sales reports are waiting: import them into the history?"_s.arg(m_offered.size());
     }
-    m_text->setText(text);
+    say(text);
     m_import->setVisible(!m_offered.isEmpty());
     m_always->setVisible(!m_offered.isEmpty());
     m_always->setChecked(false);
@@ -104,7 +122,7 @@ void DownloadBar::showDownload(const PaneDownload &download, bool offerImport)
 void DownloadBar::showText(const QString &text)
 {
     m_askAgain->hide();
-    m_text->setText(text);
+    say(text);
     m_import->setVisible(!m_offered.isEmpty());
     m_always->setVisible(!m_offered.isEmpty());
     show();

@@ -4,19 +4,23 @@
 #include "browser/panedownloads.h"
 
 #include <QFrame>
+#include <QKeySequence>
 #include <QStringList>
 
 class QCheckBox;
 class QLabel;
 class QPushButton;
 
-// The bar under the tabs that tells where a file downloaded in a pane landed, or why it did not, and
-// offers to import a sales report at once. It never waits for an answer: the window goes on while it
-// stands, and a new download replaces what it says.
+// The bar under the tabs, above the status bar, that tells where a file downloaded in a pane landed, or
+// why it did not, and offers to import a sales report at once. It never waits for an answer: the window
+// goes on while it stands, and a new download replaces what it says. A screen reader hears each new text;
+// Import has a key that works from anywhere in the window.
 class DownloadBar : public QFrame
 {
     Q_OBJECT
 public:
+    static QKeySequence importKey() { return QKeySequence(Qt::CTRL | Qt::Key_I); }
+
     explicit DownloadBar(QWidget *parent = nullptr);
 
     // Whether a sales report downloaded in a pane goes into the history without asking; remembered in
@@ -27,10 +31,10 @@ public:
     // Tells what became of `download`; `offerImport`: it is a sales report the history can take.
     // Reports offered and not yet imported or dismissed are imported together.
     void showDownload(const PaneDownload &download, bool offerImport);
-    // Shows `text` alone (what an import did).
+    // Shows `text` alone.
     void showText(const QString &text);
-    // After an import without asking: offers to ask again from now on.
-    void offerAskingAgain();
+    // After an import without asking: says so, and offers to ask again from now on.
+    void offerAskingAgain(const PaneDownload &download);
 
     // Hides the bar and forgets the reports it offered (they stay in the download folder).
     void dismiss();
@@ -47,6 +51,8 @@ signals:
     void importRequested(const QStringList &paths);
 
 private:
+    void say(const QString &text);
+
     QLabel *m_text = nullptr;
     QPushButton *m_import = nullptr;
     QCheckBox *m_always = nullptr;

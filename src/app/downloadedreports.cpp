@@ -19,7 +19,7 @@ DownloadedReports::DownloadedReports(
     , m_status(status)
 {
     connect(m_bar, &DownloadBar::importRequested, this,
-        [this](const QStringList &paths) { importReports(paths, {}, true); });
+        [this](const QStringList &paths) { importReports(paths, true); });
 }
 
 void DownloadedReports::watch(
@@ -55,19 +55,17 @@ void DownloadedReports::handleDownload(const PaneDownload &download)
     }
     // Only the shop's own report goes in unasked; one from anywhere else is the user's to look at.
     if (DownloadBar::importsWithoutAsking() && download.fromShop) {
-        importReports({download.path}, download.message(), false);
-        m_bar->offerAskingAgain();
+        importReports({download.path}, false);
+        m_bar->offerAskingAgain(download);
         return;
     }
     m_bar->showDownload(download, true);
 }
 
-void DownloadedReports::importReports(const QStringList &paths, const QString &before, bool showEarnings)
+void DownloadedReports::importReports(const QStringList &paths, bool showEarnings)
 {
+    // Each file's own line is on the Earnings tab, and only there.
     m_earnings->importFiles(paths);
-    // Each file's own line says whether it went in.
-    const QString said = m_earnings->importMessages().join(u' ');
-    m_bar->showText(before.isEmpty() ? said : before + u' ' + said);
     if (showEarnings)
         emit earningsWanted();
 }

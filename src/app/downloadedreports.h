@@ -37,7 +37,7 @@ signals:
     void earningsWanted();
 
 private:
-    void importReports(const QStringList &paths, const QString &before, bool showEarnings);
+    void importReports(const QStringList &paths, bool showEarnings);
 
     DownloadBar *m_bar;
     ScanSession *m_session;

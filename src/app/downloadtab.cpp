@@ -2,9 +2,11 @@
 #include "downloadtab.h"
 
 #include "app/accessibility.h"
+#include "app/busypointer.h"
 #include "app/design.h"
 #include "download/downloadlist.h"
 #include "download/downloadrun.h"
+#include "scan/statstable.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -17,9 +19,11 @@
 
 using namespace Qt::StringLiterals;
 
-DownloadTab::DownloadTab(DownloadList *list, DownloadRun *run, QWidget *parent)
+DownloadTab::DownloadTab(DownloadList *list, DownloadRun *run, const StatsTable *table, QWidget *parent)
     : QWidget(parent)
+    , m_list(list)
     , m_run(run)
+    , m_table(table)
 {
     accessibility::setRole(this, QAccessible::Pane);
     setAccessibleName(u"Download"_s);
@@ -61,6 +65,28 @@ DownloadTab::DownloadTab(DownloadList *list, DownloadRun *run, QWidget *parent)
     connect(cmdDOWNLOAD, &QPushButton::clicked, this, &DownloadTab::startOrStop);
     connect(cmdOpenFolder, &QPushButton::clicked, this, &DownloadTab::openFolder);
     connect(run, &DownloadRun::runningChanged, this, &DownloadTab::setRunning);
+    // Whatever changes the table's rows or their order.
+    const auto changed = [this] { m_tableChanged = true; };
+    connect(table, &QAbstractItemModel::modelReset, this, changed);
+    connect(table, &QAbstractItemModel::rowsInserted, this, changed);
+    connect(table, &QAbstractItemModel::rowsRemoved, this, changed);
+    connect(table, &QAbstractItemModel::rowsMoved, this, changed);
+    connect(table, &QAbstractItemModel::layoutChanged, this, changed);
+    connect(table, &QAbstractItemModel::dataChanged, this, changed);
+}
+
+void DownloadTab::fill(bool writing)
+{
+    const BusyPointer busy;
+    m_list->refill(*m_table, writing);
+    m_tableChanged = false;
+    m_filledForWriting = writing;
+}
+
+void DownloadTab::fillIfChanged(bool writing)
+{
+    if (!m_run->isRunning() && (m_tableChanged || writing != m_filledForWriting))
+        fill(writing);
 }
 
 void DownloadTab::startOrStop()

@@ -5,6 +5,7 @@
 #include "app/earningschart.h"
 #include "app/earningsworksmodel.h"
 #include "session/scansession.h"
+#include "settings/settings.h"
 
 #include <QChart>
 #include <QChartView>
@@ -19,6 +20,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QStandardPaths>
 #include <QTreeView>
@@ -59,7 +61,8 @@ QStandardItem *numberItem(qint64 n)
 
 QStandardItem *centsItem(Cents cents)
 {
-    auto *item = new QStandardItem(centsText(cents));
+    auto *item = new QStandardItem(localizedCents(cents, QLocale()));
+    item->setToolTip(item->text());
     item->setData(cents, EarningsWorksModel::SortRole);
     item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     item->setEditable(false);
@@ -84,7 +87,39 @@ QTreeView *tableView(const QString &name, QAbstractItemModel *model, QWidget *pa
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSortingEnabled(true);
+    // Every header whole: a column is as wide as its caption at least.
+    view->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    view->header()->setStretchLastSection(false);
     return view;
+}
+
+// A header whose captions may take two lines: broken at the space nearest their middle, a column of
+// figures needs no more room than its figures, and the caption is still whole.
+class TwoLineHeader : public QHeaderView
+{
+public:
+    using QHeaderView::QHeaderView;
+
+protected:
+    QSize sectionSizeFromContents(int logicalIndex) const override
+    {
+        const QSize oneLine = QHeaderView::sectionSizeFromContents(logicalIndex);
+        const QString caption
+            = model() ? model()->headerData(logicalIndex, orientation()).toString() : QString();
+        const QFontMetrics metrics(font());
+        const int whole = metrics.horizontalAdvance(caption);
+        int widest = whole;
+        for (qsizetype i = caption.indexOf(u' '); i >= 0; i = caption.indexOf(u' ', i + 1))
+            widest = std::min(widest,
+                std::max(metrics.horizontalAdvance(caption.first(i)),
+                    metrics.horizontalAdvance(caption.sliced(i + 1))));
+        return {oneLine.width() - whole + widest + 2, oneLine.height() + metrics.lineSpacing()};
+    }
+};
+
+QString shortDate(const QDate &day)
+{
+    return QLocale().toString(day, QLocale::ShortFormat);
 }
 
 // A caption above a list, and the list: one column of the tab.
@@ -147,13 +182,15 @@ void EarningsTab::fill()
     auto *periodLabel = new QLabel(u"Period:"_s, this);
     periodLabel->setBuddy(m_periodBox);
     const QDate today = m_today();
+    // The person's own short date, as every date on the tab.
+    const QString dateForm = QLocale().dateFormat(QLocale::ShortFormat);
     m_from = new QDateEdit(QDate(today.year(), 1, 1), this);
     m_from->setCalendarPopup(true);
-    m_from->setDisplayFormat(u"yyyy-MM-dd"_s);
+    m_from->setDisplayFormat(dateForm);
     m_from->setAccessibleName(u"From"_s);
     m_to = new QDateEdit(today, this);
     m_to->setCalendarPopup(true);
-    m_to->setDisplayFormat(u"yyyy-MM-dd"_s);
+    m_to->setDisplayFormat(dateForm);
     m_to->setAccessibleName(u"To"_s);
     auto *fromLabel = new QLabel(u"From:"_s, this);
     fromLabel->setBuddy(m_from);
@@ -172,6 +209,11 @@ void EarningsTab::fill()
     m_import->setObjectName(u"cmdImportSales"_s);
     m_import->setToolTip(
         u"Take the sales reports you downloaded from the site's sales page into the history"_s);
+    m_openSales = new QPushButton(u"Open the &sales page"_s, this);
+    m_openSales->setObjectName(u"cmdOpenSalesPage"_s);
+    m_openSales->setToolTip(
+        u"Show your account's home page on the \"Edits\" tab, which links the sales page, "
+        "where the reports are downloaded (Alt+S)"_s);
 
     auto *top = new QHBoxLayout;
     top->addWidget(periodLabel);
@@ -184,6 +226,7 @@ void EarningsTab::fill()
     top->addWidget(m_currencyLabel);
     top->addWidget(m_currencyBox);
     top->addStretch(1);
+    top->addWidget(m_openSales);
     top->addWidget(m_import);
 
     m_notice = new QLabel(this);
@@ -198,8 +241,24 @@ void EarningsTab::fill()
     m_works = new EarningsWorksModel(this);
     m_worksView = tableView(u"Earnings per work"_s, m_works, this);
     m_worksView->setObjectName(u"lvEarnings"_s);
+    auto *twoLines = new TwoLineHeader(Qt::Horizontal, m_worksView);
+    twoLines->setDefaultAlignment(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap));
+    twoLines->setSectionsClickable(true);
+    twoLines->setSortIndicatorShown(true);
+    m_worksView->setHeader(twoLines);
+    m_worksView->setSortingEnabled(true);
     m_worksView->sortByColumn(EarningsWorksModel::Earnings, Qt::DescendingOrder);
-    m_worksView->header()->resizeSection(0, m_worksView->fontMetrics().horizontalAdvance(u'x') * 32);
+    // The table has the tab's width: the figures as wide as their headers and texts, the title first and
+    // given what is left, the address a fixed room (its tooltip has it whole).
+    QHeaderView *worksHeader = m_worksView->header();
+    worksHeader->setSectionResizeMode(QHeaderView::ResizeToContents);
+    worksHeader->setStretchLastSection(false);
+    worksHeader->setSectionResizeMode(EarningsWorksModel::Title, QHeaderView::Stretch);
+    worksHeader->setSectionResizeMode(EarningsWorksModel::Item, QHeaderView::Interactive);
+    worksHeader->resizeSection(
+        EarningsWorksModel::Item, m_worksView->fontMetrics().horizontalAdvance(u'x') * 12);
+    worksHeader->setMinimumSectionSize(m_worksView->fontMetrics().horizontalAdvance(u'x') * 6);
+    m_worksView->setTextElideMode(Qt::ElideMiddle);
     accessibility::addHeaderSortActions(m_worksView, [this](int column) {
         const QHeaderView *h = m_worksView->header();
         const bool again = h->sortIndicatorSection() == column;
@@ -221,61 +280,82 @@ void EarningsTab::fill()
     m_countriesView = tableView(u"Earnings per destination country"_s, m_countries, this);
     m_neverSold = tableModel({u"Title"_s, u"Views (latest scan)"_s, u"Item"_s}, this);
     m_neverSoldView = tableView(u"Works that never sold in the period"_s, m_neverSold, this);
-    for (QTreeView *v : {m_productsView, m_countriesView, m_neverSoldView})
-        v->header()->resizeSection(0, v->fontMetrics().horizontalAdvance(u'x') * 24);
     // The largest first: the best sellers, the busiest countries, the most viewed unsold works, the
     // latest lines.
     m_productsView->sortByColumn(2, Qt::DescendingOrder);
     m_countriesView->sortByColumn(2, Qt::DescendingOrder);
     m_neverSoldView->sortByColumn(1, Qt::DescendingOrder);
     m_linesView->sortByColumn(0, Qt::DescendingOrder);
+    m_sharedNote = new QLabel(this);
+    m_sharedNote->setObjectName(u"lblSharedTitles"_s);
+    m_sharedNote->setTextFormat(Qt::PlainText);
+    m_sharedNote->setWordWrap(true);
+    m_sharedNote->hide();
 
     m_chartView = new QChartView(new QChart, this);
     m_chartView->setRenderHint(QPainter::Antialiasing);
-    m_chartView->setMinimumHeight(220);
+    m_chartView->setMinimumHeight(160);
     m_chartView->setAccessibleName(u"Chart of the earnings per month"_s);
     m_chartView->setFocusPolicy(Qt::NoFocus);
     m_chartView->viewport()->setFocusPolicy(Qt::NoFocus);
     m_chartBuilder = new EarningsChart(m_chartView, this);
+    // The chart's figures as a table: what a keyboard and a screen reader can read.
+    m_monthsView = tableView(u"Earnings per month"_s, m_chartBuilder->monthsModel(), this);
+    m_monthsView->setSortingEnabled(false);
+    m_chartStack = new QStackedWidget(this);
+    m_chartStack->addWidget(m_chartView);
+    m_chartStack->addWidget(m_monthsView);
+    m_chartOrTable = new QPushButton(this);
+    m_chartOrTable->setObjectName(u"cmdChartOrTable"_s);
+    auto *chartBox = new QWidget(this);
+    auto *chartColumn = new QVBoxLayout(chartBox);
+    chartColumn->setContentsMargins(0, 0, 0, 0);
+    chartColumn->addWidget(m_chartStack, 1);
+    chartColumn->addWidget(m_chartOrTable, 0, Qt::AlignLeft);
+    showChartOrTable(false);
 
-    // The works and the selected row's lines on the left; the month, product, country and unsold works
-    // on the right.
-    auto *left = new QSplitter(Qt::Vertical, this);
-    left->addWidget(captioned(u"Works"_s, m_worksView, left));
-    left->addWidget(captioned(u"Lines of the selected row"_s, m_linesView, left));
-    left->setStretchFactor(0, 3);
-    left->setStretchFactor(1, 1);
-    left->setChildrenCollapsible(false);
-    auto *sums = new QSplitter(Qt::Horizontal, this);
+    auto *neverSoldBox = captioned(u"Never sold in the period"_s, m_neverSoldView, this);
+    static_cast<QVBoxLayout *>(neverSoldBox->layout())->addWidget(m_sharedNote);
+
+    // The works across the tab's width; below them the selected row's lines, the months, and the
+    // products, countries and unsold works.
+    auto *sums = new QSplitter(Qt::Vertical, this);
     sums->addWidget(captioned(u"Per product"_s, m_productsView, sums));
     sums->addWidget(captioned(u"Per destination country"_s, m_countriesView, sums));
+    sums->addWidget(neverSoldBox);
     sums->setChildrenCollapsible(false);
-    auto *right = new QSplitter(Qt::Vertical, this);
-    right->addWidget(m_chartView);
-    right->addWidget(sums);
-    right->addWidget(captioned(u"Never sold in the period"_s, m_neverSoldView, right));
-    right->setChildrenCollapsible(false);
-    right->setStretchFactor(0, 3);
-    right->setStretchFactor(1, 2);
-    right->setStretchFactor(2, 2);
-    right->setSizes({3000, 2000, 2000});
-    auto *split = new QSplitter(Qt::Horizontal, this);
-    split->setObjectName(u"earningsSplit"_s);
-    split->addWidget(left);
-    split->addWidget(right);
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 2);
-    split->setChildrenCollapsible(false);
+    auto *below = new QSplitter(Qt::Horizontal, this);
+    below->addWidget(captioned(u"Lines of the selected row"_s, m_linesView, below));
+    below->addWidget(chartBox);
+    below->addWidget(sums);
+    below->setChildrenCollapsible(false);
+    below->setStretchFactor(0, 3);
+    below->setStretchFactor(1, 2);
+    below->setStretchFactor(2, 2);
+    m_split = new QSplitter(Qt::Vertical, this);
+    m_split->setObjectName(u"earningsSplit"_s);
+    m_split->addWidget(captioned(u"Works"_s, m_worksView, m_split));
+    m_split->addWidget(below);
+    m_split->setStretchFactor(0, 3);
+    m_split->setStretchFactor(1, 2);
+    m_split->setChildrenCollapsible(false);
+    const QByteArray splitState = Settings::instance().value(Settings::Key::EarningsSplit).toByteArray();
+    if (!splitState.isEmpty())
+        m_split->restoreState(splitState);
+    connect(m_split, &QSplitter::splitterMoved, this,
+        [this] { Settings::instance().setValue(Settings::Key::EarningsSplit, m_split->saveState()); });
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(m_notice);
     layout->addWidget(m_importList);
-    layout->addWidget(split, 1);
+    layout->addWidget(m_split, 1);
 
-    // As the eye reads the tab: the row of controls, the works and their lines, then the right side.
-    const QList<QWidget *> order = {m_periodBox, m_from, m_to, m_currencyBox, m_import, m_importList,
-        m_worksView, m_linesView, m_productsView, m_countriesView, m_neverSoldView};
+    // As the eye reads the tab: the row of controls, the works and their lines, the months, then the
+    // sums.
+    const QList<QWidget *> order
+        = {m_periodBox, m_from, m_to, m_currencyBox, m_openSales, m_import, m_importList, m_worksView,
+            m_linesView, m_monthsView, m_chartOrTable, m_productsView, m_countriesView, m_neverSoldView};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order.at(i - 1), order.at(i));
 
@@ -284,15 +364,26 @@ void EarningsTab::fill()
             = index >= 0 && index < kPeriods.size() && kPeriods.at(index).choice == PeriodChoice::Dates;
         m_from->setEnabled(dates);
         m_to->setEnabled(dates);
+        showPeriodDates();
         showPeriod();
     });
-    connect(m_from, &QDateEdit::dateChanged, this, [this] { showPeriod(); });
-    connect(m_to, &QDateEdit::dateChanged, this, [this] { showPeriod(); });
+    const auto dateEdited = [this] {
+        m_datesEdited = true;
+        showPeriod();
+    };
+    connect(m_from, &QDateEdit::dateChanged, this, dateEdited);
+    connect(m_to, &QDateEdit::dateChanged, this, dateEdited);
     connect(m_currencyBox, &QComboBox::currentIndexChanged, this, [this] { showPeriod(); });
+    // The row chosen by the keyboard, the mouse, or a screen reader's selection.
     connect(m_worksView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+        [this] { showSelectedRow(); });
+    connect(m_worksView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         [this] { showSelectedRow(); });
     connect(m_works, &QAbstractItemModel::modelReset, this, [this] { showSelectedRow(); });
     connect(m_import, &QPushButton::clicked, this, &EarningsTab::importSalesReports);
+    connect(m_openSales, &QPushButton::clicked, this, &EarningsTab::salesPageWanted);
+    connect(m_chartOrTable, &QPushButton::clicked, this,
+        [this] { showChartOrTable(m_chartStack->currentWidget() == m_chartView); });
 
     refresh();
 }
@@ -376,6 +467,8 @@ void EarningsTab::clearShown()
     m_products->removeRows(0, m_products->rowCount());
     m_countries->removeRows(0, m_countries->rowCount());
     m_neverSold->removeRows(0, m_neverSold->rowCount());
+    m_sharedNote->clear();
+    m_sharedNote->hide();
     m_chartBuilder->show({}, {});
     m_notice->clear();
 }
@@ -413,6 +506,7 @@ void EarningsTab::refresh()
     const bool several = m_currencies.size() > 1;
     m_currencyBox->setVisible(several);
     m_currencyLabel->setVisible(several);
+    showPeriodDates();
     showPeriod();
 }
 
@@ -425,6 +519,7 @@ void EarningsTab::setPeriod(PeriodChoice choice, const QDate &from, const QDate 
         m_from->setDate(from);
     if (to.isValid())
         m_to->setDate(to);
+    m_datesEdited = m_datesEdited || from.isValid() || to.isValid();
     for (qsizetype i = 0; i < kPeriods.size(); ++i) {
         if (kPeriods.at(i).choice == choice) {
             if (m_periodBox->currentIndex() == int(i))
@@ -467,6 +562,17 @@ void EarningsTab::showPeriod()
         m_neverSold->appendRow({textItem(work.title), numberItem(work.views), textItem(work.item)});
     }
     resort(m_neverSoldView);
+    // The works of the latest scans whose title went to "several works": left out above, told here.
+    qsizetype sharing = 0;
+    const QList<qsizetype> shared = sharingTitlesWithLines(m_data.works, m_data.lines, m_links, p);
+    for (qsizetype w : std::as_const(m_data.inLatestScan))
+        sharing += shared.contains(w);
+    m_sharedNote->setText(sharing == 0 ? QString()
+            : sharing == 1
+            ? u"1 work shares its title with other works: its sales are under \"several works\""_s
+            : u"%1 works share their titles with other works: their sales are under \"several works\""_s.arg(
+                QLocale().toString(sharing)));
+    m_sharedNote->setVisible(sharing > 0);
 
     if (m_data.lines.isEmpty()) {
         m_notice->setText(
@@ -477,8 +583,8 @@ void EarningsTab::showPeriod()
     }
     QString text = u"In this period: %1 units sold, %2 %3 earned. The history holds %4 sales lines, ordered "
                    "from %5 to %6; cancelled ones count nowhere."_s.arg(QLocale().toString(summary.units),
-                       centsText(summary.earnings), code, QLocale().toString(summary.lines),
-                       summary.firstOrder.toString(Qt::ISODate), summary.lastOrder.toString(Qt::ISODate));
+                       localizedCents(summary.earnings, QLocale()), code, QLocale().toString(summary.lines),
+                       shortDate(summary.firstOrder), shortDate(summary.lastOrder));
     if (m_data.works.isEmpty())
         text += u" No scan is in the history yet: scan your works on the RedBubble tab to link the lines "
                 "to them."_s;
@@ -488,7 +594,10 @@ void EarningsTab::showPeriod()
 void EarningsTab::showSelectedRow()
 {
     m_lines->removeRows(0, m_lines->rowCount());
-    const EarningsRow *row = m_works->rowAt(m_worksView->selectionModel()->currentIndex().row());
+    const QItemSelectionModel *selection = m_worksView->selectionModel();
+    const QModelIndexList selected = selection->selectedRows();
+    const int at = selected.isEmpty() ? selection->currentIndex().row() : selected.constFirst().row();
+    const EarningsRow *row = m_works->rowAt(at);
     if (!row)
         return;
     const QColor cancelledColour = palette().color(QPalette::Disabled, QPalette::Text);
@@ -497,8 +606,8 @@ void EarningsTab::showSelectedRow()
         // An order's number is a name, not a count: no digit groups.
         QStandardItem *order = textItem(QString::number(l.orderNumber));
         order->setData(l.orderNumber, EarningsWorksModel::SortRole);
-        QList<QStandardItem *> cells = {textItem(l.orderDate.toString(Qt::ISODate)), order,
-            textItem(l.product), numberItem(l.quantity), centsItem(l.artistMargin), centsItem(l.retailPrice),
+        QList<QStandardItem *> cells = {textItem(shortDate(l.orderDate)), order, textItem(l.product),
+            numberItem(l.quantity), centsItem(l.artistMargin), centsItem(l.retailPrice),
             textItem(l.isCancelled() ? l.status + u" (counts nowhere)"_s : l.status),
             textItem(l.destinationCountry)};
         cells.first()->setData(l.orderDate, EarningsWorksModel::SortRole);
@@ -550,22 +659,68 @@ void EarningsTab::importFiles(const QStringList &paths)
         m_importList->clear();
         m_importList->addItem(why);
         fitImportList();
-        emit statusMessage(why);
         return;
     }
     // The session tells every tab of the lines that came in, this one too.
     const QList<history::SalesImportResult> results = m_session->importSalesReports(paths);
     m_importMessages.clear();
-    qsizetype taken = 0;
-    for (const history::SalesImportResult &r : results) {
+    for (const history::SalesImportResult &r : results)
         m_importMessages.append(r.message());
-        taken += r.ok;
-    }
     m_importList->clear();
     m_importList->addItems(m_importMessages);
     fitImportList();
-    const QString summary = results.size() == 1
-        ? m_importMessages.constFirst()
-        : u"%1 of %2 sales reports imported."_s.arg(taken).arg(results.size());
-    emit statusMessage(summary);
+    // What became of the files stands once, here: the status bar and the download bar do not repeat it.
+}
+
+void EarningsTab::showPeriodDates()
+{
+    if (!m_filled)
+        return;
+    const int index = m_periodBox->currentIndex();
+    const PeriodChoice choice
+        = index >= 0 && index < kPeriods.size() ? kPeriods.at(index).choice : PeriodChoice::All;
+    if (choice == PeriodChoice::Dates && m_datesEdited)
+        return;
+    // The lines held, from the first order to the last: what "All" is, and where "From/to dates" starts.
+    QDate first, last;
+    for (const SalesLine &l : std::as_const(m_data.lines)) {
+        if (!l.orderDate.isValid())
+            continue;
+        if (first.isNull() || l.orderDate < first)
+            first = l.orderDate;
+        if (last.isNull() || l.orderDate > last)
+            last = l.orderDate;
+    }
+    const Period p = choice == PeriodChoice::Dates ? Period {} : periodOf(choice, m_today());
+    const QDate today = m_today();
+    const QDate from = !p.from.isNull() ? p.from : !first.isNull() ? first : QDate(today.year(), 1, 1);
+    const QDate to = !p.to.isNull() ? p.to : !last.isNull() ? last : today;
+    const QSignalBlocker fromBlocker(m_from);
+    const QSignalBlocker toBlocker(m_to);
+    m_from->setDate(from);
+    m_to->setDate(to);
+}
+
+void EarningsTab::showChartOrTable(bool table)
+{
+    m_chartStack->setCurrentWidget(table ? static_cast<QWidget *>(m_monthsView) : m_chartView);
+    m_chartOrTable->setText(table ? u"Show as &chart"_s : u"Show as &table"_s);
+    m_chartOrTable->setToolTip(table
+            ? u"Draw the earnings per month as bars again (Alt+C)"_s
+            : u"The earnings per month as a table a screen reader can read (Alt+T)"_s);
+}
+
+QString EarningsTab::sharedTitlesText() const
+{
+    return m_sharedNote ? m_sharedNote->text() : QString();
+}
+
+QDate EarningsTab::shownFrom() const
+{
+    return m_from ? m_from->date() : QDate();
+}
+
+QDate EarningsTab::shownTo() const
+{
+    return m_to ? m_to->date() : QDate();
 }

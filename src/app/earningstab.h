@@ -21,6 +21,8 @@ class QDateEdit;
 class QLabel;
 class QListWidget;
 class QPushButton;
+class QSplitter;
+class QStackedWidget;
 class QStandardItemModel;
 class QTreeView;
 class ScanSession;
@@ -66,6 +68,12 @@ public:
     QStandardItemModel *neverSoldModel() const { return m_neverSold; }
     EarningsChart *chartBuilder() const { return m_chartBuilder; }
     QPushButton *importButton() const { return m_import; }
+    QPushButton *salesPageButton() const { return m_openSales; }
+    QPushButton *chartTableButton() const { return m_chartOrTable; }
+    // Under "Never sold in the period": how many works were left out of it as their title is shared.
+    QString sharedTitlesText() const;
+    QDate shownFrom() const;
+    QDate shownTo() const;
 
 public slots:
     // Builds the controls and reads the store, once.
@@ -80,8 +88,8 @@ public slots:
     void importFiles(const QStringList &paths);
 
 signals:
-    // For the window's status bar: what an action did.
-    void statusMessage(const QString &text);
+    // "Open the sales page": the account's home page, which links the sales page, is wanted in a pane.
+    void salesPageWanted();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -94,6 +102,9 @@ private:
     void handleHistoryChanged();
     void clearShown();
     void showPeriod();
+    // The From and To boxes show the period chosen; "From/to dates" starts with the span of the lines.
+    void showPeriodDates();
+    void showChartOrTable(bool table);
     void showSelectedRow();
     void fitImportList();
     QString offText() const;
@@ -116,6 +127,8 @@ private:
     QLabel *m_currencyLabel = nullptr;
     QComboBox *m_currencyBox = nullptr;
     QPushButton *m_import = nullptr;
+    QPushButton *m_openSales = nullptr;
+    bool m_datesEdited = false; // the person set a date of "From/to dates"
     QLabel *m_notice = nullptr;
     QListWidget *m_importList = nullptr;
     EarningsWorksModel *m_works = nullptr;
@@ -129,5 +142,10 @@ private:
     QStandardItemModel *m_neverSold = nullptr;
     QTreeView *m_neverSoldView = nullptr;
     QChartView *m_chartView = nullptr;
+    QTreeView *m_monthsView = nullptr;
+    QStackedWidget *m_chartStack = nullptr;
+    QPushButton *m_chartOrTable = nullptr;
+    QLabel *m_sharedNote = nullptr;
+    QSplitter *m_split = nullptr;
     EarningsChart *m_chartBuilder = nullptr;
 };

@@ -52,15 +52,15 @@ QString EarningsWorksModel::text(const Entry &e, int column) const
     case Units:
         return QLocale().toString(r.units);
     case Earnings:
-        return centsText(r.earnings);
+        return localizedCents(r.earnings, QLocale());
     case Retail:
-        return centsText(r.retail);
+        return localizedCents(r.retail, QLocale());
     case LastSold:
-        return r.lastSold.toString(Qt::ISODate);
+        return QLocale().toString(r.lastSold, QLocale::ShortFormat);
     case Views:
         return r.match == Match::Work ? QLocale().toString(r.views) : QString();
     case EarningsPer1000Views:
-        return r.earningsPer1000ViewsText();
+        return localizedDecimal(r.earningsPer1000ViewsText(), QLocale());
     case TopProduct:
         return e.topProduct;
     default:

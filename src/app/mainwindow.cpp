@@ -12,6 +12,7 @@
 #include "app/editstab.h"
 #include "app/historytab.h"
 #include "app/messagebox.h"
+#include "app/panebar.h"
 #include "app/redbubbletab.h"
 #include "app/shopswitch.h"
 #include "app/statsexport.h"
@@ -85,11 +86,11 @@ void MainWindow::makeTabs()
     SSTab1 = new QTabWidget(this);
     SSTab1->setObjectName(u"SSTab1"_s);
     SSTab1->setDocumentMode(true);
-    m_redBubbleTab = new RedBubbleTab(m_panes.view1);
+    m_redBubbleTab = new RedBubbleTab(m_panes.WebBrowser1, m_panes.view1, m_siteRoot);
     m_statsTab = new StatsTab(m_table);
     m_editsTab = new EditsTab(m_panes.WebBrowser2, m_panes.view2, m_siteRoot);
     m_debuggingTab = new DebuggingTab(m_lineList);
-    m_downloadTab = new DownloadTab(m_downloads, m_download);
+    m_downloadTab = new DownloadTab(m_downloads, m_download, m_table);
     m_historyTab = new HistoryTab(m_session, HistoryTab::Fill::Later);
     m_historyTab->setObjectName(u"historyTab"_s);
     SSTab1->addTab(m_redBubbleTab, u"RedBubble"_s);
@@ -101,9 +102,9 @@ void MainWindow::makeTabs()
     m_earningsTab = new EarningsTab(m_session, EarningsTab::Fill::Later);
     m_earningsTab->setObjectName(u"earningsTab"_s);
     SSTab1->addTab(m_earningsTab, u"Earnings"_s);
-    // The bar of the panes' downloads under the tabs, shown while it has something to say.
-    m_downloadBar = new DownloadBar;
+    // The bar of the panes' downloads under the tabs, above the status bar, while it has a word to say.
     auto *central = new QWidget(this);
+    m_downloadBar = new DownloadBar(central);
     auto *column = new QVBoxLayout(central);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -131,6 +132,7 @@ void MainWindow::wireScan()
     connect(m_redBubbleTab, &RedBubbleTab::categoryChosen, m_scan, &ScanController::setCategory);
     connect(m_scan, &ScanController::captionChanged, this, &QWidget::setWindowTitle);
     connect(m_scan, &ScanController::busyChanged, this, [this](bool busy) {
+        m_redBubbleTab->paneBar()->setReadByTool(busy);
         if (busy)
             m_scanBusy.emplace();
         else
@@ -162,7 +164,10 @@ void MainWindow::wireTabs()
         showMessage(outcome.message(), allWell ? QMessageBox::Information : QMessageBox::Warning);
     });
     connect(m_historyTab, &HistoryTab::statusMessage, m_status, &StatusLine::setText);
-    connect(m_earningsTab, &EarningsTab::statusMessage, m_status, &StatusLine::setText);
+    // The site's sales address is not ours to guess: its home links it.
+    connect(m_earningsTab, &EarningsTab::salesPageWanted, m_editsTab, &EditsTab::openHome);
+    connect(m_earningsTab, &EarningsTab::salesPageWanted, m_status,
+        [this] { m_status->setText(StatusLine::salesPagePrompt()); });
     // The history is read once the first page is in (or when its tab is first opened), never before it.
     const auto fillAfterFirstPage = [this](auto *tab) {
         connect(
@@ -228,7 +233,7 @@ void MainWindow::startUp()
 {
     showTab(m_redBubbleTab);
     setWindowTitle(versionCaption());
-    m_status->setText(StatusLine::signInPrompt());
+    m_status->awaitSignIn();
     m_panes.WebBrowser1->navigate(homeAddress(m_siteRoot));
 }
 
@@ -280,17 +285,14 @@ void MainWindow::SSTab1_Click(int index)
     const QWidget *page = SSTab1->widget(index);
     if (page == m_statsTab)
         m_statsTab->focusTable();
-    // A run reads the list it started with: the list stays as it is until the run ends.
-    if (page == m_downloadTab && !m_download->isRunning()) {
-        const BusyPointer busy;
-        m_downloads->refill(*m_table, m_redBubbleTab->category() == Category::Writing);
-    }
+    if (page == m_downloadTab)
+        m_downloadTab->fillIfChanged(m_redBubbleTab->category() == Category::Writing);
 }
 
 void MainWindow::handleDownloadRunning(bool running)
 {
-    // The run uses the second pane and reads the list: nothing else may load there or change the table.
-    m_redBubbleTab->setStartEnabled(!running);
+    // The run uses the second pane and its own list: nothing else may load there; a scan may go on.
+    m_editsTab->paneBar()->setReadByTool(running);
     m_stopDownload->setEnabled(running);
     m_statsTab->setEditingEnabled(!running);
     if (running)
@@ -303,9 +305,11 @@ void MainWindow::handleScanFinished(const ScanOutcome &outcome)
 {
     // The scan is still busy here: the save goes on under the busy pointer, then the Stats tab shows
     // the table, and only then do the caption say "Done" and the pointer come back.
-    if (outcome.stop) {
+    if (const std::optional<ScanStop> &stop = outcome.stop) {
         showTab(m_statsTab);
-        handleStopped(*outcome.stop);
+        m_status->setText(
+            u"Stopped at page %1: %2 works in the table"_s.arg(stop->page).arg(m_table->rows()));
+        showMessage(stop->message());
         return;
     }
     const ScanSaved saved = m_session->saveScan(outcome);
@@ -314,12 +318,6 @@ void MainWindow::handleScanFinished(const ScanOutcome &outcome)
     if (saved.kind == ScanSaved::Kind::Failed)
         showMessage(u"The scan could not be saved to the history: "_s + saved.result.errorString
             + u"\n\nThe table is complete; you can still export it."_s);
-}
-
-void MainWindow::handleStopped(const ScanStop &stop)
-{
-    m_status->setText(u"Stopped at page %1: %2 works in the table"_s.arg(stop.page).arg(m_table->rows()));
-    showMessage(stop.message());
 }
 
 QMessageBox *MainWindow::showMessage(const QString &text, QMessageBox::Icon icon)
@@ -375,12 +373,12 @@ bool MainWindow::switchShop(const shops::Shop &shop)
     const QString unread = u"tbd"_s;
     m_statsTab->showTotals({unread, unread, unread, unread});
     m_lineList->setLines({});
-    m_downloads->refill(*m_table, false);
+    m_downloadTab->fill(false);
     showHistory(opened->store, opened->off);
     // A report offered for import was downloaded in the other shop: it is not this one's to take.
     m_downloadBar->dismiss();
     m_status->hideProgress();
-    m_status->setText(StatusLine::signInPrompt());
+    m_status->awaitSignIn();
     emit shopChanged(shop);
     m_panes.WebBrowser1->navigate(homeAddress(m_siteRoot));
     return true;
@@ -390,6 +388,7 @@ void MainWindow::setSiteRoot(const QString &siteRoot)
 {
     m_siteRoot = siteRoot;
     m_scan->setSiteRoot(siteRoot);
+    m_redBubbleTab->paneBar()->setSiteRoot(siteRoot);
     m_download->setSiteRoot(siteRoot);
     m_editsTab->setSiteRoot(siteRoot);
     m_status->setSiteRoot(siteRoot);

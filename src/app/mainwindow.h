@@ -42,7 +42,6 @@ namespace history {
 class HistoryStore;
 }
 struct ScanOutcome;
-struct ScanStop;
 
 // The one window: seven tabs, the two browser panes, the stats table, and the scan behind START. Each tab
 // lays out its own controls; the window holds the models and wires the tabs to them. The panes are made
@@ -137,7 +136,6 @@ private:
     void SSTab1_Click(int index);
     void handleDownloadRunning(bool running);
     void handleScanFinished(const ScanOutcome &outcome);
-    void handleStopped(const ScanStop &stop);
     // The session shows `store`, or none for the reason in `off`.
     void showHistory(history::HistoryStore *store, const HistoryOff &off);
     QMessageBox *showMessage(const QString &text, QMessageBox::Icon icon = QMessageBox::Warning);

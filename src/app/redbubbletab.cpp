@@ -3,6 +3,7 @@
 
 #include "app/accessibility.h"
 #include "app/design.h"
+#include "app/panebar.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -24,7 +25,7 @@ QRadioButton *option(const QString &name, const QString &caption, QWidget *group
 
 } // namespace
 
-RedBubbleTab::RedBubbleTab(QWidget *pane, QWidget *parent)
+RedBubbleTab::RedBubbleTab(Browser *pane, QWidget *view, const QString &siteRoot, QWidget *parent)
     : QWidget(parent)
 {
     accessibility::setRole(this, QAccessible::Pane);
@@ -60,17 +61,20 @@ RedBubbleTab::RedBubbleTab(QWidget *pane, QWidget *parent)
     row->addWidget(group);
     row->addStretch(1);
 
+    m_bar = new PaneBar(pane, u"RedBubble"_s, siteRoot, this);
     auto *v = new QVBoxLayout(this);
     v->addLayout(row);
-    v->addWidget(pane, 1);
-    pane->setAccessibleName(u"Redbubble page"_s);
+    v->addWidget(m_bar);
+    v->addWidget(view, 1);
+    view->setAccessibleName(u"Redbubble page"_s);
 
     setTabOrder(cmdGO, chkIncludePrivate);
     setTabOrder(chkIncludePrivate, optArt);
     setTabOrder(optArt, optClothing);
     setTabOrder(optClothing, optCalendar);
     setTabOrder(optCalendar, optWriting);
-    setTabOrder(optWriting, pane);
+    setTabOrder(optWriting, m_bar);
+    setTabOrder(m_bar, view);
 
     connect(cmdGO, &QPushButton::clicked, this, &RedBubbleTab::startClicked);
     connect(chkIncludePrivate, &QCheckBox::toggled, this, &RedBubbleTab::includePrivateToggled);

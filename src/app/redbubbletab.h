@@ -6,6 +6,8 @@
 #include <QKeySequence>
 #include <QWidget>
 
+class Browser;
+class PaneBar;
 class QButtonGroup;
 class QCheckBox;
 class QPushButton;
@@ -19,12 +21,13 @@ class RedBubbleTab : public QWidget
 public:
     static QKeySequence startKey() { return QKeySequence(Qt::Key_F5); }
 
-    // `pane` is the main browser pane's view; the tab shows it below its controls.
-    explicit RedBubbleTab(QWidget *pane, QWidget *parent = nullptr);
+    // `view` is the main browser pane's view; the tab shows it below its controls and the pane's bar.
+    RedBubbleTab(Browser *pane, QWidget *view, const QString &siteRoot, QWidget *parent = nullptr);
 
     Category category() const;
     bool includePrivate() const;
     void setStartEnabled(bool enabled);
+    PaneBar *paneBar() const { return m_bar; }
 
 public slots:
     // As a click on START, when START can be pressed.
@@ -43,4 +46,5 @@ private:
     QRadioButton *optClothing = nullptr;
     QRadioButton *optCalendar = nullptr;
     QRadioButton *optWriting = nullptr;
+    PaneBar *m_bar = nullptr;
 };

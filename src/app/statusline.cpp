@@ -61,6 +61,12 @@ QString StatusLine::signedInPrompt()
     return u"Signed in. Choose a category and press START."_s;
 }
 
+QString StatusLine::salesPagePrompt()
+{
+    return u"Your account's home page is open on the \"Edits\" tab: choose \"Sales\" there, then \"Download "
+           "CSV\"."_s;
+}
+
 bool StatusLine::isSignedInPage(const QString &siteRoot, const LoadResult &result)
 {
     if (!result.ok || !isOnSite(siteRoot, result.address))
@@ -79,9 +85,20 @@ void StatusLine::followSignIn(Browser *pane, const QString &siteRoot)
 {
     m_siteRoot = siteRoot;
     connect(pane, &Browser::documentComplete, this, [this](const LoadResult &result) {
-        if (text() == signInPrompt() && isSignedInPage(m_siteRoot, result))
+        if (!isSignedInPage(m_siteRoot, result))
+            return;
+        if (text() == signInPrompt())
             setText(signedInPrompt());
+        m_signedIn = true;
+        m_note->hide();
     });
+}
+
+void StatusLine::awaitSignIn()
+{
+    setText(signInPrompt());
+    m_signedIn = false;
+    m_note->setVisible(!m_note->text().isEmpty());
 }
 
 void StatusLine::setShopChooser(QWidget *chooser)
@@ -103,6 +120,7 @@ void StatusLine::setText(const QString &text)
 void StatusLine::setNote(const QString &note)
 {
     m_note->setText(note);
+    m_note->setVisible(!m_signedIn && !note.isEmpty());
 }
 
 void StatusLine::showProgress(qsizetype done, qsizetype of)

@@ -27,6 +27,8 @@ public:
     // What the status says before the user has signed in, and once the main pane shows the account.
     static QString signInPrompt();
     static QString signedInPrompt();
+    // After "Open the sales page": the account's home page is in the "Edits" pane.
+    static QString salesPagePrompt();
     // What the status says after a scan that read every page: the rows of the table, and what became of
     // the scan in the history.
     static QString scanDoneText(qsizetype rows, const ScanSaved &saved);
@@ -34,8 +36,11 @@ public:
     // or a category's listing page of the site. Only the address is read, never the page's words.
     static bool isSignedInPage(const QString &siteRoot, const LoadResult &result);
     // While the status shows signInPrompt(), a signed-in page completed in `pane` replaces it with
-    // signedInPrompt(); any other text (a scan's, a message's) is left as it is.
+    // signedInPrompt(); any other text (a scan's, a message's) is left as it is. The note (how to sign
+    // in to the demo's market) goes once the pane is signed in.
     void followSignIn(Browser *pane, const QString &siteRoot);
+    // Shows signInPrompt(), and the note again, until the main pane is signed in (another shop's).
+    void awaitSignIn();
     // What a scan is doing: its first page, then the pages and works read, with a progress bar once the
     // pages to expect are known.
     void followScan(ScanController *scan);
@@ -61,4 +66,5 @@ private:
     QLabel *m_note = nullptr;
     QProgressBar *m_progress = nullptr;
     QString m_siteRoot;
+    bool m_signedIn = false;
 };

@@ -59,8 +59,22 @@ public:
     // The body markup of the last completed page: CR LF line breaks, simple attribute values unquoted.
     virtual QString bodyMarkup() const = 0;
 
+    // The steps a person takes through the pane's own pages. Each is a load the user starts: it completes
+    // as one. A pane that keeps no such history (one that is never shown) takes none.
+    enum class Step { Back, Forward, Reload };
+    virtual void takeStep(Step step) { Q_UNUSED(step) }
+    virtual bool canTake(Step step) const
+    {
+        Q_UNUSED(step)
+        return false;
+    }
+    // The address the pane shows now, also while it loads; empty before its first page.
+    virtual QString shownAddress() const { return {}; }
+
 signals:
     void documentComplete(const LoadResult &result);
+    // canTake() or shownAddress() may answer otherwise now.
+    void historyChanged();
 
 protected:
     // The test the load being asked for was given, once; an implementation takes it in navigate(address).

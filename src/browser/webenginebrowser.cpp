@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QUrl>
 #include <QVariant>
+#include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
@@ -238,6 +239,9 @@ WebEngineBrowser::WebEngineBrowser(QWebEngineProfile *profile, QObject *parent)
 void WebEngineBrowser::connectPage()
 {
     connect(m_page, &QWebEnginePage::loadingChanged, this, &WebEngineBrowser::handleLoadingChanged);
+    // Where the pane is and where it can step to change as a load starts, commits and ends.
+    connect(m_page, &QWebEnginePage::urlChanged, this, &Browser::historyChanged);
+    connect(m_page, &QWebEnginePage::loadingChanged, this, &Browser::historyChanged);
     // A pane has no windows of its own: a link the user opens "in a new window" opens right here. A page
     // that opens windows by itself is not followed.
     connect(m_page, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest &request) {
@@ -265,6 +269,7 @@ void WebEngineBrowser::setProfile(QWebEngineProfile *profile)
     if (m_view)
         m_view->setPage(m_page);
     delete old;
+    emit historyChanged();
 }
 
 WebEngineBrowser::~WebEngineBrowser()
@@ -275,6 +280,39 @@ WebEngineBrowser::~WebEngineBrowser()
     disconnect(m_page, nullptr, this, nullptr);
     delete m_view; // null when the window has deleted it already
     delete m_page;
+}
+
+void WebEngineBrowser::takeStep(Step step)
+{
+    switch (step) {
+    case Step::Back:
+        m_page->triggerAction(QWebEnginePage::Back);
+        break;
+    case Step::Forward:
+        m_page->triggerAction(QWebEnginePage::Forward);
+        break;
+    case Step::Reload:
+        m_page->triggerAction(QWebEnginePage::Reload);
+        break;
+    }
+}
+
+bool WebEngineBrowser::canTake(Step step) const
+{
+    switch (step) {
+    case Step::Back:
+        return m_page->history()->canGoBack();
+    case Step::Forward:
+        return m_page->history()->canGoForward();
+    case Step::Reload:
+        return !m_page->url().isEmpty();
+    }
+    return false;
+}
+
+QString WebEngineBrowser::shownAddress() const
+{
+    return m_page->url().toString();
 }
 
 QWebEngineView *WebEngineBrowser::view() const

@@ -46,6 +46,9 @@ public:
     void navigate(const QString &address) override;
     using Browser::navigate;
     QString bodyMarkup() const override { return m_bodyMarkup; }
+    void takeStep(Step step) override;
+    bool canTake(Step step) const override;
+    QString shownAddress() const override;
 
     // A load that has not ended after this time completes with "timed out" and is stopped.
     void setLoadTimeLimit(std::chrono::milliseconds limit) { m_loadTimeLimit = limit; }

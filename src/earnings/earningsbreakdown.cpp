@@ -206,6 +206,43 @@ QStringList topProducts(const QList<EarningsRow> &rows, const QList<SalesLine> &
     return top;
 }
 
+QList<qsizetype> sharingTitlesWithLines(
+    const QList<Work> &works, const QList<SalesLine> &lines, const QList<Link> &links, const Period &period)
+{
+    // How many works (by address) have each title, exact and folded.
+    QHash<QString, QSet<QString>> byExact, byFolded;
+    for (const Work &w : works) {
+        byExact[w.title.trimmed()].insert(w.address);
+        byFolded[WorkLinker::foldedForm(w.title)].insert(w.address);
+    }
+    // The titles the lines of several works went by: the exact one when two works have it, else the
+    // folded one (as the linker looks).
+    QSet<QString> exact, folded;
+    const qsizetype n = std::min(lines.size(), links.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const SalesLine &line = lines.at(i);
+        if (links.at(i).match != Match::SeveralWorks || line.isCancelled()
+            || !period.contains(line.orderDate))
+            continue;
+        const QString title = trimmedWork(line);
+        if (byExact.value(title).size() > 1)
+            exact.insert(title);
+        else
+            folded.insert(WorkLinker::foldedForm(line.work));
+    }
+    QList<qsizetype> out;
+    if (exact.isEmpty() && folded.isEmpty())
+        return out;
+    for (qsizetype w = 0; w < works.size(); ++w) {
+        const QString title = works.at(w).title.trimmed();
+        const QString fold = WorkLinker::foldedForm(works.at(w).title);
+        if ((exact.contains(title) && byExact.value(title).size() > 1)
+            || (folded.contains(fold) && byFolded.value(fold).size() > 1))
+            out.append(w);
+    }
+    return out;
+}
+
 QList<qsizetype> neverSold(const QList<qsizetype> &candidates, const QList<Work> &works,
     const QList<SalesLine> &lines, const QList<Link> &links, const Period &period)
 {
@@ -216,6 +253,9 @@ QList<qsizetype> neverSold(const QList<qsizetype> &candidates, const QList<Work>
         if (links.at(i).match == Match::Work && !line.isCancelled() && period.contains(line.orderDate))
             sold.insert(links.at(i).work);
     }
+    // Their sales, if any, are under "several works": not a work that never sold.
+    for (qsizetype w : sharingTitlesWithLines(works, lines, links, period))
+        sold.insert(w);
     QList<qsizetype> out;
     QSet<qsizetype> taken;
     for (qsizetype w : candidates) {

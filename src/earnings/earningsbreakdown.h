@@ -75,9 +75,16 @@ QList<qsizetype> linesOf(
 QStringList topProducts(const QList<EarningsRow> &rows, const QList<SalesLine> &lines,
     const QList<Link> &links, const Period &period);
 
+// The works whose title another work shares (as the linker compares titles) and whose title names lines
+// not cancelled and ordered in the period, in any currency: those lines went to "several works", so
+// whether the work sold cannot be told. Positions in `works`, in their order.
+QList<qsizetype> sharingTitlesWithLines(
+    const QList<Work> &works, const QList<SalesLine> &lines, const QList<Link> &links, const Period &period);
+
 // The works of `candidates` (positions in `works`) that have no line linked to them that is not
-// cancelled and ordered in the period, in any currency: most views first, then title in plain
-// code-point order. A position given twice, or outside `works`, is taken once or not at all.
+// cancelled and ordered in the period, in any currency, and whose title names no such line of
+// "several works" (sharingTitlesWithLines()): most views first, then title in plain code-point order.
+// A position given twice, or outside `works`, is taken once or not at all.
 QList<qsizetype> neverSold(const QList<qsizetype> &candidates, const QList<Work> &works,
     const QList<SalesLine> &lines, const QList<Link> &links, const Period &period);
 

@@ -95,6 +95,29 @@ QString centsText(Cents cents)
     return hundredthsText(Wide(cents));
 }
 
+QString localizedDecimal(const QString &plain, const QLocale &locale)
+{
+    const bool negative = plain.startsWith(u'-');
+    const QStringView digits = QStringView(plain).sliced(negative ? 1 : 0);
+    const qsizetype point = digits.indexOf(u'.');
+    const QStringView whole = point < 0 ? digits : digits.first(point);
+    bool ok = false;
+    const qlonglong value = whole.toLongLong(&ok);
+    // Beyond 64 bits, or not a number: no groups to be had.
+    if (!ok || whole.isEmpty() || whole.startsWith(u'+') || whole.startsWith(u'-'))
+        return plain;
+    QString out = negative ? locale.negativeSign() : QString();
+    out += locale.toString(value);
+    if (point >= 0)
+        out += locale.decimalPoint() + digits.sliced(point + 1);
+    return out;
+}
+
+QString localizedCents(Cents cents, const QLocale &locale)
+{
+    return localizedDecimal(centsText(cents), locale);
+}
+
 QString earningsPer1000Views(Cents earnings, qint64 views)
 {
     if (views == 0)

@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QList>
+#include <QLocale>
 #include <QString>
 
 namespace earnings {
@@ -52,6 +53,12 @@ QList<EarningsRow> earningsRows(
 
 // "12.16", "-0.05", "0.00": cents with two decimals and a point.
 QString centsText(Cents cents);
+
+// A number as centsText() writes it ("-282957.88") in the person's own form: the locale's digit
+// groups, decimal point and minus sign ("-282,957.88"). Anything else is given back as it is.
+QString localizedDecimal(const QString &plain, const QLocale &locale);
+// Cents with two decimals, in the person's own form: "282,957.88".
+QString localizedCents(Cents cents, const QLocale &locale);
 
 // Earnings x 1000 / views with two decimals, rounded half away from zero; empty when views is 0.
 QString earningsPer1000Views(Cents earnings, qint64 views);

@@ -38,6 +38,8 @@ KeyInfo infoOf(Settings::Key key)
         return {u"dailyScan/notificationId"_s, 0U};
     case Settings::Key::WindowLastOpen:
         return {u"window/lastOpen"_s, QDateTime()};
+    case Settings::Key::EarningsSplit:
+        return {u"earnings/split"_s, QByteArray()};
     }
     return {};
 }

@@ -23,6 +23,7 @@ public:
         DailyScanNotify, // a word on the desktop when something sold
         NotificationId, // the desktop's number of the last word, which the next one replaces
         WindowLastOpen, // when the window was last open: what the daily scans found since
+        EarningsSplit, // the Earnings tab's divider between the works and what is below them
     };
     Q_ENUM(Key)
 

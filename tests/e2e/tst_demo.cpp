@@ -34,6 +34,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
@@ -225,9 +226,21 @@ void TestDemo::windowShowsTheTabsAndTheTable()
         QCOMPARE(tabs->currentWidget(), window.earningsTab());
         QVERIFY2(window.earningsTab()->worksModel()->rowCount() > 0,
             qPrintable(window.earningsTab()->noticeText()));
-        // As a person reads it: the best earner selected, its lines below.
+        // As a person reads it: the best earner selected, its lines below; at the window's design size,
+        // where every header of the works is whole.
         window.earningsTab()->worksView()->setCurrentIndex(window.earningsTab()->worksModel()->index(0, 0));
+        window.showNormal();
+        window.resize(window.twipsToPixels(13725), window.twipsToPixels(9510));
         QTest::qWait(300);
+        const QHeaderView *header = window.earningsTab()->worksView()->header();
+        const int room = window.earningsTab()->worksView()->viewport()->width();
+        for (int c = 0; c < header->count(); ++c) {
+            const QString caption = header->model()->headerData(c, Qt::Horizontal).toString();
+            QVERIFY2(
+                header->sectionSize(c) >= header->sectionSizeHint(c), qPrintable(caption + u" is cut"_s));
+            QVERIFY2(header->sectionViewportPosition(c) + header->sectionSize(c) <= room,
+                qPrintable(caption + u" is out of sight"_s));
+        }
         const QImage earningsShot = window.grab().toImage();
         QVERIFY(showsSomething(earningsShot));
         if (!out.isEmpty()) {

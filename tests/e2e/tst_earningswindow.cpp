@@ -8,6 +8,9 @@
 #include "app/earningstab.h"
 #include "app/earningsworksmodel.h"
 #include "app/mainwindow.h"
+#include "app/panebar.h"
+#include "app/redbubbletab.h"
+#include "app/statusline.h"
 #include "browser/browserprofile.h"
 #include "browser/panedownloads.h"
 #include "browser/webenginebrowser.h"
@@ -17,18 +20,22 @@
 #include "paneclick.h"
 #include "samplemarket.h"
 #include "scan/scancontroller.h"
+#include "scan/statstable.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -114,6 +121,7 @@ private slots:
     void cleanupTestCase();
     void downloadImportAndShow();
     void overlappingReportUpdates();
+    void routineThroughTheWindow();
 
 private:
     // Opens the sales page of [from, to] in the Edits pane and clicks its "Download CSV".
@@ -287,6 +295,90 @@ void TestEarnings::overlappingReportUpdates()
     const QString diff = difference(tabSold(*tab->worksModel()), marketSold(union_));
     QVERIFY2(diff.isEmpty(), qPrintable(diff));
     QVERIFY2(!said.contains(u" 0 updated"_s), qPrintable(said));
+}
+
+void TestEarnings::routineThroughTheWindow()
+{
+    // As a person goes about it after a scan, the main pane on a listing page: Home, the page's "Sales"
+    // link, its "Download CSV", and Import on the bar.
+    DownloadBar::setImportsWithoutAsking(false);
+    auto *tabs = m_window->findChild<QTabWidget *>(u"SSTab1"_s);
+    tabs->setCurrentIndex(0);
+    QSignalSpy loads(m_b1.get(), &Browser::documentComplete);
+    QSignalSpy finished(m_window->scanController(), &ScanController::finished);
+    m_window->findChild<QPushButton *>(u"cmdGO"_s)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kTimeout);
+    tabs->setCurrentIndex(0);
+    auto *bar = tabs->widget(0)->findChild<PaneBar *>();
+    QVERIFY(bar->address().contains(u"/mybubble/art"_s));
+    loads.clear();
+    tabs->widget(0)->findChild<QToolButton *>(u"cmdHome"_s)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(loads.count() > 0, kTimeout);
+    QCOMPARE(loads.last().first().value<LoadResult>().address, m_root + u"/mybubble"_s);
+    // Back and forward again through the pane's own pages.
+    QVERIFY(tabs->widget(0)->findChild<QToolButton *>(u"cmdBack"_s)->isEnabled());
+    loads.clear();
+    QVERIFY(clickLinkInPane(*m_b1, u"Sales"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(loads.count() > 0, kTimeout);
+    QVERIFY(loads.last().first().value<LoadResult>().ok);
+    QVERIFY2(bar->address().startsWith(m_root + u"/sales"_s), qPrintable(bar->address()));
+    QSignalSpy done(m_paneDownloads.get(), &PaneDownloads::finished);
+    QVERIFY(clickInPane(*m_b1, u"download"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(done.count() > 0, kTimeout);
+    const PaneDownload d = done.first().first().value<PaneDownload>();
+    QVERIFY2(d.ok, qPrintable(d.message()));
+    DownloadBar *downloadBar = m_window->downloadBar();
+    QTRY_VERIFY(downloadBar->importButton()->isVisible());
+    downloadBar->importButton()->click();
+    EarningsTab *tab = m_window->earningsTab();
+    QCOMPARE(tabs->currentWidget(), tab);
+    // Told once: on the tab, not on the bar.
+    QVERIFY(!downloadBar->isVisible());
+    QCOMPARE(tab->importMessages().size(), 1);
+
+    // Every work whose title another shares is not among the works that never sold.
+    const StatsTable &table = *m_window->stats();
+    QHash<QString, QStringList> itemsOfTitle;
+    for (qsizetype r = 0; r < table.rows(); ++r)
+        itemsOfTitle[table.cell(r, StatsTable::Title).trimmed()].append(table.cell(r, StatsTable::Item));
+    QSet<QString> neverSold;
+    const QStandardItemModel *never = tab->neverSoldModel();
+    for (int r = 0; r < never->rowCount(); ++r)
+        neverSold.insert(never->item(r, 2)->text());
+    qsizetype shared = 0;
+    for (auto it = itemsOfTitle.cbegin(); it != itemsOfTitle.cend(); ++it) {
+        if (it.value().size() < 2)
+            continue;
+        for (const QString &item : it.value()) {
+            ++shared;
+            QVERIFY2(!neverSold.contains(item), qPrintable(it.key() + u" is listed as never sold"_s));
+        }
+    }
+    QVERIFY(shared >= 2); // the market has a title twice
+    QVERIFY2(
+        tab->sharedTitlesText().contains(u"under \"several works\""_s), qPrintable(tab->sharedTitlesText()));
+
+    // The From and To boxes show the period: for "All" the first and last order day held.
+    QDate first, last;
+    for (const samplemarket::SaleLine &l : m_market->salesLines()) {
+        first = first.isNull() || l.orderDate < first ? l.orderDate : first;
+        last = last.isNull() || l.orderDate > last ? l.orderDate : last;
+    }
+    tab->setPeriod(earnings::PeriodChoice::All);
+    QCOMPARE(tab->shownFrom(), first);
+    QCOMPARE(tab->shownTo(), last);
+    tab->setPeriod(earnings::PeriodChoice::Last30Days);
+    QCOMPARE(tab->shownFrom(), QDate::currentDate().addDays(-29));
+    QCOMPARE(tab->shownTo(), QDate::currentDate());
+    tab->setPeriod(earnings::PeriodChoice::All);
+
+    // "Open the sales page" shows the account's home in the Edits pane, and says where to go on.
+    QSignalSpy edits(m_b2.get(), &Browser::documentComplete);
+    tab->salesPageButton()->click();
+    QCOMPARE(tabs->currentIndex(), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(edits.count() > 0, kTimeout);
+    QCOMPARE(edits.last().first().value<LoadResult>().address, m_root + u"/mybubble"_s);
+    QCOMPARE(m_window->findChild<QLabel *>(u"lblStatus"_s)->text(), StatusLine::salesPagePrompt());
 }
 
 TALLYWICK_WEBENGINE_TEST_MAIN(TestEarnings)

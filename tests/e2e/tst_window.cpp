@@ -507,7 +507,8 @@ void TestWindow::downloadTexts()
     auto *download = control<QPushButton>(u"cmdDOWNLOAD"_s);
     download->click();
     QCOMPARE(download->text(), u"STOP"_s);
-    QVERIFY(!control<QPushButton>(u"cmdGO"_s)->isEnabled());
+    // START reads the other pane: it may go while the run does.
+    QVERIFY(control<QPushButton>(u"cmdGO"_s)->isEnabled());
     QVERIFY(!control<QPushButton>(u"cmdEditImage"_s)->isEnabled());
     QVERIFY(QApplication::overrideCursor());
     tabs->setCurrentIndex(1);

@@ -103,6 +103,8 @@ private slots:
     void per1000Views();
     void centsText_data();
     void centsText();
+    void localizedDecimal_data();
+    void localizedDecimal();
 
     void sumsOverOverlappingReports();
     void periodBothEndsIncluded();
@@ -318,6 +320,31 @@ void TestEarnings::centsText()
     QFETCH(qint64, cents);
     QFETCH(QString, text);
     QCOMPARE(earnings::centsText(cents), text);
+}
+
+void TestEarnings::localizedDecimal_data()
+{
+    QTest::addColumn<QString>("plain");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("grouped") << u"282957.88"_s << u"en_US"_s << u"282,957.88"_s;
+    QTest::newRow("small") << u"0.05"_s << u"en_US"_s << u"0.05"_s;
+    QTest::newRow("negative") << u"-1234567.00"_s << u"en_US"_s << u"-1,234,567.00"_s;
+    QTest::newRow("German") << u"282957.88"_s << u"de_DE"_s << u"282.957,88"_s;
+    QTest::newRow("whole") << u"12345"_s << u"en_US"_s << u"12,345"_s;
+    QTest::newRow("lowest") << u"-92233720368547758.08"_s << u"en_US"_s << u"-92,233,720,368,547,758.08"_s;
+    // Past 64 bits (earnings per 1,000 views of a huge sum) or not a number: as it was.
+    QTest::newRow("beyond 64 bits") << u"92233720368547758080.00"_s << u"en_US"_s
+                                    << u"92233720368547758080.00"_s;
+    QTest::newRow("empty") << QString() << u"en_US"_s << QString();
+}
+
+void TestEarnings::localizedDecimal()
+{
+    QFETCH(QString, plain);
+    QFETCH(QString, locale);
+    QFETCH(QString, text);
+    QCOMPARE(earnings::localizedDecimal(plain, QLocale(locale)), text);
 }
 
 void TestEarnings::sumsOverOverlappingReports()

@@ -82,6 +82,8 @@ private slots:
     void linesOfARow_data();
     void linesOfARow();
     void worksThatNeverSold();
+    void worksSharingTitlesWithLines_data();
+    void worksSharingTitlesWithLines();
     void summaryOfAPeriod_data();
     void summaryOfAPeriod();
 };
@@ -270,15 +272,61 @@ void TestEarningsBreakdown::worksThatNeverSold()
     // The Moon's only line is cancelled: it never sold.
     lines.append(sale(u"Moon"_s, u"2024-01-05"_s, 10, u"Mug"_s, u"cancelled"_s));
     const QList<Link> links = linkLines(lines, kWorks);
-    // Both Harbours (sold as "several works", so neither sold on its own), the Moon, the Fox, a
-    // position given twice and one outside the works.
+    // Both Harbours, whose title sold as "several works" (either may have sold: neither is listed), the
+    // Moon, the Fox, a position given twice and one outside the works.
     const QList<qsizetype> candidates = {1, 2, 3, 4, 4, 0, 99, -1};
-    QCOMPARE(neverSold(candidates, kWorks, lines, links, {}), QList<qsizetype>({2, 4, 3}));
-    // In March the Fox did not sell either; the Owl did.
+    QCOMPARE(neverSold(candidates, kWorks, lines, links, {}), QList<qsizetype>({4}));
+    // In March the Fox did not sell either, nor did the title the Harbours share; the Owl did.
     const Period march {QDate(2024, 3, 1), QDate(2024, 3, 31)};
     QCOMPARE(neverSold(candidates, kWorks, lines, links, march), QList<qsizetype>({2, 4, 1, 3}));
     // Only the candidates: the works the latest scans read.
     QCOMPARE(neverSold({1}, kWorks, lines, links, {}), QList<qsizetype>());
+}
+
+void TestEarningsBreakdown::worksSharingTitlesWithLines_data()
+{
+    QTest::addColumn<QStringList>("titles"); // of the works, one address each
+    QTest::addColumn<QStringList>("sold"); // the Work texts of the lines, each ordered 2024-02-14
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QList<qsizetype>>("expected");
+    QTest::newRow("two works, one title sold")
+        << QStringList {u"Kite"_s, u"Kite"_s, u"Tide"_s} << QStringList {u"Kite"_s} << u"shipped"_s
+        << QList<qsizetype> {0, 1};
+    QTest::newRow("a shared title that did not sell")
+        << QStringList {u"Kite"_s, u"Kite"_s, u"Tide"_s} << QStringList {u"Tide"_s} << u"shipped"_s
+        << QList<qsizetype> {};
+    QTest::newRow("only a cancelled line") << QStringList {u"Kite"_s, u"Kite"_s} << QStringList {u"Kite"_s}
+                                           << u"cancelled"_s << QList<qsizetype> {};
+    // No work has "kite  " exactly: the linker's second look, case and spaces folded, finds both.
+    QTest::newRow("shared when folded") << QStringList {u"Kite"_s, u"KITE"_s, u"Tide"_s}
+                                        << QStringList {u"kite"_s} << u"shipped"_s << QList<qsizetype> {0, 1};
+    // "Kite" is one work's exactly: its line is that work's, and the folded twin never sold.
+    QTest::newRow("exactly one work's title") << QStringList {u"Kite"_s, u"KITE"_s} << QStringList {u"Kite"_s}
+                                              << u"shipped"_s << QList<qsizetype> {};
+}
+
+void TestEarningsBreakdown::worksSharingTitlesWithLines()
+{
+    QFETCH(QStringList, titles);
+    QFETCH(QStringList, sold);
+    QFETCH(QString, status);
+    QFETCH(QList<qsizetype>, expected);
+    QList<Work> works;
+    for (qsizetype i = 0; i < titles.size(); ++i)
+        works.append(work(titles.at(i), int(i + 1), 100));
+    QList<SalesLine> lines;
+    for (const QString &title : std::as_const(sold))
+        lines.append(sale(title, u"2024-02-14"_s, 40, u"Sticker"_s, status));
+    const QList<Link> links = linkLines(lines, works);
+    QCOMPARE(sharingTitlesWithLines(works, lines, links, {}), expected);
+    // Outside the period the line counts for none of them.
+    QCOMPARE(sharingTitlesWithLines(works, lines, links, {QDate(2024, 3, 1), {}}), QList<qsizetype>());
+    // And what is left out of "never sold" is exactly those works.
+    QList<qsizetype> all;
+    for (qsizetype w = 0; w < works.size(); ++w)
+        all.append(w);
+    for (qsizetype w : neverSold(all, works, lines, links, {}))
+        QVERIFY(!expected.contains(w));
 }
 
 void TestEarningsBreakdown::summaryOfAPeriod_data()

@@ -148,7 +148,9 @@ void TestEarningsTab::rowsOfNoSingleWork()
     QCOMPARE(cell(0, EarningsWorksModel::Retail), u"37.02"_s);
     QCOMPARE(cell(0, EarningsWorksModel::Views), u"0"_s);
     QCOMPARE(cell(0, EarningsWorksModel::EarningsPer1000Views), QString()); // no views, no ratio
-    QCOMPARE(cell(0, EarningsWorksModel::LastSold), u"2024-01-03"_s);
+    // The person's own short date, as every date on the tab.
+    QCOMPARE(
+        cell(0, EarningsWorksModel::LastSold), QLocale().toString(QDate(2024, 1, 3), QLocale::ShortFormat));
     QCOMPARE(cell(1, EarningsWorksModel::Item), u"several works"_s);
     QCOMPARE(cell(2, EarningsWorksModel::Item), u"no work"_s);
     QCOMPARE(cell(2, EarningsWorksModel::Views), QString());
@@ -164,12 +166,13 @@ void TestEarningsTab::historyOff()
     QVERIFY(tab.isFilled());
     QVERIFY(tab.noticeText().contains(u"--no-history"_s));
     QVERIFY(!tab.importButton()->isEnabled());
-    // A report offered for import with the history off says why nothing happened.
-    QSignalSpy status(&tab, &EarningsTab::statusMessage);
+    // A report offered for import with the history off says why nothing happened, on the tab's list.
     tab.importFiles({u"/nowhere/sales.csv"_s});
-    QCOMPARE(status.count(), 1);
-    QVERIFY(status.first().first().toString().startsWith(u"Sales reports not imported: "_s));
     QCOMPARE(tab.importMessages().size(), 1);
+    QVERIFY(tab.importMessages().first().startsWith(u"Sales reports not imported: "_s));
+    auto *list = tab.findChild<QListWidget *>();
+    QVERIFY(list && list->count() == 1);
+    QCOMPARE(list->item(0)->text(), tab.importMessages().first());
 }
 
 void TestEarningsTab::importListsEachFile()
@@ -193,7 +196,6 @@ void TestEarningsTab::importListsEachFile()
         chosen(picked);
     };
     tab.setFileDialogs(dialogs);
-    QSignalSpy status(&tab, &EarningsTab::statusMessage);
     tab.importButton()->click();
     QCOMPARE(asked.caption, u"Import Sales Reports"_s);
     // Each file has its line, in the order picked, named by its file.
@@ -204,14 +206,14 @@ void TestEarningsTab::importListsEachFile()
     auto *list = tab.findChild<QListWidget *>();
     QVERIFY(list && list->isVisible());
     QCOMPARE(list->count(), 2);
-    QCOMPARE(status.count(), 1);
 
-    // A cancelled dialog imports nothing.
+    // A cancelled dialog imports nothing: the last import's lines stay.
     dialogs.openFiles
         = [](QWidget *, const FileDialogRequest &, const std::function<void(const QStringList &)> &) {};
     tab.setFileDialogs(dialogs);
     tab.importButton()->click();
-    QCOMPARE(status.count(), 1);
+    QCOMPARE(tab.importMessages(), messages);
+    QCOMPARE(list->count(), 2);
 }
 
 void TestEarningsTab::anotherShopIsReadWhenShown()

@@ -8,6 +8,7 @@
 #include "app/filedialogs.h"
 #include "app/historytab.h"
 #include "app/mainwindow.h"
+#include "app/panebar.h"
 #include "app/shopchooser.h"
 #include "app/statstab.h"
 #include "app/statusline.h"
@@ -40,6 +41,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QStatusBar>
@@ -47,6 +49,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeView>
 
 #include <memory>
@@ -108,6 +111,10 @@ private slots:
     void importFromTheBar();
     void reportWithTheHistoryClosed();
     void panesReadByTheToolDoNotDownload();
+    void startScansDuringADownloadRun();
+    void downloadListKeepsItsTicks();
+    void paneBars_data();
+    void paneBars();
 
 private:
     // A window on a history of its own (or none), told of the panes' downloads by `downloads`.
@@ -645,9 +652,9 @@ void TestMainWindow::tabOrder_data()
     // Here too: the import is disabled, the dates are for "From/to dates" only, one currency or none
     // needs no chooser.
     QTest::newRow("Earnings") << 6
-                              << QStringList {u"All"_s, u"Earnings per work"_s,
-                                     u"Sales lines of the selected row"_s, u"Earnings per product"_s,
-                                     u"Earnings per destination country"_s,
+                              << QStringList {u"All"_s, u"Open the sales page"_s, u"Earnings per work"_s,
+                                     u"Sales lines of the selected row"_s, u"Show as table"_s,
+                                     u"Earnings per product"_s, u"Earnings per destination country"_s,
                                      u"Works that never sold in the period"_s};
 }
 
@@ -987,7 +994,7 @@ void TestMainWindow::paneDownloadIsTold_data()
                                     << u"It is a sales report: import"_s;
     // The stand-in history answers each file with its line.
     QTest::newRow("a sales report imported without asking")
-        << true << true << true << true << true << false << u"notes.csv: "_s;
+        << true << true << true << true << true << false << u"went into the history"_s;
     // Only the shop's own report goes in unasked.
     QTest::newRow("a sales report from elsewhere is asked for")
         << true << true << true << true << false << true << u"It is a sales report: import"_s;
@@ -1067,7 +1074,8 @@ void TestMainWindow::importFromTheBar()
     QCOMPARE(tab->importMessages().size(), 2);
     QVERIFY(tab->importMessages().at(0).startsWith(u"sales-1.csv: "_s));
     QVERIFY(tab->importMessages().at(1).startsWith(u"sales-2.csv: "_s));
-    QVERIFY2(bar->text().contains(u"sales-2.csv: "_s), qPrintable(bar->text()));
+    // What became of them stands on the tab alone: the bar has said its part.
+    QVERIFY(!bar->isVisible());
     QVERIFY(!bar->importButton()->isVisible());
     // Remembered: the next report goes in without a question.
     QVERIFY(DownloadBar::importsWithoutAsking());
@@ -1122,6 +1130,163 @@ void TestMainWindow::panesReadByTheToolDoNotDownload()
     // The downloads outlive the window in the program: without it, no pane is the tool's.
     m_window.reset();
     QVERIFY(!downloads.refuses(&m_b1));
+}
+
+namespace {
+
+QString editPage(const QString &title)
+{
+    return u"<h1>Edit your work: <span>"_s + title + u"</span></h1>\r\n<textarea name=work[body]>Body of "_s
+        + title + u"</textarea>\r\n<textarea name=work[description]>Desc</textarea>\r\n"_s;
+}
+
+} // namespace
+
+void TestMainWindow::startScansDuringADownloadRun()
+{
+    // The run reads the Edits pane and a list of its own; a scan reads the RedBubble pane and the table.
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QTemporaryDir texts;
+    m_window->setDownloadsFolder(texts.path());
+    m_window->findChild<QRadioButton *>(u"optWriting"_s)->click();
+    fillTable(3);
+    for (int i = 0; i < 3; ++i)
+        m_b2.setPage(u"http://127.0.0.1:1/works/%1/edit"_s.arg(i), editPage(u"Work %1"_s.arg(i)));
+    auto *tabs = m_window->findChild<QTabWidget *>(u"SSTab1"_s);
+    tabs->setCurrentIndex(4);
+    QCOMPARE(m_window->downloadList()->count(), 3);
+    m_window->downloadList()->setAllTicked(true);
+    QSignalSpy finished(m_window->downloadRun(), &DownloadRun::finished);
+    m_window->findChild<QPushButton *>(u"cmdDOWNLOAD"_s)->click();
+    QVERIFY(m_window->downloadRun()->isRunning());
+
+    auto *start = m_window->findChild<QPushButton *>(u"cmdGO"_s);
+    QVERIFY(start->isEnabled());
+    QSignalSpy scanned(m_window->scanController(), &ScanController::finished);
+    QTest::keyClick(m_window.get(), Qt::Key_F5);
+    QVERIFY(m_window->scanController()->Scanning());
+    QVERIFY(m_b1.pendingAddress().endsWith(u"/writing"_s));
+    m_b1.setPage(m_b1.pendingAddress(), listingPage(2, u"B"_s));
+    m_b2.complete(); // the first work saved while the scan reads its page
+    m_b1.complete();
+    QTRY_COMPARE(scanned.count(), 1);
+    QCOMPARE(m_window->stats()->rows(), qsizetype(2));
+    // The run goes on with the list it started with.
+    QVERIFY(m_window->downloadRun()->isRunning());
+    for (int i = 1; i < 3; ++i) {
+        QTRY_VERIFY(!m_b2.pendingAddress().isEmpty());
+        m_b2.complete();
+    }
+    QTRY_COMPARE(finished.count(), 1);
+    const auto outcome = finished.first().first().value<DownloadOutcome>();
+    QCOMPARE(int(outcome.kind), int(DownloadOutcome::Done));
+    QCOMPARE(outcome.saved, qsizetype(3));
+    QCOMPARE(QDir(texts.path()).entryList({u"*.txt"_s}).size(), 3);
+    closeMessage();
+}
+
+void TestMainWindow::downloadListKeepsItsTicks()
+{
+    m_window->findChild<QRadioButton *>(u"optWriting"_s)->click();
+    fillTable(3);
+    auto *tabs = m_window->findChild<QTabWidget *>(u"SSTab1"_s);
+    tabs->setCurrentIndex(4);
+    DownloadList *list = m_window->downloadList();
+    list->setTicked(1, true);
+    // Away and back: the same table, the same ticks (a run leaves the works it could not save ticked).
+    tabs->setCurrentIndex(0);
+    tabs->setCurrentIndex(4);
+    QVERIFY(list->isTicked(1));
+    // A sort changes the table's order: the list is filled afresh.
+    m_window->stats()->sort(StatsTable::Views, Qt::AscendingOrder);
+    tabs->setCurrentIndex(0);
+    tabs->setCurrentIndex(4);
+    QCOMPARE(list->count(), 3);
+    QVERIFY(!list->isTicked(1));
+    // So is a change of category.
+    list->setTicked(2, true);
+    m_window->findChild<QRadioButton *>(u"optArt"_s)->click();
+    tabs->setCurrentIndex(0);
+    tabs->setCurrentIndex(4);
+    QCOMPARE(list->count(), 0);
+}
+
+void TestMainWindow::paneBars_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::newRow("RedBubble pane") << 0;
+    QTest::newRow("Edits pane") << 2;
+}
+
+void TestMainWindow::paneBars()
+{
+    QFETCH(int, tab);
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    ScriptedBrowser &pane = tab == 0 ? m_b1 : m_b2;
+    auto *tabs = m_window->findChild<QTabWidget *>(u"SSTab1"_s);
+    tabs->setCurrentIndex(tab);
+    auto *bar = tabs->widget(tab)->findChild<PaneBar *>();
+    QVERIFY(bar);
+    const auto button = [bar](const QString &name) { return bar->findChild<QToolButton *>(name); };
+    for (const QString &name : {u"cmdBack"_s, u"cmdForward"_s, u"cmdReload"_s, u"cmdHome"_s})
+        QVERIFY2(button(name), qPrintable(name));
+    QCOMPARE(accessibleOf(button(u"cmdBack"_s))->text(QAccessible::Name), u"Back"_s);
+    QVERIFY(button(u"cmdBack"_s)->toolTip().contains(u"Alt+Left"_s));
+    QVERIFY(button(u"cmdReload"_s)->toolTip().contains(u"Ctrl+R"_s));
+    auto *address = bar->findChild<QLineEdit *>();
+    QVERIFY(address->isReadOnly());
+
+    // Two pages seen: Back (Alt+Left) and Forward (Alt+Right) walk them, the address follows.
+    const QString one = u"http://127.0.0.1:1/works/1"_s, two = u"http://127.0.0.1:1/works/2"_s;
+    pane.userLoad(one);
+    pane.userLoad(two);
+    QCOMPARE(address->text(), two);
+    QVERIFY(button(u"cmdBack"_s)->isEnabled());
+    QVERIFY(!button(u"cmdForward"_s)->isEnabled());
+    QTest::keyClick(m_window.get(), Qt::Key_Left, Qt::AltModifier);
+    // A button's key presses it as a click does, seen pressed a moment.
+    QTRY_COMPARE(pane.steps, QList<Browser::Step> {Browser::Step::Back});
+    pane.complete();
+    QCOMPARE(address->text(), one);
+    QTest::keyClick(m_window.get(), Qt::Key_Right, Qt::AltModifier);
+    QTRY_COMPARE(pane.steps.size(), 2);
+    QCOMPARE(pane.steps.last(), Browser::Step::Forward);
+    pane.complete();
+    QCOMPARE(address->text(), two);
+    // Ctrl+R reloads the page; F5 stays START.
+    QTest::keyClick(m_window.get(), Qt::Key_R, Qt::ControlModifier);
+    QTRY_COMPARE(pane.steps.size(), 3);
+    QCOMPARE(pane.steps.last(), Browser::Step::Reload);
+    pane.complete();
+    // Home is the account's home page of the shop.
+    pane.navigations.clear();
+    QTest::keyClick(m_window.get(), Qt::Key_Home, Qt::AltModifier);
+    QTRY_COMPARE(pane.navigations, QStringList {u"http://127.0.0.1:1/mybubble"_s});
+    pane.complete();
+
+    // While the tool reads the pane, the bar is off: a scan the first, a download run the second.
+    if (tab == 0) {
+        m_window->findChild<QPushButton *>(u"cmdGO"_s)->click();
+    } else {
+        m_window->findChild<QRadioButton *>(u"optWriting"_s)->click();
+        fillTable(1);
+        tabs->setCurrentIndex(4);
+        m_window->downloadList()->setAllTicked(true);
+        m_window->findChild<QPushButton *>(u"cmdDOWNLOAD"_s)->click();
+        tabs->setCurrentIndex(tab);
+    }
+    for (const QString &name : {u"cmdBack"_s, u"cmdForward"_s, u"cmdReload"_s, u"cmdHome"_s})
+        QVERIFY2(!button(name)->isEnabled(), qPrintable(name));
+    pane.navigations.clear();
+    QTest::keyClick(m_window.get(), Qt::Key_Home, Qt::AltModifier);
+    QTest::qWait(300); // longer than a key's press of a button lasts
+    QVERIFY(pane.navigations.isEmpty());
+    pane.complete();
+    if (tab == 2) {
+        QTRY_VERIFY(!m_window->downloadRun()->isRunning());
+        closeMessage();
+    }
+    QTRY_VERIFY(button(u"cmdHome"_s)->isEnabled());
 }
 
 QTEST_MAIN(TestMainWindow)
