@@ -13,7 +13,9 @@
 #include "shops/shopname.h"
 
 #include <QDir>
+#include <QFile>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
@@ -61,10 +63,24 @@ bool Demo::start()
     if (!m_market->sessionsError().isEmpty())
         console::print(
             stderr, u"tallywick: the demo's sign-ins were not read: %1\n"_s.arg(m_market->sessionsError()));
-    if (!m_market->listen(0)) {
+    // The market keeps the port it had, so its works keep their addresses across runs (and the texts
+    // saved of them their names); another port only when that one is taken.
+    QFile portFile(m_keep + u"/market-port"_s);
+    const uint read = portFile.open(QIODevice::ReadOnly) ? portFile.readAll().trimmed().toUInt() : 0;
+    const quint16 kept = read <= 65535 ? quint16(read) : 0;
+    portFile.close();
+    if ((kept == 0 || !m_market->listen(kept)) && !m_market->listen(0)) {
         console::print(
             stderr, u"tallywick: the sample market could not start: %1\n"_s.arg(m_market->errorString()));
         return false;
+    }
+    if (m_market->port() != kept) {
+        QSaveFile keep(portFile.fileName());
+        if (!keep.open(QIODevice::WriteOnly) || keep.write(QByteArray::number(m_market->port())) < 0
+            || !keep.commit())
+            console::print(stderr,
+                u"tallywick: %1 could not be kept: the demo's next market may be on another port\n"_s.arg(
+                    portFile.fileName()));
     }
     // One shop for each account of the market, never among the user's shops.
     m_shops = std::make_unique<shops::ShopList>(m_folder.path() + u"/data"_s, m_folder.path() + u"/cache"_s);

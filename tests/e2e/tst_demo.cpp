@@ -6,6 +6,7 @@
 // on the Earnings tab.
 
 #include "app/changesmodel.h"
+#include "app/demo.h"
 #include "app/downloadbar.h"
 #include "app/earningstab.h"
 #include "app/earningsworksmodel.h"
@@ -47,10 +48,12 @@
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -79,6 +82,7 @@ private slots:
     void windowShowsTheTabsAndTheTable();
     void restartKeepsTheSignIn();
     void demoKeepsItsOwnSettings();
+    void demoMarketKeepsItsPort();
 };
 
 void TestDemo::windowShowsTheTabsAndTheTable()
@@ -351,6 +355,40 @@ void TestDemo::demoKeepsItsOwnSettings()
     QCOMPARE(after.readAll(), before);
     QCOMPARE(Settings::instance().path(), userSettings);
     QVERIFY(!DownloadBar::importsWithoutAsking());
+}
+
+void TestDemo::demoMarketKeepsItsPort()
+{
+    // The works' addresses hold the market's port, and the texts saved of them are known by them: a
+    // demo started again is on the port it had, and on another only when that one is taken.
+    QTemporaryDir home;
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        qputenv(name, QFile::encodeName(home.filePath(QString::fromLatin1(name))));
+    const auto portOf = [](const Demo &demo) { return QUrl(demo.siteRoot()).port(); };
+    int first = 0;
+    {
+        Demo demo;
+        QVERIFY(demo.start());
+        first = portOf(demo);
+    }
+    {
+        Demo demo;
+        QVERIFY(demo.start());
+        QCOMPARE(portOf(demo), first);
+    }
+    QTcpServer holder;
+    QVERIFY(holder.listen(QHostAddress::LocalHost, quint16(first)));
+    int second = 0;
+    {
+        Demo demo;
+        QVERIFY(demo.start());
+        second = portOf(demo);
+        QVERIFY(second != first);
+    }
+    holder.close();
+    Demo again;
+    QVERIFY(again.start());
+    QCOMPARE(portOf(again), second);
 }
 
 TALLYWICK_WEBENGINE_TEST_MAIN(TestDemo)

@@ -8,6 +8,7 @@
 #include "app/filedialogs.h"
 #include "app/historytab.h"
 #include "app/mainwindow.h"
+#include "app/messagebox.h"
 #include "app/panebar.h"
 #include "app/shopchooser.h"
 #include "app/statstab.h"
@@ -84,6 +85,7 @@ private slots:
     void tabOrder();
     void historyIsReadAfterTheFirstPage_data();
     void historyIsReadAfterTheFirstPage();
+    void messagesAreAsWideAsTheirTitle();
     void scanEndsInItsOrder_data();
     void scanEndsInItsOrder();
     void switchingShowsTheOtherShop();
@@ -731,6 +733,17 @@ void TestMainWindow::historyIsReadAfterTheFirstPage()
         earnings->noticeText().startsWith(u"Import sales reports: "_s), qPrintable(earnings->noticeText()));
     QVERIFY(earnings->importButton()->isEnabled());
     m_window.reset();
+}
+
+void TestMainWindow::messagesAreAsWideAsTheirTitle()
+{
+    // A message as short as a download run's "Done" can be: its box still shows the whole title.
+    QMessageBox *box = openMessage(m_window.get(), u"Done."_s, QMessageBox::Information);
+    QTRY_VERIFY(box->isVisible());
+    // The title, and room for the frame's icon and buttons beside it.
+    const QFontMetrics metrics = box->fontMetrics();
+    QVERIFY(box->width() >= metrics.horizontalAdvance(box->windowTitle()) + 6 * metrics.height());
+    box->close();
 }
 
 void TestMainWindow::scanEndsInItsOrder_data()
