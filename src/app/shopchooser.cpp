@@ -9,6 +9,7 @@
 #include <QInputDialog>
 #include <QMenu>
 #include <QPointer>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -32,12 +33,21 @@ ShopChooser::ShopChooser(QWidget *parent)
     setObjectName(u"shopChooser"_s);
     setAccessibleName(u"Shop"_s);
     setToolTip(u"The shop in use: its own sign-in and history. Choose another shop, or make a new one."_s);
-    setAutoRaise(true);
+    // A button with a frame and a menu arrow, which reads as one: the name and the arrow both open the
+    // menu. A screen reader's "ShowMenu" opens it too (an instant popup has that action and does
+    // nothing with it).
+    setAutoRaise(false);
     setToolButtonStyle(Qt::ToolButtonTextOnly);
-    setPopupMode(QToolButton::InstantPopup);
+    setPopupMode(QToolButton::MenuButtonPopup);
     m_menu = new QMenu(this);
+    m_menu->setAccessibleName(u"Shops"_s);
     setMenu(m_menu);
     connect(m_menu, &QMenu::aboutToShow, this, &ShopChooser::fillMenu);
+    connect(
+        this, &QToolButton::clicked, this, [this] { QTimer::singleShot(0, this, &QToolButton::showMenu); });
+    // An item chosen without the mouse (a screen reader's "Press") closes the menu as a click does, so
+    // the keyboard goes back to the window.
+    connect(m_menu, &QMenu::triggered, m_menu, &QMenu::close);
 }
 
 void ShopChooser::setCurrent(const shops::Shop &shop)

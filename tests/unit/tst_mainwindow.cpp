@@ -50,6 +50,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -89,6 +90,7 @@ private slots:
     void scanEndsInItsOrder_data();
     void scanEndsInItsOrder();
     void switchingShowsTheOtherShop();
+    void shopChooserForAScreenReader();
     void switchingIsRefusedWhileBusy_data();
     void switchingIsRefusedWhileBusy();
     void newShopAndRename();
@@ -826,6 +828,42 @@ void TestMainWindow::withShops(ShopsFixture &f)
     QCOMPARE(m_window->shopChooser()->text(), u"My shop"_s);
     // The chooser is in the status bar, beside what the tool says.
     QVERIFY(m_window->statusBar()->isAncestorOf(m_window->shopChooser()));
+}
+
+void TestMainWindow::shopChooserForAScreenReader()
+{
+    // What a screen reader does: "ShowMenu" on the chooser opens its menu, "Press" on a shop switches to
+    // it and closes the menu, as a mouse click does.
+    ShopsFixture f;
+    withShops(f);
+    ShopChooser *chooser = m_window->shopChooser();
+    QAccessibleInterface *button = accessibleOf(chooser);
+    QVERIFY(button && button->actionInterface());
+    QVERIFY(button->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+    QMenu *menu = chooser->menu();
+    bool shown = false;
+    bool pressed = false;
+    bool closedByPress = false;
+    // The menu runs a loop of its own while it is open: the checks run in it.
+    QTimer::singleShot(300, menu, [&] {
+        shown = menu->isVisible();
+        QAccessibleInterface *list = accessibleOf(menu);
+        for (int i = 0; list && i < list->childCount(); ++i) {
+            QAccessibleInterface *item = list->child(i);
+            if (item->text(QAccessible::Name) == u"Prints"_s && item->actionInterface()) {
+                item->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+                pressed = true;
+                closedByPress = !menu->isVisible();
+                break;
+            }
+        }
+        menu->close(); // in any case, so the test goes on
+    });
+    button->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+    QTRY_VERIFY(pressed);
+    QVERIFY(shown);
+    QVERIFY(closedByPress);
+    QCOMPARE(m_window->shop().folder, f.prints.folder);
 }
 
 void TestMainWindow::switchingShowsTheOtherShop()
