@@ -23,6 +23,8 @@ KeyInfo infoOf(Settings::Key key)
         return {u"downloads/importSalesReportsWithoutAsking"_s, false};
     case Settings::Key::HistorySplit:
         return {u"history/split"_s, QByteArray()};
+    case Settings::Key::HistoryCompareWith:
+        return {u"history/compareWith"_s, QString()};
     }
     return {};
 }

@@ -16,6 +16,7 @@ public:
     enum class Key {
         ImportSalesReportsWithoutAsking, // a sales report downloaded in a pane goes in at once
         HistorySplit, // the History tab's divider between the chart and the lists
+        HistoryCompareWith, // the History tab's preset of the earlier scan ("day", "week", ...)
     };
     Q_ENUM(Key)
 
