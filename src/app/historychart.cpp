@@ -6,6 +6,8 @@
 #include <QChartView>
 #include <QDateTimeAxis>
 #include <QEvent>
+#include <QFont>
+#include <QGraphicsLayout>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
@@ -65,6 +67,13 @@ HistoryChart::HistoryChart(QChartView *categoryView, QChartView *worksView, QObj
         // The axes' counts with the user's digit grouping ("12,345").
         c->setLocalizeNumbers(true);
         c->setLocale(QLocale());
+        // Room for the plots: the tab is small beside what a chart keeps around itself by default.
+        c->setMargins(QMargins(6, 4, 6, 4));
+        c->layout()->setContentsMargins(0, 0, 0, 0);
+        c->setBackgroundRoundness(0);
+        QFont title = c->titleFont();
+        title.setPointSizeF(title.pointSizeF() * 0.9);
+        c->setTitleFont(title);
         v->viewport()->setMouseTracking(true);
         v->viewport()->installEventFilter(this);
         // The two plots start at one place, so their time axes are one.

@@ -12,9 +12,9 @@ namespace {
 constexpr qint64 kHourMs = 60LL * 60 * 1000;
 constexpr double kDayMs = 24.0 * 60 * 60 * 1000;
 
-std::optional<double> perDayBetween(const QDateTime &from, const QDateTime &to, qint64 gain)
+std::optional<double> perDayBetween(qint64 fromMs, qint64 toMs, qint64 gain)
 {
-    const qint64 ms = from.msecsTo(to);
+    const qint64 ms = toMs - fromMs;
     if (ms < kHourMs)
         return std::nullopt;
     return double(gain) * kDayMs / double(ms);
@@ -75,6 +75,10 @@ qint64 ScanSums::count(Measure measure) const
 TrendLine trendLine(const QList<QDateTime> &scans, const QList<TrendPoint> &points, Measure measure)
 {
     TrendLine line;
+    QList<qint64> at;
+    at.reserve(scans.size());
+    for (const QDateTime &t : scans)
+        at.append(t.toMSecsSinceEpoch());
     // The points the rates run between: each at least an hour after the one before.
     QList<qsizetype> kept;
     for (qsizetype i = 0; i < points.size(); ++i) {
@@ -84,7 +88,7 @@ TrendLine trendLine(const QList<QDateTime> &scans, const QList<TrendPoint> &poin
         if (!kept.isEmpty()) {
             const TrendPoint &before = points.at(kept.constLast());
             const std::optional<double> rate = perDayBetween(
-                scans.at(before.scan), scans.at(scan), points.at(i).count(measure) - before.count(measure));
+                at.at(before.scan), at.at(scan), points.at(i).count(measure) - before.count(measure));
             if (!rate)
                 continue;
             line.perDay.append(*rate);
@@ -97,10 +101,10 @@ TrendLine trendLine(const QList<QDateTime> &scans, const QList<TrendPoint> &poin
     const TrendPoint &first = points.at(kept.constFirst());
     const TrendPoint &middle = points.at(kept.at((kept.size() - 1) / 2));
     const TrendPoint &last = points.at(kept.constLast());
-    const std::optional<double> older = perDayBetween(
-        scans.at(first.scan), scans.at(middle.scan), middle.count(measure) - first.count(measure));
-    const std::optional<double> newer = perDayBetween(
-        scans.at(middle.scan), scans.at(last.scan), last.count(measure) - middle.count(measure));
+    const std::optional<double> older
+        = perDayBetween(at.at(first.scan), at.at(middle.scan), middle.count(measure) - first.count(measure));
+    const std::optional<double> newer
+        = perDayBetween(at.at(middle.scan), at.at(last.scan), last.count(measure) - middle.count(measure));
     if (older && newer)
         line.change = *newer - *older;
     return line;

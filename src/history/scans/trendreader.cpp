@@ -53,7 +53,9 @@ bool walkScans(sqlite3 *handle, Category category, bool includePrivate, qsizetyp
     scans.bind(2, qint64(lastScans < 0 ? -1 : lastScans)); // SQLite: a negative limit is none
     QList<qint64> listOfScan;
     while (scans.next()) {
-        scanTimes->prepend(QDateTime::fromMSecsSinceEpoch(scans.integer(0)));
+        // In UTC: the trends work out thousands of spans between them, and a local time is worked
+        // out again at each.
+        scanTimes->prepend(QDateTime::fromMSecsSinceEpoch(scans.integer(0), Qt::UTC));
         listOfScan.prepend(scans.integer(1));
     }
     if (scans.error().isValid())
