@@ -304,8 +304,8 @@ void HistoryTab::fill()
     m_changesView->header()->resizeSection(0, m_changesView->fontMetrics().horizontalAdvance(u'x') * 40);
     m_changesView->header()->resizeSection(
         ChangesModel::Trend, m_changesView->fontMetrics().horizontalAdvance(u'x') * 18);
-    // The trend beside the figures it sums up, the state last.
-    m_changesView->header()->moveSection(ChangesModel::Trend, ChangesModel::State);
+    // The trend where one looks first, beside the title: the figures after it are wider than the view.
+    m_changesView->header()->moveSection(ChangesModel::Trend, ChangesModel::Item);
     m_trendLine = new QLabel(this);
     m_trendLine->setTextFormat(Qt::PlainText);
     m_trendLine->setWordWrap(true);

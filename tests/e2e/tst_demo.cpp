@@ -217,7 +217,7 @@ void TestDemo::windowShowsTheTabsAndTheTable()
         const QString number
             = HistoryChart::workNumber(history->changesModel()->changeRow(pair.first())->address);
         QVERIFY(history->worksChart()->series().constFirst()->name().endsWith(u" ("_s + number + u')'));
-        changes->scrollTo(changes->model()->index(pair.first(), ChangesModel::Trend));
+        changes->scrollTo(changes->model()->index(pair.first(), ChangesModel::Title));
         QTest::qWait(300);
         const QImage historyShot = window.grab().toImage();
         QVERIFY(showsSomething(historyShot));
