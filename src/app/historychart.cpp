@@ -110,18 +110,6 @@ QList<HistoryChart::Span> HistoryChart::spansPerDay(const QList<Count> &oldestFi
     return out;
 }
 
-QList<QPointF> HistoryChart::gainsPerDay(const QList<Count> &oldestFirst, QList<double> *starts)
-{
-    QList<QPointF> out;
-    const QList<Span> spans = spansPerDay(oldestFirst);
-    for (const Span &s : spans) {
-        out.append({s.to, s.perDay});
-        if (starts)
-            starts->append(s.from);
-    }
-    return out;
-}
-
 QString HistoryChart::tickFormat(const QDateTime &first, qint64 spanMs)
 {
     const QDateTime local = first.toLocalTime();

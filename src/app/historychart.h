@@ -81,8 +81,6 @@ public:
     // What was gained per day from each count to the next. Counts less than an hour apart give no span:
     // a day's rate from minutes is noise.
     static QList<Span> spansPerDay(const QList<Count> &oldestFirst);
-    // The same as points at the later count's time; `starts`, when given, gets each earlier count's time.
-    static QList<QPointF> gainsPerDay(const QList<Count> &oldestFirst, QList<double> *starts = nullptr);
     // The date-time format of the ticks for a range of `spanMs`, and how many ticks keep their labels apart.
     static QString tickFormat(const QDateTime &first, qint64 spanMs);
     static int tickCount(qint64 spanMs);

@@ -77,10 +77,11 @@ public:
         if (values.isEmpty())
             return;
         const QRectF area = QRectF(option.rect).adjusted(4, 3, -4, -3);
-        const auto [low, high] = std::minmax_element(values.cbegin(), values.cend());
-        const double span = *high - *low;
+        const auto range = std::minmax_element(values.cbegin(), values.cend());
+        const double low = *range.first;
+        const double span = *range.second - low;
         const auto yOf = [&](double v) {
-            return span > 0 ? area.bottom() - (v - *low) / span * area.height() : area.center().y();
+            return span > 0 ? area.bottom() - (v - low) / span * area.height() : area.center().y();
         };
         QPolygonF line;
         if (values.size() == 1) {

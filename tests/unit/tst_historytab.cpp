@@ -153,6 +153,8 @@ private slots:
     void trendOrder();
     void chartSaysWhatItWillShow_data();
     void chartSaysWhatItWillShow();
+    void tooltipStaysOnItsPoint_data();
+    void tooltipStaysOnItsPoint();
     void ticksFitTheSpan_data();
     void ticksFitTheSpan();
     void longTitlesAreElidedInTheMiddle();
@@ -990,6 +992,43 @@ void TestHistoryTab::chartSwitchIsNamedAndReachable()
     gains->click();
     QCOMPARE(tab.chartBuilder()->view(), HistoryChart::View::Gains);
     QCOMPARE(seriesNames(tab.chart()).value(0), u"Views gained per day"_s);
+}
+
+void TestHistoryTab::tooltipStaysOnItsPoint_data()
+{
+    QTest::addColumn<bool>("gains");
+    QTest::addColumn<QPointF>("point"); // in the chart's values
+    QTest::addColumn<QString>("value");
+    const auto at = [](double days) { return double(kT0.toMSecsSinceEpoch()) + days * 24 * 3600 * 1000; };
+    QTest::newRow("a scan's total") << false << QPointF(at(2), 2247) << u"2,247"_s;
+    QTest::newRow("a bar") << true << QPointF(at(1), 40) << u"73.50"_s;
+}
+
+void TestHistoryTab::tooltipStaysOnItsPoint()
+{
+    QFETCH(bool, gains);
+    QFETCH(QPointF, point);
+    QFETCH(QString, value);
+    QTemporaryDir dir;
+    HistoryStore store(dir.filePath(u"history.sqlite"_s));
+    fillHistory(store);
+    ScanSession session(&store);
+    HistoryTab tab(&session);
+    tab.setCategory(Category::Writing);
+    tab.setChartView(gains ? HistoryChart::View::Gains : HistoryChart::View::Totals);
+    tab.resize(design::twipsToPixels(&tab, design::kWindowWidthTwips),
+        design::twipsToPixels(&tab, design::kWindowHeightTwips));
+    tab.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tab));
+    QChart *chart = tab.chart();
+    QTRY_VERIFY(chart->plotArea().height() > 50);
+    QChartView *view = tab.chartView();
+    const QPoint on = view->mapFromScene(chart->mapToScene(chart->mapToPosition(point)));
+    const HistoryChart::Tip tip = tab.chartBuilder()->tipAt(view, on);
+    QVERIFY2(tip.text.endsWith(u": "_s + value), qPrintable(tip.text));
+    // The tip stays while the pointer rests in its place, and goes when the pointer leaves it.
+    QVERIFY(tip.rect.contains(on));
+    QVERIFY(tab.chartBuilder()->tipAt(view, QPoint(1, 1)).text.isEmpty());
 }
 
 void TestHistoryTab::anotherStore_data()

@@ -207,7 +207,7 @@ Read<Trends> readTrends(
         ++found;
         QList<TrendPoint> &p = points[size_t(it - workIds.cbegin())];
         if (!p.isEmpty())
-            out.works.insert(works.text(1), std::move(p));
+            out.works.emplace(works.text(1), std::move(p));
     }
     if (works.error().isValid())
         return failed(works.error());
