@@ -238,19 +238,21 @@ void HistoryTab::fill()
     for (QRadioButton *b : std::as_const(m_measureButtons))
         measureRow->addWidget(b);
     top->addWidget(measureSwitch);
-    top->addSpacing(gap);
+    top->addStretch(1);
+    // A second row, so the tab fits the window's design width.
+    auto *second = new QHBoxLayout;
     auto *viewSwitch = new AccessibleGroup(u"Chart"_s, this);
     auto *switchRow = new QHBoxLayout(viewSwitch);
     switchRow->setContentsMargins(0, 0, 0, 0);
     switchRow->addWidget(m_totalsView);
     switchRow->addWidget(m_gainsView);
-    top->addWidget(viewSwitch);
-    top->addSpacing(gap);
-    top->addWidget(compareLabel);
-    top->addWidget(m_compareBox);
-    top->addStretch(1);
-    top->addWidget(m_import);
-    top->addWidget(m_export);
+    second->addWidget(viewSwitch);
+    second->addSpacing(gap);
+    second->addWidget(compareLabel);
+    second->addWidget(m_compareBox);
+    second->addStretch(1);
+    second->addWidget(m_import);
+    second->addWidget(m_export);
 
     m_notice = new QLabel(this);
     m_notice->setTextFormat(Qt::PlainText);
@@ -340,6 +342,7 @@ void HistoryTab::fill()
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
+    layout->addLayout(second);
     layout->addWidget(m_notice);
     layout->addWidget(m_split, 1);
 

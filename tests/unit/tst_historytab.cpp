@@ -915,6 +915,7 @@ void TestHistoryTab::chartIsTheMainViewAndKeepsItsSplit()
     // The next run opens with the split as it was left.
     ScanSession againSession(&store);
     HistoryTab again(&againSession);
+    again.setCategory(Category::Writing);
     again.resize(design::twipsToPixels(&again, design::kWindowWidthTwips),
         design::twipsToPixels(&again, design::kWindowHeightTwips));
     again.show();
