@@ -233,6 +233,37 @@ private:
     QRandomGenerator m_random {20240101};
 };
 
+// The History tab's trend column after the comparison: the last 30 scans of 10,000 works read in one
+// pass and each work's trend made, in a history of 1,095 daily scans with a tenth of the works changed
+// each day (made once, about a minute). Goal: under 300 ms.
+void trendColumn10kBy1095(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    HistoryStore store(dir.filePath(u"history.sqlite"_s));
+    GrownHistory history(10000, 10);
+    for (int day = 0; day < 1095; ++day) {
+        if (!store.saveScan(Category::Art, dayAt(day), history.nextDay(), false).ok) {
+            state.SkipWithError("the history was not made");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        const Read<Trends> read = store.trends(Category::Art, false, 30);
+        if (!read.ok || read.value.scans.size() != 30 || read.value.works.size() < 9000) {
+            state.SkipWithError("the trends were not read");
+            break;
+        }
+        qsizetype rising = 0;
+        for (auto it = read.value.works.cbegin(); it != read.value.works.cend(); ++it) {
+            const TrendLine line = trendLine(read.value.scans, it.value(), Measure::Views);
+            rising += line.change && *line.change > 0;
+        }
+        benchmark::DoNotOptimize(rising);
+    }
+    state.counters["works"] = 10000;
+}
+BENCHMARK(trendColumn10kBy1095)->Unit(benchmark::kMillisecond);
+
 // Wall time and this thread's CPU time: on a loaded machine the two part, and the CPU time is the
 // program's own.
 struct Lap

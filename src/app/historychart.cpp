@@ -1,20 +1,25 @@
 // SPDX-License-Identifier: MIT
 #include "historychart.h"
 
+#include <QAreaSeries>
 #include <QChart>
 #include <QChartView>
-#include <QCursor>
 #include <QDateTimeAxis>
-#include <QFontMetrics>
+#include <QEvent>
+#include <QFont>
+#include <QGraphicsLayout>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QPen>
+#include <QRegularExpression>
 #include <QToolTip>
 #include <QValueAxis>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 using namespace history;
@@ -24,28 +29,17 @@ namespace {
 constexpr qint64 kHourMs = 60LL * 60 * 1000;
 constexpr qint64 kDayMs = 24 * kHourMs;
 constexpr int kMaxTicks = 7;
+// How near the pointer must come to a point for its tooltip, in pixels; the tooltip stays while the
+// pointer rests that near.
+constexpr int kNearPx = 8;
+// A tooltip stays while the pointer rests in its place, not for a time.
+constexpr int kTipMs = 60 * 60 * 1000;
 
-const QColor kTotalViews(0x1f, 0x77, 0xb4);
-const QColor kTotalSales(0xff, 0x7f, 0x0e);
-// The works' colours, apart from the totals'.
-const QList<QColor> kWorkColours = {QColor(0x2c, 0xa0, 0x2c), QColor(0xd6, 0x27, 0x28),
-    QColor(0x94, 0x67, 0xbd), QColor(0x8c, 0x56, 0x4b), QColor(0xe3, 0x77, 0xc2), QColor(0x7f, 0x7f, 0x7f),
-    QColor(0xbc, 0xbd, 0x22), QColor(0x17, 0xbe, 0xcf)};
-
-QValueAxis *countAxis(const QString &title, const QList<QPointF> &points, bool perDay)
-{
-    double low = 0, high = 1;
-    for (const QPointF &p : points) {
-        low = std::min(low, p.y());
-        high = std::max(high, p.y());
-    }
-    auto *axis = new QValueAxis;
-    axis->setTitleText(title);
-    axis->setRange(low, high + (high - low) * 0.05);
-    axis->applyNiceNumbers();
-    axis->setLabelFormat(perDay && high - low < 10 ? u"%.1f"_s : u"%.0f"_s);
-    return axis;
-}
+const QColor kCategoryColour(0x1f, 0x77, 0xb4);
+// The works' colours, apart from the category's.
+const QList<QColor> kWorkColours = {QColor(0xff, 0x7f, 0x0e), QColor(0x2c, 0xa0, 0x2c),
+    QColor(0xd6, 0x27, 0x28), QColor(0x94, 0x67, 0xbd), QColor(0x8c, 0x56, 0x4b), QColor(0xe3, 0x77, 0xc2),
+    QColor(0x7f, 0x7f, 0x7f), QColor(0xbc, 0xbd, 0x22), QColor(0x17, 0xbe, 0xcf)};
 
 QList<QPointF> totals(const QList<HistoryChart::Count> &counts)
 {
@@ -55,37 +49,63 @@ QList<QPointF> totals(const QList<HistoryChart::Count> &counts)
     return out;
 }
 
+QPointF toViewport(const QChartView *view, QChart *chart, const QPointF &value)
+{
+    return QPointF(view->mapFromScene(chart->mapToScene(chart->mapToPosition(value))));
+}
+
 } // namespace
 
-HistoryChart::HistoryChart(QChartView *view, QObject *parent)
+HistoryChart::HistoryChart(QChartView *categoryView, QChartView *worksView, QObject *parent)
     : QObject(parent)
-    , m_chartView(view)
+    , m_categoryView(categoryView)
+    , m_worksView(worksView)
 {
-    QChart *c = chart();
-    c->legend()->setAlignment(Qt::AlignBottom);
-    // The axes' counts with the user's digit grouping ("12,345").
-    c->setLocalizeNumbers(true);
-    c->setLocale(QLocale());
+    for (QChartView *v : {m_categoryView, m_worksView}) {
+        QChart *c = v->chart();
+        c->legend()->setAlignment(Qt::AlignTop);
+        // The axes' counts with the user's digit grouping ("12,345").
+        c->setLocalizeNumbers(true);
+        c->setLocale(QLocale());
+        // Room for the plots: the tab is small beside what a chart keeps around itself by default.
+        c->setMargins(QMargins(6, 4, 6, 4));
+        c->layout()->setContentsMargins(0, 0, 0, 0);
+        c->setBackgroundRoundness(0);
+        QFont title = c->titleFont();
+        title.setPointSizeF(title.pointSizeF() * 0.9);
+        c->setTitleFont(title);
+        v->viewport()->setMouseTracking(true);
+        v->viewport()->installEventFilter(this);
+        // The two plots start at one place, so their time axes are one.
+        connect(c, &QChart::plotAreaChanged, this, [this] { alignPlotAreas(); });
+    }
+    m_baseLeftMargin = chart()->margins().left();
+    // The category's chart names its one series in its title.
+    chart()->legend()->hide();
+    m_worksView->hide();
 }
 
 QChart *HistoryChart::chart() const
 {
-    return m_chartView->chart();
+    return m_categoryView->chart();
 }
 
-QList<QPointF> HistoryChart::gainsPerDay(const QList<Count> &oldestFirst, QList<double> *starts)
+QChart *HistoryChart::worksChart() const
 {
-    QList<QPointF> out;
+    return m_worksView->chart();
+}
+
+QList<HistoryChart::Span> HistoryChart::spansPerDay(const QList<Count> &oldestFirst)
+{
+    QList<Span> out;
     for (qsizetype i = 1; i < oldestFirst.size(); ++i) {
         const Count &before = oldestFirst.at(i - 1);
         const Count &after = oldestFirst.at(i);
         const qint64 ms = before.at.msecsTo(after.at);
         if (ms < kHourMs)
             continue;
-        const double days = double(ms) / double(kDayMs);
-        out.append({double(after.at.toMSecsSinceEpoch()), double(after.value - before.value) / days});
-        if (starts)
-            starts->append(double(before.at.toMSecsSinceEpoch()));
+        out.append({double(before.at.toMSecsSinceEpoch()), double(after.at.toMSecsSinceEpoch()),
+            double(after.value - before.value) * double(kDayMs) / double(ms)});
     }
     return out;
 }
@@ -113,6 +133,43 @@ int HistoryChart::tickCount(qint64 spanMs)
     return int(std::clamp<qint64>(spanMs / unit + 1, 2, kMaxTicks));
 }
 
+HistoryChart::ValueRange HistoryChart::valueRange(double low, double high, bool withZero, bool wholeNumbers)
+{
+    if (high < low)
+        std::swap(low, high);
+    if (withZero) {
+        low = std::min(low, 0.0);
+        high = std::max(high, 0.0);
+    }
+    if (!std::isfinite(low) || !std::isfinite(high))
+        return {};
+    if (high == low) {
+        // One value: a step either side of it (above zero only, for a count of none).
+        if (withZero && high == 0)
+            high = 1;
+        else {
+            const double pad = std::max(std::abs(high) * 0.05, wholeNumbers ? 1.0 : 0.1);
+            low -= withZero && low == 0 ? 0 : pad;
+            high += withZero && high == 0 ? 0 : pad;
+        }
+    }
+    // About four steps of 1, 2 or 5 times a power of ten.
+    const double raw = (high - low) / 4;
+    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    const double residual = raw / magnitude;
+    double step = (residual <= 1 ? 1 : residual <= 2 ? 2 : residual <= 5 ? 5 : 10) * magnitude;
+    if (wholeNumbers)
+        step = std::max(step, 1.0);
+    ValueRange r;
+    r.low = std::floor(low / step) * step;
+    r.high = std::ceil(high / step) * step;
+    if (r.high <= r.low)
+        r.high = r.low + step;
+    r.ticks = int(std::lround((r.high - r.low) / step)) + 1;
+    r.decimals = step >= 1 ? 0 : int(std::ceil(-std::log10(step) - 1e-9));
+    return r;
+}
+
 QString HistoryChart::pointText(const QString &seriesName, const QPointF &point, bool perDay)
 {
     const QLocale locale;
@@ -128,6 +185,18 @@ QString HistoryChart::legendLabel(const QString &name)
         return name;
     constexpr qsizetype kHalf = (kMaxChars - 1) / 2;
     return name.left(kHalf) + u'\u2026' + name.right(kHalf);
+}
+
+QString HistoryChart::workNumber(const QString &address)
+{
+    static const QRegularExpression number(u"/works/(\\d+)"_s);
+    return number.match(address).captured(1);
+}
+
+QString HistoryChart::workLabel(const QString &title, const QString &address, bool withNumber)
+{
+    const QString number = withNumber ? workNumber(address) : QString();
+    return number.isEmpty() ? title : u"%1 (%2)"_s.arg(title, number);
 }
 
 void HistoryChart::assignColours(const QList<Work> &works)
@@ -152,71 +221,8 @@ void HistoryChart::assignColours(const QList<Work> &works)
     m_colours = kept;
 }
 
-void HistoryChart::addSeries(const QString &name, const QList<QPointF> &points, const QColor &colour,
-    bool dashed, bool perDay, const QList<double> &starts, const QList<QAbstractAxis *> &axes, bool elide)
+void HistoryChart::clear(QChart *c)
 {
-    auto *series = new QLineSeries;
-    series->setName(name);
-    // A gain per day holds from one scan to the next: drawn as a level over that time, so even two scans
-    // show a line, and the rises and falls read as steps.
-    QList<QPointF> drawn;
-    QStringList tips;
-    const QLocale locale;
-    for (qsizetype i = 0; i < points.size(); ++i) {
-        const QPointF &p = points.at(i);
-        if (perDay && i < starts.size()) {
-            const QDateTime from = QDateTime::fromMSecsSinceEpoch(qint64(starts.at(i)));
-            const QDateTime to = QDateTime::fromMSecsSinceEpoch(qint64(p.x()));
-            const QString tip = u"%1\n%2 to %3: %4"_s.arg(name, locale.toString(from, QLocale::ShortFormat),
-                locale.toString(to, QLocale::ShortFormat), locale.toString(p.y(), 'f', 2));
-            drawn.append({starts.at(i), p.y()});
-            tips.append(tip);
-            drawn.append(p);
-            tips.append(tip);
-        } else {
-            drawn.append(p);
-            tips.append(pointText(name, p, perDay));
-        }
-    }
-    series->append(drawn);
-    series->setPointsVisible(true);
-    QPen pen(colour);
-    pen.setWidthF(2);
-    if (dashed)
-        pen.setStyle(Qt::DashLine);
-    series->setPen(pen);
-    chart()->addSeries(series);
-    for (QAbstractAxis *axis : axes)
-        series->attachAxis(axis);
-    // Hovering shows the scan nearest the pointer, not a place between two scans.
-    connect(series, &QLineSeries::hovered, this, [this, drawn, tips](const QPointF &point, bool state) {
-        if (!state || drawn.isEmpty()) {
-            QToolTip::hideText();
-            return;
-        }
-        qsizetype nearest = 0;
-        for (qsizetype i = 1; i < drawn.size(); ++i) {
-            if (std::abs(drawn.at(i).x() - point.x()) < std::abs(drawn.at(nearest).x() - point.x()))
-                nearest = i;
-        }
-        QToolTip::showText(QCursor::pos(), tips.at(nearest), m_chartView);
-    });
-    const QList<QLegendMarker *> markers = chart()->legend()->markers(series);
-    for (QLegendMarker *marker : markers) {
-        if (elide)
-            marker->setLabel(legendLabel(name));
-        connect(marker, &QLegendMarker::hovered, this, [this, name](bool state) {
-            if (state)
-                QToolTip::showText(QCursor::pos(), name, m_chartView);
-            else
-                QToolTip::hideText();
-        });
-    }
-}
-
-void HistoryChart::show(const QList<ScanInfo> &oldestFirst, bool withPrivate, const QList<Work> &works)
-{
-    QChart *c = chart();
     c->removeAllSeries();
     // A removed axis is handed back, not deleted.
     const QList<QAbstractAxis *> oldAxes = c->axes();
@@ -224,94 +230,262 @@ void HistoryChart::show(const QList<ScanInfo> &oldestFirst, bool withPrivate, co
         c->removeAxis(axis);
         delete axis;
     }
-    assignColours(works);
-    if (oldestFirst.isEmpty())
-        return;
-    const bool perDay = m_view == View::Gains;
+    c->setTitle(QString());
+}
 
-    // A scan that did not read private works counts its public ones, and a gain counts only the works
-    // both scans know, so such a scan makes no jump.
-    const QList<TotalsPoint> points = totalsSeries(oldestFirst, withPrivate);
-    QList<Count> views, sales;
-    for (const TotalsPoint &p : points) {
-        views.append({p.takenAt, p.views});
-        sales.append({p.takenAt, p.sales});
-    }
-    const auto gainsOf = [&points](std::optional<qint64> TotalsPoint::*gain, QList<double> *starts) {
-        QList<QPointF> out;
-        for (qsizetype i = 1; i < points.size(); ++i) {
-            const TotalsPoint &before = points.at(i - 1);
-            const TotalsPoint &after = points.at(i);
-            const qint64 ms = before.takenAt.msecsTo(after.takenAt);
-            if (ms < kHourMs || !(after.*gain))
-                continue;
-            out.append(
-                {double(after.takenAt.toMSecsSinceEpoch()), double(*(after.*gain)) * kDayMs / double(ms)});
-            if (starts)
-                starts->append(double(before.takenAt.toMSecsSinceEpoch()));
-        }
-        return out;
-    };
-    QList<double> starts;
-    const QList<QPointF> viewPoints = perDay ? gainsOf(&TotalsPoint::viewsGain, &starts) : totals(views);
-    const QList<QPointF> salesPoints = perDay ? gainsOf(&TotalsPoint::salesGain, nullptr) : totals(sales);
-
-    QList<QList<QPointF>> workViews, workSales;
-    QList<QList<double>> workViewStarts;
-    QList<QPointF> allWorkViews, allWorkSales;
-    for (const Work &w : works) {
-        QList<Count> v, s;
-        for (const WorkPoint &p : w.points) {
-            v.append({p.takenAt, p.views});
-            s.append({p.takenAt, p.sales});
-        }
-        workViewStarts.append(QList<double>());
-        workViews.append(perDay ? gainsPerDay(v, &workViewStarts.last()) : totals(v));
-        workSales.append(perDay ? gainsPerDay(s) : totals(s));
-        allWorkViews.append(workViews.constLast());
-        allWorkSales.append(workSales.constLast());
-    }
-
+void HistoryChart::addTimeAxis(QChart *c, qint64 first, qint64 last)
+{
     auto *time = new QDateTimeAxis;
-    time->setTitleText(u"Scan"_s);
-    const qint64 first = oldestFirst.constFirst().takenAt.toMSecsSinceEpoch();
-    const qint64 last = oldestFirst.constLast().takenAt.toMSecsSinceEpoch();
-    // One scan, or scans at one moment: half a day either side, so the axis has a width.
-    const qint64 pad = last > first ? 0 : kDayMs / 2;
-    const QDateTime from = QDateTime::fromMSecsSinceEpoch(first - pad);
-    const QDateTime to = QDateTime::fromMSecsSinceEpoch(last + pad);
+    const QDateTime from = QDateTime::fromMSecsSinceEpoch(first);
+    const QDateTime to = QDateTime::fromMSecsSinceEpoch(last);
     time->setRange(from, to);
     time->setFormat(tickFormat(from, from.msecsTo(to)));
     time->setTickCount(tickCount(from.msecsTo(to)));
     c->addAxis(time, Qt::AlignBottom);
+}
 
-    auto *viewAxis = countAxis(perDay ? u"Views per day"_s : u"Views"_s, viewPoints, perDay);
-    auto *salesAxis = countAxis(perDay ? u"Sales per day"_s : u"Sales"_s, salesPoints, perDay);
-    viewAxis->setLinePenColor(kTotalViews);
-    salesAxis->setLinePenColor(kTotalSales);
-    c->addAxis(viewAxis, Qt::AlignLeft);
-    c->addAxis(salesAxis, Qt::AlignRight);
-    addSeries(perDay ? u"Views gained per day"_s : u"Total views"_s, viewPoints, kTotalViews, false, perDay,
-        starts, {time, viewAxis}, false);
-    addSeries(perDay ? u"Sales gained per day"_s : u"Total sales"_s, salesPoints, kTotalSales, true, perDay,
-        starts, {time, salesAxis}, false);
+QValueAxis *HistoryChart::addValueAxis(QChart *c, const QString &title, const ValueRange &range)
+{
+    auto *axis = new QValueAxis;
+    axis->setTitleText(title);
+    axis->setRange(range.low, range.high);
+    axis->setTickCount(range.ticks);
+    axis->setLabelFormat(u"%.%1f"_s.arg(range.decimals));
+    c->addAxis(axis, Qt::AlignLeft);
+    return axis;
+}
+
+void HistoryChart::addLine(QChart *c, const QString &name, const QList<QPointF> &points, const QColor &colour)
+{
+    auto *series = new QLineSeries;
+    series->setName(name);
+    series->append(points);
+    series->setPointsVisible(true);
+    QPen pen(colour);
+    pen.setWidthF(2);
+    series->setPen(pen);
+    c->addSeries(series);
+    const QList<QAbstractAxis *> axes = c->axes();
+    for (QAbstractAxis *axis : axes)
+        series->attachAxis(axis);
+}
+
+void HistoryChart::addBars(QChart *c, const QString &name, const QList<Span> &spans, int slot, int shares,
+    const QColor &colour, QList<Drawn> *drawn)
+{
+    // One area whose outline goes up and down again at each bar, over a line at zero.
+    auto *upper = new QLineSeries;
+    auto *lower = new QLineSeries;
+    Drawn d;
+    d.name = name;
+    d.spans = spans;
+    d.perDay = true;
+    for (const Span &s : spans) {
+        const double width = (s.to - s.from) / shares;
+        const double from = s.from + width * slot;
+        const double to = from + width;
+        upper->append({{from, 0}, {from, s.perDay}, {to, s.perDay}, {to, 0}});
+        d.barFrom.append(from);
+        d.barTo.append(to);
+    }
+    if (!spans.isEmpty()) {
+        lower->append(spans.constFirst().from, 0);
+        lower->append(spans.constLast().to, 0);
+    }
+    auto *series = new QAreaSeries(upper, lower);
+    upper->setParent(series);
+    lower->setParent(series);
+    series->setName(name);
+    series->setColor(colour);
+    // A thin line of the background between bars that touch.
+    series->setPen(QPen(c->backgroundBrush().color(), 1));
+    c->addSeries(series);
+    const QList<QAbstractAxis *> axes = c->axes();
+    for (QAbstractAxis *axis : axes)
+        series->attachAxis(axis);
+    drawn->append(d);
+}
+
+void HistoryChart::show(const QList<ScanInfo> &oldestFirst, const QString &categoryName,
+    const CategorySeries &category, const QList<Work> &works)
+{
+    QChart *c = chart();
+    QChart *w = worksChart();
+    clear(c);
+    clear(w);
+    m_categoryDrawn.clear();
+    m_worksDrawn.clear();
+    assignColours(works);
+    m_worksView->setVisible(!works.isEmpty() && oldestFirst.size() >= 2);
+    if (oldestFirst.size() < 2)
+        return;
+    const bool perDay = m_view == View::Gains;
+    const QString caption = measureCaption(m_measure);
+    const QString word = measureWord(m_measure);
+    const qint64 first = oldestFirst.constFirst().takenAt.toMSecsSinceEpoch();
+    qint64 last = oldestFirst.constLast().takenAt.toMSecsSinceEpoch();
+    // Scans at one moment: an hour on, so the axis has a width.
+    if (last <= first)
+        last = first + kHourMs;
+
+    const auto rangeOf = [perDay](const QList<double> &values) {
+        if (values.isEmpty())
+            return valueRange(0, 0, true, !perDay);
+        const auto [low, high] = std::minmax_element(values.cbegin(), values.cend());
+        return valueRange(*low, *high, perDay, !perDay);
+    };
+
+    // The category.
+    addTimeAxis(c, first, last);
+    QList<double> values;
+    QList<QPointF> points;
+    if (perDay) {
+        for (const Span &s : category.gains)
+            values.append(s.perDay);
+    } else {
+        points = totals(category.totals);
+        for (const QPointF &p : std::as_const(points))
+            values.append(p.y());
+    }
+    addValueAxis(c, perDay ? caption + u" per day"_s : caption, rangeOf(values));
+    if (perDay) {
+        c->setTitle(u"%1: %2 gained per day"_s.arg(categoryName, word));
+        addBars(
+            c, u"%1 gained per day"_s.arg(caption), category.gains, 0, 1, kCategoryColour, &m_categoryDrawn);
+    } else {
+        c->setTitle(u"%1: total %2 per scan"_s.arg(categoryName, word));
+        addLine(c, u"Total %1"_s.arg(word), points, kCategoryColour);
+        m_categoryDrawn.append({u"Total %1"_s.arg(word), points, {}, {}, {}, false});
+    }
     if (works.isEmpty())
         return;
 
-    // The selected works on axes of their own, beside the totals'.
-    const QString plural = works.size() == 1 ? u"the selected work"_s : u"the selected works"_s;
-    auto *workViewAxis
-        = countAxis((perDay ? u"Views per day of %1"_s : u"Views of %1"_s).arg(plural), allWorkViews, perDay);
-    auto *workSalesAxis
-        = countAxis((perDay ? u"Sales per day of %1"_s : u"Sales of %1"_s).arg(plural), allWorkSales, perDay);
-    c->addAxis(workViewAxis, Qt::AlignLeft);
-    c->addAxis(workSalesAxis, Qt::AlignRight);
-    for (qsizetype i = 0; i < works.size(); ++i) {
-        const Work &w = works.at(i);
-        const QColor colour = m_colours.value(w.address);
-        addSeries((perDay ? u"Views per day of %1"_s : u"Views of %1"_s).arg(w.title), workViews.at(i),
-            colour, false, perDay, workViewStarts.at(i), {time, workViewAxis}, true);
-        addSeries((perDay ? u"Sales per day of %1"_s : u"Sales of %1"_s).arg(w.title), workSales.at(i),
-            colour, true, perDay, workViewStarts.at(i), {time, workSalesAxis}, true);
+    // The selected works, on one axis of their own.
+    addTimeAxis(w, first, last);
+    QList<QList<QPointF>> workTotals;
+    QList<QList<Span>> workGains;
+    values.clear();
+    for (const Work &work : works) {
+        QList<Count> counts;
+        for (const WorkPoint &p : work.points) {
+            const qint64 n = m_measure == Measure::Views ? p.views
+                : m_measure == Measure::Sales            ? p.sales
+                : m_measure == Measure::Favourites       ? p.favourites
+                                                         : p.comments;
+            counts.append({p.takenAt, n});
+        }
+        if (perDay) {
+            workGains.append(spansPerDay(counts));
+            for (const Span &s : workGains.constLast())
+                values.append(s.perDay);
+        } else {
+            workTotals.append(totals(counts));
+            for (const QPointF &p : workTotals.constLast())
+                values.append(p.y());
+        }
     }
+    addValueAxis(w, perDay ? caption + u" per day"_s : caption, rangeOf(values));
+    const QString whose = works.size() == 1 ? u"The selected work"_s : u"The selected works"_s;
+    w->setTitle(perDay ? u"%1: %2 gained per day"_s.arg(whose, word) : u"%1: %2 per scan"_s.arg(whose, word));
+    for (qsizetype i = 0; i < works.size(); ++i) {
+        const Work &work = works.at(i);
+        const QColor colour = m_colours.value(work.address);
+        if (perDay) {
+            addBars(w, work.label, workGains.at(i), int(i), int(works.size()), colour, &m_worksDrawn);
+        } else {
+            addLine(w, work.label, workTotals.at(i), colour);
+            m_worksDrawn.append({work.label, workTotals.at(i), {}, {}, {}, false});
+        }
+        const QList<QLegendMarker *> markers = w->legend()->markers(w->series().constLast());
+        for (QLegendMarker *marker : markers) {
+            marker->setLabel(legendLabel(work.label));
+            const QString name = work.label;
+            connect(marker, &QLegendMarker::hovered, this, [this, name](bool state) {
+                if (state)
+                    QToolTip::showText(QCursor::pos(), name, m_worksView);
+                else
+                    QToolTip::hideText();
+            });
+        }
+    }
+}
+
+HistoryChart::Tip HistoryChart::tipAt(const QChartView *view, const QPoint &viewportPos) const
+{
+    const QList<Drawn> &drawn = view == m_categoryView ? m_categoryDrawn : m_worksDrawn;
+    QChart *c = view->chart();
+    if (drawn.isEmpty() || c->series().isEmpty())
+        return {};
+    const QLocale locale;
+    const QPointF at(viewportPos);
+    Tip best;
+    double bestDistance = kNearPx + 1;
+    for (const Drawn &d : drawn) {
+        if (d.perDay) {
+            for (qsizetype i = 0; i < d.spans.size(); ++i) {
+                const Span &s = d.spans.at(i);
+                const QRectF bar = QRectF(
+                    toViewport(view, c, {d.barFrom.at(i), s.perDay}), toViewport(view, c, {d.barTo.at(i), 0}))
+                                       .normalized()
+                                       .adjusted(0, -2, 0, 2);
+                if (!bar.contains(at))
+                    continue;
+                const QDateTime from = QDateTime::fromMSecsSinceEpoch(qint64(s.from));
+                const QDateTime to = QDateTime::fromMSecsSinceEpoch(qint64(s.to));
+                return {u"%1\n%2 to %3: %4"_s.arg(d.name, locale.toString(from, QLocale::ShortFormat),
+                            locale.toString(to, QLocale::ShortFormat), locale.toString(s.perDay, 'f', 2)),
+                    bar.toAlignedRect()};
+            }
+            continue;
+        }
+        for (const QPointF &p : d.points) {
+            const QPointF shown = toViewport(view, c, p);
+            const double distance = std::hypot(shown.x() - at.x(), shown.y() - at.y());
+            if (distance < bestDistance) {
+                bestDistance = distance;
+                best = {pointText(d.name, p, false),
+                    QRect(shown.toPoint() - QPoint(kNearPx, kNearPx), QSize(2 * kNearPx, 2 * kNearPx))};
+            }
+        }
+    }
+    return best;
+}
+
+bool HistoryChart::eventFilter(QObject *watched, QEvent *event)
+{
+    QChartView *view = watched == m_categoryView->viewport() ? m_categoryView
+        : watched == m_worksView->viewport()                 ? m_worksView
+                                                             : nullptr;
+    if (view && event->type() == QEvent::MouseMove) {
+        const auto *move = static_cast<QMouseEvent *>(event);
+        const Tip tip = tipAt(view, move->position().toPoint());
+        if (tip.text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(
+                move->globalPosition().toPoint(), tip.text, view->viewport(), tip.rect, kTipMs);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void HistoryChart::alignPlotAreas()
+{
+    if (m_aligning)
+        return;
+    m_aligning = true;
+    // The plot of each chart starts where the wider of the two value axes leaves room; what lies left
+    // of a plot beyond its margin is its axis.
+    QChart *charts[] = {chart(), worksChart()};
+    const bool both = m_worksView->isVisible();
+    qreal axis[2];
+    for (int i = 0; i < 2; ++i)
+        axis[i] = charts[i]->plotArea().left() - charts[i]->margins().left();
+    const qreal widest = both ? std::max(axis[0], axis[1]) : axis[0];
+    for (int i = 0; i < (both ? 2 : 1); ++i) {
+        QMargins m = charts[i]->margins();
+        m.setLeft(m_baseLeftMargin + int(std::ceil(widest - axis[i])));
+        if (m != charts[i]->margins())
+            charts[i]->setMargins(m);
+    }
+    m_aligning = false;
 }

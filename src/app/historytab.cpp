@@ -9,6 +9,7 @@
 #include "session/scansession.h"
 #include "settings/settings.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QChart>
 #include <QChartView>
@@ -21,12 +22,15 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QLocale>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -54,6 +58,101 @@ public:
         return QIdentityProxyModel::headerData(section, orientation, role);
     }
 };
+
+// The trend cell: the work's gains per day as a small line, lowest to highest over the cell's height.
+class TrendDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem item(option);
+        initStyleOption(&item, index);
+        item.text.clear(); // the figures are the tooltip and what a screen reader says
+        const QWidget *widget = option.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+        const QList<double> values = index.data(ChangesModel::TrendRole).value<QList<double>>();
+        if (values.isEmpty())
+            return;
+        const QRectF area = QRectF(option.rect).adjusted(4, 3, -4, -3);
+        const auto range = std::minmax_element(values.cbegin(), values.cend());
+        const double low = *range.first;
+        const double span = *range.second - low;
+        const auto yOf = [&](double v) {
+            return span > 0 ? area.bottom() - (v - low) / span * area.height() : area.center().y();
+        };
+        QPolygonF line;
+        if (values.size() == 1) {
+            line << QPointF(area.left(), yOf(values.first())) << QPointF(area.right(), yOf(values.first()));
+        } else {
+            for (qsizetype i = 0; i < values.size(); ++i)
+                line << QPointF(
+                    area.left() + area.width() * double(i) / double(values.size() - 1), yOf(values.at(i)));
+        }
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const bool selected = option.state & QStyle::State_Selected;
+        painter->setPen(
+            QPen(selected ? option.palette.highlightedText().color() : QColor(0x1f, 0x77, 0xb4), 1.5));
+        painter->drawPolyline(line);
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, QModelIndex());
+        size.setWidth(option.fontMetrics.horizontalAdvance(u'x') * 18);
+        Q_UNUSED(index)
+        return size;
+    }
+};
+
+const QList<HistoryTab::Preset> kPresets = {HistoryTab::Preset::PreviousScan, HistoryTab::Preset::DayAgo,
+    HistoryTab::Preset::WeekAgo, HistoryTab::Preset::MonthAgo};
+
+QString presetCaption(HistoryTab::Preset preset)
+{
+    switch (preset) {
+    case HistoryTab::Preset::PreviousScan:
+        return u"The previous scan"_s;
+    case HistoryTab::Preset::DayAgo:
+        return u"A day ago"_s;
+    case HistoryTab::Preset::WeekAgo:
+        return u"A week ago"_s;
+    case HistoryTab::Preset::MonthAgo:
+        return u"A month ago"_s;
+    }
+    return {};
+}
+
+// The preset as the settings keep it.
+QString presetWord(HistoryTab::Preset preset)
+{
+    switch (preset) {
+    case HistoryTab::Preset::PreviousScan:
+        return u"previous"_s;
+    case HistoryTab::Preset::DayAgo:
+        return u"day"_s;
+    case HistoryTab::Preset::WeekAgo:
+        return u"week"_s;
+    case HistoryTab::Preset::MonthAgo:
+        return u"month"_s;
+    }
+    return {};
+}
+
+std::optional<HistoryTab::Preset> presetFromWord(const QString &word)
+{
+    for (HistoryTab::Preset p : kPresets) {
+        if (presetWord(p) == word)
+            return p;
+    }
+    return std::nullopt;
+}
+
+const QList<Measure> kMeasures = {Measure::Views, Measure::Sales, Measure::Favourites, Measure::Comments};
 
 QStandardItem *numberItem(qint64 n)
 {
@@ -98,34 +197,62 @@ void HistoryTab::fill()
         m_categoryBox->addItem(categoryCaption(c));
     m_categoryBox->setCurrentIndex(int(kCategories.indexOf(m_category)));
     m_includePrivate = new QCheckBox(u"Include Private Works"_s, this);
+    auto *measureGroup = new QButtonGroup(this);
+    for (Measure m : kMeasures) {
+        auto *button = new QRadioButton(measureCaption(m), this);
+        button->setChecked(m == m_measure);
+        measureGroup->addButton(button);
+        m_measureButtons.append(button);
+    }
     m_totalsView = new QRadioButton(u"Totals per scan"_s, this);
-    m_totalsView->setToolTip(u"The category's total views and sales at each scan"_s);
+    m_totalsView->setToolTip(u"The category's totals at each scan"_s);
     m_gainsView = new QRadioButton(u"Gains per day"_s, this);
     m_gainsView->setToolTip(u"What was gained from one scan to the next, divided by the days between them"_s);
     m_totalsView->setChecked(true);
     auto *viewGroup = new QButtonGroup(this);
     viewGroup->addButton(m_totalsView);
     viewGroup->addButton(m_gainsView);
+    m_compareBox = new QComboBox(this);
+    for (Preset p : kPresets)
+        m_compareBox->addItem(presetCaption(p));
+    // Shown, never chosen here: the scan picked in the list names no preset.
+    m_compareBox->addItem(u"A scan picked in the list"_s);
     m_import = new QPushButton(u"Import Exports..."_s, this);
     m_export = new QPushButton(u"Export changes"_s, this);
     // A screen reader names a box by its label (it reads the chosen category as the box's text).
     auto *categoryLabel = new QLabel(u"Category:"_s, this);
     categoryLabel->setBuddy(m_categoryBox);
+    auto *compareLabel = new QLabel(u"Compare with:"_s, this);
+    compareLabel->setBuddy(m_compareBox);
+    const int gap = fontMetrics().horizontalAdvance(u'x') * 2;
     auto *top = new QHBoxLayout;
     top->addWidget(categoryLabel);
     top->addWidget(m_categoryBox);
     top->addWidget(m_includePrivate);
-    top->addSpacing(fontMetrics().horizontalAdvance(u'x') * 2);
-    // One group for a screen reader: "Chart", and the view chosen in it.
+    top->addSpacing(gap);
+    // One group for a screen reader each: "Measure" and "Chart", and what is chosen in it.
+    auto *measureSwitch = new AccessibleGroup(u"Measure"_s, this);
+    auto *measureRow = new QHBoxLayout(measureSwitch);
+    measureRow->setContentsMargins(0, 0, 0, 0);
+    measureRow->addWidget(new QLabel(u"Measure:"_s, measureSwitch));
+    for (QRadioButton *b : std::as_const(m_measureButtons))
+        measureRow->addWidget(b);
+    top->addWidget(measureSwitch);
+    top->addStretch(1);
+    // A second row, so the tab fits the window's design width.
+    auto *second = new QHBoxLayout;
     auto *viewSwitch = new AccessibleGroup(u"Chart"_s, this);
     auto *switchRow = new QHBoxLayout(viewSwitch);
     switchRow->setContentsMargins(0, 0, 0, 0);
     switchRow->addWidget(m_totalsView);
     switchRow->addWidget(m_gainsView);
-    top->addWidget(viewSwitch);
-    top->addStretch(1);
-    top->addWidget(m_import);
-    top->addWidget(m_export);
+    second->addWidget(viewSwitch);
+    second->addSpacing(gap);
+    second->addWidget(compareLabel);
+    second->addWidget(m_compareBox);
+    second->addStretch(1);
+    second->addWidget(m_import);
+    second->addWidget(m_export);
 
     m_notice = new QLabel(this);
     m_notice->setTextFormat(Qt::PlainText);
@@ -141,11 +268,30 @@ void HistoryTab::fill()
     m_scanView->setUniformRowHeights(true);
     m_scanView->header()->setStretchLastSection(false);
 
+    // The category's chart above, the selected works' below it on the same time axis; or, while there
+    // is nothing to compare, what the area will show and when.
     m_chart = new QChart;
     m_chartView = new QChartView(m_chart, this);
     m_chartView->setRenderHint(QPainter::Antialiasing);
     m_chartView->setMinimumHeight(200);
-    m_chartBuilder = new HistoryChart(m_chartView, this);
+    m_worksChart = new QChart;
+    m_worksChartView = new QChartView(m_worksChart, this);
+    m_worksChartView->setRenderHint(QPainter::Antialiasing);
+    m_worksChartView->setMinimumHeight(150);
+    m_chartBuilder = new HistoryChart(m_chartView, m_worksChartView, this);
+    m_chartMessage = new QLabel(this);
+    m_chartMessage->setTextFormat(Qt::PlainText);
+    m_chartMessage->setWordWrap(true);
+    m_chartMessage->setAlignment(Qt::AlignCenter);
+    auto *charts = new QWidget(this);
+    auto *chartsColumn = new QVBoxLayout(charts);
+    chartsColumn->setContentsMargins(0, 0, 0, 0);
+    chartsColumn->setSpacing(0);
+    chartsColumn->addWidget(m_chartView, 3);
+    chartsColumn->addWidget(m_worksChartView, 2);
+    m_chartArea = new QStackedWidget(this);
+    m_chartArea->addWidget(charts);
+    m_chartArea->addWidget(m_chartMessage);
 
     m_changesView = new QTreeView(this);
     m_changesView->setAccessibleName(u"Changes"_s);
@@ -157,17 +303,32 @@ void HistoryTab::fill()
     m_changesView->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_changesView->setSortingEnabled(true);
     m_changesView->sortByColumn(ChangesModel::ViewsDelta, Qt::DescendingOrder);
+    m_changesView->setItemDelegateForColumn(ChangesModel::Trend, new TrendDelegate(m_changesView));
     m_changesView->header()->resizeSection(0, m_changesView->fontMetrics().horizontalAdvance(u'x') * 40);
+    m_changesView->header()->resizeSection(
+        ChangesModel::Trend, m_changesView->fontMetrics().horizontalAdvance(u'x') * 18);
+    // The trend where one looks first, beside the title: the figures after it are wider than the view.
+    m_changesView->header()->moveSection(ChangesModel::Trend, ChangesModel::Item);
+    m_trendLine = new QLabel(this);
+    m_trendLine->setTextFormat(Qt::PlainText);
+    m_trendLine->setWordWrap(true);
+    m_trendLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_trendLine->hide();
+    auto *changesPane = new QWidget(this);
+    auto *changesColumn = new QVBoxLayout(changesPane);
+    changesColumn->setContentsMargins(0, 0, 0, 0);
+    changesColumn->addWidget(m_trendLine);
+    changesColumn->addWidget(m_changesView, 1);
 
     // The chart above, the scans and the changes side by side below it.
     auto *lower = new QSplitter(Qt::Horizontal, this);
     lower->addWidget(m_scanView);
-    lower->addWidget(m_changesView);
+    lower->addWidget(changesPane);
     lower->setStretchFactor(1, 1);
     lower->setChildrenCollapsible(false);
     m_split = new QSplitter(Qt::Vertical, this);
     m_split->setObjectName(u"historySplit"_s);
-    m_split->addWidget(m_chartView);
+    m_split->addWidget(m_chartArea);
     m_split->addWidget(lower);
     m_split->setChildrenCollapsible(false);
     m_split->setStretchFactor(0, 1);
@@ -181,31 +342,58 @@ void HistoryTab::fill()
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
+    layout->addLayout(second);
     layout->addWidget(m_notice);
     layout->addWidget(m_split, 1);
 
-    // As the eye reads the tab: the row of controls, the scans, the changes; the chart has no keys.
-    m_chartView->setFocusPolicy(Qt::NoFocus);
-    m_chartView->viewport()->setFocusPolicy(Qt::NoFocus);
-    const QList<QWidget *> order = {m_categoryBox, m_includePrivate, m_totalsView, m_gainsView, m_import,
-        m_export, m_scanView, m_changesView};
+    // As the eye reads the tab: the row of controls, the scans, the changes; the charts have no keys.
+    for (QChartView *v : {m_chartView, m_worksChartView}) {
+        v->setFocusPolicy(Qt::NoFocus);
+        v->viewport()->setFocusPolicy(Qt::NoFocus);
+    }
+    QList<QWidget *> order = {m_categoryBox, m_includePrivate};
+    for (QRadioButton *b : std::as_const(m_measureButtons))
+        order.append(b);
+    order << m_totalsView << m_gainsView << m_compareBox << m_import << m_export << m_scanView
+          << m_changesView;
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order.at(i - 1), order.at(i));
 
     connect(m_categoryBox, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0 && index < kCategories.size() && kCategories.at(index) != m_category) {
             m_category = kCategories.at(index);
+            m_chosen.clear(); // another category's works
             refresh();
         }
     });
     connect(m_includePrivate, &QCheckBox::toggled, this, [this] { refresh(); });
+    for (qsizetype i = 0; i < m_measureButtons.size(); ++i) {
+        connect(m_measureButtons.at(i), &QRadioButton::toggled, this, [this, i](bool on) {
+            if (on)
+                setMeasure(kMeasures.at(i));
+        });
+    }
     connect(m_scanView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
         [this](const QModelIndex &current) {
             if (current.isValid() && current.row() != m_comparedRow)
                 compareWithRow(current.row());
         });
-    connect(m_changesView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-        [this] { showSelectedWork(); });
+    connect(m_compareBox, &QComboBox::activated, this, [this](int index) {
+        if (index >= 0 && index < kPresets.size())
+            setPreset(kPresets.at(index));
+        else
+            showPresets(); // the list's own entry: nothing to choose
+    });
+    connect(m_changesView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (m_choosing)
+            return;
+        keepChosenWorks();
+        showSelectedWork();
+    });
+    connect(m_changes, &QAbstractItemModel::layoutChanged, this, [this] {
+        if (m_trendsShown)
+            showTrendSummary();
+    });
     connect(m_gainsView, &QRadioButton::toggled, this,
         [this](bool gains) { setChartView(gains ? HistoryChart::View::Gains : HistoryChart::View::Totals); });
     connect(m_export, &QPushButton::clicked, this, &HistoryTab::exportChanges);
@@ -218,6 +406,7 @@ void HistoryTab::handleStoreChanged()
 {
     m_store = m_session->store();
     m_offReason = m_session->offReason();
+    m_chosen.clear(); // another shop's works
     // A tab not filled yet reads the store when it is.
     if (m_filled)
         refresh();
@@ -267,7 +456,14 @@ void HistoryTab::refresh()
     const bool on = m_store && m_store->isOpen();
     m_scanInfos.clear();
     m_scans->removeRows(0, m_scans->rowCount());
-    m_changes->setRows({});
+    {
+        const QSignalBlocker blocker(m_changesView->selectionModel());
+        m_changes->setRows({});
+    }
+    m_changes->setTrends({});
+    m_trendsShown = false;
+    ++m_trendStep;
+    m_sums.reset();
     m_comparedRow = -1;
     m_import->setEnabled(on);
     m_export->setEnabled(false);
@@ -277,13 +473,17 @@ void HistoryTab::refresh()
                 ? m_offReason
                 : u"The history is off for this run (--no-history): scans are not saved and "
                   "nothing is compared. Start the tool without --no-history to keep them."_s);
+        showPresets();
         showChart();
+        showTrendSummary();
         return;
     }
     const Read<QList<ScanInfo>> read = m_store->scans(m_category);
     if (!read.ok) {
         m_notice->setText(read.errorString);
+        showPresets();
         showChart();
+        showTrendSummary();
         return;
     }
     const QList<ScanInfo> &oldestFirst = read.value;
@@ -313,9 +513,82 @@ void HistoryTab::refresh()
             "to see what changed."_s.arg(name));
     }
     sizeScanColumns();
-    showChart();
-    if (m_scanInfos.size() >= 2)
-        compareWithRow(1);
+    if (m_scanInfos.size() < 2) {
+        showPresets();
+        showChart();
+        showTrendSummary();
+        return;
+    }
+    // The choice remembered; the first time, since yesterday when a scan is that old.
+    const std::optional<Preset> remembered
+        = presetFromWord(Settings::instance().value(Settings::Key::HistoryCompareWith).toString());
+    std::optional<int> row;
+    if (remembered) {
+        row = presetRow(m_scanInfos, *remembered);
+        m_preset = row ? remembered : std::optional<Preset>(Preset::PreviousScan);
+    } else {
+        row = presetRow(m_scanInfos, Preset::DayAgo);
+        m_preset = row ? Preset::DayAgo : Preset::PreviousScan;
+    }
+    if (!row)
+        row = presetRow(m_scanInfos, Preset::PreviousScan);
+    compareWithRow(*row);
+    // The trends after the comparison shows: the table is there at once, its trend column a moment later.
+    QTimer::singleShot(0, this, [this, step = m_trendStep] {
+        if (step == m_trendStep)
+            readTrends();
+    });
+}
+
+std::optional<int> HistoryTab::presetRow(const QList<ScanInfo> &newestFirst, Preset preset)
+{
+    if (newestFirst.size() < 2)
+        return std::nullopt;
+    if (preset == Preset::PreviousScan)
+        return 1;
+    // By the day the scans were taken on where the person lives: "a day ago" is yesterday's scan
+    // whether it was taken at 9:00 or at 9:10.
+    const QDate latest = newestFirst.constFirst().takenAt.toLocalTime().date();
+    const QDate bound = preset == Preset::DayAgo ? latest.addDays(-1)
+        : preset == Preset::WeekAgo              ? latest.addDays(-7)
+                                                 : latest.addMonths(-1);
+    for (int row = 1; row < newestFirst.size(); ++row) {
+        if (newestFirst.at(row).takenAt.toLocalTime().date() <= bound)
+            return row;
+    }
+    return std::nullopt;
+}
+
+void HistoryTab::setPreset(Preset preset)
+{
+    fill();
+    const std::optional<int> row = presetRow(m_scanInfos, preset);
+    if (!row) {
+        showPresets();
+        return;
+    }
+    Settings::instance().setValue(Settings::Key::HistoryCompareWith, presetWord(preset));
+    m_preset = preset;
+    compareWithRow(*row);
+}
+
+void HistoryTab::showPresets()
+{
+    // Each preset is on while a scan is that old; the box shows what the compared scan is.
+    auto *items = qobject_cast<QStandardItemModel *>(m_compareBox->model());
+    std::optional<int> shown;
+    for (qsizetype i = 0; i < kPresets.size(); ++i) {
+        const std::optional<int> row = presetRow(m_scanInfos, kPresets.at(i));
+        if (QStandardItem *item = items ? items->item(int(i)) : nullptr)
+            item->setEnabled(row.has_value());
+        if (!shown && m_comparedRow >= 1 && row == m_comparedRow && m_preset == kPresets.at(i))
+            shown = int(i);
+    }
+    if (QStandardItem *picked = items ? items->item(int(kPresets.size())) : nullptr)
+        picked->setEnabled(false);
+    const QSignalBlocker blocker(m_compareBox);
+    m_compareBox->setCurrentIndex(shown.value_or(int(kPresets.size())));
+    m_compareBox->setEnabled(m_scanInfos.size() >= 2);
 }
 
 void HistoryTab::compareWithRow(int row)
@@ -323,18 +596,26 @@ void HistoryTab::compareWithRow(int row)
     fill();
     if (!m_store || row < 0 || row >= m_scanInfos.size())
         return;
+    // A scan picked in the list keeps the preset only when it is the one the preset names.
+    if (m_preset && presetRow(m_scanInfos, *m_preset) != row)
+        m_preset.reset();
     m_comparedRow = row;
     {
         const QSignalBlocker blocker(m_scanView->selectionModel());
         m_scanView->selectionModel()->setCurrentIndex(
             m_scans->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
+    showPresets();
     if (row == 0) {
-        m_changes->setRows({});
+        {
+            const QSignalBlocker blocker(m_changesView->selectionModel());
+            m_changes->setRows({});
+        }
         m_export->setEnabled(false);
         m_notice->setText(
             u"This is the latest scan. Pick an earlier scan in the list to compare the latest with."_s);
         showSelectedWork();
+        showTrendSummary();
         return;
     }
     showComparison();
@@ -346,14 +627,24 @@ void HistoryTab::showComparison()
     const ScanInfo &latest = m_scanInfos.constFirst();
     const Comparison c = m_store->compare(earlier.id, latest.id, m_includePrivate->isChecked());
     if (!c.ok) {
-        m_changes->setRows({});
+        {
+            const QSignalBlocker blocker(m_changesView->selectionModel());
+            m_changes->setRows({});
+        }
         m_export->setEnabled(false);
         m_notice->setText(c.errorString);
+        showSelectedWork();
+        showTrendSummary();
         return;
     }
-    m_changes->setRows(c.rows);
+    {
+        // The works chosen for the chart stay chosen in the new rows.
+        const QSignalBlocker blocker(m_changesView->selectionModel());
+        m_changes->setRows(c.rows);
+    }
     const QHeaderView *header = m_changesView->header();
     m_changes->sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
+    chooseRows();
     m_export->setEnabled(true);
     const QLocale locale;
     m_notice->setText(
@@ -363,6 +654,115 @@ void HistoryTab::showComparison()
             .arg(c.rows.size())
         + (c.earlierPublicOnly ? u" "_s + c.scopeNote() : QString()));
     showSelectedWork();
+    showTrendSummary();
+}
+
+void HistoryTab::keepChosenWorks()
+{
+    m_chosen.clear();
+    QList<int> rows;
+    const QModelIndexList selected = m_changesView->selectionModel()->selectedRows();
+    for (const QModelIndex &index : selected)
+        rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    for (int row : std::as_const(rows)) {
+        if (const ChangeRow *work = m_changes->changeRow(row))
+            m_chosen.append(work->address);
+    }
+}
+
+void HistoryTab::chooseRows()
+{
+    QItemSelection selection;
+    QStringList still;
+    const QList<ChangeRow> &rows = m_changes->changeRows();
+    for (int row = 0; row < rows.size(); ++row) {
+        if (m_chosen.contains(rows.at(row).address)) {
+            selection.select(m_changesView->model()->index(row, 0),
+                m_changesView->model()->index(row, m_changesView->model()->columnCount() - 1));
+            still.append(rows.at(row).address);
+        }
+    }
+    m_choosing = true;
+    m_changesView->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    m_choosing = false;
+    // In the order the table lists them.
+    m_chosen = still;
+}
+
+void HistoryTab::readTrends()
+{
+    if (!m_store || m_scanInfos.size() < 2)
+        return;
+    const Read<Trends> read = m_store->trends(m_category, m_includePrivate->isChecked(), kTrendScans);
+    if (!read.ok) {
+        m_notice->setText(read.errorString);
+        return;
+    }
+    m_changes->setTrends(read.value);
+    m_trendsShown = true;
+    const QHeaderView *header = m_changesView->header();
+    if (header->sortIndicatorSection() == ChangesModel::Trend)
+        m_changes->sort(ChangesModel::Trend, header->sortIndicatorOrder());
+    showTrendSummary();
+    emit trendsRead();
+}
+
+QString HistoryTab::workLabel(const ChangeRow &row) const
+{
+    // The number from the address tells apart works of one title.
+    const QList<ChangeRow> &rows = m_changes->changeRows();
+    const bool shared = std::count_if(rows.cbegin(), rows.cend(), [&row](const ChangeRow &r) {
+        return r.title == row.title && r.address != row.address;
+    }) > 0;
+    return HistoryChart::workLabel(row.title, row.address, shared);
+}
+
+QString HistoryTab::trendSummary() const
+{
+    return m_trendLine && !m_trendLine->isHidden() ? m_trendLine->text() : QString();
+}
+
+void HistoryTab::showTrendSummary()
+{
+    const Trends &trends = m_changes->trends();
+    QString text;
+    if (m_trendsShown && trends.scans.size() >= 3 && m_changes->rowCount() > 0) {
+        int rising = 0, falling = 0;
+        const ChangeRow *fastest = nullptr, *slowest = nullptr;
+        double most = 0, least = 0;
+        for (int row = 0; row < m_changes->rowCount(); ++row) {
+            const TrendLine *line = m_changes->trendLine(row);
+            if (!line || !line->change)
+                continue;
+            const double change = *line->change;
+            if (change > 0) {
+                ++rising;
+                if (!fastest || change > most) {
+                    fastest = m_changes->changeRow(row);
+                    most = change;
+                }
+            } else if (change < 0) {
+                ++falling;
+                if (!slowest || change < least) {
+                    slowest = m_changes->changeRow(row);
+                    least = change;
+                }
+            }
+        }
+        const QString since = QLocale().toString(trends.scans.constFirst().toLocalTime().date(), u"d MMM"_s);
+        const QString word = measureWord(m_measure);
+        text = rising == 1 ? u"Since %1: 1 work gains %2 faster"_s.arg(since, word)
+                           : u"Since %1: %2 works gain %3 faster"_s.arg(since).arg(rising).arg(word);
+        text += u", %1 slower"_s.arg(falling);
+        if (fastest)
+            text += u"; fastest: "_s + workLabel(*fastest);
+        if (slowest)
+            text += u"; slowing most: "_s + workLabel(*slowest);
+        text += u'.';
+    }
+    m_trendLine->setText(text);
+    m_trendLine->setVisible(!text.isEmpty());
 }
 
 void HistoryTab::showChart()
@@ -370,32 +770,89 @@ void HistoryTab::showChart()
     showSelectedWork();
 }
 
+QString HistoryTab::chartMessage() const
+{
+    return m_chartArea && m_chartArea->currentWidget() == m_chartMessage ? m_chartMessage->text() : QString();
+}
+
 void HistoryTab::showSelectedWork()
 {
+    const bool on = m_store && m_store->isOpen();
+    const QString name = categoryCaption(m_category);
+    // Nothing changes before a second scan: no axes to show for it.
+    if (m_scanInfos.size() < 2) {
+        m_chartBuilder->show({}, name, {}, {});
+        m_chartMessage->setText(!on ? u"No chart while the history is off."_s
+                : m_scanInfos.isEmpty()
+                ? u"No scan of %1 yet: scan %1 on the RedBubble tab, or bring in earlier CSV exports with "
+                  "\"Import Exports...\"; the chart shows what changes from the second scan on."_s.arg(name)
+                : u"One scan of %1 so far: the chart shows what changes from the second scan on."_s.arg(
+                    name));
+        m_chartArea->setCurrentWidget(m_chartMessage);
+        m_chartView->setAccessibleName(m_chartMessage->text());
+        return;
+    }
+    m_chartArea->setCurrentIndex(0);
     QList<ScanInfo> oldestFirst(m_scanInfos.crbegin(), m_scanInfos.crend());
     const bool withPrivate = m_includePrivate->isChecked();
-    QList<int> rows;
-    const QModelIndexList selected = m_changesView->selectionModel()->selectedRows();
-    for (const QModelIndex &index : selected)
-        rows.append(index.row());
-    std::sort(rows.begin(), rows.end()); // as the table lists them
+
+    // The category's counts of the measure: a scan's row totals its views and sales; the favourites and
+    // comments are summed from its works.
+    HistoryChart::CategorySeries category;
+    if (m_measure == Measure::Views || m_measure == Measure::Sales) {
+        const bool views = m_measure == Measure::Views;
+        const QList<TotalsPoint> points = totalsSeries(oldestFirst, withPrivate);
+        for (qsizetype i = 0; i < points.size(); ++i) {
+            const TotalsPoint &p = points.at(i);
+            category.totals.append({p.takenAt, views ? p.views : p.sales});
+            // A gain counts only the works both scans know, so a scan without private works makes no jump.
+            const std::optional<qint64> gain = views ? p.viewsGain : p.salesGain;
+            if (i == 0 || !gain)
+                continue;
+            const qint64 ms = points.at(i - 1).takenAt.msecsTo(p.takenAt);
+            if (ms < 60LL * 60 * 1000)
+                continue;
+            category.gains.append({double(points.at(i - 1).takenAt.toMSecsSinceEpoch()),
+                double(p.takenAt.toMSecsSinceEpoch()), double(*gain) * 24 * 60 * 60 * 1000 / double(ms)});
+        }
+    } else if (m_store) {
+        if (!m_sums) {
+            const Read<QList<ScanSums>> sums = m_store->scanSums(m_category, withPrivate);
+            if (!sums.ok)
+                m_notice->setText(sums.errorString);
+            m_sums = sums.value;
+        }
+        for (const ScanSums &s : std::as_const(*m_sums))
+            category.totals.append({s.takenAt, s.count(m_measure)});
+        category.gains = HistoryChart::spansPerDay(category.totals);
+    }
+
     QList<HistoryChart::Work> works;
-    for (int row : std::as_const(rows)) {
-        const ChangeRow *work = m_changes->changeRow(row);
+    for (const QString &address : std::as_const(m_chosen)) {
+        const ChangeRow *work = nullptr;
+        for (const ChangeRow &r : m_changes->changeRows()) {
+            if (r.address == address) {
+                work = &r;
+                break;
+            }
+        }
         if (!work || !m_store)
             continue;
         const Read<QList<WorkPoint>> series = m_store->workSeries(m_category, work->address, withPrivate);
         if (!series.ok)
             m_notice->setText(series.errorString);
-        works.append({work->address, work->title, series.value});
+        works.append({work->address, workLabel(*work), series.value});
     }
-    m_chartBuilder->show(oldestFirst, withPrivate, works);
+    m_chartBuilder->show(oldestFirst, name, category, works);
     const bool gains = m_chartBuilder->view() == HistoryChart::View::Gains;
-    QString name = gains ? u"Chart of the views and sales gained per day between scans"_s
-                         : u"Chart of the total views and sales per scan"_s;
-    if (!works.isEmpty())
-        name += works.size() == 1 ? u", with the selected work"_s : u", with the selected works"_s;
-    m_chartView->setAccessibleName(name);
+    const QString word = measureWord(m_measure);
+    m_chartView->setAccessibleName(gains ? u"Chart of the %1 gained per day between scans"_s.arg(word)
+                                         : u"Chart of the total %1 per scan"_s.arg(word));
+    m_worksChartView->setAccessibleName(works.size() == 1
+            ? (gains ? u"Chart of the %1 the selected work gained per day"_s.arg(word)
+                     : u"Chart of the selected work's %1 per scan"_s.arg(word))
+            : (gains ? u"Chart of the %1 the selected works gained per day"_s.arg(word)
+                     : u"Chart of the selected works' %1 per scan"_s.arg(word)));
 }
 
 void HistoryTab::setChartView(HistoryChart::View view)
@@ -410,11 +867,31 @@ void HistoryTab::setChartView(HistoryChart::View view)
     showSelectedWork();
 }
 
+void HistoryTab::setMeasure(Measure measure)
+{
+    fill();
+    const qsizetype at = kMeasures.indexOf(measure);
+    if (at >= 0 && !m_measureButtons.at(at)->isChecked()) {
+        m_measureButtons.at(at)->setChecked(true); // comes back here through its toggle
+        return;
+    }
+    if (measure == m_measure)
+        return;
+    m_measure = measure;
+    m_chartBuilder->setMeasure(measure);
+    m_changes->setMeasure(measure);
+    const QHeaderView *header = m_changesView->header();
+    if (header->sortIndicatorSection() == ChangesModel::Trend)
+        m_changes->sort(ChangesModel::Trend, header->sortIndicatorOrder());
+    showTrendSummary();
+    showSelectedWork();
+}
+
 bool HistoryTab::isCountColumn(int column)
 {
     static const QList<int> counts = {ChangesModel::Sales, ChangesModel::SalesDelta, ChangesModel::Comments,
         ChangesModel::CommentsDelta, ChangesModel::Favourites, ChangesModel::FavouritesDelta,
-        ChangesModel::Views, ChangesModel::ViewsDelta, ChangesModel::ViewsPerDay};
+        ChangesModel::Views, ChangesModel::ViewsDelta, ChangesModel::ViewsPerDay, ChangesModel::Trend};
     return counts.contains(column);
 }
 

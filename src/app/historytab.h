@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QChart;
@@ -22,6 +23,7 @@ class QLabel;
 class QPushButton;
 class QRadioButton;
 class QSplitter;
+class QStackedWidget;
 class QStandardItemModel;
 class QTreeView;
 class ScanSession;
@@ -29,9 +31,10 @@ class ScanSession;
 class ChangesModel;
 
 // The "History" tab: the saved scans of a category newest first, the changes from an earlier scan to
-// the latest, a chart of the category's totals and of the selected work, export of the changes and
-// import of earlier exports. It shows the history of the session it follows, and hears from the session
-// when a scan is saved, exports are imported or the shop changes; the store is not its own.
+// the latest with each work's trend over the last scans, charts of one measure (the category's, and
+// the selected works' below it), export of the changes and import of earlier exports. It shows the history of
+// the session it follows, and hears from the session when a scan is saved, exports are imported or the shop
+// changes; the store is not its own.
 class HistoryTab : public QWidget
 {
     Q_OBJECT
@@ -39,6 +42,10 @@ public:
     // When the tab builds its controls and reads the store: at once, or when it is first shown or
     // fill() is called (the window shows its first page before the history is read).
     enum class Fill { Now, Later };
+    // The earlier scan to compare the latest with, by its age: the latest scan at least that old.
+    enum class Preset { PreviousScan, DayAgo, WeekAgo, MonthAgo };
+    // How many of the last scans the trend column shows.
+    static constexpr qsizetype kTrendScans = 30;
 
     // The session's store may be null: the history is off for this run. The session outlives the tab.
     explicit HistoryTab(ScanSession *session, Fill when = Fill::Now, QWidget *parent = nullptr);
@@ -55,9 +62,27 @@ public:
     QString noticeText() const;
     ChangesModel *changesModel() const { return m_changes; }
     QStandardItemModel *scansModel() const { return m_scans; }
+    // The row of `newestFirst` that `preset` names: the latest scan taken at least that long before the
+    // latest (a day: on an earlier day; a week, a month: on that day or before); none when no scan is
+    // that old.
+    static std::optional<int> presetRow(const QList<history::ScanInfo> &newestFirst, Preset preset);
+    // The preset the compared scan is chosen by; none for a scan picked in the list.
+    std::optional<Preset> preset() const { return m_preset; }
+    history::Measure measure() const { return m_measure; }
+    // The works chosen for the chart, by address: they stay chosen when the earlier scan changes.
+    QStringList chosenWorks() const { return m_chosen; }
+    // The line above the changes: how many works gain faster and slower, and the first of each.
+    QString trendSummary() const;
+    // What the chart area says instead of a chart (one scan, none); empty while it shows the charts.
+    QString chartMessage() const;
+    // Whether the trends of the latest comparison are in the table.
+    bool trendsShown() const { return m_trendsShown; }
     // Null until the tab is filled.
     QChart *chart() const { return m_chart; }
     QChartView *chartView() const { return m_chartView; }
+    QChart *worksChart() const { return m_worksChart; }
+    QChartView *worksChartView() const { return m_worksChartView; }
+    QComboBox *compareBox() const { return m_compareBox; }
     HistoryChart *chartBuilder() const { return m_chartBuilder; }
     QTreeView *changesView() const { return m_changesView; }
     QTreeView *scansView() const { return m_scanView; }
@@ -81,10 +106,17 @@ public slots:
     void importExports();
     // The chart's view: the totals per scan, or what they gained per day.
     void setChartView(HistoryChart::View view);
+    // What the charts and the trend column show.
+    void setMeasure(history::Measure measure);
+    // Compares the latest scan with the one `preset` names, and remembers the choice; a preset that
+    // names no scan does nothing.
+    void setPreset(Preset preset);
 
 signals:
     // For the window's status bar: what an action did.
     void statusMessage(const QString &text);
+    // The trends of the latest scans are in the table (read after the comparison shows).
+    void trendsRead();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -97,6 +129,12 @@ private:
     void showComparison();
     void showChart();
     void showSelectedWork();
+    void readTrends();
+    void showTrendSummary();
+    void showPresets();
+    void keepChosenWorks();
+    void chooseRows();
+    QString workLabel(const history::ChangeRow &row) const;
     void sizeScanColumns();
     QMessageBox *showMessage(const QString &text, QMessageBox::Icon icon);
 
@@ -107,6 +145,13 @@ private:
     Category m_category = Category::Art;
     QList<history::ScanInfo> m_scanInfos; // newest first, as listed
     int m_comparedRow = -1;
+    std::optional<Preset> m_preset;
+    history::Measure m_measure = history::Measure::Views;
+    QStringList m_chosen; // addresses
+    bool m_choosing = false; // the tab sets the selection itself
+    std::optional<QList<history::ScanSums>> m_sums; // read when a measure needs them
+    qint64 m_trendStep = 0; // a read scheduled before a newer refresh does nothing
+    bool m_trendsShown = false;
     FileDialogs m_dialogs;
 
     QComboBox *m_categoryBox = nullptr;
@@ -118,8 +163,15 @@ private:
     QTreeView *m_changesView = nullptr;
     QPushButton *m_export = nullptr;
     QPushButton *m_import = nullptr;
+    QComboBox *m_compareBox = nullptr;
+    QList<QRadioButton *> m_measureButtons;
+    QLabel *m_trendLine = nullptr;
+    QStackedWidget *m_chartArea = nullptr;
+    QLabel *m_chartMessage = nullptr;
     QChart *m_chart = nullptr;
     QChartView *m_chartView = nullptr;
+    QChart *m_worksChart = nullptr;
+    QChartView *m_worksChartView = nullptr;
     HistoryChart *m_chartBuilder = nullptr;
     QRadioButton *m_totalsView = nullptr;
     QRadioButton *m_gainsView = nullptr;

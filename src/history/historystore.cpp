@@ -5,6 +5,7 @@
 #include "history/scans/exportimport.h"
 #include "history/scans/scanreader.h"
 #include "history/scans/scansaver.h"
+#include "history/scans/trendreader.h"
 #include "history/store/connection.h"
 
 #include <QStandardPaths>
@@ -126,6 +127,16 @@ Read<QList<WorkPoint>> HistoryStore::workSeries(
     Category category, const QString &address, bool includePrivate) const
 {
     return m_parts->reads.workSeries(category, address, includePrivate);
+}
+
+Read<Trends> HistoryStore::trends(Category category, bool includePrivate, qsizetype lastScans) const
+{
+    return readTrends(m_parts->connection, category, includePrivate, lastScans);
+}
+
+Read<QList<ScanSums>> HistoryStore::scanSums(Category category, bool includePrivate) const
+{
+    return readScanSums(m_parts->connection, category, includePrivate);
 }
 
 Read<QList<WorkReading>> HistoryStore::readings(qint64 scanId) const

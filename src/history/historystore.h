@@ -10,6 +10,7 @@
 #include "history/scans/comparison.h"
 #include "history/scans/scaninfo.h"
 #include "history/scans/scanresults.h"
+#include "history/scans/trend.h"
 #include "history/store/migrations.h"
 #include "history/store/read.h"
 #include "history/store/storefault.h"
@@ -89,6 +90,13 @@ public:
 
     // One work's counts in every scan of its category that read it, oldest first.
     Read<QList<WorkPoint>> workSeries(Category category, const QString &address, bool includePrivate) const;
+
+    // Every work of the category's last `lastScans` scans (all, when fewer) with its counts in each,
+    // read in one pass: the History tab's trend column.
+    Read<Trends> trends(Category category, bool includePrivate, qsizetype lastScans = 30) const;
+    // The category's sums of every count at each scan, oldest first (a scan's row totals only its
+    // views and sales): the chart's favourites and comments.
+    Read<QList<ScanSums>> scanSums(Category category, bool includePrivate) const;
 
     // Every work one scan read, in the order read.
     Read<QList<WorkReading>> readings(qint64 scanId) const;

@@ -40,6 +40,8 @@ KeyInfo infoOf(Settings::Key key)
         return {u"window/lastOpen"_s, QDateTime()};
     case Settings::Key::EarningsSplit:
         return {u"earnings/split"_s, QByteArray()};
+    case Settings::Key::HistoryCompareWith:
+        return {u"history/compareWith"_s, QString()};
     }
     return {};
 }

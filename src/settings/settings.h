@@ -24,6 +24,7 @@ public:
         NotificationId, // the desktop's number of the last word, which the next one replaces
         WindowLastOpen, // when the window was last open: what the daily scans found since
         EarningsSplit, // the Earnings tab's divider between the works and what is below them
+        HistoryCompareWith, // the History tab's preset of the earlier scan ("day", "week", ...)
     };
     Q_ENUM(Key)
 

@@ -35,6 +35,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -182,31 +183,48 @@ void TestDemo::windowShowsTheTabsAndTheTable()
             QVERIFY2(downloadShot.save(second, "PNG"), qPrintable(second));
         }
 
-        // The market a day on, Art again: the History tab shows what changed since the first scan.
-        market.setDay(1);
-        tabs->setCurrentIndex(0);
-        window.findChild<QRadioButton *>(u"optArt"_s)->click();
-        window.findChild<QPushButton *>(u"cmdGO"_s)->click();
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 3, 30000);
+        // Four market days of Art: the History tab shows what changed since yesterday, and each work's
+        // trend over the days.
+        for (int day = 1; day <= 3; ++day) {
+            market.setDay(day);
+            tabs->setCurrentIndex(0);
+            window.findChild<QRadioButton *>(u"optArt"_s)->click();
+            window.findChild<QPushButton *>(u"cmdGO"_s)->click();
+            QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2 + day, 30000);
+        }
         tabs->setCurrentIndex(5);
-        QCOMPARE(window.historyTab()->category(), Category::Art);
-        QVERIFY2(window.historyTab()->changesModel()->rowCount() > 0,
-            qPrintable(window.historyTab()->noticeText()));
-        // As a person reads it: the gains per day, with the work that gained most selected.
-        window.historyTab()->setChartView(HistoryChart::View::Gains);
-        QTreeView *changes = window.historyTab()->changesView();
-        int risen = 0; // the first that was in the earlier scan too
-        while (risen + 1 < changes->model()->rowCount()
-            && !window.historyTab()
-                    ->changesModel()
-                    ->index(risen, ChangesModel::State)
-                    .data()
-                    .toString()
-                    .isEmpty())
-            ++risen;
-        changes->selectionModel()->select(changes->model()->index(risen, 0),
-            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        QCOMPARE(window.historyTab()->chart()->series().size(), 4);
+        HistoryTab *history = window.historyTab();
+        QCOMPARE(history->category(), Category::Art);
+        QVERIFY2(history->changesModel()->rowCount() > 0, qPrintable(history->noticeText()));
+        QCOMPARE(history->preset(), std::optional<HistoryTab::Preset>(HistoryTab::Preset::DayAgo));
+        QTRY_VERIFY(history->trendsShown());
+        // As a person reads it: the gains per day, the works sorted by their trend, the two works of one
+        // title that rose most selected.
+        history->setChartView(HistoryChart::View::Gains);
+        QTreeView *changes = history->changesView();
+        changes->header()->setSortIndicator(ChangesModel::Trend, Qt::DescendingOrder);
+        QHash<QString, QList<int>> byTitle;
+        for (int row = 0; row < history->changesModel()->rowCount(); ++row) {
+            const history::ChangeRow *r = history->changesModel()->changeRow(row);
+            if (r->state == history::ChangeRow::State::Same)
+                byTitle[r->title].append(row);
+        }
+        QList<int> pair;
+        for (int row = 0; row < history->changesModel()->rowCount() && pair.isEmpty(); ++row) {
+            const QList<int> same = byTitle.value(history->changesModel()->changeRow(row)->title);
+            if (same.size() >= 2)
+                pair = same.mid(0, 2);
+        }
+        QVERIFY2(pair.size() == 2, "the demo's art has two works of one title");
+        for (int row : std::as_const(pair))
+            changes->selectionModel()->select(
+                changes->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QCOMPARE(history->chart()->series().size(), 1);
+        QCOMPARE(history->worksChart()->series().size(), 2);
+        const QString number
+            = HistoryChart::workNumber(history->changesModel()->changeRow(pair.first())->address);
+        QVERIFY(history->worksChart()->series().constFirst()->name().endsWith(u" ("_s + number + u')'));
+        changes->scrollTo(changes->model()->index(pair.first(), ChangesModel::Title));
         QTest::qWait(300);
         const QImage historyShot = window.grab().toImage();
         QVERIFY(showsSomething(historyShot));

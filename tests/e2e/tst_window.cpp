@@ -22,6 +22,7 @@
 #include "scan/statstable.h"
 
 #include <QApplication>
+#include <QAreaSeries>
 #include <QBuffer>
 #include <QChart>
 #include <QCheckBox>
@@ -679,12 +680,14 @@ void TestWindow::historyAfterAMarketDay()
     };
     const QMap<QString, samplemarket::Work> was = publicWorks(before);
     const QMap<QString, samplemarket::Work> now = publicWorks(m_market->account());
-    const auto lastPoint = [&](const QString &name) {
-        const QList<QAbstractSeries *> all = tab->chart()->series();
+    // The top of the last bar a series draws: its span's end and what was gained per day over it.
+    const auto lastBar = [&](QChart *chart, const QString &name) {
+        const QList<QAbstractSeries *> all = chart->series();
         for (QAbstractSeries *s : all) {
-            if (s->name() == name)
-                return static_cast<QLineSeries *>(s)->points().value(
-                    static_cast<QLineSeries *>(s)->count() - 1);
+            if (s->name() == name) {
+                const QList<QPointF> outline = static_cast<QAreaSeries *>(s)->upperSeries()->points();
+                return outline.value(outline.size() - 2, QPointF(-1, -1));
+            }
         }
         return QPointF(-1, -1);
     };
@@ -694,7 +697,7 @@ void TestWindow::historyAfterAMarketDay()
         viewsGained += it->hasViewsLine ? it->views : 0;
     for (auto it = was.cbegin(); it != was.cend(); ++it)
         viewsGained -= it->hasViewsLine ? it->views : 0;
-    QCOMPARE(lastPoint(u"Views gained per day"_s),
+    QCOMPARE(lastBar(tab->chart(), u"Views gained per day"_s),
         QPointF(double(latestAt.toMSecsSinceEpoch()), viewsGained / days));
     int checked = 0;
     for (int row = 0; row < tab->changesModel()->rowCount(); ++row) {
@@ -705,8 +708,12 @@ void TestWindow::historyAfterAMarketDay()
         const samplemarket::Work &w0 = was.value(r->address);
         tab->changesView()->selectionModel()->select(tab->changesView()->model()->index(row, 0),
             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        const QPointF views = lastPoint(u"Views per day of "_s + r->title);
-        const QPointF sales = lastPoint(u"Sales per day of "_s + r->title);
+        const QString name = tab->worksChart()->series().value(0)->name();
+        QVERIFY2(name.startsWith(r->title), qPrintable(name));
+        const QPointF views = lastBar(tab->worksChart(), name);
+        tab->setMeasure(history::Measure::Sales);
+        const QPointF sales = lastBar(tab->worksChart(), name);
+        tab->setMeasure(history::Measure::Views);
         QCOMPARE(views.x(), double(latestAt.toMSecsSinceEpoch()));
         QCOMPARE(views.y(), double((w.hasViewsLine ? w.views : 0) - (w0.hasViewsLine ? w0.views : 0)) / days);
         QCOMPARE(sales.y(), double(w.sales - w0.sales) / days);
@@ -714,12 +721,14 @@ void TestWindow::historyAfterAMarketDay()
     }
     QVERIFY(checked > 0);
 
-    // At the design size the chart is the tab's main view.
     const QSize size = m_window->size();
     m_window->resize(design::twipsToPixels(m_window.get(), design::kWindowWidthTwips),
         design::twipsToPixels(m_window.get(), design::kWindowHeightTwips));
-    QTRY_VERIFY2(tab->chart()->plotArea().height() * 3 >= tab->height(),
-        qPrintable(u"plot %1 of %2"_s.arg(tab->chart()->plotArea().height()).arg(tab->height())));
+    // At the design size the charts are the tab's main view: the category's and the selected work's.
+    const auto plots
+        = [tab] { return tab->chart()->plotArea().height() + tab->worksChart()->plotArea().height(); };
+    QTRY_VERIFY2(
+        plots() * 3 >= tab->height(), qPrintable(u"plots %1 of %2"_s.arg(plots()).arg(tab->height())));
     m_window->resize(size);
     tab->setChartView(HistoryChart::View::Totals);
     tabs->setCurrentIndex(0);

@@ -208,6 +208,10 @@ private slots:
     void totalsLeaveOutWhatAScanDoesNotKnow();
     void categorySeriesWithAndWithoutPrivate();
     void workSeries();
+    void trendsOfTheLastScans();
+    void trendLine_data();
+    void trendLine();
+    void sumsOfEveryCount();
 
     void migrationFromFirstSchema();
     void unreadableFileIsLeftAsItIs_data();
@@ -652,6 +656,124 @@ void TestHistory::workSeries()
     QCOMPARE(p.at(1).takenAt, at(3));
     QVERIFY(store.workSeries(Category::Writing, address, true).value.isEmpty());
     QVERIFY(store.workSeries(Category::Art, u"nowhere"_s, true).value.isEmpty());
+}
+
+void TestHistory::trendsOfTheLastScans()
+{
+    HistoryStore store(dbPath());
+    const QString pub = u"Available on 1 product"_s;
+    // Four scans; the last three kept for the trend. Work 1 is private in the third; work 2 is read
+    // twice by the last (the first reading counts); work 3 only in the first, which is left out.
+    store.saveScan(
+        Category::Art, at(0), rowsOf({{u"A"_s, u"1"_s, pub, 0, 0, 0, 1}, {u"C"_s, u"3"_s}}), false);
+    store.saveScan(Category::Art, at(1), rowsOf({{u"A"_s, u"1"_s, pub, 1, 2, 3, 10}}), false);
+    store.saveScan(Category::Art, at(2),
+        rowsOf({{u"A"_s, u"1"_s, u"Not Visible"_s, 1, 2, 3, 14}, {u"B"_s, u"2"_s, pub, 0, 0, 0, 5}}), true);
+    store.saveScan(Category::Art, at(3),
+        rowsOf({{u"A"_s, u"1"_s, pub, 2, 2, 4, 20}, {u"B"_s, u"2"_s, pub, 0, 0, 0, 9},
+            {u"B"_s, u"2"_s, pub, 0, 0, 0, 99}}),
+        false);
+    store.saveScan(Category::Writing, at(4), rowsOf({{u"W"_s, u"9"_s, pub, 0, 0, 0, 1}}), false);
+    const QString a = kSite + u"/works/1/edit"_s;
+    const QString b = kSite + u"/works/2/edit"_s;
+
+    Read<Trends> read = store.trends(Category::Art, true, 3);
+    QVERIFY2(read.ok, qPrintable(read.errorString));
+    QCOMPARE(read.value.scans, (QList<QDateTime> {at(1), at(2), at(3)}));
+    QCOMPARE(read.value.works.size(), 2);
+    const QList<TrendPoint> &pa = read.value.works.value(a);
+    QCOMPARE(pa.size(), 3);
+    QCOMPARE(pa.at(0).scan, 0);
+    QCOMPARE(pa.at(1).views, 14);
+    QCOMPARE(pa.at(2).sales, 2);
+    QCOMPARE(pa.at(2).favourites, 4);
+    QCOMPARE(pa.at(2).comments, 2);
+    const QList<TrendPoint> &pb = read.value.works.value(b);
+    QCOMPARE(pb.size(), 2);
+    QCOMPARE(pb.at(1).scan, 2);
+    QCOMPARE(pb.at(1).views, 9);
+
+    // Without private works, the scan in which a work is private did not read it.
+    read = store.trends(Category::Art, false, 3);
+    QCOMPARE(read.value.works.value(a).size(), 2);
+    QCOMPARE(read.value.works.value(a).at(1).scan, 2);
+    // Fewer scans than asked: all of them.
+    read = store.trends(Category::Art, true, 30);
+    QCOMPARE(read.value.scans.size(), 4);
+    QVERIFY(read.value.works.contains(kSite + u"/works/3/edit"_s));
+    QVERIFY(store.trends(Category::Calendars, true, 30).ok);
+    QVERIFY(store.trends(Category::Calendars, true, 30).value.works.isEmpty());
+}
+
+void TestHistory::trendLine_data()
+{
+    QTest::addColumn<QList<int>>("hours"); // of each point after the first scan
+    QTest::addColumn<QList<qint64>>("views");
+    QTest::addColumn<QList<double>>("perDay");
+    QTest::addColumn<double>("change"); // NaN: none
+    QTest::addColumn<QString>("text");
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    // The newer half's gain per day minus the older half's, the middle scan in both.
+    QTest::newRow("gaining speed") << QList<int> {0, 24, 48, 72} << QList<qint64> {0, 12, 27, 49}
+                                   << QList<double> {12, 15, 22} << 6.5 << u"Views per day: 12, 15, 22"_s;
+    QTest::newRow("losing it") << QList<int> {0, 24, 48} << QList<qint64> {0, 30, 40}
+                               << QList<double> {30, 10} << -20.0 << u"Views per day: 30, 10"_s;
+    QTest::newRow("half days") << QList<int> {0, 12, 24} << QList<qint64> {0, 1, 2} << QList<double> {2, 2}
+                               << 0.0 << u"Views per day: 2, 2"_s;
+    QTest::newRow("two scans: no halves") << QList<int> {0, 48} << QList<qint64> {0, 3} << QList<double> {1.5}
+                                          << none << u"Views per day: 1.5"_s;
+    // Ten minutes after the scan before: passed over, the next rate runs from that scan.
+    QTest::newRow("a scan minutes after another")
+        << QList<int> {0, 24, 24, 48} << QList<qint64> {0, 10, 10, 30} << QList<double> {10, 20} << 10.0
+        << u"Views per day: 10, 20"_s;
+    QTest::newRow("one scan") << QList<int> {0} << QList<qint64> {5} << QList<double> {} << none << QString();
+}
+
+void TestHistory::trendLine()
+{
+    QFETCH(QList<int>, hours);
+    QFETCH(QList<qint64>, views);
+    QFETCH(QList<double>, perDay);
+    QFETCH(double, change);
+    QFETCH(QString, text);
+    QList<QDateTime> scans;
+    QList<TrendPoint> points;
+    for (qsizetype i = 0; i < hours.size(); ++i) {
+        // The third of the minutes-apart row is ten minutes on.
+        scans.append(
+            at(0).addSecs(hours.at(i) * 3600LL + (i > 0 && hours.at(i) == hours.at(i - 1) ? 600 : 0)));
+        points.append({qint32(i), views.at(i), 0, 0, 0});
+    }
+    const TrendLine line = history::trendLine(scans, points, Measure::Views);
+    QCOMPARE(line.perDay, perDay);
+    QCOMPARE(line.change.has_value(), !std::isnan(change));
+    if (line.change)
+        QCOMPARE(*line.change, change);
+    QCOMPARE(trendText(line, Measure::Views), text);
+    QCOMPARE(trendText(history::trendLine(scans, points, Measure::Sales), Measure::Sales).isEmpty(),
+        text.isEmpty());
+}
+
+void TestHistory::sumsOfEveryCount()
+{
+    HistoryStore store(dbPath());
+    const QString pub = u"Available on 1 product"_s;
+    store.saveScan(Category::Art, at(0),
+        rowsOf({{u"A"_s, u"1"_s, pub, 1, 2, 3, 4}, {u"B"_s, u"2"_s, u"Not Visible"_s, 10, 20, 30, 40}}),
+        true);
+    store.saveScan(Category::Art, at(1), rowsOf({{u"A"_s, u"1"_s, pub, 1, 5, 7, 9}}), false);
+    Read<QList<ScanSums>> read = store.scanSums(Category::Art, true);
+    QVERIFY2(read.ok, qPrintable(read.errorString));
+    QCOMPARE(read.value.size(), 2);
+    QCOMPARE(read.value.at(0).takenAt, at(0));
+    QCOMPARE(read.value.at(0).favourites, 33);
+    QCOMPARE(read.value.at(0).comments, 22);
+    QCOMPARE(read.value.at(1).count(Measure::Favourites), 7);
+    QCOMPARE(read.value.at(1).count(Measure::Comments), 5);
+    // Without private works, as the scans' own totals count them.
+    read = store.scanSums(Category::Art, false);
+    QCOMPARE(read.value.at(0).favourites, 3);
+    QCOMPARE(read.value.at(0).views, store.scans(Category::Art).value.at(0).views(false));
 }
 
 void TestHistory::migrationFromFirstSchema()
@@ -1167,14 +1289,15 @@ void TestHistory::changesModel()
 {
     ChangesModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    QCOMPARE(model.columnCount(), 12);
+    // The exported columns, then the view's trend.
+    QCOMPARE(model.columnCount(), 13);
     QStringList headers;
     for (int c = 0; c < model.columnCount(); ++c)
         headers.append(model.headerData(c, Qt::Horizontal).toString());
     QCOMPARE(headers,
         (QStringList {u"Title"_s, u"Item"_s, u"Sales"_s, u"\u0394 Sales"_s, u"Comments"_s,
             u"\u0394 Comments"_s, u"Favourites"_s, u"\u0394 Favourites"_s, u"Views"_s, u"\u0394 Views"_s,
-            u"Views per day"_s, u"State"_s}));
+            u"Views per day"_s, u"State"_s, u"Trend"_s}));
     ChangeRow r;
     r.title = u"A"_s;
     r.address = kSite + u"/works/1/edit"_s;

@@ -10,12 +10,15 @@
 #include <QAbstractAxis>
 #include <QAccessible>
 #include <QApplication>
+#include <QAreaSeries>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateTimeAxis>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
@@ -62,6 +65,40 @@ QLineSeries *seriesNamed(const QChart *chart, const QString &name)
     return nullptr;
 }
 
+QAreaSeries *barsNamed(const QChart *chart, const QString &name)
+{
+    const QList<QAbstractSeries *> all = chart->series();
+    for (QAbstractSeries *s : all) {
+        if (s->name() == name)
+            return qobject_cast<QAreaSeries *>(s);
+    }
+    return nullptr;
+}
+
+// The bars an area series draws, as (from, value) and (to, value) of each: every bar from zero.
+QList<QPointF> barTops(QAreaSeries *bars)
+{
+    QList<QPointF> tops;
+    const QList<QPointF> outline = bars->upperSeries()->points();
+    for (qsizetype i = 0; i + 3 < outline.size(); i += 4) {
+        if (outline.at(i).y() != 0 || outline.at(i + 3).y() != 0)
+            return {};
+        tops << outline.at(i + 1) << outline.at(i + 2);
+    }
+    return tops;
+}
+
+QList<QAbstractAxis *> axesOf(QAbstractSeries *series, Qt::Orientation orientation)
+{
+    QList<QAbstractAxis *> out;
+    const QList<QAbstractAxis *> axes = series->attachedAxes();
+    for (QAbstractAxis *a : axes) {
+        if (a->orientation() == orientation)
+            out.append(a);
+    }
+    return out;
+}
+
 QStringList seriesNames(const QChart *chart)
 {
     QStringList names;
@@ -71,7 +108,7 @@ QStringList seriesNames(const QChart *chart)
     return names;
 }
 
-QAbstractAxis *axisOf(QLineSeries *series, Qt::Orientation orientation)
+QAbstractAxis *axisOf(QAbstractSeries *series, Qt::Orientation orientation)
 {
     const QList<QAbstractAxis *> axes = series->attachedAxes();
     for (QAbstractAxis *a : axes) {
@@ -105,7 +142,19 @@ private slots:
     void changesNeverReplaceTheHistory();
     void chartViews_data();
     void chartViews();
-    void selectedWorksHaveTheirOwnAxes();
+    void selectedWorksHaveAChartOfTheirOwn();
+    void worksOfOneTitleCarryTheirNumbers();
+    void selectionSurvivesAnotherEarlierScan();
+    void valueAxesFitTheData_data();
+    void valueAxesFitTheData();
+    void presetsNameTheirScan_data();
+    void presetsNameTheirScan();
+    void presetsInTheTab();
+    void trendOrder();
+    void chartSaysWhatItWillShow_data();
+    void chartSaysWhatItWillShow();
+    void tooltipStaysOnItsPoint_data();
+    void tooltipStaysOnItsPoint();
     void ticksFitTheSpan_data();
     void ticksFitTheSpan();
     void longTitlesAreElidedInTheMiddle();
@@ -177,7 +226,7 @@ void TestHistoryTab::comparesTheLatestWithAnEarlierScan()
     tab.compareWithRow(2);
     QCOMPARE(tab.changesModel()->index(0, ChangesModel::ViewsDelta).data().toString(), u"+30"_s);
     QCOMPARE(tab.changesModel()->index(2, ChangesModel::State).data().toString(), u"new"_s);
-    QCOMPARE(tab.chart()->series().size(), 2);
+    QCOMPARE(tab.chart()->series().size(), 1); // one measure
     tab.setCategory(Category::Art);
     QCOMPARE(tab.scansModel()->rowCount(), 0);
 }
@@ -310,64 +359,76 @@ void TestHistoryTab::changesNeverReplaceTheHistory()
 
 void TestHistoryTab::chartViews_data()
 {
+    QTest::addColumn<int>("measure");
     QTest::addColumn<bool>("gains");
-    QTest::addColumn<QStringList>("names");
-    QTest::addColumn<QList<QPointF>>("views");
-    QTest::addColumn<QList<QPointF>>("sales");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QList<QPointF>>("points"); // of the line, or the tops of the bars
     const auto at = [](int days) { return double(kT0.addDays(days).toMSecsSinceEpoch()); };
-    QTest::newRow("totals per scan") << false << QStringList {u"Total views"_s, u"Total sales"_s}
-                                     << QList<QPointF> {{at(0), 2100}, {at(2), 2247}, {at(3), 2559}}
-                                     << QList<QPointF> {{at(0), 11}, {at(2), 13}, {at(3), 17}};
-    // From one scan to the next, divided by the days between them: a level over that time.
-    QTest::newRow("gains per day") << true
-                                   << QStringList {u"Views gained per day"_s, u"Sales gained per day"_s}
-                                   << QList<QPointF> {{at(0), 73.5}, {at(2), 73.5}, {at(2), 312},
-                                          {at(3), 312}}
-                                   << QList<QPointF> {{at(0), 1}, {at(2), 1}, {at(2), 4}, {at(3), 4}};
+    QTest::newRow("views per scan") << int(Measure::Views) << false << u"Total views"_s
+                                    << QList<QPointF> {{at(0), 2100}, {at(2), 2247}, {at(3), 2559}};
+    QTest::newRow("sales per scan") << int(Measure::Sales) << false << u"Total sales"_s
+                                    << QList<QPointF> {{at(0), 11}, {at(2), 13}, {at(3), 17}};
+    // From one scan to the next, divided by the days between them: a bar as wide as that span.
+    QTest::newRow("views gained per day")
+        << int(Measure::Views) << true << u"Views gained per day"_s
+        << QList<QPointF> {{at(0), 73.5}, {at(2), 73.5}, {at(2), 312}, {at(3), 312}};
+    QTest::newRow("sales gained per day") << int(Measure::Sales) << true << u"Sales gained per day"_s
+                                          << QList<QPointF> {{at(0), 1}, {at(2), 1}, {at(2), 4}, {at(3), 4}};
 }
 
 void TestHistoryTab::chartViews()
 {
+    QFETCH(int, measure);
     QFETCH(bool, gains);
-    QFETCH(QStringList, names);
-    QFETCH(QList<QPointF>, views);
-    QFETCH(QList<QPointF>, sales);
+    QFETCH(QString, name);
+    QFETCH(QList<QPointF>, points);
     QTemporaryDir dir;
     HistoryStore store(dir.filePath(u"history.sqlite"_s));
     fillHistory(store);
     ScanSession session(&store);
     HistoryTab tab(&session);
     tab.setCategory(Category::Writing);
+    tab.setMeasure(Measure(measure));
     tab.setChartView(gains ? HistoryChart::View::Gains : HistoryChart::View::Totals);
-    QCOMPARE(seriesNames(tab.chart()), names);
-    QLineSeries *v = seriesNamed(tab.chart(), names.at(0));
-    QLineSeries *s = seriesNamed(tab.chart(), names.at(1));
-    QCOMPARE(v->points(), views);
-    QCOMPARE(s->points(), sales);
-    // One time axis below; views and sales each on an axis of its own.
-    auto *time = qobject_cast<QDateTimeAxis *>(axisOf(v, Qt::Horizontal));
+    // One measure, one series, one value axis.
+    QCOMPARE(seriesNames(tab.chart()), QStringList {name});
+    QAbstractSeries *series = tab.chart()->series().constFirst();
+    if (gains) {
+        QCOMPARE(barTops(barsNamed(tab.chart(), name)), points);
+    } else {
+        QVERIFY(seriesNamed(tab.chart(), name));
+        QCOMPARE(seriesNamed(tab.chart(), name)->points(), points);
+    }
+    QCOMPARE(tab.chart()->axes(Qt::Vertical).size(), 1);
+    QCOMPARE(axesOf(series, Qt::Vertical).size(), 1);
+    auto *time = qobject_cast<QDateTimeAxis *>(axisOf(series, Qt::Horizontal));
     QVERIFY(time);
-    QCOMPARE(axisOf(s, Qt::Horizontal), time);
     QCOMPARE(time->alignment(), Qt::AlignBottom);
     QCOMPARE(time->min(), kT0.toLocalTime());
     QCOMPARE(time->max(), kT0.addDays(3).toLocalTime());
-    auto *viewAxis = qobject_cast<QValueAxis *>(axisOf(v, Qt::Vertical));
-    auto *salesAxis = qobject_cast<QValueAxis *>(axisOf(s, Qt::Vertical));
-    QVERIFY(viewAxis && salesAxis && viewAxis != salesAxis);
-    QCOMPARE(viewAxis->alignment(), Qt::AlignLeft);
-    QCOMPARE(salesAxis->alignment(), Qt::AlignRight);
-    for (const QPointF &p : views)
-        QVERIFY(p.y() >= viewAxis->min() && p.y() <= viewAxis->max());
+    auto *axis = qobject_cast<QValueAxis *>(axisOf(series, Qt::Vertical));
+    QVERIFY(axis);
+    for (const QPointF &p : std::as_const(points))
+        QVERIFY(p.y() >= axis->min() && p.y() <= axis->max());
+    // Bars stand on the zero line; a line of totals has an axis fitted to it, not from zero.
+    if (gains)
+        QCOMPARE(axis->min(), 0.0);
+    else
+        QVERIFY2(axis->min() > 0 || points.constFirst().y() < 20, qPrintable(QString::number(axis->min())));
+    // The works' chart shows only with works selected.
+    QVERIFY(tab.worksChartView()->isHidden());
     // Counts with the user's digit grouping.
     QVERIFY(tab.chart()->localizeNumbers());
     QCOMPARE(HistoryChart::pointText(u"Total views"_s, {0, 12345}, false).section(u": "_s, -1), u"12,345"_s);
     QCOMPARE(HistoryChart::pointText(u"Views gained per day"_s, {0, 1234.5}, true).section(u": "_s, -1),
         u"1,234.50"_s);
     QCOMPARE(tab.scansModel()->index(0, 2).data().toString(), u"2,559"_s);
-    QVERIFY(tab.chartView()->accessibleName().contains(gains ? u"gained per day"_s : u"total views"_s));
+    const QString word = measure == int(Measure::Views) ? u"views"_s : u"sales"_s;
+    QVERIFY(
+        tab.chartView()->accessibleName().contains(gains ? word + u" gained per day"_s : u"total "_s + word));
 }
 
-void TestHistoryTab::selectedWorksHaveTheirOwnAxes()
+void TestHistoryTab::selectedWorksHaveAChartOfTheirOwn()
 {
     QTemporaryDir dir;
     HistoryStore store(dir.filePath(u"history.sqlite"_s));
@@ -385,42 +446,320 @@ void TestHistoryTab::selectedWorksHaveTheirOwnAxes()
         }
         return -1;
     };
+    QVERIFY(tab.worksChartView()->isHidden());
     view->selectionModel()->select(view->model()->index(rowOf(u"Work 0"_s), 0),
         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    QCOMPARE(seriesNames(tab.chart()),
-        (QStringList {u"Total views"_s, u"Total sales"_s, u"Views of Work 0"_s, u"Sales of Work 0"_s}));
-    QLineSeries *total = seriesNamed(tab.chart(), u"Total views"_s);
-    QLineSeries *work = seriesNamed(tab.chart(), u"Views of Work 0"_s);
-    QLineSeries *workSales = seriesNamed(tab.chart(), u"Sales of Work 0"_s);
-    QVERIFY(axisOf(work, Qt::Vertical) != axisOf(total, Qt::Vertical));
-    QVERIFY(axisOf(work, Qt::Vertical) != axisOf(seriesNamed(tab.chart(), u"Total sales"_s), Qt::Vertical));
-    QVERIFY(axisOf(workSales, Qt::Vertical) != axisOf(work, Qt::Vertical));
-    QCOMPARE(axisOf(work, Qt::Horizontal), axisOf(total, Qt::Horizontal));
+    QVERIFY(!tab.worksChartView()->isHidden());
+    QCOMPARE(seriesNames(tab.chart()), QStringList {u"Total views"_s});
+    QCOMPARE(seriesNames(tab.worksChart()), QStringList {u"Work 0"_s});
+    QLineSeries *work = seriesNamed(tab.worksChart(), u"Work 0"_s);
+    QCOMPARE(tab.worksChart()->axes(Qt::Vertical).size(), 1);
     auto *workAxis = qobject_cast<QValueAxis *>(axisOf(work, Qt::Vertical));
-    QVERIFY(workAxis->max() < 1000); // its own scale, not the totals'
+    QVERIFY(workAxis->max() < 1000); // its own scale, not the category's
     QVERIFY(workAxis->max() >= 150);
+    // The two charts on one time axis.
+    auto *time = qobject_cast<QDateTimeAxis *>(axisOf(work, Qt::Horizontal));
+    auto *categoryTime = qobject_cast<QDateTimeAxis *>(tab.chart()->axes(Qt::Horizontal).value(0));
+    QVERIFY(time && categoryTime);
+    QCOMPARE(time->min(), categoryTime->min());
+    QCOMPARE(time->max(), categoryTime->max());
+    QCOMPARE(time->tickCount(), categoryTime->tickCount());
     const QColor colour = work->pen().color();
-    QCOMPARE(workSales->pen().color(), colour);
 
     // A second work joins with the usual multi-selection: the first keeps its colour.
     view->selectionModel()->select(
         view->model()->index(rowOf(u"Work 2"_s), 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    QCOMPARE(tab.chart()->series().size(), 6);
-    QCOMPARE(seriesNamed(tab.chart(), u"Views of Work 0"_s)->pen().color(), colour);
-    QVERIFY(seriesNamed(tab.chart(), u"Views of Work 2"_s)->pen().color() != colour);
-    QCOMPARE(axisOf(seriesNamed(tab.chart(), u"Views of Work 2"_s), Qt::Vertical),
-        axisOf(seriesNamed(tab.chart(), u"Views of Work 0"_s), Qt::Vertical));
+    QCOMPARE(tab.worksChart()->series().size(), 2);
+    QCOMPARE(seriesNamed(tab.worksChart(), u"Work 0"_s)->pen().color(), colour);
+    QVERIFY(seriesNamed(tab.worksChart(), u"Work 2"_s)->pen().color() != colour);
+    QCOMPARE(axisOf(seriesNamed(tab.worksChart(), u"Work 2"_s), Qt::Vertical),
+        axisOf(seriesNamed(tab.worksChart(), u"Work 0"_s), Qt::Vertical));
 
-    // The gains view draws the same works per day; a new work starts at its first scan.
+    // The gains view draws the works as bars side by side in each span; a new work from its first scan.
     tab.setChartView(HistoryChart::View::Gains);
-    const auto at = [](int days) { return double(kT0.addDays(days).toMSecsSinceEpoch()); };
-    QCOMPARE(seriesNamed(tab.chart(), u"Views per day of Work 0"_s)->points(),
-        (QList<QPointF> {{at(0), 20}, {at(2), 20}, {at(2), 10}, {at(3), 10}}));
-    QCOMPARE(seriesNamed(tab.chart(), u"Views per day of Work 2"_s)->points(),
-        (QList<QPointF> {{at(2), 2}, {at(3), 2}}));
-    QCOMPARE(seriesNamed(tab.chart(), u"Views per day of Work 0"_s)->pen().color(), colour);
-    QVERIFY(axisOf(seriesNamed(tab.chart(), u"Views per day of Work 0"_s), Qt::Vertical)
-        != axisOf(seriesNamed(tab.chart(), u"Views gained per day"_s), Qt::Vertical));
+    const auto at = [](double days) { return double(kT0.toMSecsSinceEpoch()) + days * 24 * 3600 * 1000; };
+    QCOMPARE(barTops(barsNamed(tab.worksChart(), u"Work 0"_s)),
+        (QList<QPointF> {{at(0), 20}, {at(1), 20}, {at(2), 10}, {at(2.5), 10}}));
+    QCOMPARE(barTops(barsNamed(tab.worksChart(), u"Work 2"_s)), (QList<QPointF> {{at(2.5), 2}, {at(3), 2}}));
+    QCOMPARE(barsNamed(tab.worksChart(), u"Work 0"_s)->color(), colour);
+    QCOMPARE(qobject_cast<QValueAxis *>(tab.worksChart()->axes(Qt::Vertical).value(0))->min(), 0.0);
+
+    view->clearSelection();
+    QVERIFY(tab.worksChartView()->isHidden());
+}
+
+void TestHistoryTab::worksOfOneTitleCarryTheirNumbers()
+{
+    QTemporaryDir dir;
+    HistoryStore store(dir.filePath(u"history.sqlite"_s));
+    QList<StatsTable::Row> scan = rows({10, 20, 30});
+    const QString title = u"Letter from the Lighthouse"_s;
+    scan[0][StatsTable::Title] = title;
+    scan[0][StatsTable::Item] = u"http://127.0.0.1/works/1046-letter-from-the-lighthouse/edit"_s;
+    scan[1][StatsTable::Title] = title;
+    scan[1][StatsTable::Item] = u"http://127.0.0.1/works/1041-letter-from-the-lighthouse/edit"_s;
+    QVERIFY(store.saveScan(Category::Art, kT0, scan, false).ok);
+    scan[0][StatsTable::Views] = u"0040"_s;
+    QVERIFY(store.saveScan(Category::Art, kT0.addDays(1), scan, false).ok);
+    ScanSession session(&store);
+    HistoryTab tab(&session);
+    QTreeView *view = tab.changesView();
+    view->selectAll();
+    QStringList names = seriesNames(tab.worksChart());
+    names.sort();
+    QCOMPARE(names, (QStringList {title + u" (1041)"_s, title + u" (1046)"_s, u"Work 2"_s}));
+    QStringList labels;
+    const QList<QAbstractSeries *> all = tab.worksChart()->series();
+    for (QAbstractSeries *series : all)
+        labels.append(tab.worksChart()->legend()->markers(series).value(0)->label());
+    labels.sort();
+    QCOMPARE(labels, names);
+    QCOMPARE(HistoryChart::workNumber(u"http://127.0.0.1/works/1046-letter-from-the-lighthouse/edit"_s),
+        u"1046"_s);
+    QCOMPARE(HistoryChart::workNumber(u"http://127.0.0.1/works/7/edit"_s), u"7"_s);
+    QCOMPARE(HistoryChart::workLabel(title, u"http://127.0.0.1/about"_s, true), title);
+    // A long title keeps its number at the end of the legend.
+    const QString longTitle = u"Letter from the Lighthouse at the End of the Long Northern Road"_s;
+    QVERIFY(HistoryChart::legendLabel(longTitle + u" (1046)"_s).endsWith(u"(1046)"_s));
+}
+
+void TestHistoryTab::selectionSurvivesAnotherEarlierScan()
+{
+    const Settings::Temporary settings;
+    QTemporaryDir dir;
+    HistoryStore store(dir.filePath(u"history.sqlite"_s));
+    fillHistory(store);
+    ScanSession session(&store);
+    HistoryTab tab(&session);
+    tab.setCategory(Category::Writing);
+    QTreeView *view = tab.changesView();
+    const auto selectedTitles = [&] {
+        QStringList titles;
+        const QModelIndexList rows = view->selectionModel()->selectedRows();
+        for (const QModelIndex &i : rows)
+            titles.append(i.data().toString());
+        titles.sort();
+        return titles;
+    };
+    for (int r = 0; r < tab.changesModel()->rowCount(); ++r) {
+        const QString title = tab.changesModel()->index(r, ChangesModel::Title).data().toString();
+        if (title == u"Work 0"_s || title == u"Work 2"_s)
+            view->selectionModel()->select(
+                view->model()->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    QCOMPARE(selectedTitles(), (QStringList {u"Work 0"_s, u"Work 2"_s}));
+    tab.compareWithRow(2);
+    QCOMPARE(selectedTitles(), (QStringList {u"Work 0"_s, u"Work 2"_s}));
+    QCOMPARE(tab.worksChart()->series().size(), 2);
+    tab.setPreset(HistoryTab::Preset::PreviousScan);
+    QCOMPARE(selectedTitles(), (QStringList {u"Work 0"_s, u"Work 2"_s}));
+    QCOMPARE(tab.chosenWorks().size(), 2);
+    // A new scan saved keeps them too.
+    QVERIFY(store.saveScan(Category::Writing, kT0.addDays(4), rows({160, 2500, 10}), false).ok);
+    tab.showScans(Category::Writing);
+    QCOMPARE(selectedTitles(), (QStringList {u"Work 0"_s, u"Work 2"_s}));
+    // Another category's works are others.
+    tab.setCategory(Category::Art);
+    QVERIFY(tab.chosenWorks().isEmpty());
+}
+
+void TestHistoryTab::valueAxesFitTheData_data()
+{
+    QTest::addColumn<double>("low");
+    QTest::addColumn<double>("high");
+    QTest::addColumn<bool>("withZero");
+    QTest::addColumn<bool>("wholeNumbers");
+    QTest::newRow("totals close together") << 28750.0 << 29432.0 << false << true;
+    QTest::newRow("a few sales") << 3.0 << 4.0 << false << true;
+    QTest::newRow("one value") << 17.0 << 17.0 << false << true;
+    QTest::newRow("gains per day") << 0.25 << 1.5 << true << false;
+    QTest::newRow("gains and losses") << -12.5 << 312.0 << true << false;
+    QTest::newRow("no gain at all") << 0.0 << 0.0 << true << false;
+    QTest::newRow("tiny rates") << 0.01 << 0.04 << true << false;
+}
+
+void TestHistoryTab::valueAxesFitTheData()
+{
+    QFETCH(double, low);
+    QFETCH(double, high);
+    QFETCH(bool, withZero);
+    QFETCH(bool, wholeNumbers);
+    const HistoryChart::ValueRange r = HistoryChart::valueRange(low, high, withZero, wholeNumbers);
+    QVERIFY(r.low <= low && r.high >= high);
+    QVERIFY(r.high > r.low);
+    if (withZero)
+        QVERIFY(r.low <= 0 && r.high >= 0);
+    else if (low > 0)
+        QVERIFY2(
+            r.low > 0 && r.low >= low - (high - low + 2), qPrintable(QString::number(r.low))); // not from 0
+    // The ticks fall on the bounds and never read the same.
+    QVERIFY(r.ticks >= 2 && r.ticks <= 11);
+    QStringList labels;
+    for (int i = 0; i < r.ticks; ++i)
+        labels.append(QString::number(r.low + (r.high - r.low) * i / (r.ticks - 1), 'f', r.decimals));
+    QCOMPARE(QSet<QString>(labels.cbegin(), labels.cend()).size(), labels.size());
+}
+
+void TestHistoryTab::presetsNameTheirScan_data()
+{
+    QTest::addColumn<QList<QDateTime>>("scans"); // newest first
+    QTest::addColumn<QList<int>>("rows"); // previous, a day, a week, a month ago; -1: off
+    const auto local = [](int month, int day, int hour, int minute = 0) {
+        return QDateTime(QDate(2024, month, day), QTime(hour, minute), Qt::LocalTime);
+    };
+    QTest::newRow("every age") << QList<QDateTime> {local(5, 10, 9), local(5, 10, 8, 50), local(5, 9, 21),
+        local(5, 3, 9), local(4, 10, 9)}
+                               << QList<int> {1, 2, 3, 4};
+    // Ten minutes before is the previous scan, never "a day ago".
+    QTest::newRow("twice today") << QList<QDateTime> {local(5, 10, 9), local(5, 10, 8, 50)}
+                                 << QList<int> {1, -1, -1, -1};
+    QTest::newRow("yesterday, a little later in the day")
+        << QList<QDateTime> {local(5, 10, 9), local(5, 9, 9, 30)} << QList<int> {1, 1, -1, -1};
+    QTest::newRow("one scan") << QList<QDateTime> {local(5, 10, 9)} << QList<int> {-1, -1, -1, -1};
+}
+
+void TestHistoryTab::presetsNameTheirScan()
+{
+    QFETCH(QList<QDateTime>, scans);
+    QFETCH(QList<int>, rows);
+    QList<ScanInfo> newestFirst;
+    for (const QDateTime &t : std::as_const(scans)) {
+        ScanInfo s;
+        s.takenAt = t;
+        newestFirst.append(s);
+    }
+    const QList<HistoryTab::Preset> presets = {HistoryTab::Preset::PreviousScan, HistoryTab::Preset::DayAgo,
+        HistoryTab::Preset::WeekAgo, HistoryTab::Preset::MonthAgo};
+    for (qsizetype i = 0; i < presets.size(); ++i)
+        QCOMPARE(HistoryTab::presetRow(newestFirst, presets.at(i)).value_or(-1), rows.at(i));
+}
+
+void TestHistoryTab::presetsInTheTab()
+{
+    const Settings::Temporary settings;
+    QTemporaryDir dir;
+    HistoryStore store(dir.filePath(u"history.sqlite"_s));
+    // Yesterday's scan and one ten minutes before the latest.
+    QVERIFY(store.saveScan(Category::Writing, kT0, rows({100}), false).ok);
+    QVERIFY(store.saveScan(Category::Writing, kT0.addDays(1), rows({140}), false).ok);
+    QVERIFY(store.saveScan(Category::Writing, kT0.addDays(1).addSecs(600), rows({141}), false).ok);
+    {
+        ScanSession session(&store);
+        HistoryTab tab(&session);
+        tab.setCategory(Category::Writing);
+        // The first time: since yesterday, not since ten minutes ago.
+        QCOMPARE(tab.preset(), std::optional<HistoryTab::Preset>(HistoryTab::Preset::DayAgo));
+        QCOMPARE(tab.changesModel()->index(0, ChangesModel::ViewsDelta).data().toString(), u"+41"_s);
+        QComboBox *box = tab.compareBox();
+        QCOMPARE(box->currentText(), u"A day ago"_s);
+        const auto *items = qobject_cast<QStandardItemModel *>(box->model());
+        QStringList captions, on;
+        for (int i = 0; i < box->count(); ++i) {
+            captions.append(box->itemText(i));
+            if (items->item(i)->isEnabled())
+                on.append(box->itemText(i));
+        }
+        QCOMPARE(captions.mid(0, 4),
+            (QStringList {u"The previous scan"_s, u"A day ago"_s, u"A week ago"_s, u"A month ago"_s}));
+        QCOMPARE(on, (QStringList {u"The previous scan"_s, u"A day ago"_s}));
+        // Off: no scan is that old.
+        tab.setPreset(HistoryTab::Preset::WeekAgo);
+        QCOMPARE(tab.preset(), std::optional<HistoryTab::Preset>(HistoryTab::Preset::DayAgo));
+        tab.setPreset(HistoryTab::Preset::PreviousScan);
+        QCOMPARE(tab.changesModel()->index(0, ChangesModel::ViewsDelta).data().toString(), u"+1"_s);
+        QCOMPARE(box->currentText(), u"The previous scan"_s);
+        // A scan picked in the list names no preset.
+        tab.compareWithRow(2);
+        QVERIFY(!tab.preset());
+        QCOMPARE(box->currentText(), u"A scan picked in the list"_s);
+        QCOMPARE(tab.changesModel()->index(0, ChangesModel::ViewsDelta).data().toString(), u"+41"_s);
+    }
+    // The choice is remembered.
+    ScanSession session(&store);
+    HistoryTab again(&session);
+    again.setCategory(Category::Writing);
+    QCOMPARE(again.preset(), std::optional<HistoryTab::Preset>(HistoryTab::Preset::PreviousScan));
+    QCOMPARE(again.compareBox()->currentText(), u"The previous scan"_s);
+}
+
+void TestHistoryTab::trendOrder()
+{
+    QTemporaryDir dir;
+    HistoryStore store(dir.filePath(u"history.sqlite"_s));
+    // Views per day: rising 1, 2, 4; falling 5, 3, 1; the steady two 2, 2, 2, saved B first.
+    const QList<QList<qint64>> views = {{0, 1, 3, 7}, {0, 5, 8, 9}, {0, 2, 4, 6}, {0, 2, 4, 6}};
+    const QStringList titles = {u"Rising"_s, u"Falling"_s, u"Steady B"_s, u"Steady A"_s};
+    for (int day = 0; day < 4; ++day) {
+        QList<qint64> v;
+        for (const QList<qint64> &w : views)
+            v.append(w.at(day));
+        QList<StatsTable::Row> scan = rows(v);
+        for (qsizetype i = 0; i < scan.size(); ++i)
+            scan[i][StatsTable::Title] = titles.at(i);
+        QVERIFY(store.saveScan(Category::Art, kT0.addDays(day), scan, false).ok);
+    }
+    ScanSession session(&store);
+    HistoryTab tab(&session);
+    QSignalSpy read(&tab, &HistoryTab::trendsRead);
+    QTRY_VERIFY(tab.trendsShown());
+    QCOMPARE(read.count(), 1);
+    ChangesModel *model = tab.changesModel();
+    const auto order = [&] {
+        QStringList out;
+        for (int r = 0; r < model->rowCount(); ++r)
+            out.append(model->index(r, ChangesModel::Title).data().toString());
+        return out;
+    };
+    QHeaderView *header = tab.changesView()->header();
+    header->setSortIndicator(ChangesModel::Trend, Qt::DescendingOrder);
+    QCOMPARE(order(), (QStringList {u"Rising"_s, u"Steady A"_s, u"Steady B"_s, u"Falling"_s}));
+    header->setSortIndicator(ChangesModel::Trend, Qt::AscendingOrder);
+    QCOMPARE(order(), (QStringList {u"Falling"_s, u"Steady A"_s, u"Steady B"_s, u"Rising"_s}));
+    // The figures are the cell's tooltip and what a screen reader says.
+    const QModelIndex rising = model->index(order().indexOf(u"Rising"_s), ChangesModel::Trend);
+    QCOMPARE(rising.data(Qt::AccessibleTextRole).toString(), u"Views per day: 1, 2, 4"_s);
+    QCOMPARE(rising.data(Qt::ToolTipRole).toString(), u"Views per day: 1, 2, 4"_s);
+    QCOMPARE(rising.data(ChangesModel::TrendRole).value<QList<double>>(), (QList<double> {1, 2, 4}));
+    QCOMPARE(model->headerData(ChangesModel::Trend, Qt::Horizontal).toString(), u"Trend"_s);
+    const QString since = QLocale().toString(kT0.toLocalTime().date(), u"d MMM"_s);
+    QCOMPARE(tab.trendSummary(),
+        u"Since %1: 1 work gains views faster, 1 slower; fastest: Rising; slowing most: Falling."_s.arg(
+            since));
+    // The trend follows the measure.
+    tab.setMeasure(Measure::Sales);
+    QCOMPARE(rising.data(Qt::AccessibleTextRole).toString(), u"Sales per day: 0, 0, 0"_s);
+    QCOMPARE(tab.trendSummary(), u"Since %1: 0 works gain sales faster, 0 slower."_s.arg(since));
+}
+
+void TestHistoryTab::chartSaysWhatItWillShow_data()
+{
+    QTest::addColumn<int>("scans");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("none")
+        << 0
+        << u"No scan of Writing yet: scan Writing on the RedBubble tab, or bring in earlier CSV "
+           "exports with \"Import Exports...\"; the chart shows what changes from the second "
+           "scan on."_s;
+    QTest::newRow("one")
+        << 1 << u"One scan of Writing so far: the chart shows what changes from the second scan on."_s;
+    QTest::newRow("two") << 2 << QString();
+}
+
+void TestHistoryTab::chartSaysWhatItWillShow()
+{
+    QFETCH(int, scans);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    HistoryStore store(dir.filePath(u"history.sqlite"_s));
+    for (int i = 0; i < scans; ++i)
+        QVERIFY(store.saveScan(Category::Writing, kT0.addDays(i), rows({10 + i}), false).ok);
+    ScanSession session(&store);
+    HistoryTab tab(&session);
+    tab.setCategory(Category::Writing);
+    QCOMPARE(tab.chartMessage(), message);
+    // No axes labelled with hours for a history that cannot show a change.
+    QCOMPARE(tab.chart()->axes().isEmpty(), !message.isEmpty());
+    QCOMPARE(tab.chart()->series().isEmpty(), !message.isEmpty());
 }
 
 void TestHistoryTab::ticksFitTheSpan_data()
@@ -474,11 +813,11 @@ void TestHistoryTab::longTitlesAreElidedInTheMiddle()
     HistoryTab tab(&session);
     tab.changesView()->selectionModel()->select(
         tab.changesView()->model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    QLineSeries *work = seriesNamed(tab.chart(), u"Views of "_s + title); // the whole title, for the tooltip
+    QLineSeries *work = seriesNamed(tab.worksChart(), title); // the whole title, for the tooltip
     QVERIFY(work);
-    const QList<QLegendMarker *> markers = tab.chart()->legend()->markers(work);
+    const QList<QLegendMarker *> markers = tab.worksChart()->legend()->markers(work);
     QCOMPARE(markers.size(), 1);
-    QCOMPARE(markers.first()->label(), HistoryChart::legendLabel(u"Views of "_s + title));
+    QCOMPARE(markers.first()->label(), HistoryChart::legendLabel(title));
 }
 
 void TestHistoryTab::countColumnsSortLargestFirst_data()
@@ -488,6 +827,7 @@ void TestHistoryTab::countColumnsSortLargestFirst_data()
     QTest::newRow("views gained") << int(ChangesModel::ViewsDelta) << true;
     QTest::newRow("sales") << int(ChangesModel::Sales) << true;
     QTest::newRow("views per day") << int(ChangesModel::ViewsPerDay) << true;
+    QTest::newRow("trend") << int(ChangesModel::Trend) << true; // rising first
     QTest::newRow("title") << int(ChangesModel::Title) << false;
     QTest::newRow("state") << int(ChangesModel::State) << false;
 }
@@ -548,6 +888,7 @@ void TestHistoryTab::chartIsTheMainViewAndKeepsItsSplit()
     {
         ScanSession session(&store);
         HistoryTab tab(&session);
+        tab.setCategory(Category::Writing);
         tab.resize(design::twipsToPixels(&tab, design::kWindowWidthTwips),
             design::twipsToPixels(&tab, design::kWindowHeightTwips));
         tab.show();
@@ -574,6 +915,7 @@ void TestHistoryTab::chartIsTheMainViewAndKeepsItsSplit()
     // The next run opens with the split as it was left.
     ScanSession againSession(&store);
     HistoryTab again(&againSession);
+    again.setCategory(Category::Writing);
     again.resize(design::twipsToPixels(&again, design::kWindowWidthTwips),
         design::twipsToPixels(&again, design::kWindowHeightTwips));
     again.show();
@@ -618,8 +960,12 @@ void TestHistoryTab::chartSwitchIsNamedAndReachable()
     QRadioButton *totals = nullptr;
     QRadioButton *gains = nullptr;
     const QList<QRadioButton *> radios = tab.findChildren<QRadioButton *>();
-    for (QRadioButton *r : radios)
-        (r->text() == u"Gains per day"_s ? gains : totals) = r;
+    for (QRadioButton *r : radios) {
+        if (r->text() == u"Gains per day"_s)
+            gains = r;
+        else if (r->text() == u"Totals per scan"_s)
+            totals = r;
+    }
     QVERIFY(totals && gains);
     QCOMPARE(totals->text(), u"Totals per scan"_s);
     QAccessibleInterface *g = QAccessible::queryAccessibleInterface(gains);
@@ -629,12 +975,61 @@ void TestHistoryTab::chartSwitchIsNamedAndReachable()
     QCOMPARE(group->role(), QAccessible::Grouping);
     QCOMPARE(group->text(QAccessible::Name), u"Chart"_s);
     QVERIFY(!QAccessible::queryAccessibleInterface(tab.chartView())->text(QAccessible::Name).isEmpty());
-    // The keyboard reaches the switch after the box of private works.
-    QCOMPARE(tab.findChild<QCheckBox *>()->nextInFocusChain(), totals);
+    // The keyboard reaches the switch after the box of private works and the measure.
+    QRadioButton *views = nullptr;
+    QRadioButton *comments = nullptr;
+    for (QRadioButton *r : radios) {
+        if (r->text() == u"Views"_s)
+            views = r;
+        else if (r->text() == u"Comments"_s)
+            comments = r;
+    }
+    QVERIFY(views && comments);
+    QCOMPARE(tab.findChild<QCheckBox *>()->nextInFocusChain(), views);
+    QCOMPARE(
+        QAccessible::queryAccessibleInterface(views->parentWidget())->text(QAccessible::Name), u"Measure"_s);
+    QCOMPARE(comments->nextInFocusChain(), totals);
     QCOMPARE(totals->nextInFocusChain(), gains);
     gains->click();
     QCOMPARE(tab.chartBuilder()->view(), HistoryChart::View::Gains);
     QCOMPARE(seriesNames(tab.chart()).value(0), u"Views gained per day"_s);
+}
+
+void TestHistoryTab::tooltipStaysOnItsPoint_data()
+{
+    QTest::addColumn<bool>("gains");
+    QTest::addColumn<QPointF>("point"); // in the chart's values
+    QTest::addColumn<QString>("value");
+    const auto at = [](double days) { return double(kT0.toMSecsSinceEpoch()) + days * 24 * 3600 * 1000; };
+    QTest::newRow("a scan's total") << false << QPointF(at(2), 2247) << u"2,247"_s;
+    QTest::newRow("a bar") << true << QPointF(at(1), 40) << u"73.50"_s;
+}
+
+void TestHistoryTab::tooltipStaysOnItsPoint()
+{
+    QFETCH(bool, gains);
+    QFETCH(QPointF, point);
+    QFETCH(QString, value);
+    QTemporaryDir dir;
+    HistoryStore store(dir.filePath(u"history.sqlite"_s));
+    fillHistory(store);
+    ScanSession session(&store);
+    HistoryTab tab(&session);
+    tab.setCategory(Category::Writing);
+    tab.setChartView(gains ? HistoryChart::View::Gains : HistoryChart::View::Totals);
+    tab.resize(design::twipsToPixels(&tab, design::kWindowWidthTwips),
+        design::twipsToPixels(&tab, design::kWindowHeightTwips));
+    tab.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tab));
+    QChart *chart = tab.chart();
+    QTRY_VERIFY(chart->plotArea().height() > 50);
+    QChartView *view = tab.chartView();
+    const QPoint on = view->mapFromScene(chart->mapToScene(chart->mapToPosition(point)));
+    const HistoryChart::Tip tip = tab.chartBuilder()->tipAt(view, on);
+    QVERIFY2(tip.text.endsWith(u": "_s + value), qPrintable(tip.text));
+    // The tip stays while the pointer rests in its place, and goes when the pointer leaves it.
+    QVERIFY(tip.rect.contains(on));
+    QVERIFY(tab.chartBuilder()->tipAt(view, QPoint(1, 1)).text.isEmpty());
 }
 
 void TestHistoryTab::anotherStore_data()

@@ -651,8 +651,8 @@ void TestMainWindow::tabOrder_data()
                                      u"Works to download"_s, u"Open Folder"_s};
     // The history is off in this window: its import and export buttons are disabled.
     QTest::newRow("History") << 5
-                             << QStringList {u"Art"_s, u"Include Private Works"_s, u"Totals per scan"_s,
-                                    u"Saved scans"_s, u"Changes"_s};
+                             << QStringList {u"Art"_s, u"Include Private Works"_s, u"Views"_s,
+                                    u"Totals per scan"_s, u"Saved scans"_s, u"Changes"_s};
     // Here too: the import is disabled, the dates are for "From/to dates" only, one currency or none
     // needs no chooser.
     QTest::newRow("Earnings") << 6
