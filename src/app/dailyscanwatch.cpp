@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "dailyscanwatch.h"
 
+#include "app/historytab.h"
 #include "app/mainwindow.h"
 #include "app/statusline.h"
 #include "history/historystore.h"
@@ -33,6 +34,7 @@ void watchDailyScans(MainWindow &window)
     const QString since
         = store ? session::sinceLastLooked(*store, lastOpen, window.session()->now()) : QString();
     window.setProperty(kSinceLastLooked, since);
+    window.historyTab()->setSinceLastLooked(since);
     if (!since.isEmpty()) {
         if (auto *status = qobject_cast<StatusLine *>(window.statusBar()))
             status->setText(since);

@@ -219,6 +219,9 @@ void HistoryTab::fill()
     m_compareBox->addItem(u"A scan picked in the list"_s);
     m_import = new QPushButton(u"Import Exports..."_s, this);
     m_export = new QPushButton(u"Export changes"_s, this);
+    m_dailyScan = new QPushButton(u"Daily scan..."_s, this);
+    m_dailyScan->setToolTip(
+        u"Have the tool scan every shop by itself each day, and tell you when something sold"_s);
     // A screen reader names a box by its label (it reads the chosen category as the box's text).
     auto *categoryLabel = new QLabel(u"Category:"_s, this);
     categoryLabel->setBuddy(m_categoryBox);
@@ -253,7 +256,15 @@ void HistoryTab::fill()
     second->addStretch(1);
     second->addWidget(m_import);
     second->addWidget(m_export);
+    second->addWidget(m_dailyScan);
 
+    // What the daily scans found while the window was closed, until the window is closed again.
+    m_since = new QLabel(m_sinceText, this);
+    m_since->setObjectName(u"sinceLastLooked"_s);
+    m_since->setTextFormat(Qt::PlainText);
+    m_since->setWordWrap(true);
+    m_since->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_since->setVisible(!m_sinceText.isEmpty());
     m_notice = new QLabel(this);
     m_notice->setTextFormat(Qt::PlainText);
     m_notice->setWordWrap(true);
@@ -343,6 +354,7 @@ void HistoryTab::fill()
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addLayout(second);
+    layout->addWidget(m_since);
     layout->addWidget(m_notice);
     layout->addWidget(m_split, 1);
 
@@ -398,6 +410,7 @@ void HistoryTab::fill()
         [this](bool gains) { setChartView(gains ? HistoryChart::View::Gains : HistoryChart::View::Totals); });
     connect(m_export, &QPushButton::clicked, this, &HistoryTab::exportChanges);
     connect(m_import, &QPushButton::clicked, this, &HistoryTab::importExports);
+    connect(m_dailyScan, &QPushButton::clicked, this, &HistoryTab::dailyScanClicked);
 
     refresh();
 }
@@ -410,6 +423,15 @@ void HistoryTab::handleStoreChanged()
     // A tab not filled yet reads the store when it is.
     if (m_filled)
         refresh();
+}
+
+void HistoryTab::setSinceLastLooked(const QString &text)
+{
+    m_sinceText = text;
+    if (m_since) {
+        m_since->setText(text);
+        m_since->setVisible(!text.isEmpty());
+    }
 }
 
 void HistoryTab::showEvent(QShowEvent *event)

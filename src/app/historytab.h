@@ -95,6 +95,8 @@ public:
 public slots:
     // Builds the controls and reads the store, once.
     void fill();
+    // What the daily scans found since the window was last open, above the lists; empty: nothing.
+    void setSinceLastLooked(const QString &text);
     void setCategory(Category category);
     // Shows the category's scans as the store holds them now, after a scan was saved: read once.
     void showScans(Category category);
@@ -113,6 +115,8 @@ public slots:
     void setPreset(Preset preset);
 
 signals:
+    // "Daily scan..." was pressed: the window opens the daily scan's dialog.
+    void dailyScanClicked();
     // For the window's status bar: what an action did.
     void statusMessage(const QString &text);
     // The trends of the latest scans are in the table (read after the comparison shows).
@@ -163,6 +167,9 @@ private:
     QTreeView *m_changesView = nullptr;
     QPushButton *m_export = nullptr;
     QPushButton *m_import = nullptr;
+    QPushButton *m_dailyScan = nullptr;
+    QLabel *m_since = nullptr;
+    QString m_sinceText;
     QComboBox *m_compareBox = nullptr;
     QList<QRadioButton *> m_measureButtons;
     QLabel *m_trendLine = nullptr;

@@ -164,6 +164,7 @@ void MainWindow::wireTabs()
         showMessage(outcome.message(), allWell ? QMessageBox::Information : QMessageBox::Warning);
     });
     connect(m_historyTab, &HistoryTab::statusMessage, m_status, &StatusLine::setText);
+    connect(m_historyTab, &HistoryTab::dailyScanClicked, this, &MainWindow::showDailyScan);
     // The site's sales address is not ours to guess: its home links it.
     connect(m_earningsTab, &EarningsTab::salesPageWanted, m_editsTab, &EditsTab::openHome);
     connect(m_earningsTab, &EarningsTab::salesPageWanted, m_status,

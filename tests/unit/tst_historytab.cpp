@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
@@ -153,6 +154,7 @@ private slots:
     void trendOrder();
     void chartSaysWhatItWillShow_data();
     void chartSaysWhatItWillShow();
+    void dailyScanAndWhatItFound();
     void tooltipStaysOnItsPoint_data();
     void tooltipStaysOnItsPoint();
     void ticksFitTheSpan_data();
@@ -1066,6 +1068,33 @@ void TestHistoryTab::anotherStore()
     session.setStore(nullptr);
     QCOMPARE(tab.scansModel()->rowCount(), 0);
     QVERIFY(tab.noticeText().contains(u"off"_s));
+}
+
+void TestHistoryTab::dailyScanAndWhatItFound()
+{
+    QTemporaryDir dir;
+    HistoryStore store(dir.filePath(u"history.sqlite"_s));
+    ScanSession session(&store);
+    HistoryTab tab(&session, HistoryTab::Fill::Later);
+    // Said before the tab is built, shown once it is, above the lists.
+    tab.setSinceLastLooked(u"Since Monday: 14 sales, 3 new works"_s);
+    tab.show();
+    auto *since = tab.findChild<QLabel *>(u"sinceLastLooked"_s);
+    QVERIFY(since);
+    QVERIFY(since->isVisible());
+    QCOMPARE(since->text(), u"Since Monday: 14 sales, 3 new works"_s);
+    tab.setSinceLastLooked({});
+    QVERIFY(!since->isVisible());
+    // "Daily scan..." asks the window for its dialog.
+    QSignalSpy asked(&tab, &HistoryTab::dailyScanClicked);
+    QPushButton *daily = nullptr;
+    for (QPushButton *b : tab.findChildren<QPushButton *>()) {
+        if (b->text() == u"Daily scan..."_s)
+            daily = b;
+    }
+    QVERIFY(daily);
+    daily->click();
+    QCOMPARE(asked.count(), 1);
 }
 
 QTEST_MAIN(TestHistoryTab)
