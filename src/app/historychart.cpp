@@ -15,6 +15,8 @@
 #include <QMouseEvent>
 #include <QPen>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QStandardItemModel>
 #include <QToolTip>
 #include <QValueAxis>
 
@@ -61,6 +63,8 @@ HistoryChart::HistoryChart(QChartView *categoryView, QChartView *worksView, QObj
     , m_categoryView(categoryView)
     , m_worksView(worksView)
 {
+    m_figures = new QStandardItemModel(0, 3, this);
+    m_figures->setHorizontalHeaderLabels({u"Series"_s, u"When"_s, u"Value"_s});
     for (QChartView *v : {m_categoryView, m_worksView}) {
         QChart *c = v->chart();
         c->legend()->setAlignment(Qt::AlignTop);
@@ -315,6 +319,8 @@ void HistoryChart::show(const QList<ScanInfo> &oldestFirst, const QString &categ
     clear(w);
     m_categoryDrawn.clear();
     m_worksDrawn.clear();
+    // Whatever is drawn below, the table says the same when this returns.
+    const auto figures = qScopeGuard([this] { fillFigures(); });
     assignColours(works);
     m_worksView->setVisible(!works.isEmpty() && oldestFirst.size() >= 2);
     if (oldestFirst.size() < 2)
@@ -488,4 +494,27 @@ void HistoryChart::alignPlotAreas()
             charts[i]->setMargins(m);
     }
     m_aligning = false;
+}
+
+void HistoryChart::fillFigures()
+{
+    m_figures->removeRows(0, m_figures->rowCount());
+    const QLocale locale;
+    const auto when = [&locale](double ms) {
+        return locale.toString(QDateTime::fromMSecsSinceEpoch(qint64(ms)), QLocale::ShortFormat);
+    };
+    const auto cell = [](const QString &text) {
+        auto *item = new QStandardItem(text);
+        item->setEditable(false);
+        return item;
+    };
+    for (const QList<Drawn> *drawn : {&m_categoryDrawn, &m_worksDrawn}) {
+        for (const Drawn &d : *drawn) {
+            for (const QPointF &p : d.points)
+                m_figures->appendRow({cell(d.name), cell(when(p.x())), cell(locale.toString(qint64(p.y())))});
+            for (const Span &s : d.spans)
+                m_figures->appendRow({cell(d.name), cell(u"%1 \u2013 %2"_s.arg(when(s.from), when(s.to))),
+                    cell(locale.toString(s.perDay, 'f', 2) + u" per day"_s)});
+        }
+    }
 }

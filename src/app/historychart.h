@@ -13,6 +13,7 @@
 #include <QString>
 
 class QChart;
+class QStandardItemModel;
 class QChartView;
 class QValueAxis;
 
@@ -105,6 +106,10 @@ public:
     };
     Tip tipAt(const QChartView *view, const QPoint &viewportPos) const;
 
+    // The figures both charts draw, as a table a keyboard and a screen reader reach: "Series", "When"
+    // (a scan's date and time, or the span between two scans), "Value"; one row a point or a bar.
+    QStandardItemModel *figures() const { return m_figures; }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -132,7 +137,10 @@ private:
     View m_view = View::Totals;
     history::Measure m_measure = history::Measure::Views;
     QHash<QString, QColor> m_colours;
+    void fillFigures();
+
     QList<Drawn> m_categoryDrawn, m_worksDrawn;
+    QStandardItemModel *m_figures = nullptr;
     bool m_aligning = false;
     int m_baseLeftMargin = 0;
 };

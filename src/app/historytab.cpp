@@ -219,6 +219,8 @@ void HistoryTab::fill()
     m_compareBox->addItem(u"A scan picked in the list"_s);
     m_import = new QPushButton(u"Import Exports..."_s, this);
     m_export = new QPushButton(u"Export changes"_s, this);
+    m_chartOrTable = new QPushButton(u"Show as &table"_s, this);
+    m_chartOrTable->setToolTip(u"The figures the charts draw, as a table; again to see the charts"_s);
     m_dailyScan = new QPushButton(u"Daily scan..."_s, this);
     m_dailyScan->setToolTip(
         u"Have the tool scan every shop by itself each day, and tell you when something sold"_s);
@@ -253,6 +255,8 @@ void HistoryTab::fill()
     second->addSpacing(gap);
     second->addWidget(compareLabel);
     second->addWidget(m_compareBox);
+    second->addSpacing(gap);
+    second->addWidget(m_chartOrTable);
     second->addStretch(1);
     second->addWidget(m_import);
     second->addWidget(m_export);
@@ -300,9 +304,21 @@ void HistoryTab::fill()
     chartsColumn->setSpacing(0);
     chartsColumn->addWidget(m_chartView, 3);
     chartsColumn->addWidget(m_worksChartView, 2);
+    // The charts' figures as a table, for the keyboard and a screen reader ("Show as table").
+    m_figuresView = new QTreeView(this);
+    m_figuresView->setAccessibleName(u"Figures of the charts"_s);
+    m_figuresView->setModel(m_chartBuilder->figures());
+    m_figuresView->setRootIsDecorated(false);
+    m_figuresView->setUniformRowHeights(true);
     m_chartArea = new QStackedWidget(this);
     m_chartArea->addWidget(charts);
     m_chartArea->addWidget(m_chartMessage);
+    m_chartArea->addWidget(m_figuresView);
+    connect(m_chartOrTable, &QPushButton::clicked, this, [this] {
+        m_figuresShown = !m_figuresShown;
+        m_chartOrTable->setText(m_figuresShown ? u"Show as &chart"_s : u"Show as &table"_s);
+        showSelectedWork();
+    });
 
     m_changesView = new QTreeView(this);
     m_changesView->setAccessibleName(u"Changes"_s);
@@ -814,7 +830,7 @@ void HistoryTab::showSelectedWork()
         m_chartView->setAccessibleName(m_chartMessage->text());
         return;
     }
-    m_chartArea->setCurrentIndex(0);
+    m_chartArea->setCurrentIndex(m_figuresShown ? 2 : 0);
     QList<ScanInfo> oldestFirst(m_scanInfos.crbegin(), m_scanInfos.crend());
     const bool withPrivate = m_includePrivate->isChecked();
 

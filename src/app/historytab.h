@@ -168,6 +168,9 @@ private:
     QPushButton *m_export = nullptr;
     QPushButton *m_import = nullptr;
     QPushButton *m_dailyScan = nullptr;
+    QPushButton *m_chartOrTable = nullptr;
+    QTreeView *m_figuresView = nullptr;
+    bool m_figuresShown = false; // the table of the charts' figures is shown in their place
     QLabel *m_since = nullptr;
     QString m_sinceText;
     QComboBox *m_compareBox = nullptr;

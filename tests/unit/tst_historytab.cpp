@@ -19,11 +19,11 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPushButton>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -155,6 +155,7 @@ private slots:
     void chartSaysWhatItWillShow_data();
     void chartSaysWhatItWillShow();
     void dailyScanAndWhatItFound();
+    void chartsAsATable();
     void tooltipStaysOnItsPoint_data();
     void tooltipStaysOnItsPoint();
     void ticksFitTheSpan_data();
@@ -1095,6 +1096,42 @@ void TestHistoryTab::dailyScanAndWhatItFound()
     QVERIFY(daily);
     daily->click();
     QCOMPARE(asked.count(), 1);
+}
+
+void TestHistoryTab::chartsAsATable()
+{
+    // What the charts draw, as a table a keyboard reaches and a screen reader reads: one row a point.
+    QTemporaryDir dir;
+    HistoryStore store(dir.filePath(u"history.sqlite"_s));
+    fillHistory(store);
+    ScanSession session(&store);
+    HistoryTab tab(&session);
+    tab.setCategory(Category::Writing);
+    tab.show();
+    QPushButton *toggle = nullptr;
+    for (QPushButton *b : tab.findChildren<QPushButton *>()) {
+        if (b->text() == u"Show as &table"_s)
+            toggle = b;
+    }
+    QVERIFY(toggle);
+    QVERIFY(toggle->focusPolicy() & Qt::TabFocus);
+    toggle->click();
+    auto *table = tab.findChild<QTreeView *>();
+    for (QTreeView *v : tab.findChildren<QTreeView *>()) {
+        if (v->accessibleName() == u"Figures of the charts"_s)
+            table = v;
+    }
+    QVERIFY(table->isVisible());
+    QCOMPARE(toggle->text(), u"Show as &chart"_s);
+    // The category's total views at each of the three scans, as the chart's line has them.
+    const QAbstractItemModel *figures = table->model();
+    QCOMPARE(figures->rowCount(), 3);
+    const QLocale locale;
+    QCOMPARE(figures->index(0, 2).data().toString(), locale.toString(2100));
+    QCOMPARE(figures->index(2, 2).data().toString(), locale.toString(2559));
+    QCOMPARE(figures->index(0, 1).data().toString(), locale.toString(kT0, QLocale::ShortFormat));
+    toggle->click();
+    QVERIFY(!table->isVisible());
 }
 
 QTEST_MAIN(TestHistoryTab)
