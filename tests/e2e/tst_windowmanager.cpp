@@ -24,6 +24,7 @@ class TestWindowManager : public QObject
     Q_OBJECT
 private slots:
     void opensMaximised();
+    void maximisedBeforeTheFirstPage();
 };
 
 void TestWindowManager::opensMaximised()
@@ -74,6 +75,37 @@ void TestWindowManager::opensMaximised()
         QCOMPARE(window.normalGeometry().size(), design);
         QVERIFY(qAbs(window.normalGeometry().center().x() - available.center().x()) <= 1);
         QVERIFY(qAbs(window.normalGeometry().center().y() - available.center().y()) <= 1);
+    }
+    delete profile;
+}
+
+void TestWindowManager::maximisedBeforeTheFirstPage()
+{
+    // A slow home page: the window is maximised at once, not only once the first page is in.
+    QTemporaryDir dir;
+    samplemarket::Settings settings;
+    settings.faults.delayMs = 8000;
+    samplemarket::SampleMarket market(settings);
+    QVERIFY(market.listen(0));
+    QWebEngineProfile *profile = createBrowserProfile(ProfilePlace::in(dir.filePath(u"profile"_s)));
+    {
+        WebEngineBrowser b1(profile);
+        WebEngineBrowser b2(profile);
+        MainWindow window(market.siteRootText(), MainWindow::Panes {&b1, b1.view(), &b2, b2.view()});
+        QSignalSpy loads1(&b1, &Browser::documentComplete);
+        window.openMaximized();
+        window.startUp();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QRect available = window.screen()->availableGeometry();
+        const auto coversTheScreen = [&] {
+            const QRect frame = window.frameGeometry();
+            return window.isMaximized() && frame.contains(available) && frame.width() - available.width() <= 2
+                && frame.height() - available.height() <= 2;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(coversTheScreen(), 4000);
+        QTest::qWait(1000); // and it stays so while the page is awaited
+        QVERIFY(coversTheScreen());
+        QCOMPARE(loads1.count(), 0);
     }
     delete profile;
 }
