@@ -56,24 +56,25 @@ QList<StatsTable::Row> rows(const QList<qint64> &views, const QList<qint64> &sal
     return out;
 }
 
-QLineSeries *seriesNamed(const QChart *chart, const QString &name)
+// The chart's series of that name and kind (a line, or the area series that draws bars).
+template<typename Series> Series *named(const QChart *chart, const QString &name)
 {
     const QList<QAbstractSeries *> all = chart->series();
     for (QAbstractSeries *s : all) {
         if (s->name() == name)
-            return qobject_cast<QLineSeries *>(s);
+            return qobject_cast<Series *>(s);
     }
     return nullptr;
 }
 
+QLineSeries *seriesNamed(const QChart *chart, const QString &name)
+{
+    return named<QLineSeries>(chart, name);
+}
+
 QAreaSeries *barsNamed(const QChart *chart, const QString &name)
 {
-    const QList<QAbstractSeries *> all = chart->series();
-    for (QAbstractSeries *s : all) {
-        if (s->name() == name)
-            return qobject_cast<QAreaSeries *>(s);
-    }
-    return nullptr;
+    return named<QAreaSeries>(chart, name);
 }
 
 // The bars an area series draws, as (from, value) and (to, value) of each: every bar from zero.
