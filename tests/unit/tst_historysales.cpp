@@ -183,6 +183,8 @@ private slots:
     void packedAsTheTableReads_data();
     void packedAsTheTableReads();
     void damagedLineIsNotRead();
+    void earningsSumsGiveTheLinesRows_data();
+    void earningsSumsGiveTheLinesRows();
     void changedByAnotherHand_data();
     void changedByAnotherHand();
     void migrationFromSecondSchema();
@@ -678,6 +680,73 @@ void TestHistorySales::packedAsTheTableReads()
     const Read<EarningsData> table = store.earningsData();
     QVERIFY2(table.ok, qPrintable(table.errorString));
     QCOMPARE(shown(table.value.lines), shown(packed.value.lines));
+}
+
+void TestHistorySales::earningsSumsGiveTheLinesRows_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::addColumn<QString>("change"); // made to the history before the read; empty for none
+    QTest::addColumn<bool>("summed"); // fewer lines than the history holds come back
+    const QStringList both {u"sales-2023-07-to-12.csv"_s, u"sales-2023-10-to-12.csv"_s, u"sales-aud.csv"_s};
+    QTest::newRow("every line") << both << QDate() << QDate() << QString() << true;
+    QTest::newRow("a period") << both << QDate(2023, 10, 1) << QDate(2023, 11, 30) << QString() << true;
+    QTest::newRow("a period without lines")
+        << both << QDate(2020, 1, 1) << QDate(2020, 2, 1) << QString() << true;
+    // Without their packed form the lines themselves come back, and give the same rows.
+    QTest::newRow("the packed form gone")
+        << both << QDate() << QDate() << u"DELETE FROM sales_packed_state"_s << false;
+    QTest::newRow("a margin past 64 bits in all")
+        << both << QDate() << QDate() << u"UPDATE sales_lines SET artist_margin = 9223372036854775807"_s
+        << false;
+}
+
+void TestHistorySales::earningsSumsGiveTheLinesRows()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    QFETCH(QString, change);
+    QFETCH(bool, summed);
+    HistoryStore store(dbPath());
+    // Two works of one title, one escaped in the reports, one sold under no work's title.
+    const QList<Listed> works = {
+        {u"Tom & Jerry's Day Out"_s, u"1-tom"_s, 500},
+        {u"\"Maid of Heaven\"-Sir John Everett Millais"_s, u"2-maid"_s, 0},
+        {u"Harbour at Dusk"_s, u"3-harbour"_s, 10},
+        {u"Harbour at Dusk"_s, u"4-harbour-again"_s, 20},
+    };
+    QVERIFY(store.saveScan(Category::Art, at(0), rowsOf(works), false).ok);
+    for (const QString &f : std::as_const(files))
+        QVERIFY(session::importSalesReport(store, fixture(f)).ok);
+    if (!change.isEmpty()) {
+        QSqlQuery q(QSqlDatabase::database(store.connectionName()));
+        QVERIFY2(q.exec(change), qPrintable(q.lastError().text()));
+        q.finish();
+        // A change of the lines by another hand leaves the packed form behind; the next report
+        // packs every line again, margins past 64 bits in all too.
+        if (change.startsWith(u"UPDATE"_s)) {
+            QCOMPARE(countOf(store, u"sales_packed_state"_s), 0);
+            QVERIFY(session::importSalesReport(store, fixture(u"sales-aud.csv"_s)).ok);
+            QCOMPARE(countOf(store, u"sales_packed_state"_s), 1);
+        }
+    }
+    const Read<EarningsData> lines = store.earningsData();
+    QVERIFY2(lines.ok, qPrintable(lines.errorString));
+    const Read<EarningsData> sums = store.earningsSums(from, to);
+    QVERIFY2(sums.ok, qPrintable(sums.errorString));
+    QCOMPARE(sums.value.works.size(), lines.value.works.size());
+    QCOMPARE(sums.value.inLatestScan, lines.value.inLatestScan);
+    QCOMPARE(sums.value.lines.size() < lines.value.lines.size(), summed);
+    const earnings::Period period {from, to};
+    const auto rowsOfData = [&period](const EarningsData &data) {
+        return earnings::earningsRows(
+            data.lines, earnings::linkLines(data.lines, data.works), data.works, period);
+    };
+    const QList<earnings::EarningsRow> expected = rowsOfData(lines.value);
+    QCOMPARE(csvOf(rowsOfData(sums.value)), csvOf(expected));
+    QCOMPARE(expected.isEmpty(), from.year() == 2020);
 }
 
 void TestHistorySales::damagedLineIsNotRead()

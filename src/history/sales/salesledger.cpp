@@ -255,6 +255,17 @@ std::unique_ptr<SalesImport> SalesLedger::beginImport(const QString &path) const
 
 Read<EarningsData> SalesLedger::earningsData() const
 {
+    return linesAndWorks(sales::readSalesLines);
+}
+
+Read<EarningsData> SalesLedger::earningsSums(const QDate &from, const QDate &to) const
+{
+    return linesAndWorks([&from, &to](const QSqlDatabase &db, QList<earnings::SalesLine> *lines,
+                             QSqlError *error) { return sales::readSalesSums(db, from, to, lines, error); });
+}
+
+Read<EarningsData> SalesLedger::linesAndWorks(const LinesRead &readLines) const
+{
     Read<EarningsData> r;
     if (!m_connection.isOpen()) {
         r.errorString = m_connection.errorString();
@@ -272,7 +283,7 @@ Read<EarningsData> SalesLedger::earningsData() const
     };
     if (!snapshot.begin(false))
         return failed(snapshot.error());
-    if (!sales::readSalesLines(db, &r.value.lines, &error))
+    if (!readLines(db, &r.value.lines, &error))
         return failed(error);
     // In the same snapshot: the scans' read joins the transaction begun here.
     const Read<QList<LatestReading>> latest = m_scans.latestReadingPerWork();
