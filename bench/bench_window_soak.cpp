@@ -8,7 +8,9 @@
 //
 // Then the same soak once more on an accessibility bus, as a screen reader's desktop runs the window
 // (a session bus of its own with the bus behind it: tests/unit/with-accessibility-bus.sh under
-// dbus-run-session), and its growth beside the first's. Goal: at most 10 MB over 50 scans.
+// dbus-run-session), the window read after each scan as a screen reader reads it (every object's name,
+// role, text and state, down to each cell of the tables), and its growth beside the first's. Goal: at
+// most 10 MB over 50 scans.
 //   bench_window_soak [--scans N (50)] [--no-accessibility-bus]
 #include "app/historytab.h"
 #include "history/historystore.h"
@@ -18,6 +20,7 @@
 #include "site/siteaddress.h"
 #include "windowbench.h"
 
+#include <QAccessible>
 #include <QCommandLineParser>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -46,13 +49,31 @@ bool isCheckpoint(int scan, int scans)
 
 // The child: the window, its sign-in and its scans. Prints "scanned N RSS_KB" after each scan (the
 // History tab shown) and reads a line on standard input before the next: the market's new day.
+// What a screen reader asks of the window after a scan: every object's name, role, text and state, down
+// to each cell of the tables. Counts the objects.
+qsizetype readAloud(QAccessibleInterface *object, int depth = 0)
+{
+    if (!object || !object->isValid() || depth > 64)
+        return 0;
+    qsizetype seen = 1;
+    (void)object->text(QAccessible::Name);
+    (void)object->text(QAccessible::Value);
+    (void)object->role();
+    (void)object->state();
+    const int children = object->childCount();
+    for (int i = 0; i < children; ++i)
+        seen += readAloud(object->child(i), depth + 1);
+    return seen;
+}
+
 class Soak : public QObject
 {
 public:
-    Soak(windowbench::Window *w, const QString &siteRoot, int scans)
+    Soak(windowbench::Window *w, const QString &siteRoot, int scans, bool reader)
         : m_w(w)
         , m_root(siteRoot)
         , m_scans(scans)
+        , m_reader(reader)
         , m_input(STDIN_FILENO, QSocketNotifier::Read)
     {
         m_tabs = m_w->window()->findChild<QTabWidget *>();
@@ -105,6 +126,8 @@ private:
         m_tabs->setCurrentWidget(m_w->window()->historyTab());
         // Measured once the tab has been shown and painted.
         QTimer::singleShot(0, this, [this] {
+            if (m_reader)
+                readAloud(QAccessible::queryAccessibleInterface(m_w->window()));
             say(u"scanned %1 %2"_s.arg(m_done).arg(windowbench::residentKb()));
             if (m_done == m_scans) {
                 QCoreApplication::exit(0);
@@ -128,6 +151,7 @@ private:
     windowbench::Window *m_w;
     QString m_root;
     int m_scans;
+    bool m_reader;
     QSocketNotifier m_input;
     QTabWidget *m_tabs = nullptr;
     QMetaObject::Connection m_signIn;
@@ -135,13 +159,13 @@ private:
     int m_done = 0;
 };
 
-int soakChild(const QString &siteRoot, int scans, const QString &historyPath)
+int soakChild(const QString &siteRoot, int scans, const QString &historyPath, bool reader)
 {
     history::HistoryStore store(historyPath);
     int rc = 1;
     {
         windowbench::Window w(siteRoot, &store);
-        Soak soak(&w, siteRoot, scans);
+        Soak soak(&w, siteRoot, scans, reader);
         w.open();
         rc = QApplication::exec();
     }
@@ -237,8 +261,9 @@ SoakRun runSoak(samplemarket::SampleMarket &market, int scans, bool bus)
     limit.start(kTimeLimitMs);
     QElapsedTimer timer;
     timer.start();
-    const QStringList soak = {QCoreApplication::applicationFilePath(), u"--soak-child"_s,
-        market.siteRootText(), QString::number(scans), dir.filePath(u"history.sqlite"_s)};
+    const QStringList soak
+        = {QCoreApplication::applicationFilePath(), u"--soak-child"_s, market.siteRootText(),
+            QString::number(scans), dir.filePath(u"history.sqlite"_s), bus ? u"reader"_s : QString()};
     if (bus) {
         // The window's process is then below the bus's: its own figures come from its own lines.
         child.start(u"dbus-run-session"_s,
@@ -280,8 +305,9 @@ void report(const SoakRun &run, const samplemarket::SampleMarket &market, int sc
 int main(int argc, char **argv)
 {
     if (argc >= 2 && qstrcmp(argv[1], "--soak-child") == 0)
-        return windowbench::childMain(argc, argv,
-            [](const QStringList &a) { return soakChild(a.value(2), a.value(3).toInt(), a.value(4)); });
+        return windowbench::childMain(argc, argv, [](const QStringList &a) {
+            return soakChild(a.value(2), a.value(3).toInt(), a.value(4), a.value(5) == u"reader"_s);
+        });
 
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
