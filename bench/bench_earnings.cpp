@@ -4,7 +4,14 @@
 // report imported into a fresh history (goal under 1 s), and the Earnings tab's read of the history's
 // lines and works, linked and summed (goal under 100 ms).
 //
-// Before the benchmarks, the import at scale: N lines imported in date order and shuffled (goal: the
+// Before the benchmarks, the figures against the sqlite3 shell (Debian's sqlite3 package) on the same
+// 100,000-line report, in interleaved pairs (pairs.h): the import against `sqlite3 FILE ".import --csv
+// report.csv sales"` in time and in the size of the file it leaves (goal: at most 1.5x each), and
+// `tallywick --earnings` over those lines and 30 daily scans of 10,000 works against a GROUP BY of the
+// same lines in the shell, written as CSV (goal: at most 1.2x). `--pairs N` (default 10; 0 leaves
+// them out).
+//
+// Then the import at scale: N lines imported in date order and shuffled (goal: the
 // shuffled ones within 1.5x of the sorted ones), and the peak memory (VmHWM) of a report of M MB
 // imported in date order and cycling through its dates (goal: under 250 MB whatever the size). The
 // defaults are small (100,000 lines, 64 MB); the figures the goals speak of:
@@ -15,6 +22,7 @@
 #include "earnings/salesreportreader.h"
 #include "earnings/worklinker.h"
 #include "history/historystore.h"
+#include "pairs.h"
 #include "peakmemory.h"
 #include "session/salesimport.h"
 
@@ -24,7 +32,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -220,14 +230,10 @@ void importKnownReport100k(benchmark::State &state)
 }
 BENCHMARK(importKnownReport100k)->Unit(benchmark::kMillisecond);
 
-// What the Earnings tab does when it fills: the history's 100,000 lines and 10,000 works (read by
-// 30 daily scans) read, linked and summed.
-void earningsOfTheHistory100kTo10k(benchmark::State &state)
+// 30 daily scans of the works, as a month of the tool's use leaves them.
+void saveDailyScans(history::HistoryStore &store, const QList<Work> &known)
 {
-    QTemporaryDir dir;
-    history::HistoryStore store(dir.filePath(u"h.sqlite"_s));
     QList<StatsTable::Row> rows;
-    const QList<Work> known = works();
     for (qsizetype w = 0; w < known.size(); ++w) {
         StatsTable::Row r;
         r[StatsTable::Seq] = QString::number(w + 1);
@@ -240,6 +246,16 @@ void earningsOfTheHistory100kTo10k(benchmark::State &state)
     }
     for (int day = 0; day < 30; ++day)
         store.saveScan(Category::Art, QDateTime(QDate(2024, 1, 1).addDays(day), QTime(12, 0)), rows, false);
+}
+
+// What the Earnings tab does when it fills: the history's 100,000 lines and 10,000 works (read by
+// 30 daily scans) read, linked and summed.
+void earningsOfTheHistory100kTo10k(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    history::HistoryStore store(dir.filePath(u"h.sqlite"_s));
+    const QList<Work> known = works();
+    saveDailyScans(store, known);
     session::importSalesReport(store, reportFile(dir));
     qsizetype lines = 0, rowCount = 0;
     for (auto _ : state) {
@@ -267,6 +283,99 @@ void earningsData100kTo10k(benchmark::State &state)
         benchmark::DoNotOptimize(store.earningsData().value.lines.size());
 }
 BENCHMARK(earningsData100kTo10k)->Unit(benchmark::kMillisecond);
+
+// The size of a history or database as it lies on disk after its program let it go: the file and
+// what SQLite left beside it.
+qint64 sizeOnDisk(const QString &path)
+{
+    return QFileInfo(path).size() + QFileInfo(path + u"-wal"_s).size()
+        + QFileInfo(path + u"-journal"_s).size();
+}
+
+// One run of a program to its end, its standard output to `output` when given; seconds, or -1.
+double timedRun(const QString &program, const QStringList &arguments, const QString &output = {})
+{
+    QProcess p;
+    p.setStandardOutputFile(output.isEmpty() ? QProcess::nullDevice() : output);
+    QElapsedTimer timer;
+    timer.start();
+    p.start(program, arguments);
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        std::fprintf(stderr, "%s failed: %s %s\n", qPrintable(program), qPrintable(p.errorString()),
+            p.readAllStandardError().constData());
+        return -1;
+    }
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// The tool's import and --earnings against the sqlite3 shell's on the same report, pair by pair.
+void compareWithSqliteShell(int pairs)
+{
+    const QString shell = QStandardPaths::findExecutable(u"sqlite3"_s);
+    if (pairs <= 0)
+        return;
+    if (shell.isEmpty()) {
+        std::printf("the sqlite3 shell is missing (Debian's sqlite3 package): no figure against it\n");
+        return;
+    }
+    QTemporaryDir dir;
+    const QString report = reportFile(dir);
+    const QString ours = dir.filePath(u"ours.sqlite"_s);
+    const QString theirs = dir.filePath(u"theirs.sqlite"_s);
+    bool ok = true;
+    const auto ourImport = [&] {
+        QFile::remove(ours);
+        QElapsedTimer timer;
+        timer.start();
+        {
+            // A new history, made, filled and let go, as the shell makes, fills and closes its file.
+            history::HistoryStore store(ours);
+            const history::SalesImportResult r = session::importSalesReport(store, report);
+            ok = ok && r.ok && r.counts.newLines == kLines;
+        }
+        return ok ? double(timer.nsecsElapsed()) / 1e9 : -1.0;
+    };
+    const auto theirImport = [&] {
+        QFile::remove(theirs);
+        return timedRun(shell, {theirs, u".import --csv %1 sales"_s.arg(report)});
+    };
+    const bench::Pairs imports = bench::runPairs(pairs, ourImport, theirImport);
+    const std::string load = bench::loadAverage();
+    const double size = double(sizeOnDisk(ours)) / double(std::max<qint64>(sizeOnDisk(theirs), 1));
+    std::printf("import of %d lines against the sqlite3 shell's .import: time %s (%.0f ms against %.0f ms, "
+                "medians), file %.2fx (%.1f MB against %.1f MB), load %s (goal 1.5x each)%s\n",
+        kLines, bench::ratioText(bench::spreadOf(imports.ratios)).c_str(), bench::medianOf(imports.a) * 1e3,
+        bench::medianOf(imports.b) * 1e3, size, double(sizeOnDisk(ours)) / 1e6,
+        double(sizeOnDisk(theirs)) / 1e6, load.c_str(), ok && imports.ok() ? "" : " FAILED");
+
+    // --earnings: the program on a history of 30 scans and the report, against the shell's GROUP BY of
+    // the report's lines by work and currency, each run to its end and written to a file.
+    {
+        history::HistoryStore store(ours);
+        saveDailyScans(store, works());
+    }
+    const QString home = dir.filePath(u"home"_s);
+    QDir().mkpath(home);
+    const QStringList earnings = {u"--history"_s, ours, u"--earnings"_s, dir.filePath(u"earnings.csv"_s)};
+    const QString groupBy
+        = u"SELECT Work, 'USD', sum(Quantity), sum(\"Artist Margin (USD)\"), sum(\"Retail Price (USD)\"), "
+          "max(\"Order Date\") FROM sales WHERE Status <> 'cancelled' GROUP BY Work ORDER BY 4 DESC, 1"_s;
+    qputenv("HOME", home.toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home + u"/config"_s).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home + u"/data"_s).toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", (home + u"/cache"_s).toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const bench::Pairs sums = bench::runPairs(
+        pairs, [&] { return timedRun(QStringLiteral(TALLYWICK_PROGRAM), earnings); },
+        [&] {
+            return timedRun(shell, {u"-csv"_s, theirs, groupBy}, dir.filePath(u"group-by.csv"_s));
+        });
+    std::printf("--earnings over %d lines and 30 scans of %d works against a GROUP BY in the sqlite3 shell: "
+                "%s (%.0f ms against %.0f ms, medians), load %s (goal 1.2x)%s\n",
+        kLines, kWorks, bench::ratioText(bench::spreadOf(sums.ratios)).c_str(), bench::medianOf(sums.a) * 1e3,
+        bench::medianOf(sums.b) * 1e3, bench::loadAverage().c_str(), sums.ok() ? "" : " FAILED");
+    std::fflush(stdout);
+}
 
 enum class Order { Dates, Shuffled, CyclingDates };
 
@@ -400,11 +509,14 @@ int main(int argc, char **argv)
     int kept = 1;
     qint64 orderLines = 100000;
     qint64 importMegabytes = 64;
+    int pairs = 10;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--order-lines") == 0 && i + 1 < argc)
             orderLines = QByteArray(argv[++i]).toLongLong();
         else if (std::strcmp(argv[i], "--import-mb") == 0 && i + 1 < argc)
             importMegabytes = QByteArray(argv[++i]).toLongLong();
+        else if (std::strcmp(argv[i], "--pairs") == 0 && i + 1 < argc)
+            pairs = QByteArray(argv[++i]).toInt();
         else
             argv[kept++] = argv[i];
     }
@@ -416,6 +528,7 @@ int main(int argc, char **argv)
         std::printf("%.3f %.1f %lld %d\n", run.seconds, run.peakMb, (long long)run.lines, run.ok ? 1 : 0);
         return run.ok ? 0 : 1;
     }
+    compareWithSqliteShell(pairs);
     runImportsAtScale(orderLines, importMegabytes);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

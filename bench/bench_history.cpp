@@ -13,6 +13,7 @@
 // 150 ms; compare under 50 ms and chart under 100 ms at 1,095 days; a scan adds at most 50 KB when
 // nothing changed, at most 0.5 MB when 10% of 10,000 works did.
 #include "history/historystore.h"
+#include "pairs.h"
 #include "peakmemory.h"
 #include "text/numberformat.h"
 
@@ -306,6 +307,17 @@ QByteArray shown(const Lap &l)
     return QByteArray::number(l.wallMs, 'f', 1) + " (" + QByteArray::number(l.cpuMs, 'f', 1) + ")";
 }
 
+// One scan saved and timed; false (with the reason on standard error) when the save failed.
+bool saveTimed(HistoryStore &store, const QDateTime &at, const QList<StatsTable::Row> &rows, Lap *lap)
+{
+    const Stopwatch watch;
+    const SaveResult r = store.saveScan(Category::Art, at, rows, false);
+    *lap = watch.lap();
+    if (!r.ok)
+        std::fprintf(stderr, "%s\n", qPrintable(r.errorString));
+    return r.ok;
+}
+
 int runGrownHistory(int days, int works, int changedPercent)
 {
     QTemporaryDir dir;
@@ -342,19 +354,29 @@ int runGrownHistory(int days, int works, int changedPercent)
                 return 1;
         }
         // Three saves timed, and the file's growth with each: the first into a fresh history is
-        // the one the others are held against.
+        // the one the others are held against, and after days each save is paired with the same
+        // scan saved into a fresh history in the same round.
         QList<Lap> saves;
+        QList<double> againstFresh;
         qint64 grown = 0;
         for (int i = 0; i < 3; ++i) {
             const qint64 before = fileBytes(store);
             Lap lap;
-            if (!save(&lap))
+            const QList<StatsTable::Row> rows = history.nextDay();
+            if (!saveTimed(store, dayAt(day++), rows, &lap))
                 return 1;
             saves.append(lap);
             if (checkpoint == 0 && i == 0)
                 grown = fileBytes(store) - before;
             else if (checkpoint > 0)
                 grown += fileBytes(store) - before;
+            if (checkpoint > 0) {
+                HistoryStore fresh(dir.filePath(u"fresh-%1-%2.sqlite"_s.arg(checkpoint).arg(i)));
+                Lap freshLap;
+                if (!saveTimed(fresh, dayAt(0), rows, &freshLap))
+                    return 1;
+                againstFresh.append(lap.wallMs / freshLap.wallMs);
+            }
         }
         const Lap saveLap = checkpoint == 0 ? saves.constFirst() : median(saves);
         if (checkpoint == 0)
@@ -383,8 +405,12 @@ int runGrownHistory(int days, int works, int changedPercent)
         std::printf("%6d %18s %18s %18s %12lld %10.1f\n", checkpoint, shown(saveLap).constData(),
             shown(median(compares)).constData(), shown(median(charts)).constData(), (long long)grown,
             double(fileBytes(store)) / (1 << 20));
-        if (checkpoint > 0)
-            std::printf("%6s save %.2fx the fresh save\n", "", saveLap.wallMs / freshSave);
+        if (checkpoint > 0) {
+            std::printf("%6s save %.2fx the fresh save of day 0; %s the same scan's save into a fresh "
+                        "history in the same round (load %s)\n",
+                "", saveLap.wallMs / freshSave, bench::ratioText(bench::spreadOf(againstFresh)).c_str(),
+                bench::loadAverage().c_str());
+        }
         std::fflush(stdout);
     }
     std::printf("made and measured in %.1f s\n", double(making.elapsed()) / 1000);

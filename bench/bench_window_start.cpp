@@ -5,10 +5,17 @@
 // history and with three years of one: 1,095 daily scans of a few hundred works, made once per run
 // with the history store. Runs interleave, each in a process of its own; a first round warms the
 // profiles and is not counted. Prints the median of each, the ratios, and how long the window then
-// takes to fill its History tab (busy right after its first page). Goal: 1.1x at most.
+// takes to fill its History tab (busy right after its first page).
+//
+// The shipped program too: `tallywick --site-root ROOT` (the binary the build installs, through its own
+// main()), without a history and with the same one (--history), each from its launch until the site
+// has answered its first page, the minimal program timed to the same answer in the same round; each
+// round's ratio, printed as the median and spread (lowest-highest) of the rounds with the load average.
+// Goal: 1.1x at most, with and without a history.
 //   bench_window_start [--runs N (15)] [--works M (300)]
 #include "browser/browserprofile.h"
 #include "history/historystore.h"
+#include "pairs.h"
 #include "samplemarket.h"
 #include "site/siteaddress.h"
 #include "text/numberformat.h"
@@ -133,6 +140,14 @@ QString makeHistory(const QString &path, const QString &siteRoot, int works)
     return {};
 }
 
+QList<double> doubles(const QList<qint64> &values)
+{
+    QList<double> out;
+    for (const qint64 v : values)
+        out.append(double(v));
+    return out;
+}
+
 double median(QList<qint64> values)
 {
     std::sort(values.begin(), values.end());
@@ -149,15 +164,18 @@ struct Variant
     QList<qint64> fillTimes; // first page to the History tab filled (the window)
     QList<qint64> cpuUs; // the program's own CPU time to its first page
     QList<qint64> openUs; // the history store's opening, in microseconds (the window with a history)
+    QList<qint64> answered; // launch to the site's answer to the first page it asks for
+    QString program; // the shipped program, run as it is installed (empty: this benchmark's child)
 };
 
 // Runs the children one after the other, event-driven: the market in this process answers them.
 class StartBench : public QObject
 {
 public:
-    StartBench(QList<Variant> *variants, int rounds)
+    StartBench(QList<Variant> *variants, int rounds, samplemarket::SampleMarket *market)
         : m_variants(variants)
         , m_rounds(rounds)
+        , m_market(market)
     {
     }
 
@@ -188,6 +206,18 @@ private:
         });
         auto timer = std::make_shared<QElapsedTimer>();
         auto seen = std::make_shared<bool>(false);
+        auto answered = std::make_shared<bool>(false);
+        // The site's answer to the first page the run asks for; the shipped program ends there.
+        connect(m_market, &samplemarket::SampleMarket::answered, child,
+            [child, timer, answered, counted, &v](const QString &method, const QString &, int status) {
+                if (*answered || method != u"GET"_s || status <= 0)
+                    return;
+                *answered = true;
+                if (counted)
+                    v.answered.append(timer->elapsed());
+                if (!v.program.isEmpty())
+                    child->kill();
+            });
         connect(child, &QProcess::readyReadStandardOutput, child, [child, timer, seen, counted, &v] {
             const QByteArray out = child->readAllStandardOutput();
             if (const qsizetype at = out.indexOf("history-opened "); at >= 0 && counted)
@@ -202,10 +232,12 @@ private:
             if (out.contains("history-filled") && counted)
                 v.fillTimes.append(timer->elapsed() - v.times.constLast());
         });
-        connect(
-            child, &QProcess::finished, this, [this, child, seen, &v](int code, QProcess::ExitStatus status) {
+        connect(child, &QProcess::finished, this,
+            [this, child, seen, answered, &v](int code, QProcess::ExitStatus status) {
                 child->deleteLater();
-                if (status != QProcess::NormalExit || code != 0 || !*seen) {
+                const bool ended
+                    = v.program.isEmpty() ? status == QProcess::NormalExit && code == 0 && *seen : *answered;
+                if (!ended) {
                     std::fprintf(stderr, "bench_window_start: the %s run failed (exit %d)\n",
                         qPrintable(v.name), code);
                     QCoreApplication::exit(1);
@@ -215,11 +247,13 @@ private:
             });
         limit->start(kChildTimeLimitMs);
         timer->start();
-        child->start(QCoreApplication::applicationFilePath(), v.childArguments);
+        child->start(
+            v.program.isEmpty() ? QCoreApplication::applicationFilePath() : v.program, v.childArguments);
     }
 
     QList<Variant> *m_variants;
     int m_rounds;
+    samplemarket::SampleMarket *m_market;
     qsizetype m_run = 0;
 };
 
@@ -273,12 +307,20 @@ int main(int argc, char **argv)
         v.home = dir.filePath(home);
         return v;
     };
+    const auto shipped = [&](const QString &name, const QStringList &arguments, const QString &home) {
+        Variant v = variant(name, arguments, home);
+        v.program = QStringLiteral(TALLYWICK_PROGRAM);
+        return v;
+    };
     QList<Variant> variants {
         variant(u"minimal one-view program"_s, {u"--minimal-child"_s, first}, u"minimal"_s),
         variant(u"window, no history"_s, {u"--window-child"_s, root, QString()}, u"bare"_s),
         variant(u"window, 1,095-day history"_s, {u"--window-child"_s, root, historyPath}, u"history"_s),
+        shipped(u"tallywick, a new history"_s, {u"--site-root"_s, root}, u"program"_s),
+        shipped(u"tallywick, 1,095-day history"_s, {u"--site-root"_s, root, u"--history"_s, historyPath},
+            u"program-history"_s),
     };
-    StartBench bench(&variants, runs + 1);
+    StartBench bench(&variants, runs + 1, &market);
     QTimer::singleShot(0, &bench, &StartBench::start);
     if (const int rc = QCoreApplication::exec(); rc != 0)
         return rc;
@@ -286,6 +328,8 @@ int main(int argc, char **argv)
     say(u"launch to first page, median of %1 interleaved runs (first page: %2):"_s.arg(runs).arg(first));
     const double base = median(variants.at(0).times);
     for (const Variant &v : std::as_const(variants)) {
+        if (!v.program.isEmpty())
+            continue; // timed to the site's answer only, below
         const double m = median(v.times);
         say(u"  %1 %2 ms  %3x  (runs: %4)"_s.arg(v.name, -28)
                 .arg(m, 7, 'f', 1)
@@ -300,6 +344,8 @@ int main(int argc, char **argv)
     say(u"its own CPU time to the first page (this process, not the engine's; steadier on a busy machine):"_s);
     const double baseCpu = median(variants.at(0).cpuUs);
     for (const Variant &v : std::as_const(variants)) {
+        if (!v.program.isEmpty())
+            continue;
         const double m = median(v.cpuUs);
         say(u"  %1 %2 ms  %3x"_s.arg(v.name, -28)
                 .arg(m / 1000, 7, 'f', 1)
@@ -316,6 +362,21 @@ int main(int argc, char **argv)
                     .arg(v.name)
                     .arg(median(v.openUs) / 1000, 0, 'f', 1));
     }
-    say(u"goal: the window at most 1.1x the minimal program, with any history"_s);
+    say(u"the shipped program from its launch to the site's answer to its first page, against the minimal "
+        "program to the same answer (each round's ratio; median [lowest-highest]), load %1:"_s.arg(
+            QString::fromStdString(bench::loadAverage())));
+    say(u"  %1 %2 ms"_s.arg(variants.at(0).name, -30)
+            .arg(bench::medianOf(doubles(variants.at(0).answered)), 0, 'f', 1));
+    for (qsizetype i = 3; i < variants.size(); ++i) {
+        const Variant &v = variants.at(i);
+        QList<double> ratios;
+        for (qsizetype r = 0; r < std::min(v.answered.size(), variants.at(0).answered.size()); ++r)
+            ratios.append(
+                double(v.answered.at(r)) / double(std::max<qint64>(variants.at(0).answered.at(r), 1)));
+        say(u"  %1 %2 ms  %3"_s.arg(v.name, -30)
+                .arg(bench::medianOf(doubles(v.answered)), 0, 'f', 1)
+                .arg(QString::fromStdString(bench::ratioText(bench::spreadOf(ratios)))));
+    }
+    say(u"goal: the window, and the shipped program, at most 1.1x the minimal program, with any history"_s);
     return 0;
 }

@@ -1,29 +1,38 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # End to end, in one run: the sample market (--open) with 1,000 and 10,000 works of art; curl fetching
-# every listing page; the engine's bare load of them (engine_load: same profile kind and settings as
-# batch mode, reads nothing); the tool's batch scan. Prints the three wall times, the ratios, the
-# tool's own time per page and the peak resident memory of the tool and of its renderer.
-#   bench/scan-e2e.sh [--works N,N...] [--tool-only] [BUILD_DIR]   (build with -DTALLYWICK_BUILD_BENCH=ON first)
+# every listing page; the engine's load of them (engine_load: same profile kind, memory cache and
+# settings as batch mode) bare, with a bare read of each body (in the page's own world), and with the
+# tool's two choices of worlds (its read and its mark in the isolated world); the tool's batch scan.
+# They run in rounds, one of each in turn (a first round warms the caches and is not counted), each run
+# timed from its start to its exit (waited on, never polled), and each round gives the ratios of the
+# tool to the bare load and read, to the bare load, and of the isolated world's read and mark to the
+# bare read: printed as the median and spread (lowest-highest) of the rounds, with the load average.
+# The peak memory comes from one more run of the tool alone, sampled every 100 ms (not timed).
+#   bench/scan-e2e.sh [--works N,N...] [--rounds N] [--tool-only] [BUILD_DIR]
 #   --works       the sizes of the account, in works of art (1000,10000)
-#   --tool-only   the tool's batch scan alone, without curl and the bare engine: for the memory of large
+#   --rounds      the rounds counted at each size (5)
+#   --tool-only   the tool's batch scan alone, without curl and the engine: for the memory of large
 #                 accounts, e.g. --works 10000,100000 --tool-only (about four minutes)
 # The tool's peak is its own process's high-water mark (VmHWM), the engine's processes apart; after two
 # sizes or more the growth per work between the last two is printed too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SIZES=1000,10000
+ROUNDS=5
 TOOL_ONLY=0
 BUILD=build
 while [ $# -gt 0 ]; do
     case "$1" in
         --works) SIZES=${2:?--works needs a list of sizes}; shift 2 ;;
+        --rounds) ROUNDS=${2:?--rounds needs a number}; shift 2 ;;
         --tool-only) TOOL_ONLY=1; shift ;;
         -*) echo "scan-e2e: unknown option $1" >&2; exit 2 ;;
         *) BUILD=$1; shift ;;
     esac
 done
 [[ $SIZES =~ ^[0-9]+(,[0-9]+)*$ ]] || { echo "scan-e2e: --works takes sizes such as 1000,10000" >&2; exit 2; }
+[[ $ROUNDS =~ ^[1-9][0-9]*$ ]] || { echo "scan-e2e: --rounds takes a number from 1" >&2; exit 2; }
 MARKET="$BUILD/tools/sample-market/sample-market"
 TOOL="$BUILD/src/app/tallywick"
 ENGINE="$BUILD/bench/engine_load"
@@ -41,8 +50,27 @@ mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
 now_ms() { date +%s%3N; }
 
+# The wall time (ms) of one run, from its start to its exit: waited on, nothing sampled meanwhile.
+timed() {
+    local start end
+    start=$(now_ms)
+    "$@" >"$WORK/out.txt" 2>"$WORK/err.txt" || { echo "scan-e2e: $1 failed:" >&2; cat "$WORK/err.txt" >&2; exit 1; }
+    end=$(now_ms)
+    echo "$((end - start))"
+}
+
+# "median [lowest-highest]" of the numbers given.
+spread() {
+    printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END {
+        m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+        printf "%.2fx [%.2f-%.2f]", m, v[1], v[NR] }'
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.4f", a / b }'; }
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
 # Peak resident memory (kB) of a process and, separately, of its QtWebEngineProcess descendants,
-# sampled every 100 ms while it runs: the process's own high-water mark (VmHWM, kept by the kernel, so a
+# sampled every 100 ms while it runs (for the memory only; the times come from timed()): the process's own high-water mark (VmHWM, kept by the kernel, so a
 # peak between two samples is not missed), the renderers' largest VmRSS seen. Prints
 # "wall_ms tool_kB renderer_kB".
 measure() {
@@ -74,30 +102,40 @@ for works in ${SIZES//,/ }; do
     root="http://127.0.0.1:$port"
     for _ in $(seq 50); do curl -fs -o /dev/null "$root/mybubble/art" && break; sleep 0.1; done
     pages=$(( (works + 24) / 25 ))
-    curl_ms=0 engine_ms=0
+    urls=("$root/mybubble/art")
+    for p in $(seq 2 "$pages"); do urls+=("$root/mybubble/art?page=$p"); done
+    tool_run=("$TOOL" --site-root "$root" --scan art --include-private --export "$WORK/art.csv")
+    echo "$works works, $pages pages"
     if [ "$TOOL_ONLY" -eq 0 ]; then
-        urls=("$root/mybubble/art")
-        for p in $(seq 2 "$pages"); do urls+=("$root/mybubble/art?page=$p"); done
         t0=$(now_ms); curl -fs "${urls[@]}" >/dev/null; t1=$(now_ms); curl_ms=$((t1 - t0))
-        read -r engine_ms _ _ <<<"$(measure "$ENGINE" "${urls[@]}")"
+        bare=() read=() worlds=() tool=() r_read=() r_bare=() r_worlds=()
+        for round in $(seq 0 "$ROUNDS"); do
+            b=$(timed "$ENGINE" "${urls[@]}")
+            r=$(timed "$ENGINE" --read main "${urls[@]}")
+            w=$(timed "$ENGINE" --read isolated --mark "${urls[@]}")
+            t=$(timed "${tool_run[@]}")
+            [ "$round" -eq 0 ] && continue
+            bare+=("$b") read+=("$r") worlds+=("$w") tool+=("$t")
+            r_read+=("$(ratio "$t" "$r")") r_bare+=("$(ratio "$t" "$b")") r_worlds+=("$(ratio "$w" "$r")")
+        done
+        load=$(cut -d' ' -f1 /proc/loadavg)
+        mb=$(median "${bare[@]}") mr=$(median "${read[@]}") mw=$(median "${worlds[@]}") mt=$(median "${tool[@]}")
+        awk -v n="$pages" -v c="$curl_ms" -v b="$mb" -v r="$mr" -v w="$mw" -v t="$mt" 'BEGIN {
+            printf "  curl                                    %8d ms  %6.1f ms/page\n", c, c / n
+            printf "  engine, bare load                       %8d ms  %6.1f ms/page\n", b, b / n
+            printf "  engine, load and bare read              %8d ms  %6.1f ms/page\n", r, r / n
+            printf "  engine, read and mark in the isolated world %4d ms  %6.1f ms/page\n", w, w / n
+            printf "  tool (batch)                            %8d ms  %6.1f ms/page   (medians)\n", t, t / n }'
+        echo "  tool against the bare load and read: $(spread "${r_read[@]}"), against the bare load: $(spread "${r_bare[@]}")"
+        echo "  the isolated world's read and mark against the bare read: $(spread "${r_worlds[@]}")"
+        echo "  ($ROUNDS rounds, load average $load; goal: the tool at most 1.05x the bare load and read)"
     fi
-    read -r tool_ms tool_rss render_rss <<<"$(measure "$TOOL" --site-root "$root" --scan art \
-        --include-private --export "$WORK/art.csv")"
+    read -r _ tool_rss render_rss <<<"$(measure "${tool_run[@]}")"
     rows=$(( $(wc -l <"$WORK/art.csv") - 1 ))
     kill "$MARKET_PID"; wait "$MARKET_PID" 2>/dev/null || true; MARKET_PID=
 
-    awk -v w="$works" -v n="$pages" -v rows="$rows" -v c="$curl_ms" -v e="$engine_ms" -v t="$tool_ms" \
-        -v tr="$tool_rss" -v rr="$render_rss" -v only="$TOOL_ONLY" -v lw="$last_works" -v lr="$last_rss" 'BEGIN {
-        printf "%d works, %d pages, %d rows in the CSV\n", w, n, rows
-        if (only == 0) {
-            printf "  curl          %8d ms  %6.1f ms/page\n", c, c / n
-            printf "  engine alone  %8d ms  %6.1f ms/page\n", e, e / n
-            printf "  tool (batch)  %8d ms  %6.1f ms/page   tool/engine %.2fx  tool/curl %.1fx\n", t, t / n, t / e, t / c
-            printf "  own time of the tool per page (tool - engine): %.1f ms\n", (t - e) / n
-        } else {
-            printf "  tool (batch)  %8d ms  %6.1f ms/page\n", t, t / n
-        }
-        printf "  peak resident: tool %.1f MB (VmHWM), its renderer %.0f MB\n", tr / 1024, rr / 1024
+    awk -v w="$works" -v rows="$rows" -v tr="$tool_rss" -v rr="$render_rss" -v lw="$last_works" -v lr="$last_rss" 'BEGIN {
+        printf "  %d rows in the CSV; peak resident: tool %.1f MB (VmHWM), its renderer %.0f MB\n", rows, tr / 1024, rr / 1024
         if (lw != "" && w != lw)
             printf "  the tool'\''s growth from %d to %d works: %.3f KB per work\n", lw, w, (tr - lr) / (w - lw) }'
     last_works=$works

@@ -27,13 +27,15 @@ QString rowsText(qsizetype rows)
 // The earnings CSV of the history's lines; false with the line said when it could not be written.
 bool writeEarnings(const CommandLine &cl, const history::HistoryStore &store)
 {
-    const history::Read<history::EarningsData> data = store.earningsData();
+    // The lines summed per work text: the rows are those of the lines themselves.
+    const history::Read<history::EarningsData> data = store.earningsSums(cl.earningsFrom, cl.earningsTo);
     if (!data.ok) {
         console::printLine(u"tallywick: the earnings were not written, the history could not be read: "_s
             + reportText(data.errorString));
         return false;
     }
-    if (data.value.lines.isEmpty())
+    // No sums: the period or the cancellations may have left every line out.
+    if (data.value.lines.isEmpty() && store.earningsData().value.lines.isEmpty())
         console::printLine(
             u"the history holds no sales lines yet: take the sales reports in with --import-sales FILE..."_s);
     const QList<earnings::Link> links = earnings::linkLines(data.value.lines, data.value.works);

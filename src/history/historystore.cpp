@@ -174,4 +174,9 @@ Read<EarningsData> HistoryStore::earningsData() const
     return m_parts->sales.earningsData();
 }
 
+Read<EarningsData> HistoryStore::earningsSums(const QDate &from, const QDate &to) const
+{
+    return m_parts->sales.earningsSums(from, to);
+}
+
 } // namespace history

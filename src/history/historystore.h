@@ -125,6 +125,10 @@ public:
 
     // The sales lines and the works they are linked against.
     Read<EarningsData> earningsData() const;
+    // The same for the earnings CSV of the orders from `from` to `to` (a null date leaves that side
+    // open): the lines summed per Work text and currency, the cancelled ones left out, which give the
+    // same earnings rows as the lines themselves at a fraction of the read.
+    Read<EarningsData> earningsSums(const QDate &from, const QDate &to) const;
 
 private:
     struct Parts;

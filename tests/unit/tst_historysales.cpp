@@ -5,6 +5,7 @@
 #include "earnings/salesreportreader.h"
 #include "earnings/worklinker.h"
 #include "history/historystore.h"
+#include "history/sales/linesorter.h"
 #include "session/salesimport.h"
 #include "text/numberformat.h"
 
@@ -108,7 +109,9 @@ QStringList ledgerOf(const QStringList &files)
 {
     earnings::SalesLedger ledger;
     for (const QString &f : files) {
-        const earnings::SalesReport r = earnings::readSalesReportFile(fixture(f));
+        // A fixture's name, or a file a test wrote.
+        const earnings::SalesReport r
+            = earnings::readSalesReportFile(QFileInfo(f).isAbsolute() ? f : fixture(f));
         if (r.ok)
             ledger.addReport(r.lines);
     }
@@ -175,7 +178,13 @@ private slots:
     void ledgerTakesLinesInOneTransaction_data();
     void ledgerTakesLinesInOneTransaction();
     void textsReadBackAsWritten();
+    void sorterGivesTheTablesOrder_data();
+    void sorterGivesTheTablesOrder();
+    void packedAsTheTableReads_data();
+    void packedAsTheTableReads();
     void damagedLineIsNotRead();
+    void earningsSumsGiveTheLinesRows_data();
+    void earningsSumsGiveTheLinesRows();
     void changedByAnotherHand_data();
     void changedByAnotherHand();
     void migrationFromSecondSchema();
@@ -553,6 +562,191 @@ void TestHistorySales::textsReadBackAsWritten()
     QCOMPARE(shown(data.value.lines), shown(read.lines));
     QCOMPARE(data.value.lines.at(1).work, u"&"_s);
     QCOMPARE(data.value.lines.at(0).lineNumber, 2);
+}
+
+void TestHistorySales::sorterGivesTheTablesOrder_data()
+{
+    QTest::addColumn<QString>("order");
+    QTest::addColumn<qsizetype>("bound"); // bytes held in memory
+    QTest::addColumn<bool>("onDisk");
+    const qsizetype large = sales::LineSorter::kDefaultBound;
+    QTest::newRow("in order, in memory") << u"in order"_s << large << false;
+    QTest::newRow("reversed, in memory") << u"reversed"_s << large << false;
+    QTest::newRow("shuffled, in memory") << u"shuffled"_s << large << false;
+    QTest::newRow("in order, in runs") << u"in order"_s << qsizetype(700) << true;
+    QTest::newRow("shuffled, in runs") << u"shuffled"_s << qsizetype(700) << true;
+    // Every line a run of its own: the lines of one day and key keep the order of the file.
+    QTest::newRow("shuffled, a line a run") << u"shuffled"_s << qsizetype(1) << true;
+}
+
+void TestHistorySales::sorterGivesTheTablesOrder()
+{
+    QFETCH(QString, order);
+    QFETCH(qsizetype, bound);
+    QFETCH(bool, onDisk);
+    // Few days and keys, so many lines share both; the line number says where a line stood in the
+    // file. Keys of other lengths that start alike, as the six fields' keys do.
+    constexpr int kCount = 200;
+    const QByteArray keys[] = {"7|b", "7|a", "7|ab", "10|a", "7|"};
+    const auto dayOf = [](int i) { return qint64(2460000 + (i * 7) % 5); };
+    const auto keyOf = [&keys](int i) { return keys[(i * 3) % 5]; };
+    QList<int> file(kCount);
+    std::iota(file.begin(), file.end(), 0);
+    if (order == u"reversed"_s)
+        std::reverse(file.begin(), file.end());
+    else if (order == u"shuffled"_s)
+        std::transform(file.begin(), file.end(), file.begin(), [](int i) { return (i * 67) % kCount; });
+    sales::LineSorter sorter(bound);
+    QList<int> expected;
+    for (qsizetype at = 0; at < file.size(); ++at) {
+        sales::PackedLine line;
+        line.orderDay = dayOf(file.at(at));
+        line.lineNumber = at;
+        line.shipped = at % 2 == 0;
+        line.shipDay = line.orderDay + 3;
+        line.texts[0] = file.at(at);
+        QVERIFY(sorter.add(keyOf(file.at(at)), line));
+        expected.append(int(at));
+    }
+    std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+        const qint64 dayA = dayOf(file.at(a)), dayB = dayOf(file.at(b));
+        return dayA != dayB ? dayA < dayB : keyOf(file.at(a)) < keyOf(file.at(b));
+    });
+    QVERIFY(sorter.sort());
+    QCOMPARE(sorter.runsOnDisk() > 0, onDisk);
+    QList<int> got;
+    QByteArray key;
+    sales::PackedLine line;
+    while (sorter.next(key, line)) {
+        const int at = int(line.lineNumber);
+        QCOMPARE(key, keyOf(file.at(at)));
+        QCOMPARE(line.orderDay, dayOf(file.at(at)));
+        QCOMPARE(line.texts[0], qint64(file.at(at)));
+        QCOMPARE(line.shipped, at % 2 == 0);
+        QCOMPARE(line.shipDay, line.shipped ? line.orderDay + 3 : 0);
+        got.append(at);
+    }
+    QVERIFY2(!sorter.failed(), qPrintable(sorter.errorString()));
+    QCOMPARE(got, expected);
+}
+
+void TestHistorySales::packedAsTheTableReads_data()
+{
+    QTest::addColumn<int>("repeats"); // lines of the second report that share their six fields
+    QTest::addColumn<bool>("overFirst"); // the second report goes into a history holding the first
+    QTest::newRow("a fresh history") << 3 << false;
+    QTest::newRow("twelve lines of one identity") << 12 << false;
+    QTest::newRow("twelve over an earlier report") << 12 << true;
+}
+
+void TestHistorySales::packedAsTheTableReads()
+{
+    QFETCH(int, repeats);
+    QFETCH(bool, overFirst);
+    // Repeats past nine order as text in the table ("#10" before "#2"): the packed form keeps to it.
+    // Every line of one order, day, work, product, quantity and price: told apart by repeat counts.
+    QByteArray content = "Order Date,Ship Date,Work,Order #,Product,Fulfilment Country,Destination Country,"
+                         "Destination State,Status,Quantity,Retail Price (USD),Manufacturing Price (USD),"
+                         "Artist Margin (USD)\n";
+    for (int i = 0; i < repeats; ++i) {
+        content += " 3 Dec 23," + QByteArray(i % 2 == 0 ? " 5 Dec 23" : "N/A")
+            + ",The Owl,2001,Sticker,United States,Germany,none," + (i % 2 == 0 ? "paid" : "pending")
+            + ",1,5.00,2.50," + QByteArray::number(i + 1) + ".00\n";
+    }
+    const QString path = m_dir->filePath(u"repeats.csv"_s);
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(content), content.size());
+    }
+    HistoryStore store(dbPath());
+    QStringList files;
+    if (overFirst) {
+        QVERIFY(session::importSalesReport(store, fixture(u"sales-2023-10-to-12.csv"_s)).ok);
+        files.append(u"sales-2023-10-to-12.csv"_s);
+    }
+    const SalesImportResult r = session::importSalesReport(store, path);
+    QVERIFY2(r.ok, qPrintable(r.errorString));
+    QCOMPARE(r.counts.newLines, qsizetype(repeats));
+    QCOMPARE(countOf(store, u"sales_packed_state"_s), 1);
+    const Read<EarningsData> packed = store.earningsData();
+    QVERIFY2(packed.ok, qPrintable(packed.errorString));
+    files.append(path);
+    QCOMPARE(shown(packed.value.lines), ledgerOf(files));
+    // The table read alone gives the same lines in the same order.
+    QSqlQuery q(QSqlDatabase::database(store.connectionName()));
+    QVERIFY(q.exec(u"DELETE FROM sales_packed_state"_s));
+    q.finish();
+    const Read<EarningsData> table = store.earningsData();
+    QVERIFY2(table.ok, qPrintable(table.errorString));
+    QCOMPARE(shown(table.value.lines), shown(packed.value.lines));
+}
+
+void TestHistorySales::earningsSumsGiveTheLinesRows_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::addColumn<QString>("change"); // made to the history before the read; empty for none
+    QTest::addColumn<bool>("summed"); // fewer lines than the history holds come back
+    const QStringList both {u"sales-2023-07-to-12.csv"_s, u"sales-2023-10-to-12.csv"_s, u"sales-aud.csv"_s};
+    QTest::newRow("every line") << both << QDate() << QDate() << QString() << true;
+    QTest::newRow("a period") << both << QDate(2023, 10, 1) << QDate(2023, 11, 30) << QString() << true;
+    QTest::newRow("a period without lines")
+        << both << QDate(2020, 1, 1) << QDate(2020, 2, 1) << QString() << true;
+    // Without their packed form the lines themselves come back, and give the same rows.
+    QTest::newRow("the packed form gone")
+        << both << QDate() << QDate() << u"DELETE FROM sales_packed_state"_s << false;
+    QTest::newRow("a margin past 64 bits in all")
+        << both << QDate() << QDate() << u"UPDATE sales_lines SET artist_margin = 9223372036854775807"_s
+        << false;
+}
+
+void TestHistorySales::earningsSumsGiveTheLinesRows()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    QFETCH(QString, change);
+    QFETCH(bool, summed);
+    HistoryStore store(dbPath());
+    // Two works of one title, one escaped in the reports, one sold under no work's title.
+    const QList<Listed> works = {
+        {u"Tom & Jerry's Day Out"_s, u"1-tom"_s, 500},
+        {u"\"Maid of Heaven\"-Sir John Everett Millais"_s, u"2-maid"_s, 0},
+        {u"Harbour at Dusk"_s, u"3-harbour"_s, 10},
+        {u"Harbour at Dusk"_s, u"4-harbour-again"_s, 20},
+    };
+    QVERIFY(store.saveScan(Category::Art, at(0), rowsOf(works), false).ok);
+    for (const QString &f : std::as_const(files))
+        QVERIFY(session::importSalesReport(store, fixture(f)).ok);
+    if (!change.isEmpty()) {
+        QSqlQuery q(QSqlDatabase::database(store.connectionName()));
+        QVERIFY2(q.exec(change), qPrintable(q.lastError().text()));
+        q.finish();
+        // A change of the lines by another hand leaves the packed form behind; the next report
+        // packs every line again, margins past 64 bits in all too.
+        if (change.startsWith(u"UPDATE"_s)) {
+            QCOMPARE(countOf(store, u"sales_packed_state"_s), 0);
+            QVERIFY(session::importSalesReport(store, fixture(u"sales-aud.csv"_s)).ok);
+            QCOMPARE(countOf(store, u"sales_packed_state"_s), 1);
+        }
+    }
+    const Read<EarningsData> lines = store.earningsData();
+    QVERIFY2(lines.ok, qPrintable(lines.errorString));
+    const Read<EarningsData> sums = store.earningsSums(from, to);
+    QVERIFY2(sums.ok, qPrintable(sums.errorString));
+    QCOMPARE(sums.value.works.size(), lines.value.works.size());
+    QCOMPARE(sums.value.inLatestScan, lines.value.inLatestScan);
+    QCOMPARE(sums.value.lines.size() < lines.value.lines.size(), summed);
+    const earnings::Period period {from, to};
+    const auto rowsOfData = [&period](const EarningsData &data) {
+        return earnings::earningsRows(
+            data.lines, earnings::linkLines(data.lines, data.works), data.works, period);
+    };
+    const QList<earnings::EarningsRow> expected = rowsOfData(lines.value);
+    QCOMPARE(csvOf(rowsOfData(sums.value)), csvOf(expected));
+    QCOMPARE(expected.isEmpty(), from.year() == 2020);
 }
 
 void TestHistorySales::damagedLineIsNotRead()

@@ -80,36 +80,6 @@ private:
     int m_was = 1;
 };
 
-// The connection's temporary database in a file while one report goes in: the lines set aside there
-// (sales/saleslinewriter.h) and SQLite's sorting of them take the page cache's room, not the
-// report's. The setting as it was after.
-class TemporaryOnDisk
-{
-public:
-    explicit TemporaryOnDisk(const QSqlDatabase &db)
-        : m_db(db)
-    {
-        QSqlQuery q(m_db);
-        if (q.exec(u"PRAGMA temp_store"_s) && q.next())
-            m_was = q.value(0).toInt();
-        q.finish();
-        if (m_was != 1)
-            q.exec(u"PRAGMA temp_store = FILE"_s);
-    }
-    ~TemporaryOnDisk()
-    {
-        // A number of SQLite's own, not outside text; PRAGMA takes no bound values.
-        if (m_was != 1)
-            QSqlQuery(m_db).exec(u"PRAGMA temp_store = "_s + QString::number(m_was));
-    }
-    TemporaryOnDisk(const TemporaryOnDisk &) = delete;
-    TemporaryOnDisk &operator=(const TemporaryOnDisk &) = delete;
-
-private:
-    QSqlDatabase m_db;
-    int m_was = 1;
-};
-
 } // namespace
 
 QString SalesImportResult::message() const
@@ -143,7 +113,6 @@ struct SalesImport::Open
         , ownReferences(db)
         , ownPackedForm(db)
         , roomForTheLines(db)
-        , asideOnDisk(db)
         , transaction(db)
     {
     }
@@ -152,7 +121,6 @@ struct SalesImport::Open
     const ReferenceChecksOff ownReferences;
     const TriggersOff ownPackedForm;
     const LargerPageCache roomForTheLines;
-    const TemporaryOnDisk asideOnDisk;
     // Nothing of a file is kept unless all of it is: every way out before the commit rolls back.
     Transaction transaction;
     qint64 reportId = 0;
@@ -287,6 +255,17 @@ std::unique_ptr<SalesImport> SalesLedger::beginImport(const QString &path) const
 
 Read<EarningsData> SalesLedger::earningsData() const
 {
+    return linesAndWorks(sales::readSalesLines);
+}
+
+Read<EarningsData> SalesLedger::earningsSums(const QDate &from, const QDate &to) const
+{
+    return linesAndWorks([&from, &to](const QSqlDatabase &db, QList<earnings::SalesLine> *lines,
+                             QSqlError *error) { return sales::readSalesSums(db, from, to, lines, error); });
+}
+
+Read<EarningsData> SalesLedger::linesAndWorks(const LinesRead &readLines) const
+{
     Read<EarningsData> r;
     if (!m_connection.isOpen()) {
         r.errorString = m_connection.errorString();
@@ -304,7 +283,7 @@ Read<EarningsData> SalesLedger::earningsData() const
     };
     if (!snapshot.begin(false))
         return failed(snapshot.error());
-    if (!sales::readSalesLines(db, &r.value.lines, &error))
+    if (!readLines(db, &r.value.lines, &error))
         return failed(error);
     // In the same snapshot: the scans' read joins the transaction begun here.
     const Read<QList<LatestReading>> latest = m_scans.latestReadingPerWork();

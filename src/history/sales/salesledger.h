@@ -8,10 +8,13 @@
 #include "history/sales/salesresults.h"
 #include "history/store/read.h"
 
+#include <QDate>
 #include <QList>
+#include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace history {
@@ -73,8 +76,13 @@ public:
 
     // The sales lines and the works they are linked against, from one snapshot.
     Read<EarningsData> earningsData() const;
+    // The same, with the lines summed as the earnings CSV reads them (sales::readSalesSums()).
+    Read<EarningsData> earningsSums(const QDate &from, const QDate &to) const;
 
 private:
+    using LinesRead = std::function<bool(const QSqlDatabase &, QList<earnings::SalesLine> *, QSqlError *)>;
+    Read<EarningsData> linesAndWorks(const LinesRead &readLines) const;
+
     const StoreConnection &m_connection;
     const ScanReader &m_scans;
 };

@@ -8,7 +8,11 @@
 
 #include <sqlite3.h>
 
+#include <QHash>
+#include <QPair>
+
 #include <algorithm>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -115,13 +119,14 @@ enum class PackedRead {
     Failed,
 };
 
-// Every line from the packed form, when it holds them all.
-PackedRead readPacked(
-    sqlite3 *handle, const SalesTexts &texts, QList<earnings::SalesLine> &lines, QSqlError *error)
+// Every line from the packed form, when it holds them all: `expect(total)` first, then `take(line)`
+// for each, which says false for a line that does not read. The caller drops what it took when the
+// answer is not Read.
+template<typename Expect, typename Take>
+PackedRead readPacked(sqlite3 *handle, Expect &&expect, Take &&take, QSqlError *error)
 {
     const auto failed = [&](int code) {
         *error = sqlite::errorOf(handle, code, u"Unable to fetch row"_s);
-        lines.clear();
         return PackedRead::Failed;
     };
     OwnStatement state;
@@ -143,36 +148,140 @@ PackedRead readPacked(
     rc = prepare(handle, "SELECT lines, data FROM sales_packed ORDER BY range_start", ranges);
     if (rc != SQLITE_OK)
         return failed(rc);
-    lines.reserve(std::min<qint64>(total, qint64(1) << 24));
-    const auto notWhole = [&lines] {
-        lines.clear();
-        return PackedRead::NotWhole;
-    };
+    expect(total);
+    qint64 read = 0;
     while ((rc = sqlite3_step(ranges.get())) == SQLITE_ROW) {
         sqlite3_stmt *row = ranges.get();
         if (sqlite3_column_type(row, 0) != SQLITE_INTEGER || sqlite3_column_type(row, 1) != SQLITE_BLOB)
-            return notWhole();
+            return PackedRead::NotWhole;
         const qint64 count = sqlite3_column_int64(row, 0);
-        if (count < 0 || count > total - lines.size())
-            return notWhole();
+        if (count < 0 || count > total - read)
+            return PackedRead::NotWhole;
         const void *data = sqlite3_column_blob(row, 1);
         Unpacker unpacker(data, sqlite3_column_bytes(row, 1));
         PackedLine packed;
         for (qint64 i = 0; i < count; ++i) {
-            if (!unpacker.next(packed))
-                return notWhole();
-            if (!appendLine(packed, texts, lines))
-                return notWhole();
+            if (!unpacker.next(packed) || !take(packed))
+                return PackedRead::NotWhole;
         }
+        read += count;
         if (!unpacker.atEnd())
-            return notWhole();
+            return PackedRead::NotWhole;
     }
     if (rc != SQLITE_DONE)
         return failed(rc);
-    if (lines.size() != total)
-        return notWhole();
+    if (read != total)
+        return PackedRead::NotWhole;
     return PackedRead::Read;
 }
+
+// The sums the earnings CSV reads, per Work text and currency, of the lines not cancelled in a period.
+class LineSums
+{
+public:
+    LineSums(const SalesTexts &texts, const QDate &from, const QDate &to)
+        : m_texts(texts)
+        , m_from(from.isValid() ? from.toJulianDay() : std::numeric_limits<qint64>::min())
+        , m_to(to.isValid() ? to.toJulianDay() : std::numeric_limits<qint64>::max())
+    {
+    }
+
+    // False for a line the history does not write, as appendLine() refuses it.
+    bool take(const PackedLine &line)
+    {
+        if (!QDate::fromJulianDay(line.orderDay).isValid()
+            || (line.shipped && !QDate::fromJulianDay(line.shipDay).isValid()))
+            return false;
+        for (const qint64 id : line.texts) {
+            if (!m_texts.textOf(id))
+                return false;
+        }
+        if (line.orderDay < m_from || line.orderDay > m_to || cancelled(line.texts[5]))
+            return true;
+        // Exact only while no sum of magnitudes passes 64 bits: then no order of adding them can.
+        m_exact = m_exact && addMagnitude(m_quantities, line.quantity)
+            && addMagnitude(m_margins, line.artistMargin) && addMagnitude(m_retail, line.retailPrice);
+        const QPair<qint64, qint64> key {line.texts[0], line.texts[6]};
+        auto it = m_groupOf.constFind(key);
+        if (it == m_groupOf.constEnd())
+            it = m_groupOf.insert(key, newGroup(line));
+        Group &g = m_groups[it.value()];
+        g.quantity += line.quantity;
+        g.margin += line.artistMargin;
+        g.retail += line.retailPrice;
+        g.lastDay = std::max(g.lastDay, line.orderDay);
+        return true;
+    }
+
+    bool exact() const { return m_exact; }
+
+    // One line per Work text and currency, in the order their first lines came: each with its lines'
+    // sums, the latest order date and the status of the first.
+    QList<earnings::SalesLine> lines() const
+    {
+        QList<earnings::SalesLine> out;
+        out.reserve(m_groups.size());
+        for (const Group &g : m_groups) {
+            earnings::SalesLine line;
+            line.orderDate = QDate::fromJulianDay(g.lastDay);
+            line.quantity = g.quantity;
+            line.retailPrice = g.retail;
+            line.artistMargin = g.margin;
+            line.status = *m_texts.textOf(g.status);
+            line.currency = *m_texts.textOf(g.currency);
+            line.work = m_texts.workOf(g.work);
+            line.workText = *m_texts.textOf(g.work);
+            out.append(line);
+        }
+        return out;
+    }
+
+private:
+    struct Group
+    {
+        qint64 work;
+        qint64 currency;
+        qint64 status;
+        qint64 quantity = 0;
+        earnings::Cents margin = 0;
+        earnings::Cents retail = 0;
+        qint64 lastDay;
+    };
+
+    static bool addMagnitude(quint64 &sum, qint64 value)
+    {
+        const quint64 magnitude = value < 0 ? quint64(0) - quint64(value) : quint64(value);
+        return !__builtin_add_overflow(sum, magnitude, &sum)
+            && sum <= quint64(std::numeric_limits<qint64>::max());
+    }
+
+    bool cancelled(qint64 status)
+    {
+        const auto known = m_cancelled.constFind(status);
+        if (known != m_cancelled.constEnd())
+            return known.value();
+        earnings::SalesLine line;
+        line.status = *m_texts.textOf(status);
+        return *m_cancelled.insert(status, line.isCancelled());
+    }
+
+    qsizetype newGroup(const PackedLine &line)
+    {
+        m_groups.append({line.texts[0], line.texts[6], line.texts[5], 0, 0, 0, line.orderDay});
+        return m_groups.size() - 1;
+    }
+
+    const SalesTexts &m_texts;
+    qint64 m_from;
+    qint64 m_to;
+    QHash<qint64, bool> m_cancelled; // by status text
+    QHash<QPair<qint64, qint64>, qsizetype> m_groupOf; // (work text, currency) -> group
+    QList<Group> m_groups;
+    quint64 m_quantities = 0;
+    quint64 m_margins = 0;
+    quint64 m_retail = 0;
+    bool m_exact = true;
+};
 
 } // namespace
 
@@ -186,14 +295,14 @@ bool readSalesLines(const QSqlDatabase &db, QList<earnings::SalesLine> *out, QSq
         *error = texts.error();
         return false;
     }
-    switch (readPacked(handle, texts, lines, error)) {
-    case PackedRead::Read:
+    const PackedRead packed = readPacked(
+        handle, [&lines](qint64 total) { lines.reserve(std::min<qint64>(total, qint64(1) << 24)); },
+        [&](const PackedLine &line) { return appendLine(line, texts, lines); }, error);
+    if (packed == PackedRead::Read)
         return true;
-    case PackedRead::Failed:
+    lines.clear();
+    if (packed == PackedRead::Failed)
         return false;
-    case PackedRead::NotWhole:
-        break;
-    }
     sqlite::Statement q;
     if (!q.prepare(handle, "SELECT count(*) FROM sales_lines") || !q.next()) {
         *error = q.error();
@@ -221,6 +330,33 @@ bool readSalesLines(const QSqlDatabase &db, QList<earnings::SalesLine> *out, QSq
         return false;
     }
     return true;
+}
+
+} // namespace history::sales
+
+namespace history::sales {
+
+bool readSalesSums(const QSqlDatabase &db, const QDate &from, const QDate &to,
+    QList<earnings::SalesLine> *lines, QSqlError *error)
+{
+    lines->clear();
+    sqlite3 *handle = sqlite::handleOf(db);
+    SalesTexts texts(handle);
+    if (!texts.loadAll(SalesTexts::Use::Reading)) {
+        *error = texts.error();
+        return false;
+    }
+    LineSums sums(texts, from, to);
+    const PackedRead packed = readPacked(
+        handle, [](qint64) {}, [&sums](const PackedLine &line) { return sums.take(line); }, error);
+    if (packed == PackedRead::Failed)
+        return false;
+    if (packed == PackedRead::Read && sums.exact()) {
+        *lines = sums.lines();
+        return true;
+    }
+    // The lines themselves: their sums are the same, made by whoever reads them.
+    return readSalesLines(db, lines, error);
 }
 
 } // namespace history::sales

@@ -9,6 +9,7 @@
 #include "history/store/sqlitestatement.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -25,5 +26,13 @@ bool lineOf(const sqlite::Statement &row, const SalesTexts &texts, earnings::Sal
 // Every line kept, by order date and then identity; false with the error when the read stops
 // part-way or finds a line the history does not write.
 bool readSalesLines(const QSqlDatabase &db, QList<earnings::SalesLine> *lines, QSqlError *error);
+
+// What the earnings CSV needs of the lines ordered from `from` to `to` (a null date leaves that side
+// open): one line per Work text and currency of the lines not cancelled there, with their quantities,
+// artist margins and retail prices summed and the latest order date, in the order their first lines
+// come. Where the packed form does not hold every line, or a sum could pass 64 bits, the lines
+// themselves (readSalesLines()), whose sums are the same.
+bool readSalesSums(const QSqlDatabase &db, const QDate &from, const QDate &to,
+    QList<earnings::SalesLine> *lines, QSqlError *error);
 
 } // namespace history::sales

@@ -6,6 +6,9 @@
 
 #include <sqlite3.h>
 
+#include <cstdio>
+#include <cstring>
+
 using namespace Qt::StringLiterals;
 
 namespace history::sales {
@@ -15,14 +18,14 @@ using sqlite::prepare;
 
 namespace {
 
-// The report's lines are set aside in temp.sales_import_lines: the six fields' key, then the line's
-// columns as the table of the lines holds them. Its rows are numbered in the order of the file.
-constexpr int kSetAsideColumns = 16;
-
-void appendRepeat(QByteArray &key, qint64 repeat)
+// The identity's key: the six fields' key and "#<repeat>", made in the room `key` already has.
+void keyOf(QByteArray &key, const QByteArray &shared, qint64 repeat)
 {
-    key += '#';
-    key += QByteArray::number(repeat);
+    char tail[24];
+    const int tailSize = std::snprintf(tail, sizeof tail, "#%lld", static_cast<long long>(repeat));
+    key.resize(shared.size() + tailSize);
+    std::memcpy(key.data(), shared.constData(), size_t(shared.size()));
+    std::memcpy(key.data() + shared.size(), tail, size_t(tailSize));
 }
 
 } // namespace
@@ -34,12 +37,7 @@ SalesLineWriter::SalesLineWriter(const QSqlDatabase &db, qint64 reportId)
 {
 }
 
-SalesLineWriter::~SalesLineWriter()
-{
-    // The lines set aside go with the transaction when it is rolled back; after a commit they are
-    // gone already.
-    m_setAside.reset();
-}
+SalesLineWriter::~SalesLineWriter() = default;
 
 bool SalesLineWriter::failed(const sqlite::Statement &statement)
 {
@@ -55,27 +53,6 @@ bool SalesLineWriter::sqliteFailed(int code)
 
 bool SalesLineWriter::begin()
 {
-    sqlite::Statement make;
-    if (!make.prepare(m_handle, "DROP TABLE IF EXISTS temp.sales_import_lines") || !make.run())
-        return failed(make);
-    if (!make.prepare(m_handle,
-            "CREATE TABLE temp.sales_import_lines (shared BLOB NOT NULL, order_day INTEGER NOT NULL, "
-            "line_number INTEGER NOT NULL, "
-            "ship_day INTEGER, work_text_id INTEGER NOT NULL, product_id INTEGER NOT NULL, "
-            "fulfilment_country_id INTEGER NOT NULL, destination_country_id INTEGER NOT NULL, "
-            "destination_state_id INTEGER NOT NULL, status_id INTEGER NOT NULL, "
-            "currency_id INTEGER NOT NULL, order_number INTEGER NOT NULL, quantity INTEGER NOT NULL, "
-            "retail_price INTEGER NOT NULL, manufacturing_price INTEGER NOT NULL, "
-            "artist_margin INTEGER NOT NULL)")
-        || !make.run())
-        return failed(make);
-    QByteArray insert = "INSERT INTO temp.sales_import_lines VALUES (";
-    for (int place = 1; place <= kSetAsideColumns; ++place)
-        insert += (place > 1 ? ", ?" : "?") + QByteArray::number(place);
-    insert += ')';
-    const int rc = prepare(m_handle, insert.constData(), m_setAside);
-    if (rc != SQLITE_OK)
-        return sqliteFailed(rc);
     // The texts kept are few beside the lines, and all of them are asked for.
     if (!m_texts.loadAll(SalesTexts::Use::Writing)) {
         m_error = m_texts.error();
@@ -108,22 +85,28 @@ bool SalesLineWriter::add(const earnings::SalesLine &line)
         if (!idOf(t, *texts[t], ids[t]))
             return false;
     }
-    sqlite3_stmt *statement = m_setAside.get();
-    sqlite3_bind_blob64(statement, 1, m_shared.constData(), quint64(m_shared.size()), SQLITE_STATIC);
-    sqlite3_bind_int64(statement, 2, line.orderDate.toJulianDay());
-    sqlite3_bind_int64(statement, 3, line.lineNumber);
-    if (line.shipDate.isValid())
-        sqlite3_bind_int64(statement, 4, line.shipDate.toJulianDay());
-    else
-        sqlite3_bind_null(statement, 4);
+    PackedLine packed;
+    packed.orderDay = line.orderDate.toJulianDay();
+    packed.lineNumber = line.lineNumber;
+    packed.shipped = line.shipDate.isValid();
+    packed.shipDay = packed.shipped ? line.shipDate.toJulianDay() : 0;
     for (int t = 0; t < 7; ++t)
-        sqlite3_bind_int64(statement, 5 + t, ids[t]);
-    sqlite3_bind_int64(statement, 12, line.orderNumber);
-    sqlite3_bind_int64(statement, 13, line.quantity);
-    sqlite3_bind_int64(statement, 14, line.retailPrice);
-    sqlite3_bind_int64(statement, 15, line.manufacturingPrice);
-    sqlite3_bind_int64(statement, 16, line.artistMargin);
-    return step(statement);
+        packed.texts[t] = ids[t];
+    packed.orderNumber = line.orderNumber;
+    packed.quantity = line.quantity;
+    packed.retailPrice = line.retailPrice;
+    packed.manufacturingPrice = line.manufacturingPrice;
+    packed.artistMargin = line.artistMargin;
+    if (!m_sorter.add(m_shared, packed))
+        return setAsideFailed();
+    return true;
+}
+
+bool SalesLineWriter::setAsideFailed()
+{
+    m_error = QSqlError(u"Unable to set the report's lines aside"_s, m_sorter.errorString(),
+        QSqlError::UnknownError, QString::number(SQLITE_IOERR));
+    return false;
 }
 
 bool SalesLineWriter::prepareMerge()
@@ -164,6 +147,11 @@ bool SalesLineWriter::prepareMerge()
             m_update);
         if (rc != SQLITE_OK)
             return sqliteFailed(rc);
+        if (!m_rangeKept.prepare(m_handle,
+                "SELECT EXISTS (SELECT 1 FROM sales_lines WHERE order_day >= ?1 AND order_day < ?2)"))
+            return failed(m_rangeKept);
+        if (!m_rangePacked.prepare(m_handle, "SELECT lines, data FROM sales_packed WHERE range_start = ?1"))
+            return failed(m_rangePacked);
         // An identity holds its order date; the day lets the table's key find the line.
         if (!m_lookup.prepare(
                 m_handle, selectLines("FROM sales_lines WHERE order_day = ?1 AND identity = ?2").constData()))
@@ -195,70 +183,46 @@ bool SalesLineWriter::finish()
 {
     if (!m_begun)
         return true; // no line: nothing changed
-    m_setAside.reset();
     if (!prepareMerge())
         return false;
+    if (!m_sorter.sort())
+        return setAsideFailed();
     // The lines in the table's order; the ones of a file that share the six fields in the order of
     // the file, which gives each its repeat count.
-    OwnStatement sorted;
-    int rc = prepare(m_handle,
-        "SELECT shared, order_day, line_number, ship_day, work_text_id, product_id, "
-        "fulfilment_country_id, destination_country_id, destination_state_id, status_id, "
-        "currency_id, order_number, quantity, retail_price, manufacturing_price, artist_margin "
-        "FROM temp.sales_import_lines ORDER BY order_day, shared, rowid",
-        sorted);
-    if (rc != SQLITE_OK)
-        return sqliteFailed(rc);
     QByteArray previous;
     qint64 previousDay = 0;
     qint64 repeat = 0;
+    QByteArray shared;
     QByteArray key;
-    while ((rc = sqlite3_step(sorted.get())) == SQLITE_ROW) {
-        sqlite3_stmt *row = sorted.get();
-        PackedLine line;
-        const QByteArrayView shared(
-            static_cast<const char *>(sqlite3_column_blob(row, 0)), sqlite3_column_bytes(row, 0));
-        line.orderDay = sqlite3_column_int64(row, 1);
-        if (repeat > 0 && line.orderDay == previousDay && shared == QByteArrayView(previous)) {
+    PackedLine line;
+    while (m_sorter.next(shared, line)) {
+        if (repeat > 0 && line.orderDay == previousDay && shared == previous) {
             ++repeat;
         } else {
             repeat = 1;
-            previous = shared.toByteArray();
+            previous.swap(shared);
             previousDay = line.orderDay;
         }
         line.repeat = repeat;
-        line.lineNumber = sqlite3_column_int64(row, 2);
-        line.shipped = sqlite3_column_type(row, 3) != SQLITE_NULL;
-        line.shipDay = line.shipped ? sqlite3_column_int64(row, 3) : 0;
-        for (int t = 0; t < 7; ++t)
-            line.texts[t] = sqlite3_column_int64(row, 4 + t);
-        line.orderNumber = sqlite3_column_int64(row, 11);
-        line.quantity = sqlite3_column_int64(row, 12);
-        line.retailPrice = sqlite3_column_int64(row, 13);
-        line.manufacturingPrice = sqlite3_column_int64(row, 14);
-        line.artistMargin = sqlite3_column_int64(row, 15);
-        key = previous;
-        appendRepeat(key, repeat);
+        keyOf(key, previous, repeat);
         const qint64 range = rangeOf(line.orderDay);
-        if (m_touched.isEmpty() || m_touched.constLast() != range)
-            m_touched.append(range);
+        if (!m_range.on || m_range.start != range) {
+            if (!endRange() || !beginRange(range))
+                return false;
+        }
         if (!merge(line, key))
             return false;
     }
-    if (rc != SQLITE_DONE)
-        return sqliteFailed(rc);
-    sorted.reset();
-    if (!insertWaiting())
+    if (m_sorter.failed())
+        return setAsideFailed();
+    if (!endRange() || !insertWaiting())
         return false;
-    sqlite::Statement drop;
-    if (!drop.prepare(m_handle, "DROP TABLE temp.sales_import_lines") || !drop.run())
-        return failed(drop);
     if (!m_texts.savePacked()) {
         m_error = m_texts.error();
         return false;
     }
     if (m_packedWhole) {
-        for (const qint64 range : std::as_const(m_touched)) {
+        for (const qint64 range : std::as_const(m_changedRanges)) {
             if (!packFromTable("WHERE order_day >= ?1 AND order_day < ?2", range))
                 return false;
             if (!m_packedWhole)
@@ -272,6 +236,58 @@ bool SalesLineWriter::finish()
         return failed(state);
     state.bind(1, m_packedLines + qint64(m_counts.newLines));
     return state.run() || failed(state);
+}
+
+bool SalesLineWriter::beginRange(qint64 range)
+{
+    m_range = RangeInMerge();
+    m_range.on = true;
+    m_range.start = range;
+    if (m_anyKept) {
+        m_rangeKept.bind(1, range * kDaysPerRange);
+        m_rangeKept.bind(2, range * kDaysPerRange + kDaysPerRange);
+        m_range.kept = m_rangeKept.next() && m_rangeKept.integer(0) != 0;
+        m_rangeKept.reset();
+        if (m_rangeKept.error().isValid())
+            return failed(m_rangeKept);
+    }
+    // A range the history held no line of is packed from the report's lines as they go in.
+    m_range.packedHere = !m_range.kept && m_packedWhole;
+    if (m_range.kept && m_packedWhole) {
+        // A packed range that does not read back is packed again, whatever the report changes.
+        m_rangePacked.bind(1, range);
+        const bool there = m_rangePacked.next();
+        QList<PackedLine> lines;
+        m_range.changed = !there || !m_rangePacked.isInteger(0)
+            || !unpackRange(m_rangePacked.blob(1).data(), int(m_rangePacked.blob(1).size()),
+                m_rangePacked.integer(0), lines);
+        m_rangePacked.reset();
+        if (m_rangePacked.error().isValid())
+            return failed(m_rangePacked);
+    }
+    return true;
+}
+
+bool SalesLineWriter::endRange()
+{
+    if (!m_range.on)
+        return true;
+    m_range.on = false;
+    if (m_range.packedHere && m_range.lines > 0) {
+        if (!m_putRange.isPrepared()
+            && !m_putRange.prepare(m_handle,
+                "INSERT OR REPLACE INTO sales_packed (range_start, lines, data) VALUES (?1, ?2, ?3)"))
+            return failed(m_putRange);
+        m_putRange.bind(1, m_range.start);
+        m_putRange.bind(2, m_range.lines);
+        m_putRange.bindBlob(3, m_range.data);
+        if (!m_putRange.run())
+            return failed(m_putRange);
+    } else if (m_range.changed) {
+        m_changedRanges.append(m_range.start);
+    }
+    m_range.data.clear();
+    return true;
 }
 
 bool SalesLineWriter::lineOfPacked(const PackedLine &packed, earnings::SalesLine &line)
@@ -327,11 +343,25 @@ bool SalesLineWriter::merge(const PackedLine &line, const QByteArray &key)
 {
     earnings::SalesLine stored;
     bool found = false;
-    if (m_anyKept && !lookUp(line.orderDay, key, stored, found))
+    if (m_range.kept && !lookUp(line.orderDay, key, stored, found))
         return false;
     if (!found) {
         // A report holds each identity once: no line of it is looked for among the ones waiting.
         ++m_counts.newLines;
+        if (m_range.packedHere) {
+            // The table orders an identity's repeats as text ("#10" before "#2"): such a range is
+            // packed from the table after.
+            if (line.repeat >= 10) {
+                m_range.packedHere = false;
+                m_range.changed = true;
+            } else {
+                packLine(m_range.data, line, m_range.lines > 0 ? m_range.previousDay : 0);
+                m_range.previousDay = line.orderDay;
+                ++m_range.lines;
+            }
+        } else {
+            m_range.changed = true;
+        }
         m_waiting.append({line, key});
         return m_waiting.size() < kInsertedAtOnce || insertWaiting();
     }
@@ -352,6 +382,7 @@ bool SalesLineWriter::merge(const PackedLine &line, const QByteArray &key)
     // A line the report leaves as it was keeps the report that gave it.
     if (outcome != earnings::LineOutcome::Updated && sameText)
         return true;
+    m_range.changed = true;
     Pending written {PackedLine(), key};
     if (!packedOf(stored, line.repeat, written.line))
         return false;

@@ -10,6 +10,7 @@
 
 #include "earnings/lineidentity.h"
 #include "earnings/salesline.h"
+#include "history/sales/linesorter.h"
 #include "history/sales/salescodec.h"
 #include "history/sales/salestexts.h"
 #include "history/store/sqlitestatement.h"
@@ -25,13 +26,15 @@ namespace history::sales {
 
 // Writes one report's lines against the lines already kept: a line of an identity not kept yet goes
 // in; a kept one is merged with the report's (earnings::takeLater). The lines are first set aside,
-// in the order of the file, in a table of the connection's temporary database (on disk), and taken
-// from there in the order of the table of the lines (order day, then identity) once the report has
-// been read whole: the repeat counts of the identities come from that order (lines that share the
-// six fields meet there, in the order of the file), every line is looked up and written in the
-// table's order, and each range of the packed form the report touched is packed once, from the
-// table. So an import holds no more of a report in memory than SQLite's sorter and page caches,
-// whatever its size, and takes the same time whatever the order of its lines.
+// packed, in the order of the file (linesorter.h: in memory up to a bound, in sorted runs on disk
+// beyond it), and taken from there in the order of the table of the lines (order day, then
+// identity) once the report has been read whole: the repeat counts of the identities come from that
+// order (lines that share the six fields meet there, in the order of the file), and every line is
+// written in the table's order. A range of order days the history held no line of is only written
+// and packed as its lines go by; in one it held, each line is looked up, and the range packed again
+// from the table when the report changed it. So an import holds no more of a report in memory than
+// the sorter's bound and SQLite's page cache, whatever its size, and takes the same time whatever
+// the order of its lines.
 class SalesLineWriter
 {
 public:
@@ -53,7 +56,12 @@ public:
 
 private:
     bool begin();
+    bool setAsideFailed();
     bool prepareMerge();
+    // The ranges of order days one after the other as the lines go in: whether the history held
+    // lines there, and the packed form of one it did not.
+    bool beginRange(qint64 range);
+    bool endRange();
     // A line of the report, in the table's order, against the one kept of its identity.
     bool merge(const PackedLine &line, const QByteArray &key);
     bool lookUp(qint64 orderDay, const QByteArray &key, earnings::SalesLine &kept, bool &found);
@@ -90,13 +98,30 @@ private:
         qint64 id = -1; // none yet
     };
 
+    // The range of order days the lines being merged fall in.
+    struct RangeInMerge
+    {
+        qint64 start = 0;
+        bool on = false;
+        bool kept = false; // the history held lines in it when the report began
+        bool packedHere = false; // packed from the report's lines as they go in
+        bool changed = false; // a line written: its packed form is made from the table after
+        QByteArray data;
+        qint64 lines = 0;
+        qint64 previousDay = 0;
+    };
+
     sqlite3 *m_handle;
     Recent m_recent[7]; // each field's text of the line before
     QHash<const QChar *, Recent> m_byCopy; // by the place of the text's characters
     qint64 m_reportId;
     SalesTexts m_texts;
     earnings::MergeCounts m_counts;
-    sqlite::OwnStatement m_setAside;
+    LineSorter m_sorter;
+    RangeInMerge m_range;
+    sqlite::Statement m_rangeKept;
+    sqlite::Statement m_rangePacked;
+    sqlite::Statement m_putRange;
     sqlite::Statement m_lookup;
     sqlite::OwnStatement m_insert;
     sqlite::OwnStatement m_insertMany;
@@ -108,7 +133,7 @@ private:
     // Whether the packed form held every line when the report began; if not, finish() packs all.
     bool m_packedWhole = false;
     qint64 m_packedLines = 0; // how many lines the packed form held then
-    QList<qint64> m_touched; // the ranges the report's lines fall in, in order
+    QList<qint64> m_changedRanges; // the ranges of kept lines the report changed, in order
     QList<Pending> m_waiting; // new lines not inserted yet, fewer than kInsertedAtOnce
 };
 
