@@ -201,6 +201,8 @@ public:
         // Exact only while no sum of magnitudes passes 64 bits: then no order of adding them can.
         m_exact = m_exact && addMagnitude(m_quantities, line.quantity)
             && addMagnitude(m_margins, line.artistMargin) && addMagnitude(m_retail, line.retailPrice);
+        if (!m_exact)
+            return true; // the sums are given up, every line is read instead: no sum is made past 64 bits
         const QPair<qint64, qint64> key {line.texts[0], line.texts[6]};
         auto it = m_groupOf.constFind(key);
         if (it == m_groupOf.constEnd())
