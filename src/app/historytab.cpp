@@ -4,6 +4,7 @@
 #include "app/accessibility.h"
 #include "app/changesmodel.h"
 #include "app/messagebox.h"
+#include "history/scans/comparepreset.h"
 #include "outputs/changescsvwriter.h"
 #include "outputs/keptfiles.h"
 #include "session/scansession.h"
@@ -109,48 +110,7 @@ public:
     }
 };
 
-const QList<HistoryTab::Preset> kPresets = {HistoryTab::Preset::PreviousScan, HistoryTab::Preset::DayAgo,
-    HistoryTab::Preset::WeekAgo, HistoryTab::Preset::MonthAgo};
-
-QString presetCaption(HistoryTab::Preset preset)
-{
-    switch (preset) {
-    case HistoryTab::Preset::PreviousScan:
-        return u"The previous scan"_s;
-    case HistoryTab::Preset::DayAgo:
-        return u"A day ago"_s;
-    case HistoryTab::Preset::WeekAgo:
-        return u"A week ago"_s;
-    case HistoryTab::Preset::MonthAgo:
-        return u"A month ago"_s;
-    }
-    return {};
-}
-
-// The preset as the settings keep it.
-QString presetWord(HistoryTab::Preset preset)
-{
-    switch (preset) {
-    case HistoryTab::Preset::PreviousScan:
-        return u"previous"_s;
-    case HistoryTab::Preset::DayAgo:
-        return u"day"_s;
-    case HistoryTab::Preset::WeekAgo:
-        return u"week"_s;
-    case HistoryTab::Preset::MonthAgo:
-        return u"month"_s;
-    }
-    return {};
-}
-
-std::optional<HistoryTab::Preset> presetFromWord(const QString &word)
-{
-    for (HistoryTab::Preset p : kPresets) {
-        if (presetWord(p) == word)
-            return p;
-    }
-    return std::nullopt;
-}
+const QList<HistoryTab::Preset> &kPresets = comparePresets();
 
 const QList<Measure> kMeasures = {Measure::Views, Measure::Sales, Measure::Favourites, Measure::Comments};
 
@@ -576,25 +536,6 @@ void HistoryTab::refresh()
         if (step == m_trendStep)
             readTrends();
     });
-}
-
-std::optional<int> HistoryTab::presetRow(const QList<ScanInfo> &newestFirst, Preset preset)
-{
-    if (newestFirst.size() < 2)
-        return std::nullopt;
-    if (preset == Preset::PreviousScan)
-        return 1;
-    // By the day the scans were taken on where the person lives: "a day ago" is yesterday's scan
-    // whether it was taken at 9:00 or at 9:10.
-    const QDate latest = newestFirst.constFirst().takenAt.toLocalTime().date();
-    const QDate bound = preset == Preset::DayAgo ? latest.addDays(-1)
-        : preset == Preset::WeekAgo              ? latest.addDays(-7)
-                                                 : latest.addMonths(-1);
-    for (int row = 1; row < newestFirst.size(); ++row) {
-        if (newestFirst.at(row).takenAt.toLocalTime().date() <= bound)
-            return row;
-    }
-    return std::nullopt;
 }
 
 void HistoryTab::setPreset(Preset preset)

@@ -4,6 +4,7 @@
 #include "app/filedialogs.h"
 #include "app/historychart.h"
 #include "history/historystore.h"
+#include "history/scans/comparepreset.h"
 #include "site/category.h"
 
 #include <QMessageBox>
@@ -43,7 +44,7 @@ public:
     // fill() is called (the window shows its first page before the history is read).
     enum class Fill { Now, Later };
     // The earlier scan to compare the latest with, by its age: the latest scan at least that old.
-    enum class Preset { PreviousScan, DayAgo, WeekAgo, MonthAgo };
+    using Preset = history::ComparePreset;
     // How many of the last scans the trend column shows.
     static constexpr qsizetype kTrendScans = 30;
 
@@ -65,7 +66,10 @@ public:
     // The row of `newestFirst` that `preset` names: the latest scan taken at least that long before the
     // latest (a day: on an earlier day; a week, a month: on that day or before); none when no scan is
     // that old.
-    static std::optional<int> presetRow(const QList<history::ScanInfo> &newestFirst, Preset preset);
+    static std::optional<int> presetRow(const QList<history::ScanInfo> &newestFirst, Preset preset)
+    {
+        return history::presetRow(newestFirst, preset);
+    }
     // The preset the compared scan is chosen by; none for a scan picked in the list.
     std::optional<Preset> preset() const { return m_preset; }
     history::Measure measure() const { return m_measure; }
