@@ -137,7 +137,11 @@ int runWindow(CommandLine cl, shops::ShopList *userShops, QString firstSiteRoot)
     window.startUp();
     for (const QString &note : std::as_const(notes))
         openMessage(&window, note, QMessageBox::Information);
-    watchDailyScans(window);
+    // What the daily scans found is read once the first page is in: the history's reads wait for it, so
+    // the site's first answer does not.
+    QObject::connect(
+        &WebBrowser1, &Browser::documentComplete, &window, [&window] { watchDailyScans(window); },
+        Qt::SingleShotConnection);
     return QApplication::exec();
 }
 
