@@ -310,6 +310,33 @@ void HistoryChart::addBars(QChart *c, const QString &name, const QList<Span> &sp
     drawn->append(d);
 }
 
+HistoryChart::CategorySeries HistoryChart::categorySeries(
+    const QList<ScanInfo> &oldestFirst, bool withPrivate, Measure measure, const QList<ScanSums> &sums)
+{
+    CategorySeries category;
+    if (measure != Measure::Views && measure != Measure::Sales) {
+        for (const ScanSums &s : sums)
+            category.totals.append({s.takenAt, s.count(measure)});
+        category.gains = spansPerDay(category.totals);
+        return category;
+    }
+    const bool views = measure == Measure::Views;
+    const QList<TotalsPoint> points = totalsSeries(oldestFirst, withPrivate);
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        const TotalsPoint &p = points.at(i);
+        category.totals.append({p.takenAt, views ? p.views : p.sales});
+        const std::optional<qint64> gain = views ? p.viewsGain : p.salesGain;
+        if (i == 0 || !gain)
+            continue;
+        const qint64 ms = points.at(i - 1).takenAt.msecsTo(p.takenAt);
+        if (ms < kHourMs)
+            continue;
+        category.gains.append({double(points.at(i - 1).takenAt.toMSecsSinceEpoch()),
+            double(p.takenAt.toMSecsSinceEpoch()), double(*gain) * double(kDayMs) / double(ms)});
+    }
+    return category;
+}
+
 void HistoryChart::show(const QList<ScanInfo> &oldestFirst, const QString &categoryName,
     const CategorySeries &category, const QList<Work> &works)
 {

@@ -79,6 +79,11 @@ public:
     void show(const QList<history::ScanInfo> &oldestFirst, const QString &categoryName,
         const CategorySeries &category, const QList<Work> &works);
 
+    // The category's counts of `measure` at each scan of `oldestFirst`, and its gains per day: a scan's
+    // row totals its views and sales (a gain counts only the works both scans know, so a scan without
+    // private works makes no jump); the favourites and comments come from `sums` of its works.
+    static CategorySeries categorySeries(const QList<history::ScanInfo> &oldestFirst, bool withPrivate,
+        history::Measure measure, const QList<history::ScanSums> &sums);
     // What was gained per day from each count to the next. Counts less than an hour apart give no span:
     // a day's rate from minutes is noise.
     static QList<Span> spansPerDay(const QList<Count> &oldestFirst);

@@ -707,37 +707,20 @@ void HistoryTab::showTrendSummary()
     const Trends &trends = m_changes->trends();
     QString text;
     if (m_trendsShown && trends.scans.size() >= 3 && m_changes->rowCount() > 0) {
-        int rising = 0, falling = 0;
-        const ChangeRow *fastest = nullptr, *slowest = nullptr;
-        double most = 0, least = 0;
-        for (int row = 0; row < m_changes->rowCount(); ++row) {
-            const TrendLine *line = m_changes->trendLine(row);
-            if (!line || !line->change)
-                continue;
-            const double change = *line->change;
-            if (change > 0) {
-                ++rising;
-                if (!fastest || change > most) {
-                    fastest = m_changes->changeRow(row);
-                    most = change;
-                }
-            } else if (change < 0) {
-                ++falling;
-                if (!slowest || change < least) {
-                    slowest = m_changes->changeRow(row);
-                    least = change;
-                }
-            }
-        }
+        QList<const TrendLine *> lines;
+        for (int row = 0; row < m_changes->rowCount(); ++row)
+            lines.append(m_changes->trendLine(row));
+        const TrendTally tally = tallyTrends(lines);
         const QString since = QLocale().toString(trends.scans.constFirst().toLocalTime().date(), u"d MMM"_s);
         const QString word = measureWord(m_measure);
-        text = rising == 1 ? u"Since %1: 1 work gains %2 faster"_s.arg(since, word)
-                           : u"Since %1: %2 works gain %3 faster"_s.arg(since).arg(rising).arg(word);
-        text += u", %1 slower"_s.arg(falling);
-        if (fastest)
-            text += u"; fastest: "_s + workLabel(*fastest);
-        if (slowest)
-            text += u"; slowing most: "_s + workLabel(*slowest);
+        text = tally.rising == 1
+            ? u"Since %1: 1 work gains %2 faster"_s.arg(since, word)
+            : u"Since %1: %2 works gain %3 faster"_s.arg(since).arg(tally.rising).arg(word);
+        text += u", %1 slower"_s.arg(tally.falling);
+        if (tally.fastest >= 0)
+            text += u"; fastest: "_s + workLabel(*m_changes->changeRow(int(tally.fastest)));
+        if (tally.slowest >= 0)
+            text += u"; slowing most: "_s + workLabel(*m_changes->changeRow(int(tally.slowest)));
         text += u'.';
     }
     m_trendLine->setText(text);
@@ -775,36 +758,15 @@ void HistoryTab::showSelectedWork()
     QList<ScanInfo> oldestFirst(m_scanInfos.crbegin(), m_scanInfos.crend());
     const bool withPrivate = m_includePrivate->isChecked();
 
-    // The category's counts of the measure: a scan's row totals its views and sales; the favourites and
-    // comments are summed from its works.
-    HistoryChart::CategorySeries category;
-    if (m_measure == Measure::Views || m_measure == Measure::Sales) {
-        const bool views = m_measure == Measure::Views;
-        const QList<TotalsPoint> points = totalsSeries(oldestFirst, withPrivate);
-        for (qsizetype i = 0; i < points.size(); ++i) {
-            const TotalsPoint &p = points.at(i);
-            category.totals.append({p.takenAt, views ? p.views : p.sales});
-            // A gain counts only the works both scans know, so a scan without private works makes no jump.
-            const std::optional<qint64> gain = views ? p.viewsGain : p.salesGain;
-            if (i == 0 || !gain)
-                continue;
-            const qint64 ms = points.at(i - 1).takenAt.msecsTo(p.takenAt);
-            if (ms < 60LL * 60 * 1000)
-                continue;
-            category.gains.append({double(points.at(i - 1).takenAt.toMSecsSinceEpoch()),
-                double(p.takenAt.toMSecsSinceEpoch()), double(*gain) * 24 * 60 * 60 * 1000 / double(ms)});
-        }
-    } else if (m_store) {
-        if (!m_sums) {
-            const Read<QList<ScanSums>> sums = m_store->scanSums(m_category, withPrivate);
-            if (!sums.ok)
-                m_notice->setText(sums.errorString);
-            m_sums = sums.value;
-        }
-        for (const ScanSums &s : std::as_const(*m_sums))
-            category.totals.append({s.takenAt, s.count(m_measure)});
-        category.gains = HistoryChart::spansPerDay(category.totals);
+    // The favourites and comments are summed from the scans' works, read once a category.
+    if (m_store && !m_sums && m_measure != Measure::Views && m_measure != Measure::Sales) {
+        const Read<QList<ScanSums>> sums = m_store->scanSums(m_category, withPrivate);
+        if (!sums.ok)
+            m_notice->setText(sums.errorString);
+        m_sums = sums.value;
     }
+    const HistoryChart::CategorySeries category = HistoryChart::categorySeries(
+        oldestFirst, withPrivate, m_measure, m_sums ? *m_sums : QList<ScanSums>());
 
     QList<HistoryChart::Work> works;
     for (const QString &address : std::as_const(m_chosen)) {

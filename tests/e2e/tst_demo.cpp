@@ -29,6 +29,7 @@
 #include "scan/statstable.h"
 #include "settings/settings.h"
 #include "shops/shoplist.h"
+#include "widgetinput.h"
 
 #include <QApplication>
 #include <QChart>
@@ -340,18 +341,7 @@ void TestDemo::demoKeepsItsOwnSettings()
         if (!split || !split->isVisible() || split->height() < 200)
             return;
         poll.stop();
-        QSplitterHandle *handle = split->handle(1);
-        const QPoint from(handle->width() / 2, handle->height() / 2);
-        const QPoint to = from + QPoint(0, 40);
-        QMouseEvent press(QEvent::MouseButtonPress, from, handle->mapToGlobal(from), Qt::LeftButton,
-            Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(handle, &press);
-        QMouseEvent move(
-            QEvent::MouseMove, to, handle->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(handle, &move);
-        QMouseEvent release(QEvent::MouseButtonRelease, to, handle->mapToGlobal(to), Qt::LeftButton,
-            Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(handle, &release);
+        dragSplitter(split, 40);
         dragged = true;
         DownloadBar::setImportsWithoutAsking(true);
         demoSettings = Settings::instance().path();

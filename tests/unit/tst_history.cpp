@@ -211,6 +211,7 @@ private slots:
     void trendsOfTheLastScans();
     void trendLine_data();
     void trendLine();
+    void trendsTallied();
     void sumsOfEveryCount();
 
     void migrationFromFirstSchema();
@@ -727,6 +728,27 @@ void TestHistory::trendLine_data()
         << QList<int> {0, 24, 24, 48} << QList<qint64> {0, 10, 10, 30} << QList<double> {10, 20} << 10.0
         << u"Views per day: 10, 20"_s;
     QTest::newRow("one scan") << QList<int> {0} << QList<qint64> {5} << QList<double> {} << none << QString();
+}
+
+void TestHistory::trendsTallied()
+{
+    // Works that gain speed, lose it, keep it, and have no trend (too few scans, or none at all).
+    const auto line = [](std::optional<double> change) {
+        TrendLine l;
+        l.change = change;
+        return l;
+    };
+    const TrendLine up = line(3), more = line(5), again = line(5), down = line(-2), most = line(-4),
+                    flat = line(0), none = line(std::nullopt);
+    const TrendTally tally = tallyTrends({&up, &more, nullptr, &down, &again, &flat, &most, &none});
+    QCOMPARE(tally.rising, 3);
+    QCOMPARE(tally.falling, 2);
+    QCOMPARE(tally.fastest, qsizetype(1)); // of two equal, the first met
+    QCOMPARE(tally.slowest, qsizetype(6));
+    const TrendTally empty = tallyTrends({&flat, &none});
+    QCOMPARE(empty.rising + empty.falling, 0);
+    QCOMPARE(empty.fastest, qsizetype(-1));
+    QCOMPARE(empty.slowest, qsizetype(-1));
 }
 
 void TestHistory::trendLine()

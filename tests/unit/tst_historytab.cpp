@@ -4,6 +4,7 @@
 #include "session/scansession.h"
 #include "settings/settings.h"
 #include "text/numberformat.h"
+#include "widgetinput.h"
 
 #include "app/design.h"
 
@@ -901,18 +902,7 @@ void TestHistoryTab::chartIsTheMainViewAndKeepsItsSplit()
         QTRY_VERIFY2(tab.chart()->plotArea().height() * 3 >= tab.height(),
             qPrintable(u"plot %1 of %2"_s.arg(tab.chart()->plotArea().height()).arg(tab.height())));
         // The person drags the split down.
-        QSplitterHandle *handle = tab.splitter()->handle(1);
-        const QPoint from(handle->width() / 2, handle->height() / 2);
-        const QPoint to = from + QPoint(0, 60);
-        QMouseEvent press(QEvent::MouseButtonPress, from, handle->mapToGlobal(from), Qt::LeftButton,
-            Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(handle, &press);
-        QMouseEvent move(
-            QEvent::MouseMove, to, handle->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(handle, &move);
-        QMouseEvent release(QEvent::MouseButtonRelease, to, handle->mapToGlobal(to), Qt::LeftButton,
-            Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(handle, &release);
+        dragSplitter(tab.splitter(), 60);
         moved = tab.splitter()->sizes();
         QVERIFY(moved.first() > tab.chartView()->minimumHeight());
     }
@@ -1089,11 +1079,7 @@ void TestHistoryTab::dailyScanAndWhatItFound()
     QVERIFY(!since->isVisible());
     // "Daily scan..." asks the window for its dialog.
     QSignalSpy asked(&tab, &HistoryTab::dailyScanClicked);
-    QPushButton *daily = nullptr;
-    for (QPushButton *b : tab.findChildren<QPushButton *>()) {
-        if (b->text() == u"Daily scan..."_s)
-            daily = b;
-    }
+    QPushButton *daily = childWithText<QPushButton>(&tab, u"Daily scan..."_s);
     QVERIFY(daily);
     daily->click();
     QCOMPARE(asked.count(), 1);
@@ -1109,11 +1095,7 @@ void TestHistoryTab::chartsAsATable()
     HistoryTab tab(&session);
     tab.setCategory(Category::Writing);
     tab.show();
-    QPushButton *toggle = nullptr;
-    for (QPushButton *b : tab.findChildren<QPushButton *>()) {
-        if (b->text() == u"Show as &table"_s)
-            toggle = b;
-    }
+    QPushButton *toggle = childWithText<QPushButton>(&tab, u"Show as &table"_s);
     QVERIFY(toggle);
     QVERIFY(toggle->focusPolicy() & Qt::TabFocus);
     toggle->click();

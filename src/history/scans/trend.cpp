@@ -110,6 +110,31 @@ TrendLine trendLine(const QList<QDateTime> &scans, const QList<TrendPoint> &poin
     return line;
 }
 
+TrendTally tallyTrends(const QList<const TrendLine *> &lines)
+{
+    TrendTally tally;
+    double most = 0, least = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!lines.at(i) || !lines.at(i)->change)
+            continue;
+        const double change = *lines.at(i)->change;
+        if (change > 0) {
+            ++tally.rising;
+            if (tally.fastest < 0 || change > most) {
+                tally.fastest = i;
+                most = change;
+            }
+        } else if (change < 0) {
+            ++tally.falling;
+            if (tally.slowest < 0 || change < least) {
+                tally.slowest = i;
+                least = change;
+            }
+        }
+    }
+    return tally;
+}
+
 QString trendText(const TrendLine &line, Measure measure)
 {
     if (line.perDay.isEmpty())

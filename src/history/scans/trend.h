@@ -59,6 +59,15 @@ struct TrendLine
 
 TrendLine trendLine(const QList<QDateTime> &scans, const QList<TrendPoint> &points, Measure measure);
 
+// How many works gain faster and slower, and which gain speed most and lose it most.
+struct TrendTally
+{
+    int rising = 0, falling = 0;
+    qsizetype fastest = -1, slowest = -1; // positions in the lines given; -1: none
+};
+// Over `lines` (null: a work without a trend); equal changes keep the first met.
+TrendTally tallyTrends(const QList<const TrendLine *> &lines);
+
 // What a screen reader says of a trend, and its tooltip: "Views per day: 12, 15, 22".
 QString trendText(const TrendLine &line, Measure measure);
 
