@@ -197,3 +197,10 @@ void ChangesModel::sort(int column, Qt::SortOrder order)
     }
     reorderRows(m_rows, rowOrder);
 }
+
+bool ChangesModel::isCountColumn(int column)
+{
+    static const QList<int> counts = {Sales, SalesDelta, Comments, CommentsDelta, Favourites, FavouritesDelta,
+        Views, ViewsDelta, ViewsPerDay, Trend};
+    return counts.contains(column);
+}

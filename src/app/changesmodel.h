@@ -25,6 +25,9 @@ public:
 
     explicit ChangesModel(QObject *parent = nullptr);
 
+    // Whether a column holds counts (or their trend), which sort largest first at the first click.
+    static bool isCountColumn(int column);
+
     // The rows in the order shown.
     void setRows(QList<history::ChangeRow> rows);
     const QList<history::ChangeRow> &changeRows() const { return m_rows; }

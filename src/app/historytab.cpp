@@ -3,6 +3,7 @@
 
 #include "app/accessibility.h"
 #include "app/changesmodel.h"
+#include "app/changesview.h"
 #include "app/messagebox.h"
 #include "history/scans/comparepreset.h"
 #include "outputs/changescsvwriter.h"
@@ -10,7 +11,6 @@
 #include "session/scansession.h"
 #include "settings/settings.h"
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QChart>
 #include <QChartView>
@@ -31,7 +31,6 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStandardItemModel>
-#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -44,71 +43,6 @@ namespace {
 
 const QList<Category> kCategories
     = {Category::Art, Category::Clothing, Category::Calendars, Category::Writing};
-
-// The changes as the view shows them: a count column's first click sorts the largest first, which is
-// what a person looking for rising works wants; the title and the state start from A.
-class ChangesHeaderModel : public QIdentityProxyModel
-{
-public:
-    using QIdentityProxyModel::QIdentityProxyModel;
-
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (orientation == Qt::Horizontal && role == Qt::InitialSortOrderRole)
-            return int(HistoryTab::isCountColumn(section) ? Qt::DescendingOrder : Qt::AscendingOrder);
-        return QIdentityProxyModel::headerData(section, orientation, role);
-    }
-};
-
-// The trend cell: the work's gains per day as a small line, lowest to highest over the cell's height.
-class TrendDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        QStyleOptionViewItem item(option);
-        initStyleOption(&item, index);
-        item.text.clear(); // the figures are the tooltip and what a screen reader says
-        const QWidget *widget = option.widget;
-        QStyle *style = widget ? widget->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
-        const QList<double> values = index.data(ChangesModel::TrendRole).value<QList<double>>();
-        if (values.isEmpty())
-            return;
-        const QRectF area = QRectF(option.rect).adjusted(4, 3, -4, -3);
-        const auto range = std::minmax_element(values.cbegin(), values.cend());
-        const double low = *range.first;
-        const double span = *range.second - low;
-        const auto yOf = [&](double v) {
-            return span > 0 ? area.bottom() - (v - low) / span * area.height() : area.center().y();
-        };
-        QPolygonF line;
-        if (values.size() == 1) {
-            line << QPointF(area.left(), yOf(values.first())) << QPointF(area.right(), yOf(values.first()));
-        } else {
-            for (qsizetype i = 0; i < values.size(); ++i)
-                line << QPointF(
-                    area.left() + area.width() * double(i) / double(values.size() - 1), yOf(values.at(i)));
-        }
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        const bool selected = option.state & QStyle::State_Selected;
-        painter->setPen(
-            QPen(selected ? option.palette.highlightedText().color() : QColor(0x1f, 0x77, 0xb4), 1.5));
-        painter->drawPolyline(line);
-        painter->restore();
-    }
-
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        QSize size = QStyledItemDelegate::sizeHint(option, QModelIndex());
-        size.setWidth(option.fontMetrics.horizontalAdvance(u'x') * 18);
-        Q_UNUSED(index)
-        return size;
-    }
-};
 
 const QList<HistoryTab::Preset> &kPresets = comparePresets();
 
@@ -830,10 +764,7 @@ void HistoryTab::setMeasure(Measure measure)
 
 bool HistoryTab::isCountColumn(int column)
 {
-    static const QList<int> counts = {ChangesModel::Sales, ChangesModel::SalesDelta, ChangesModel::Comments,
-        ChangesModel::CommentsDelta, ChangesModel::Favourites, ChangesModel::FavouritesDelta,
-        ChangesModel::Views, ChangesModel::ViewsDelta, ChangesModel::ViewsPerDay, ChangesModel::Trend};
-    return counts.contains(column);
+    return ChangesModel::isCountColumn(column);
 }
 
 void HistoryTab::sizeScanColumns()
