@@ -230,12 +230,13 @@ void MainWindow::openMaximized()
         Qt::SingleShotConnection);
 }
 
-void MainWindow::startUp()
+void MainWindow::startUp(FirstPage first)
 {
     showTab(m_redBubbleTab);
     setWindowTitle(versionCaption());
     m_status->awaitSignIn();
-    m_panes.WebBrowser1->navigate(homeAddress(m_siteRoot));
+    if (first == FirstPage::Ask)
+        m_panes.WebBrowser1->navigate(homeAddress(m_siteRoot));
 }
 
 void MainWindow::setStatusNote(const QString &note)

@@ -64,8 +64,10 @@ public:
 
     // Shows the window maximised over its design size, centred, as the program opens it.
     void openMaximized();
+    // Whether the account's home page is still to be asked for at start-up, or is already on its way.
+    enum class FirstPage { Ask, Asked };
     // Start-up: the first tab, the caption with the version, the account's home page in the main pane.
-    void startUp();
+    void startUp(FirstPage first = FirstPage::Ask);
 
     // Sets the status bar's permanent note (the demo shows its sign-in values there).
     void setStatusNote(const QString &note);

@@ -47,20 +47,28 @@ bool ShopSession::waitForProfile(const shops::Shop &shop, int msecs)
     return m_locks[shop.folder]->waitFor(msecs);
 }
 
-history::HistoryStore *ShopSession::open(const shops::Shop &shop)
+QWebEngineProfile *ShopSession::useProfileOf(const shops::Shop &shop)
 {
-    const ShopFiles files = m_files(shop);
     profileBusy(shop);
     // A shop's profile stays for the rest of the run once made: a sign-in without "Remember me" holds
     // until the tool is closed, as in any browser, however often the shops are switched.
     QWebEngineProfile *&profile = m_profiles[shop.folder];
-    if (!profile)
+    if (!profile) {
+        const ShopFiles files = m_files(shop);
         profile = createBrowserProfile({files.profileName, files.profileStorage, files.profileCache});
+    }
     m_profile = profile;
     for (const QPointer<WebEngineBrowser> &pane : std::as_const(m_panes)) {
         if (pane)
             pane->setProfile(m_profile);
     }
+    return m_profile;
+}
+
+history::HistoryStore *ShopSession::open(const shops::Shop &shop)
+{
+    const ShopFiles files = m_files(shop);
+    useProfileOf(shop);
     // The window still reads the old history until it has taken the new one: it goes once back in the
     // event loop.
     if (m_history) {

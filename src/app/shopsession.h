@@ -50,6 +50,10 @@ public:
     // Opens `shop`: the first time, before the panes are made on profile(); later, for the panes added.
     // Returns the shop's history, null when this run keeps none; it lives until the next open().
     history::HistoryStore *open(const shops::Shop &shop);
+    // The first half of open(): the shop's profile, made the first time, becomes profile(), with the
+    // panes on it. The window's start takes it alone, so its first page is asked for before the history
+    // is opened.
+    QWebEngineProfile *useProfileOf(const shops::Shop &shop);
     // A pane that follows the shop; it must go before this session.
     void addPane(WebEngineBrowser *pane);
     // Histories that could not be moved to the current layout before the window opened, with the

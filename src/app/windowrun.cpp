@@ -3,17 +3,20 @@
 
 #include "app/dailyscanwatch.h"
 #include "app/demo.h"
+#include "app/firstpage.h"
 #include "app/historymigration.h"
 #include "app/mainwindow.h"
 #include "app/messagebox.h"
 #include "app/shopsession.h"
 #include "browser/browserprofile.h"
+#include "browser/firstrequest.h"
 #include "browser/panedownloads.h"
 #include "browser/webenginebrowser.h"
 #include "cli/batchrun.h"
 #include "cli/console.h"
 #include "cli/historyopen.h"
 #include "shops/shoplist.h"
+#include "site/siteaddress.h"
 
 #include <QApplication>
 #include <QHash>
@@ -66,6 +69,52 @@ std::optional<QHash<QString, QString>> moveOlderHistories(
     return migration.failures();
 }
 
+// What the window needs from the run beside its panes and its history.
+struct WindowRun
+{
+    shops::ShopList *list;
+    const CommandLine &cl;
+    const QString &firstSiteRoot;
+    ShopSession *session;
+    PaneDownloads *downloads;
+    Demo *demo;
+    Browser *firstPane;
+};
+
+// The window's shops, its downloads and the demo's part, maximised; what the daily scans found is read
+// once the first page is in: the history's reads wait for it, so the site's first answer does not.
+void openWindow(MainWindow &window, const WindowRun &run)
+{
+    ShopSession *session = run.session;
+    PaneDownloads *downloads = run.downloads;
+    window.setShops({run.list,
+                        [session, downloads](const shops::Shop &shop) {
+                            history::HistoryStore *opened = session->open(shop);
+                            // Every shop's profile saves what its panes download.
+                            downloads->watch(session->profile());
+                            return opened;
+                        },
+                        run.firstSiteRoot,
+                        [session] {
+                            return MainWindow::HistoryOff {session->historyPath(), session->historyOff()};
+                        },
+                        [session](const shops::Shop &shop) { return session->profileBusy(shop); }},
+        *run.cl.shop);
+    // A window opened in a shop by --shop has used it last: it opens next time too.
+    if (run.list->lastUsed().folder != run.cl.shop->folder) {
+        const shops::ShopChange used = run.list->setLastUsed(run.cl.shop->folder);
+        if (!used.ok)
+            console::print(stderr, u"tallywick: %1\n"_s.arg(used.errorString));
+    }
+    window.setPaneDownloads(downloads);
+    if (run.demo)
+        run.demo->setUp(window);
+    window.openMaximized();
+    QObject::connect(
+        run.firstPane, &Browser::documentComplete, &window, [&window] { watchDailyScans(window); },
+        Qt::SingleShotConnection);
+}
+
 } // namespace
 
 int runWindow(CommandLine cl, shops::ShopList *userShops, QString firstSiteRoot)
@@ -100,8 +149,7 @@ int runWindow(CommandLine cl, shops::ShopList *userShops, QString firstSiteRoot)
         if (!session.waitForProfile(*cl.shop, 30 * 60 * 1000))
             return 1;
     }
-    history::HistoryStore *store = session.open(*cl.shop);
-    WebEngineBrowser WebBrowser1(session.profile());
+    WebEngineBrowser WebBrowser1(session.useProfileOf(*cl.shop));
     WebEngineBrowser WebBrowser2(session.profile());
     session.addPane(&WebBrowser1);
     session.addPane(&WebBrowser2);
@@ -110,38 +158,22 @@ int runWindow(CommandLine cl, shops::ShopList *userShops, QString firstSiteRoot)
     downloads.watch(session.profile());
     if (demo)
         downloads.setFolder(demo->downloadsFolder());
-    MainWindow window(siteRoot, {&WebBrowser1, WebBrowser1.view(), &WebBrowser2, WebBrowser2.view()}, store);
-    window.setShops({list,
-                        [&session, &downloads](const shops::Shop &shop) {
-                            history::HistoryStore *opened = session.open(shop);
-                            // Every shop's profile saves what its panes download.
-                            downloads.watch(session.profile());
-                            return opened;
-                        },
-                        firstSiteRoot,
-                        [&session] {
-                            return MainWindow::HistoryOff {session.historyPath(), session.historyOff()};
-                        },
-                        [&session](const shops::Shop &shop) { return session.profileBusy(shop); }},
-        *cl.shop);
-    // A window opened in a shop by --shop has used it last: it opens next time too.
-    if (list->lastUsed().folder != cl.shop->folder) {
-        const shops::ShopChange used = list->setLastUsed(cl.shop->folder);
-        if (!used.ok)
-            console::print(stderr, u"tallywick: %1\n"_s.arg(used.errorString));
-    }
-    window.setPaneDownloads(&downloads);
-    if (demo)
-        demo->setUp(window);
-    window.openMaximized();
-    window.startUp();
-    for (const QString &note : std::as_const(notes))
-        openMessage(&window, note, QMessageBox::Information);
-    // What the daily scans found is read once the first page is in: the history's reads wait for it, so
-    // the site's first answer does not.
-    QObject::connect(
-        &WebBrowser1, &Browser::documentComplete, &window, [&window] { watchDailyScans(window); },
-        Qt::SingleShotConnection);
+    // The account's home page first; the history opens and the window is built while the site answers.
+    FirstRequestWatch firstRequest(WebBrowser1.page());
+    FirstPageStart firstPage(&WebBrowser1);
+    QObject::connect(&firstRequest, &FirstRequestWatch::sent, &firstPage, &FirstPageStart::requestSent);
+    // Made after the panes, deleted before them.
+    std::unique_ptr<MainWindow> window;
+    QObject::connect(&firstPage, &FirstPageStart::ready, qApp, [&](bool loading) {
+        history::HistoryStore *store = session.open(*cl.shop);
+        window = std::make_unique<MainWindow>(siteRoot,
+            MainWindow::Panes {&WebBrowser1, WebBrowser1.view(), &WebBrowser2, WebBrowser2.view()}, store);
+        openWindow(*window, {list, cl, firstSiteRoot, &session, &downloads, demo.get(), &WebBrowser1});
+        window->startUp(loading ? MainWindow::FirstPage::Asked : MainWindow::FirstPage::Ask);
+        for (const QString &note : std::as_const(notes))
+            openMessage(window.get(), note, QMessageBox::Information);
+    });
+    firstPage.ask(homeAddress(siteRoot));
     return QApplication::exec();
 }
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "browser/browserprofile.h"
+#include "browser/firstrequest.h"
 #include "browser/webenginebrowser.h"
 #include "browser/webengineenvironment.h"
 #include "e2esupport.h"
@@ -241,6 +242,7 @@ private slots:
     void cleanupTestCase();
 
     void loadCompletesOnce();
+    void firstRequestHeardBeforeItsAnswer();
     void failedLoads_data();
     void failedLoads();
     void redirectGivesFinalAddress();
@@ -303,6 +305,24 @@ void TestWebEngineBrowser::cleanupTestCase()
     // Pages first, then their profile, while the application still runs.
     delete m_profile;
     m_profile = nullptr;
+}
+
+void TestWebEngineBrowser::firstRequestHeardBeforeItsAnswer()
+{
+    FirstRequestWatch watch(m_browser->page());
+    QSignalSpy sent(&watch, &FirstRequestWatch::sent);
+    // The site holds its answer: the request is told while the page is still on its way.
+    m_browser->navigate(m_site->address(u"/slow"_s));
+    QTRY_COMPARE(sent.count(), 1);
+    QCOMPARE(m_spy->count(), 0);
+    m_site->answerSlow();
+    QTRY_COMPARE(m_spy->count(), 1);
+    QVERIFY(resultAt(*m_spy, 0).ok);
+    // Once: later pages go as they always do.
+    m_browser->navigate(m_site->address(u"/page/two"_s));
+    QTRY_COMPARE(m_spy->count(), 2);
+    QVERIFY(resultAt(*m_spy, 1).ok);
+    QCOMPARE(sent.count(), 1);
 }
 
 void TestWebEngineBrowser::loadCompletesOnce()
