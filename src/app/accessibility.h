@@ -20,8 +20,12 @@ void setRole(QWidget *widget, QAccessible::Role role);
 // screen reader says it without being asked.
 void announceName(QObject *object);
 
+// Keeps one interface for each cell of `view` until its rows change, where Qt's own makes a new one each
+// time a screen reader asks for a cell and keeps them all. Every tree view of the program has it.
+void keepCellInterfaces(QTreeView *view);
+
 // Gives each column header of `view` a press action that calls `sort` with its column, as a click on
-// the header does (Qt's own table headers have no action).
+// the header does (Qt's own table headers have no action). Keeps the cells' interfaces as above.
 void addHeaderSortActions(QTreeView *view, std::function<void(int column)> sort);
 
 } // namespace accessibility

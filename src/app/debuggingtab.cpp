@@ -24,6 +24,7 @@ DebuggingTab::DebuggingTab(LineList *lines, QWidget *parent)
     lvList->setUniformRowHeights(true);
     lvList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvList->header()->setSectionsClickable(false);
+    accessibility::keepCellInterfaces(lvList);
     lvList->header()->resizeSection(0, design::twipsToPixels(this, design::widthTwips(u"lvList.0")));
     auto *v = new QVBoxLayout(this);
     v->addWidget(lvList, 1);

@@ -90,6 +90,7 @@ QTreeView *tableView(const QString &name, QAbstractItemModel *model, QWidget *pa
     // Every header whole: a column is as wide as its caption at least.
     view->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     view->header()->setStretchLastSection(false);
+    accessibility::keepCellInterfaces(view);
     return view;
 }
 

@@ -176,6 +176,7 @@ void HistoryTab::fill()
     m_scanView->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_scanView->setUniformRowHeights(true);
     m_scanView->header()->setStretchLastSection(false);
+    accessibility::keepCellInterfaces(m_scanView);
 
     // The category's chart above, the selected works' below it on the same time axis; or, while there
     // is nothing to compare, what the area will show and when.
@@ -204,6 +205,7 @@ void HistoryTab::fill()
     m_figuresView->setModel(m_chartBuilder->figures());
     m_figuresView->setRootIsDecorated(false);
     m_figuresView->setUniformRowHeights(true);
+    accessibility::keepCellInterfaces(m_figuresView);
     m_chartArea = new QStackedWidget(this);
     m_chartArea->addWidget(charts);
     m_chartArea->addWidget(m_chartMessage);
@@ -230,6 +232,7 @@ void HistoryTab::fill()
         ChangesModel::Trend, m_changesView->fontMetrics().horizontalAdvance(u'x') * 18);
     // The trend where one looks first, beside the title: the figures after it are wider than the view.
     m_changesView->header()->moveSection(ChangesModel::Trend, ChangesModel::Item);
+    accessibility::keepCellInterfaces(m_changesView);
     m_trendLine = new QLabel(this);
     m_trendLine->setTextFormat(Qt::PlainText);
     m_trendLine->setWordWrap(true);
