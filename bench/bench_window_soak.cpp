@@ -33,6 +33,8 @@
 #include <QTimer>
 #include <QWebEnginePage>
 
+#include <memory>
+
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -164,9 +166,9 @@ int soakChild(const QString &siteRoot, int scans, const QString &historyPath, bo
     history::HistoryStore store(historyPath);
     int rc = 1;
     {
-        windowbench::Window w(siteRoot, &store);
-        Soak soak(&w, siteRoot, scans, reader);
-        w.open();
+        windowbench::Window w(siteRoot, [&store] { return &store; });
+        std::unique_ptr<Soak> soak;
+        w.open([&] { soak = std::make_unique<Soak>(&w, siteRoot, scans, reader); });
         rc = QApplication::exec();
     }
     return rc;

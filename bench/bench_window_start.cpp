@@ -55,29 +55,34 @@ qint64 ownCpuUs()
 int windowChild(const QString &siteRoot, const QString &historyPath)
 {
     std::unique_ptr<history::HistoryStore> store;
-    if (!historyPath.isEmpty()) {
-        QElapsedTimer opening;
-        opening.start();
-        store = std::make_unique<history::HistoryStore>(historyPath);
-        say(u"history-opened %1"_s.arg(opening.nsecsElapsed() / 1000));
-    }
     int rc = 1;
     {
-        windowbench::Window w(siteRoot, store.get());
-        QObject::connect(
-            w.pane(), &Browser::documentComplete, w.window(),
-            [&rc](const LoadResult &result) {
-                say(u"first-page %1"_s.arg(ownCpuUs()));
-                rc = result.ok ? 0 : 1;
-                // The History tab is filled by a zero timer the window sets at this page; this one comes
-                // after it, so the window is idle again.
-                QTimer::singleShot(0, qApp, [] {
-                    say(u"history-filled"_s);
-                    QCoreApplication::quit();
-                });
-            },
-            Qt::SingleShotConnection);
-        w.open();
+        // The history is opened where the program opens it: once the first page's request has gone.
+        windowbench::Window w(siteRoot, [&store, &historyPath]() -> history::HistoryStore * {
+            if (historyPath.isEmpty())
+                return nullptr;
+            QElapsedTimer opening;
+            opening.start();
+            store = std::make_unique<history::HistoryStore>(historyPath);
+            say(u"history-opened %1"_s.arg(opening.nsecsElapsed() / 1000));
+            return store.get();
+        });
+        // Heard after the window's own handlers, as in the program.
+        w.open([&w, &rc] {
+            QObject::connect(
+                w.pane(), &Browser::documentComplete, w.window(),
+                [&rc](const LoadResult &result) {
+                    say(u"first-page %1"_s.arg(ownCpuUs()));
+                    rc = result.ok ? 0 : 1;
+                    // The History tab is filled by a zero timer the window sets at this page; this one
+                    // comes after it, so the window is idle again.
+                    QTimer::singleShot(0, qApp, [] {
+                        say(u"history-filled"_s);
+                        QCoreApplication::quit();
+                    });
+                },
+                Qt::SingleShotConnection);
+        });
         QApplication::exec();
     }
     return rc;
@@ -358,7 +363,7 @@ int main(int argc, char **argv)
     }
     for (const Variant &v : std::as_const(variants)) {
         if (!v.openUs.isEmpty())
-            say(u"  %1: opening the history store takes %2 ms (median), before the window is made"_s
+            say(u"  %1: opening the history store takes %2 ms (median), once the first page's request has gone"_s
                     .arg(v.name)
                     .arg(median(v.openUs) / 1000, 0, 'f', 1));
     }

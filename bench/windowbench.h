@@ -5,10 +5,13 @@
 // child process of the benchmark (the benchmark itself holds the sample market, so the child's memory
 // is the window's alone), and the arguments `./run bench` hands every benchmark.
 
+#include "app/firstpage.h"
 #include "app/mainwindow.h"
 #include "browser/browserprofile.h"
+#include "browser/firstrequest.h"
 #include "browser/webenginebrowser.h"
 #include "browser/webengineenvironment.h"
+#include "site/siteaddress.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,6 +22,7 @@
 #include <QWebEngineView>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace windowbench {
@@ -56,23 +60,30 @@ inline bool selectedBy(const QStringList &arguments, const QString &name)
     return true;
 }
 
-// The window as `tallywick` shows it: two panes on one persistent profile (under the user's folders),
-// maximised, its first page asked for.
+// The window as `tallywick` shows it, in the program's order: two panes on one persistent profile (under
+// the user's folders), the account's home page asked for, then the history opened (`store`, asked
+// once) and the window built, maximised and started once that page's request has gone to the site.
 class Window
 {
 public:
-    Window(const QString &siteRoot, history::HistoryStore *store)
-        : m_profile(createBrowserProfile({QStringLiteral("tallywick"), {}, {}}))
+    Window(const QString &siteRoot, std::function<history::HistoryStore *()> store)
+        : m_siteRoot(siteRoot)
+        , m_store(std::move(store))
+        , m_profile(createBrowserProfile({QStringLiteral("tallywick"), {}, {}}))
         , m_b1(std::make_unique<WebEngineBrowser>(m_profile))
         , m_b2(std::make_unique<WebEngineBrowser>(m_profile))
-        , m_window(std::make_unique<MainWindow>(
-              siteRoot, MainWindow::Panes {m_b1.get(), m_b1->view(), m_b2.get(), m_b2->view()}, store))
+        , m_firstRequest(std::make_unique<FirstRequestWatch>(m_b1->page()))
+        , m_firstPage(std::make_unique<FirstPageStart>(m_b1.get()))
     {
+        QObject::connect(
+            m_firstRequest.get(), &FirstRequestWatch::sent, m_firstPage.get(), &FirstPageStart::requestSent);
     }
     ~Window()
     {
         // The program's order: the window, the panes, then the profile.
         m_window.reset();
+        m_firstPage.reset();
+        m_firstRequest.reset();
         m_b1.reset();
         m_b2.reset();
         delete m_profile;
@@ -80,19 +91,34 @@ public:
     Window(const Window &) = delete;
     Window &operator=(const Window &) = delete;
 
+    // Null until open() has built it.
     MainWindow *window() const { return m_window.get(); }
     WebEngineBrowser *pane() const { return m_b1.get(); }
 
-    void open()
+    // `opened` is called once the window is there.
+    void open(std::function<void()> opened = {})
     {
-        m_window->openMaximized();
-        m_window->startUp();
+        QObject::connect(m_firstPage.get(), &FirstPageStart::ready, m_firstPage.get(),
+            [this, opened = std::move(opened)](bool loading) {
+                m_firstRequest->stop();
+                m_window = std::make_unique<MainWindow>(m_siteRoot,
+                    MainWindow::Panes {m_b1.get(), m_b1->view(), m_b2.get(), m_b2->view()}, m_store());
+                m_window->openMaximized();
+                m_window->startUp(loading ? MainWindow::FirstPage::Asked : MainWindow::FirstPage::Ask);
+                if (opened)
+                    opened();
+            });
+        m_firstPage->ask(homeAddress(m_siteRoot));
     }
 
 private:
+    QString m_siteRoot;
+    std::function<history::HistoryStore *()> m_store;
     QWebEngineProfile *m_profile;
     std::unique_ptr<WebEngineBrowser> m_b1;
     std::unique_ptr<WebEngineBrowser> m_b2;
+    std::unique_ptr<FirstRequestWatch> m_firstRequest;
+    std::unique_ptr<FirstPageStart> m_firstPage;
     std::unique_ptr<MainWindow> m_window;
 };
 

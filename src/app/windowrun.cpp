@@ -165,6 +165,7 @@ int runWindow(CommandLine cl, shops::ShopList *userShops, QString firstSiteRoot)
     // Made after the panes, deleted before them.
     std::unique_ptr<MainWindow> window;
     QObject::connect(&firstPage, &FirstPageStart::ready, qApp, [&](bool loading) {
+        firstRequest.stop();
         history::HistoryStore *store = session.open(*cl.shop);
         window = std::make_unique<MainWindow>(siteRoot,
             MainWindow::Panes {&WebBrowser1, WebBrowser1.view(), &WebBrowser2, WebBrowser2.view()}, store);

@@ -12,7 +12,7 @@ FirstRequestWatch::FirstRequestWatch(QWebEnginePage *page, QObject *parent)
 
 FirstRequestWatch::~FirstRequestWatch()
 {
-    stopWatching();
+    stop();
 }
 
 void FirstRequestWatch::interceptRequest(QWebEngineUrlRequestInfo &info)
@@ -24,13 +24,13 @@ void FirstRequestWatch::interceptRequest(QWebEngineUrlRequestInfo &info)
     QMetaObject::invokeMethod(
         this,
         [this] {
-            stopWatching();
+            stop();
             emit sent();
         },
         Qt::QueuedConnection);
 }
 
-void FirstRequestWatch::stopWatching()
+void FirstRequestWatch::stop()
 {
     if (m_page)
         m_page->setUrlRequestInterceptor(nullptr);

@@ -19,14 +19,14 @@ public:
     FirstRequestWatch &operator=(const FirstRequestWatch &) = delete;
 
     void interceptRequest(QWebEngineUrlRequestInfo &info) override;
+    // Leaves the page's requests alone from now on, told or not.
+    void stop();
 
 signals:
     // From the event loop, after the request has gone on; once.
     void sent();
 
 private:
-    void stopWatching();
-
     QPointer<QWebEnginePage> m_page;
     bool m_seen = false;
 };
