@@ -31,6 +31,9 @@
 #include <QWebEngineView>
 
 #include <algorithm>
+#include <numeric>
+#include <random>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -41,6 +44,7 @@ namespace {
 
 constexpr int kHistoryDays = 1095;
 constexpr int kChildTimeLimitMs = 60000;
+constexpr int kPauseMs = 100;
 
 // CPU time of this process so far (user and system, its threads; not the engine's processes).
 qint64 ownCpuUs()
@@ -194,8 +198,14 @@ private:
             return;
         }
         const qsizetype round = m_run / m_variants->size();
-        // The order turns every round, so none of them always comes first.
-        Variant &v = (*m_variants)[(m_run + round) % m_variants->size()];
+        // The order is shuffled every round: none of them always comes first, and none always follows
+        // the same one (a run that ended leaves its engine's processes exiting beside the next).
+        if (m_run % m_variants->size() == 0) {
+            m_order.resize(m_variants->size());
+            std::iota(m_order.begin(), m_order.end(), 0);
+            std::shuffle(m_order.begin(), m_order.end(), m_shuffle);
+        }
+        Variant &v = (*m_variants)[m_order.at(m_run % m_variants->size())];
         const bool counted = round > 0;
         ++m_run;
         auto *child = new QProcess(this);
@@ -248,7 +258,8 @@ private:
                     QCoreApplication::exit(1);
                     return;
                 }
-                next();
+                // A moment for the run's engine to go before the next starts.
+                QTimer::singleShot(kPauseMs, this, [this] { next(); });
             });
         limit->start(kChildTimeLimitMs);
         timer->start();
@@ -260,6 +271,8 @@ private:
     int m_rounds;
     samplemarket::SampleMarket *m_market;
     qsizetype m_run = 0;
+    std::vector<qsizetype> m_order;
+    std::mt19937 m_shuffle {20270103};
 };
 
 } // namespace
