@@ -130,6 +130,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The controls made and laid out, the first time the tab is filled (historytabcontrols.cpp).
+    void makeControls();
     // The session shows another store (another shop's, or none); the one before may go once this returns.
     void handleStoreChanged();
     void writeChanges(const QString &path);

@@ -32,6 +32,11 @@ QString rateText(double value)
 
 } // namespace
 
+QList<Measure> allMeasures()
+{
+    return {Measure::Views, Measure::Sales, Measure::Favourites, Measure::Comments};
+}
+
 QString measureCaption(Measure measure)
 {
     switch (measure) {

@@ -16,6 +16,8 @@ namespace history {
 // What a chart or a trend shows of a work or a category.
 enum class Measure { Views, Sales, Favourites, Comments };
 
+// Every measure, in the order above.
+QList<Measure> allMeasures();
 // "Views", "Sales", "Favourites", "Comments"; lowercase for use inside a sentence.
 QString measureCaption(Measure measure);
 QString measureWord(Measure measure);
