@@ -209,11 +209,6 @@ QPushButton *MainWindow::addStatusButton(const QString &caption)
     return m_status->addButton(caption);
 }
 
-int MainWindow::twipsToPixels(int twips) const
-{
-    return design::twipsToPixels(this, twips);
-}
-
 void MainWindow::openMaximized()
 {
     // Restored, the window has its design size, centred on the screen.

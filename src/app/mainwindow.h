@@ -86,7 +86,6 @@ public:
     static QString versionCaption();
     // A button at the end of the status bar, for the demo's own controls.
     QPushButton *addStatusButton(const QString &caption);
-    int twipsToPixels(int twips) const;
 
     StatsTable *stats() const { return m_table; }
     LineList *lineList() const { return m_lineList; }

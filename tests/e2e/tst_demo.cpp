@@ -7,6 +7,7 @@
 
 #include "app/changesmodel.h"
 #include "app/demo.h"
+#include "app/design.h"
 #include "app/downloadbar.h"
 #include "app/earningstab.h"
 #include "app/earningsworksmodel.h"
@@ -253,7 +254,7 @@ void TestDemo::windowShowsTheTabsAndTheTable()
         // where every header of the works is whole.
         window.earningsTab()->worksView()->setCurrentIndex(window.earningsTab()->worksModel()->index(0, 0));
         window.showNormal();
-        window.resize(window.twipsToPixels(13725), window.twipsToPixels(9510));
+        window.resize(design::twipsToPixels(&window, 13725), design::twipsToPixels(&window, 9510));
         QTest::qWait(300);
         const QHeaderView *header = window.earningsTab()->worksView()->header();
         const int room = window.earningsTab()->worksView()->viewport()->width();

@@ -3,6 +3,7 @@
 // maximised over the screen's available area, keeps that state when the panes show their first pages,
 // and restores to its design size, centred.
 
+#include "app/design.h"
 #include "app/mainwindow.h"
 #include "browser/browserprofile.h"
 #include "browser/webenginebrowser.h"
@@ -71,8 +72,8 @@ void TestWindowManager::opensMaximised()
         QVERIFY(coversTheScreen());
 
         // Restored, it has its design size, centred.
-        const QSize design(window.twipsToPixels(13725), window.twipsToPixels(9510));
-        QCOMPARE(window.normalGeometry().size(), design);
+        const QSize designSize(design::twipsToPixels(&window, 13725), design::twipsToPixels(&window, 9510));
+        QCOMPARE(window.normalGeometry().size(), designSize);
         QVERIFY(qAbs(window.normalGeometry().center().x() - available.center().x()) <= 1);
         QVERIFY(qAbs(window.normalGeometry().center().y() - available.center().y()) <= 1);
     }
