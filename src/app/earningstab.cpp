@@ -4,6 +4,7 @@
 #include "app/accessibility.h"
 #include "app/earningschart.h"
 #include "app/earningsworksmodel.h"
+#include "app/splitterstate.h"
 #include "session/scansession.h"
 #include "settings/settings.h"
 
@@ -340,11 +341,7 @@ void EarningsTab::fill()
     m_split->setStretchFactor(0, 3);
     m_split->setStretchFactor(1, 2);
     m_split->setChildrenCollapsible(false);
-    const QByteArray splitState = Settings::instance().value(Settings::Key::EarningsSplit).toByteArray();
-    if (!splitState.isEmpty())
-        m_split->restoreState(splitState);
-    connect(m_split, &QSplitter::splitterMoved, this,
-        [this] { Settings::instance().setValue(Settings::Key::EarningsSplit, m_split->saveState()); });
+    keepSplitterState(m_split, Settings::Key::EarningsSplit);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);

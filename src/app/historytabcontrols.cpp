@@ -6,6 +6,7 @@
 #include "app/accessibility.h"
 #include "app/changesmodel.h"
 #include "app/changesview.h"
+#include "app/splitterstate.h"
 #include "history/scans/comparepreset.h"
 #include "settings/settings.h"
 
@@ -204,11 +205,7 @@ void HistoryTab::makeControls()
     m_split->setStretchFactor(0, 1);
     m_split->setStretchFactor(1, 1);
     m_split->setSizes({1, 1});
-    const QByteArray splitState = Settings::instance().value(Settings::Key::HistorySplit).toByteArray();
-    if (!splitState.isEmpty())
-        m_split->restoreState(splitState);
-    connect(m_split, &QSplitter::splitterMoved, this,
-        [this] { Settings::instance().setValue(Settings::Key::HistorySplit, m_split->saveState()); });
+    keepSplitterState(m_split, Settings::Key::HistorySplit);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);

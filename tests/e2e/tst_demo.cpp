@@ -254,7 +254,8 @@ void TestDemo::windowShowsTheTabsAndTheTable()
         // where every header of the works is whole.
         window.earningsTab()->worksView()->setCurrentIndex(window.earningsTab()->worksModel()->index(0, 0));
         window.showNormal();
-        window.resize(design::twipsToPixels(&window, 13725), design::twipsToPixels(&window, 9510));
+        window.resize(design::twipsToPixels(&window, design::kWindowWidthTwips),
+            design::twipsToPixels(&window, design::kWindowHeightTwips));
         QTest::qWait(300);
         const QHeaderView *header = window.earningsTab()->worksView()->header();
         const int room = window.earningsTab()->worksView()->viewport()->width();

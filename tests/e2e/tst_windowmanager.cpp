@@ -72,7 +72,8 @@ void TestWindowManager::opensMaximised()
         QVERIFY(coversTheScreen());
 
         // Restored, it has its design size, centred.
-        const QSize designSize(design::twipsToPixels(&window, 13725), design::twipsToPixels(&window, 9510));
+        const QSize designSize(design::twipsToPixels(&window, design::kWindowWidthTwips),
+            design::twipsToPixels(&window, design::kWindowHeightTwips));
         QCOMPARE(window.normalGeometry().size(), designSize);
         QVERIFY(qAbs(window.normalGeometry().center().x() - available.center().x()) <= 1);
         QVERIFY(qAbs(window.normalGeometry().center().y() - available.center().y()) <= 1);
